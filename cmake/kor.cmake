@@ -1,0 +1,69 @@
+# Build helpers shared by every directory of the tree.
+
+# Add each listed directory that has a CMakeLists.txt.
+function(kor_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${d} ${CMAKE_BINARY_DIR}/${d})
+    endif()
+  endforeach()
+endfunction()
+
+# Add every direct child of DIR that has a CMakeLists.txt.
+function(kor_subdirs_glob dir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(c ${children})
+    if(IS_DIRECTORY ${c} AND EXISTS ${c}/CMakeLists.txt)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${c})
+      if(NOT rel STREQUAL "tools/standins")
+        add_subdirectory(${c} ${CMAKE_BINARY_DIR}/${rel})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# kor_library(name DEPS libs...): a static library of every .cpp below the
+# calling directory.  Headers are included by their path from the top,
+# for example #include "runtime/base/stack.h".
+function(kor_library name)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${K_DEPS})
+endfunction()
+
+# kor_program(name DEPS libs...): one program from the .cpp files of the
+# calling directory.
+function(kor_program name)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${K_DEPS})
+endfunction()
+
+# kor_tests(DEPS libs... [INSTALL]): one test program per *_test.cpp in the
+# calling directory, each registered with ctest.  INSTALL gives each test
+# the shared test installation (KORVEL set to it).
+function(kor_tests)
+  cmake_parse_arguments(K "INSTALL" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${rel}")
+  foreach(t ${tests})
+    get_filename_component(base ${t} NAME_WE)
+    set(target ${prefix}_${base})
+    add_executable(${target} ${t})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE ${K_DEPS} kor_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600)
+    if(K_INSTALL)
+      set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED korvel_install
+        ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVEL=${CMAKE_BINARY_DIR}/korvel-test/")
+    endif()
+  endforeach()
+endfunction()

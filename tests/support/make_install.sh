@@ -1,0 +1,20 @@
+#!/bin/sh
+# Lay out a KORVEL installation for tests and the demo:
+#   make_install.sh ROOT BUILD_BIN
+# ROOT gets bin/ (links to every built program and stand-in), lib/ (a
+# koruser naming the current account at level 9), nls/ and sysinfo/.
+# Nothing outside ROOT is touched.
+set -eu
+root=${1:?root}
+bin=${2:?build bin directory}
+case "$root" in /|"$HOME"|"$HOME"/) echo "refusing to install into $root" >&2; exit 2;; esac
+mkdir -p "$root/bin" "$root/lib" "$root/nls" "$root/sysinfo"
+if [ -d "$bin" ]; then
+  for p in "$bin"/*; do
+    [ -f "$p" ] && [ -x "$p" ] || continue
+    ln -sf "$p" "$root/bin/$(basename "$p")"
+  done
+fi
+login=$(id -un | tr 'A-Z' 'a-z')
+[ -f "$root/lib/koruser" ] || printf '%s:9::Test User:::a:::\n' "$login" > "$root/lib/koruser"
+exit 0

@@ -1,0 +1,91 @@
+// Running a program from a test: argument vector, environment, standard
+// input in, standard output and error collected, with a time limit.
+#include "tests/support/run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "tests/support/install.h"
+
+extern char **environ;
+
+namespace kor_test {
+
+static void child(const std::vector<std::string>& argv, const RunOptions& opts, int in_fd,
+                  int out_fd, int err_fd) {
+  dup2(in_fd, 0);
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  for (const auto& [k, v] : opts.env) {
+    if (v.empty()) unsetenv(k.c_str());
+    else setenv(k.c_str(), v.c_str(), 1);
+  }
+  if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
+  std::string prog = argv[0];
+  if (prog.find('/') == std::string::npos) prog = build_bin() + "/" + prog;
+  std::vector<char *> args;
+  for (const auto& a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  execve(prog.c_str(), args.data(), environ);
+  _exit(127);
+}
+
+// Feed the input and drain both outputs until the child closes them.
+static void pump(int in_w, int out_r, int err_r, const std::string& input, RunResult& r,
+                 std::chrono::steady_clock::time_point deadline, pid_t pid) {
+  size_t sent = 0;
+  if (input.empty()) { close(in_w); in_w = -1; }
+  bool out_open = true, err_open = true;
+  char buf[4096];
+  while (out_open || err_open) {
+    pollfd fds[3];
+    int n = 0;
+    if (out_open) fds[n++] = {out_r, POLLIN, 0};
+    if (err_open) fds[n++] = {err_r, POLLIN, 0};
+    if (in_w >= 0) fds[n++] = {in_w, POLLOUT, 0};
+    if (poll(fds, n, 200) < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() > deadline) { kill(pid, SIGKILL); }
+    for (int i = 0; i < n; i++) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == in_w) {
+        ssize_t w = write(in_w, input.data() + sent, input.size() - sent);
+        if (w > 0) sent += size_t(w);
+        if (w < 0 || sent == input.size()) { close(in_w); in_w = -1; }
+        continue;
+      }
+      ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      if (got <= 0) {
+        if (fds[i].fd == out_r) out_open = false; else err_open = false;
+      } else {
+        (fds[i].fd == out_r ? r.out : r.err).append(buf, size_t(got));
+      }
+    }
+  }
+  if (in_w >= 0) close(in_w);
+}
+
+RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
+  RunResult r;
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return r;
+  signal(SIGPIPE, SIG_IGN);
+  pid_t pid = fork();
+  if (pid == 0) child(argv, opts, in[0], out[1], err[1]);
+  close(in[0]); close(out[1]); close(err[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opts.timeout_seconds);
+  pump(in[1], out[0], err[0], opts.input, r, deadline, pid);
+  close(out[0]); close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) { r.signal = WTERMSIG(status); r.exit_code = 128 + r.signal; }
+  return r;
+}
+
+}  // namespace kor_test

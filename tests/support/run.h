@@ -1,0 +1,26 @@
+// Running a program of the system from a test and collecting what it says.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kor_test {
+
+struct RunResult {
+  int exit_code = -1;   // 0..255, or 128 + signal when killed
+  int signal = 0;       // the signal that killed it, else 0
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+struct RunOptions {
+  std::vector<std::pair<std::string, std::string>> env;  // set (empty value: unset)
+  std::string cwd;        // working directory, empty: inherit
+  std::string input;      // standard input
+  int timeout_seconds = 60;
+};
+
+// Run argv[0] (a path, or a name looked up in build_bin()).
+RunResult run(const std::vector<std::string>& argv, const RunOptions& opts = {});
+
+}  // namespace kor_test
