@@ -33,8 +33,21 @@ static int usage() {
   return 255;
 }
 
+// Every command named "demo-..." shows one area; "demo" runs them all.
+static int run_demo() {
+  std::printf("KORVEL-4GL runtime library probe\n");
+  int rc = 0;
+  for (const auto& [name, c] : probe::commands()) {
+    if (name.rfind("demo-", 0) != 0) continue;
+    std::printf("\n== %s\n", name.c_str() + 5);
+    if (c.handler(probe::Args{}) != 0) rc = 1;
+  }
+  return rc;
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
+  if (std::strcmp(argv[1], "demo") == 0) return run_demo();
   auto& table = probe::commands();
   auto it = table.find(argv[1]);
   if (it == table.end()) return usage();
