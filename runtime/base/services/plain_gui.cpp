@@ -1,0 +1,123 @@
+// The plain main window: titles and codes kept, metrics of an 80 x 25
+// screen of 8 x 16 cells, the key store in memory, and timers against the
+// steady clock (or a manual one), run when the program sleeps.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "runtime/base/services/plain.h"
+
+namespace kor {
+
+static constexpr int kCellWidth = 8, kCellHeight = 16;
+static constexpr size_t kTitleMax = 29, kDataAreaMax = 59;
+
+static std::string cut(const char *s, size_t n) {
+  std::string t(s ? s : "");
+  if (t.size() > n) t.resize(n);
+  return t;
+}
+
+void PlainGui::set_title_data_area(const char *name, int beta) {
+  title_data_area = cut(name, kDataAreaMax) + (beta ? " (beta)" : "");
+}
+
+void PlainGui::set_app_title(const char *name) {
+  std::string t = cut(name, kTitleMax);
+  app_title_ = t.empty() ? kDefaultAppTitle : t;
+}
+
+void PlainGui::set_function_code(const char *code) { function_code_ = cut(code, kTitleMax); }
+
+void PlainGui::set_module_code(const char *code) { module_code_ = cut(code, kTitleMax); }
+
+int PlainGui::screen_metric(int index) {
+  switch (index) {
+    case 1: return kCellWidth;
+    case 2: return kCellHeight;
+    case 3: case 5: return 80 * kCellWidth;
+    case 4: case 6: return 25 * kCellHeight;
+    default: return 0;
+  }
+}
+
+int PlainGui::reg_get_value(const char *path, char *buffer, int size) {
+  auto it = store_.find(path ? path : "");
+  if (it == store_.end() || size <= 0) return 0;
+  size_t n = std::min(it->second.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, it->second.data(), n);
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
+
+int PlainGui::reg_set_value(const char *path, const char *value) {
+  if (!path || !*path) return 0;
+  store_[path] = value ? value : "";
+  return 1;
+}
+
+int PlainGui::reg_delete_value(const char *path) {
+  return store_.erase(path ? path : "") ? 1 : 0;
+}
+
+int PlainGui::gui_sleep(int seconds) {
+  if (seconds <= 0) return 0;
+  if (manual_clock_) {
+    advance(int64_t(seconds) * 1000);
+    return 0;
+  }
+  int64_t until = clock_ms() + int64_t(seconds) * 1000;
+  while (clock_ms() < until) {
+    int64_t next = until;
+    for (auto& [id, t] : timers_) next = std::min(next, t.second);
+    int64_t wait = std::max<int64_t>(next - clock_ms(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    run_due_timers();
+  }
+  return 0;
+}
+
+void PlainGui::advance(int64_t ms) {
+  if (!manual_clock_) return;
+  int64_t target = manual_ms_ + std::max<int64_t>(ms, 0);
+  for (;;) {
+    int64_t due = target + 1;
+    for (auto& [id, t] : timers_) due = std::min(due, t.second);
+    if (due > target) break;
+    manual_ms_ = std::max(manual_ms_, due);
+    run_due_timers();
+  }
+  manual_ms_ = target;
+}
+
+int64_t PlainGui::clock_ms() {
+  if (manual_clock_) return manual_ms_;
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void PlainGui::set_timer(int id, int64_t milliseconds) {
+  milliseconds = std::max<int64_t>(milliseconds, 1);
+  timers_[id] = {milliseconds, clock_ms() + milliseconds};
+}
+
+void PlainGui::kill_timer(int id) { timers_.erase(id); }
+
+void PlainGui::run_due_timers() {
+  // A handler may set or kill timers: look each one up afresh.
+  for (bool fired = true; fired;) {
+    fired = false;
+    int64_t now = clock_ms();
+    for (auto& [id, t] : timers_) {
+      if (t.second > now) continue;
+      t.second = now + t.first;
+      int due_id = id;
+      main_timer_handler(due_id);
+      fired = true;
+      break;
+    }
+  }
+}
+
+}  // namespace kor
