@@ -1,25 +1,18 @@
-// Messages of the installation and user-profile code.  Until a screen is
-// up they go to standard error; the program ends with code -1.
+// Messages of the installation and user-profile code, through the screen
+// services; the fatal ones end the program with code -1.
 #include "runtime/base/env_alerts.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "runtime/base/fatal.h"
+#include "runtime/base/services/screen.h"
 
 namespace kor {
 
-void env_show_message(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
-}
+void env_show_message(const std::string& text) { screen().display_message(text.c_str()); }
 
 void env_warning_box(const std::string& title, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  std::fflush(stderr);
+  screen().message_box(title.c_str(), text.c_str());
 }
 
-void env_fatal(const std::string& text) {
-  env_show_message(text);
-  std::exit(255);
-}
+void env_fatal(const std::string& text) { fatal_error(text.c_str()); }
 
 }  // namespace kor
