@@ -534,6 +534,19 @@ inline constexpr Field aggregates{9, 3};
 }  // namespace select_section
 
 // ---------------------------------------------------------------------------
+// The NLS file beside a table (<table without extension>_<language>.nls),
+// written by the language pass: its translated text items.
+
+namespace nls {
+inline constexpr size_t header_size = 11;
+inline constexpr unsigned char mark[2] = {0x87, '!'};
+inline constexpr Field stamp{2, 4};        // the table's stamp
+inline constexpr Field offsets{6, 3};      // the text offset table, from the file's start
+inline constexpr Field item_count{9, 2};   // the table's text-item count
+inline constexpr size_t offset_size = 3;   // per item number; 0 = not translated
+}  // namespace nls
+
+// ---------------------------------------------------------------------------
 // Writing fields (the compiler and the test builder).
 
 inline void put(unsigned char *rec, Field f, uint32_t v) {

@@ -1,0 +1,324 @@
+// The operations-table builder: areas, records and the finished image.
+#include "tests/support/optab_builder.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+#include "runtime/base/type_word.h"
+
+namespace kor_test {
+
+namespace ot = kor::optab;
+
+namespace {
+constexpr size_t kOpsLimit = 4194304;
+constexpr size_t kDataLimit = 262144;
+constexpr size_t kLocalLimit = 65500;
+
+size_t round8(size_t n) { return (n + 7) & ~size_t(7); }
+}  // namespace
+
+OptabBuilder::OptabBuilder()
+    : ops_(ot::header::size, 0), data_(2, 0), stamp_(static_cast<uint32_t>(std::time(nullptr))) {
+  version(ot::header::min_version);
+}
+
+uint32_t OptabBuilder::op_alloc(size_t n) {
+  if (ops_.size() + n > kOpsLimit) throw std::length_error("Exceeded maximum operations table limit");
+  uint32_t off = static_cast<uint32_t>(ops_.size());
+  ops_.resize(ops_.size() + n, 0);
+  return off;
+}
+
+uint32_t OptabBuilder::op_store(const void *bytes, size_t n) {
+  uint32_t off = op_alloc(n);
+  if (n) std::memcpy(ops_.data() + off, bytes, n);
+  return off;
+}
+
+uint32_t OptabBuilder::savetext(std::string_view text) {
+  uint32_t off = op_alloc(text.size() + 1);
+  std::memcpy(ops_.data() + off, text.data(), text.size());
+  return off;
+}
+
+uint32_t OptabBuilder::data_alloc(size_t n) {
+  size_t brk = data_.size();
+  if (n % 2 == 0) {
+    if (brk % 2) ++brk;
+    if (brk % 4 == 2) brk += 2;
+  }
+  if (brk + n > kDataLimit) throw std::length_error("Can't allocate sufficient data space");
+  data_.resize(brk + n, 0);
+  return static_cast<uint32_t>(brk);
+}
+
+uint32_t OptabBuilder::data_store(const void *bytes, size_t n) {
+  uint32_t off = data_alloc(n);
+  if (n) std::memcpy(data_.data() + off, bytes, n);
+  return off;
+}
+
+void OptabBuilder::set(uint32_t rec, Field f, uint32_t v) {
+  if (rec + f.at + f.width > ops_.size()) throw std::out_of_range("field outside the table");
+  ot::put(ops_.data() + rec, f, v);
+}
+
+uint32_t OptabBuilder::get(uint32_t rec, Field f) const {
+  if (rec + f.at + f.width > ops_.size()) throw std::out_of_range("field outside the table");
+  return ot::get_raw(ops_.data() + rec, f);
+}
+
+void OptabBuilder::append(uint32_t holder, Field list, uint32_t rec, Field link) {
+  uint32_t off = get(holder, list);
+  if (off == 0) {
+    set(holder, list, rec);
+    return;
+  }
+  while (get(off, link) != 0) off = get(off, link);
+  set(off, link, rec);
+}
+
+void OptabBuilder::prepend(uint32_t holder, Field list, uint32_t rec, Field link) {
+  set(rec, link, get(holder, list));
+  set(holder, list, rec);
+}
+
+int OptabBuilder::add_text_item(uint32_t text_offset, char kind, int length) {
+  if (text_table_.empty()) text_table_.assign(ot::text_item::size, 0);
+  int n = static_cast<int>(text_table_.size() / ot::text_item::size);
+  if (n > ot::text_item::max_items) throw std::length_error("Too many entries in text item table");
+  if (length < 1) length = static_cast<int>(std::strlen(reinterpret_cast<char *>(ops_.data() + text_offset)));
+  unsigned char e[ot::text_item::size] = {};
+  ot::put(e, ot::text_item::kind, static_cast<unsigned char>(kind));
+  ot::put(e, ot::text_item::length, length >= 256 ? 0 : uint32_t(length));
+  ot::put(e, ot::text_item::text, text_offset);
+  text_table_.insert(text_table_.end(), e, e + sizeof e);
+  return n;
+}
+
+int OptabBuilder::add_text(std::string_view text, char kind) {
+  return add_text_item(savetext(text), kind);
+}
+
+uint32_t OptabBuilder::add_proc(std::string_view name, int kind) {
+  uint32_t rec = op_alloc(ot::proc::size);
+  set(rec, ot::proc::name, savetext(name));
+  uint32_t unit = head(ot::header::proc_count);
+  set(rec, ot::proc::unit_number, unit);
+  head(ot::header::proc_count, unit + 1);
+  set(rec, ot::proc::proc_flags, uint32_t(kind) & ot::proc::kind_mask);
+  set(rec, ot::proc::review_lines, 1);
+  append(0, ot::header::first_proc, rec, ot::proc::next);
+  if (kind != ot::proc::EXTERNAL && (head(ot::header::initial_proc) == 0 || name == "main"))
+    initial(rec);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_param(uint32_t proc, uint32_t field_or_class, bool returning,
+                                 uint32_t occurs) {
+  uint32_t rec = op_alloc(ot::param_entry::size);
+  set(rec, ot::param_entry::field, field_or_class);
+  set(rec, ot::param_entry::occurs, occurs);
+  append(proc, returning ? ot::proc::returning : ot::proc::params, rec, ot::param_entry::next);
+  return rec;
+}
+
+int OptabBuilder::add_lib_routine(uint32_t proc) {
+  if (head(ot::header::version) < uint32_t(ot::header::lib_slots_version))
+    version(ot::header::lib_slots_version);
+  uint32_t n = get(proc, ot::proc::lib_routine);
+  if (n) return int(n);
+  n = head(ot::header::lib_slot_count) + 1;
+  head(ot::header::lib_slot_count, n);
+  set(proc, ot::proc::lib_routine, n);
+  return int(n);
+}
+
+uint32_t OptabBuilder::add_export(uint32_t proc) {
+  add_lib_routine(proc);
+  set(proc, ot::proc::entry_flags, get(proc, ot::proc::entry_flags) | ot::proc::exported);
+  uint32_t count = 0;
+  for (uint32_t e = head(ot::header::export_list); e; e = get(e, ot::export_entry::next)) ++count;
+  uint32_t rec = op_alloc(ot::export_entry::size);
+  set(rec, ot::export_entry::index, count);
+  set(rec, ot::export_entry::proc, proc);
+  prepend(0, ot::header::export_list, rec, ot::export_entry::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_link(std::string_view library) {
+  if (head(ot::header::version) < uint32_t(ot::header::lib_slots_version))
+    version(ot::header::lib_slots_version);
+  uint32_t count = 0;
+  for (uint32_t e = head(ot::header::link_list); e; e = get(e, ot::link_entry::next)) ++count;
+  uint32_t rec = op_alloc(ot::link_entry::size);
+  set(rec, ot::link_entry::number, count);
+  set(rec, ot::link_entry::name, savetext(library));
+  prepend(0, ot::header::link_list, rec, ot::link_entry::next);
+  return rec;
+}
+
+static void fill_field(OptabBuilder& b, uint32_t rec, std::string_view name, uint16_t type,
+                       char letter, int occurs) {
+  b.set(rec, ot::field::name, b.savetext(name));
+  b.set(rec, ot::field::occurs, uint32_t(occurs));
+  b.set(rec, ot::field::type, type);
+  b.set(rec, ot::field::elem_size, uint32_t(kor::value_size(type)));
+  b.set(rec, ot::field::letter, static_cast<unsigned char>(letter));
+  b.set(rec, ot::field::dict_id, 0xFFFF);
+  b.set(rec, ot::field::def_dict, 0xFFFF);
+  uint32_t number = b.head(ot::header::field_count);
+  b.set(rec, ot::field::number, number);
+  b.head(ot::header::field_count, number + 1);
+}
+
+uint32_t OptabBuilder::add_field(std::string_view name, uint16_t type, char letter, int occurs) {
+  uint32_t rec = op_alloc(ot::field::size);
+  fill_field(*this, rec, name, type, letter, occurs);
+  set(rec, ot::field::origin, ot::field::origin_program);
+  set(rec, ot::field::storage, data_alloc(size_t(kor::value_size(type)) * size_t(occurs)));
+  append(0, ot::header::first_field, rec, ot::field::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_local_field(uint32_t proc, std::string_view name, uint16_t type,
+                                       char letter, int occurs) {
+  uint32_t rec = op_alloc(ot::field::size);
+  fill_field(*this, rec, name, type, letter, occurs);
+  set(rec, ot::field::origin, ot::field::origin_local);
+  uint32_t at = get(proc, ot::proc::local_size);
+  if (at == 0) at = 2;
+  uint32_t end = at + uint32_t(kor::value_size(type)) * uint32_t(occurs);
+  if (end > kLocalLimit) throw std::length_error("Local field data storage size overflow");
+  set(rec, ot::field::storage, at);
+  set(proc, ot::proc::local_size, end);
+  prepend(proc, ot::proc::locals, rec, ot::field::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_object(std::string_view name, char file_type, int record_size,
+                                  std::string_view file_name) {
+  uint32_t rec = op_alloc(ot::object::size);
+  set(rec, ot::object::name, savetext(name));
+  if (!file_name.empty()) set(rec, ot::object::file_name, savetext(file_name));
+  uint32_t number = head(ot::header::object_count);
+  set(rec, ot::object::number, number);
+  head(ot::header::object_count, number + 1);
+  set(rec, ot::object::record_size, uint32_t(record_size));
+  set(rec, ot::object::dictionary, 0xFFFF);
+  set(rec, ot::object::file_type, static_cast<unsigned char>(file_type));
+  set(rec, ot::object::separator, '|');
+  set(rec, ot::object::buffer, data_alloc((size_t(record_size) + 1) & ~size_t(1)));
+  append(0, ot::header::first_object, rec, ot::object::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_record_field(uint32_t object, uint32_t field, int offset) {
+  uint32_t rec = op_alloc(ot::record_field::size);
+  set(rec, ot::record_field::object, object);
+  set(rec, ot::record_field::field, field);
+  set(rec, ot::record_field::offset, uint32_t(offset));
+  append(object, ot::object::record, rec, ot::record_field::next_field);
+  prepend(field, ot::field::objects, rec, ot::record_field::next_owner);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_key(uint32_t object, int index, uint16_t flags) {
+  uint32_t rec = op_alloc(ot::key::size);
+  set(rec, ot::key::index, uint32_t(index));
+  set(rec, ot::key::flags, flags);
+  append(object, ot::object::keys, rec, ot::key::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_key_field(uint32_t key, uint32_t field, bool descending) {
+  uint32_t rec = op_alloc(ot::key_field::size);
+  set(rec, ot::key_field::field, field);
+  set(rec, ot::key_field::descending, descending ? 1 : 0);
+  append(key, ot::key::fields, rec, ot::key_field::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_report(std::string_view name) {
+  uint32_t rec = op_alloc(ot::report::size);
+  uint32_t number = head(ot::header::report_count);
+  set(rec, ot::report::number, number);
+  head(ot::header::report_count, number + 1);
+  if (!name.empty()) set(rec, ot::report::name, savetext(name));
+  prepend(0, ot::header::first_report, rec, ot::report::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_op(Chain& chain, int opcode) {
+  if (opcode == ot::op::NOP_FIRST && chain.first != 0) return 0;
+  uint32_t rec = op_alloc(ot::op::size_of(opcode, debug_));
+  set(rec, ot::op::opcode, uint32_t(opcode));
+  if (chain.last) set(chain.last, ot::op::next, rec);
+  else chain.first = rec;
+  chain.last = rec;
+  return rec;
+}
+
+uint32_t OptabBuilder::add_alpha_literal(Chain& chain, std::string_view text) {
+  uint32_t value = op_store(text.data(), text.size());
+  uint32_t rec = add_op(chain, ot::op::LITERAL);
+  set(rec, ot::op_literal::value, value);
+  set(rec, ot::op_literal::type, uint32_t(text.size()));
+  return rec;
+}
+
+uint32_t OptabBuilder::add_value_literal(Chain& chain, const void *bytes, size_t n, uint16_t type) {
+  uint32_t value = op_store(bytes, n);
+  uint32_t rec = add_op(chain, ot::op::LITERAL);
+  set(rec, ot::op_literal::value, value);
+  set(rec, ot::op_literal::type, type);
+  return rec;
+}
+
+std::string OptabBuilder::image() const {
+  OptabBuilder b = *this;  // the finishing steps work on a copy
+  uint16_t flags = ot::header::flags_written | (debug_ ? ot::header::flag_debug : 0);
+  b.head(ot::header::flags, b.head(ot::header::flags) | flags);
+  std::memcpy(b.ops_.data() + ot::header::mark_at, ot::header::mark, sizeof ot::header::mark);
+  b.head(ot::header::stamp, stamp_);
+  time_t t = static_cast<time_t>(stamp_);
+  char when[64] = "";
+  ctime_r(&t, when);
+  b.head(ot::header::ident_text, b.savetext(std::string("@(#) test.spl compiled on ") + when));
+  b.savetext("@(#) Operations table version " + std::to_string(b.head(ot::header::version)));
+  b.head(ot::header::system_name, b.savetext(system_name_));
+  if (!text_table_.empty()) {
+    b.head(ot::header::text_item_count, uint32_t(text_table_.size() / ot::text_item::size));
+    b.head(ot::header::text_items, b.op_store(text_table_.data(), text_table_.size()));
+  }
+  size_t ops_len = round8(b.ops_.size());
+  size_t data_len = b.data_.empty() ? 0 : round8(b.data_.size());
+  b.ops_.resize(ops_len, 0);
+  b.data_.resize(data_len, 0);
+  b.head(ot::header::ops_length, uint32_t(ops_len));
+  b.head(ot::header::data_length, uint32_t(data_len));
+  std::string out(reinterpret_cast<const char *>(b.ops_.data()), ops_len);
+  out.append(reinterpret_cast<const char *>(b.data_.data()), data_len);
+  return out;
+}
+
+void OptabBuilder::write(const std::string& path) const {
+  std::string tmp = path + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << image();
+    if (!out) throw std::runtime_error("can't write " + tmp);
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    throw std::runtime_error("can't rename " + tmp + " to " + path);
+  }
+}
+
+}  // namespace kor_test

@@ -1,0 +1,19 @@
+// optdump: the sections of a readable listing of an operations table.
+#pragma once
+#include <cstdio>
+
+#include "runtime/optab/layout.h"
+
+namespace optdump {
+
+// Each prints its section; a broken record ends the section with a line
+// naming the fault (the other sections still print).
+void dump_header(std::FILE *out, const kor::optab::Table& t);
+void dump_units(std::FILE *out, const kor::optab::Table& t);
+void dump_fields(std::FILE *out, const kor::optab::Table& t);
+void dump_objects(std::FILE *out, const kor::optab::Table& t);
+void dump_reports(std::FILE *out, const kor::optab::Table& t);
+void dump_text_items(std::FILE *out, const kor::optab::Table& t);
+void dump_chains(std::FILE *out, const kor::optab::Table& t);
+
+}  // namespace optdump
