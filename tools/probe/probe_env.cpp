@@ -6,10 +6,14 @@
 
 #include "runtime/base/environs.h"
 #include "runtime/base/install.h"
+#include "runtime/base/letter_case.h"
 #include "runtime/base/messages.h"
+#include "runtime/base/paths.h"
 #include "runtime/base/regional.h"
+#include "runtime/base/tempfile.h"
 #include "runtime/base/user.h"
 #include "runtime/base/verbs.h"
+#include "runtime/base/wildcard.h"
 #include "tools/probe/probe.h"
 
 namespace {
@@ -98,12 +102,56 @@ PROBE_COMMAND(cmd_user, "user", "[-b] : load the login user's profile and print 
   return 0;
 }
 
-PROBE_COMMAND(cmd_demo_env, "demo-env", "installation, user, messages and verbs") {
+PROBE_COMMAND(cmd_expand, "expand", "PATH... : each path with its variables expanded") {
+  for (const auto& a : args) std::printf("%s\n", kor::expand_path(a).c_str());
+  return 0;
+}
+
+PROBE_COMMAND(cmd_normalise, "normalise", "PATH... : each path normalised") {
+  for (const auto& a : args) std::printf("%s\n", kor::normalise_path(a).c_str());
+  return 0;
+}
+
+PROBE_COMMAND(cmd_tempname, "tempname", "[N] : N new temporary names (default 1)") {
+  int n = args.empty() ? 1 : std::atoi(args[0].c_str());
+  for (int i = 0; i < n; ++i) {
+    std::string name;
+    if (kor::temp_name(name) != 0) return 1;
+    std::printf("%s\n", name.c_str());
+  }
+  return 0;
+}
+
+PROBE_COMMAND(cmd_match, "match", "SUBJECT PATTERN : where the wildcard pattern matches (0: nowhere)") {
+  if (args.size() != 2) return 255;
+  std::printf("%d\n", kor::pattern_match(args[0], args[1]));
+  return 0;
+}
+
+PROBE_COMMAND(cmd_case, "case", "upper|lower TEXT : the text in that case") {
+  if (args.size() != 2) return 255;
+  std::string t = args[1];
+  int changed = args[0] == "upper" ? kor::upper_str(t) : kor::lower_str(t);
+  std::printf("%s (%d)\n", t.c_str(), changed);
+  return 0;
+}
+
+PROBE_COMMAND(cmd_has_mail, "has-mail", "1 when the login user has waiting mail") {
+  (void)args;
+  std::printf("%d\n", kor::has_mail());
+  return 0;
+}
+
+PROBE_COMMAND(cmd_demo_env, "demo-env", "installation, messages, verbs, paths and wildcards") {
   (void)args;
   cmd_env({});
   std::printf("\n");
   cmd_verb({"display", "end-if", "endif", "add_months", "check_auth", "no_such_word"});
   std::printf("\nmessage 3: %s\nmessage 10011: %s\nmessage 99999: %s\n", kor::get_msg(3),
               kor::get_msg(10011), kor::get_msg(99999));
+  std::printf("\nexpand a/./b/../c: %s\nexpand $KORVEL/lib: %s\n",
+              kor::expand_path("a/./b/../c").c_str(), kor::expand_path("$KORVEL/lib").c_str());
+  std::printf("match report.spl ?*\\.spl$: %d\nmatch report.spl *.spl: %d\n",
+              kor::pattern_match("report.spl", "?*\\.spl$"), kor::pattern_match("report.spl", "*.spl"));
   return 0;
 }
