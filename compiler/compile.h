@@ -1,0 +1,37 @@
+// The compile loop of one source program and the statement dispatcher.
+#pragma once
+#include <cstdint>
+
+namespace kor {
+
+// What the statement compilers share about the program being compiled;
+// reset for each source program.
+struct CompileState {
+  int unit_count = 0;           // SCREEN, MENU, PROCEDURE and API units seen
+  bool unit_body_open = false;  // statements may be compiled
+  bool in_menu = false;         // the current unit is a MENU
+  bool path_ended = false;      // control cannot reach the next statement
+};
+
+extern CompileState compile_state;
+
+// Compile the preprocessed source the lexer is open on.
+void compile_program();
+
+// Compile the statement whose word is the current (held) token; 0, or
+// non-zero after an error that skipped the statement.
+int compile_statement();
+
+// The prologue run before a statement (flag 1 for CONFIRM, OPTION,
+// CHECK-BOX, RADIO-BUTTON and some error paths, else 0): 0, or -1 when no
+// unit body is open and the statement cannot be compiled.
+int begin_statement(int flag);
+
+// Rows of the dispatch table whose word is no statement word of the verb
+// table (0 in a sound build).
+int dispatch_rows_unknown();
+
+// Read on to the next program-unit word (left held) or the end.
+void skip_to_unit();
+
+}  // namespace kor

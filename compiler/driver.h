@@ -1,0 +1,47 @@
+// korcmp's driver: options, environment and permission, then for every
+// source file the preprocessor, the compile inside its recovery point and
+// the result; one failing file does not stop the others.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kor {
+
+// The system's release string; the compiler takes its release macros from
+// it ("Release " at character 16, the version digits from character 24).
+inline constexpr const char *kReleaseString = "@(#) KORVEL-4GL Release 6.5 v1.5";
+
+// What the driver keeps per run and per source file.
+struct DriverState {
+  std::string program;    // argv[0], the prefix of the writer's messages
+  std::string source;     // the current source file, with ".spl"
+  std::string op6_path;   // its operations table
+  std::string err_path;   // its ".err" file
+  std::string temp_path;  // the preprocessor's output for this file
+  int failed_code = 0;    // error flag of the last file that had errors
+};
+
+extern DriverState driver;
+
+// korcmp's main function; returns the process's exit code.
+int compiler_main(int argc, char **argv);
+
+// The source path with ".spl", and its ".op6" and ".err" paths (in the
+// output directory when one is given).
+std::string with_extension(const std::string& path, const std::string& ext);
+std::string result_path(const std::string& source, const std::string& output_dir,
+                        const std::string& ext);
+
+// The preprocessor's release macros made from a release string; false
+// (and no macros) when the string holds no release number at its place.
+bool release_macros(const std::string& release, std::vector<std::string>& out);
+
+// Run the preprocessor on driver.source into a new temporary file:
+// 0, or -1 after its message.
+int preprocess_source();
+
+// The exit code a run ends with, from an error flag or exit value: 0 stays
+// 0, 1..255 stay, anything else (-1, lines above 255) is 255.
+int exit_status(int code);
+
+}  // namespace kor
