@@ -1,0 +1,152 @@
+// The record manager's own state: the open files of this process (one
+// SQLite connection per physical file, shared by every position block
+// that has it open), the handles behind the position blocks with their
+// cursors, and the process's transaction.
+#pragma once
+#include <sqlite3.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/data/recman/filespec.h"
+#include "runtime/data/recman/keys.h"
+#include "runtime/data/recman/recman.h"
+
+namespace kor::recman {
+
+struct Handle;
+
+// One SQLite connection to one ".btr" file.
+struct Db {
+  sqlite3 *conn = nullptr;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string path;           // as resolved at open
+  FileSpec spec;
+  std::vector<Handle *> handles;
+
+  enum Txn { txn_none, txn_read, txn_write } txn = txn_none;
+  bool in_user_txn = false;   // the write transaction belongs to Begin Transaction
+  int64_t read_since_ms = 0;  // when the read transaction began
+
+  // file_state, valid while a write transaction is open.
+  uint32_t last_position = 0;
+  uint32_t record_count = 0;
+  bool state_dirty = false;
+
+  // Statements shared by the handles (prepared at open).
+  sqlite3_stmt *begin_read = nullptr, *begin_write = nullptr, *commit = nullptr, *rollback = nullptr;
+  sqlite3_stmt *get_state = nullptr, *put_state = nullptr;
+  sqlite3_stmt *insert = nullptr, *update = nullptr, *remove = nullptr, *by_pos = nullptr;
+  std::vector<sqlite3_stmt *> distinct;  // per index, prepared on the first Stat
+
+  std::vector<uint8_t> scratch;          // encoded keys of a record being written
+};
+
+// Bounds of the stepping statements of a key path.
+enum Bound { bound_ge, bound_gt, bound_le, bound_lt };
+
+// The cursor of a handle: key path, stored key and position of the current
+// record.  Reads move from the key value, so they go on when the record
+// itself was deleted meanwhile.
+struct Cursor {
+  int path = -1;              // -1 none, 0..n-1 key number, n physical order
+  bool gone = false;          // the current record was deleted
+  uint32_t pos = 0;
+  uint16_t enc_len = 0;
+  std::array<uint8_t, enc_max> enc{};
+};
+
+// What a position block stands for.
+struct Handle {
+  Db *db = nullptr;
+  bool read_only = false;
+  bool exclusive = false;
+  int lock_fd = -1;
+  Cursor cur;
+  // Stepping statements per path (keys, then physical order) and bound,
+  // prepared on first use; `active` is the one positioned on the current
+  // record, kept for runs of Get Next or Get Previous.
+  std::vector<std::array<sqlite3_stmt *, 4>> steppers;
+  sqlite3_stmt *active = nullptr;
+  bool active_forward = false;
+  int active_path = -1;
+};
+
+struct Globals {
+  std::vector<std::unique_ptr<Handle>> slots;   // by slot number; null when free
+  std::vector<uint32_t> generations;            // bumps when a slot is freed
+  std::vector<std::unique_ptr<Db>> dbs;
+  bool in_txn = false;
+  int txn_status = 0;                           // a failure that spoiled the transaction
+  std::vector<Db *> txn_dbs;                    // files written in the transaction
+};
+
+constexpr size_t max_handles = 1024;
+constexpr int64_t read_txn_ms = 50;
+
+Globals &globals();
+
+// status.cpp
+int status_from_sqlite(int rc);
+int status_from_errno(int err);
+
+// store.cpp: files, connections and transactions.
+int store_create(const std::string &path, const FileSpec &spec);
+int store_open(const std::string &path, dev_t dev, ino_t ino, Db *&out);
+void store_close(Db &db);
+int ensure_read(Db &db);
+void end_read(Db &db);
+void end_all_reads();
+void drop_steppers(Db &db);
+int begin_write(Db &db);
+int end_write(Db &db, int status);
+int commit_db(Db &db);
+void rollback_db(Db &db);
+int load_state(Db &db);
+sqlite3_stmt *prepare(Db &db, const std::string &sql);
+void finalize(sqlite3_stmt *&stmt);
+
+// locks.cpp: the lock file beside a data file.
+int lock_open(const std::string &data_path, bool exclusive, int &fd);
+void lock_close(int &fd);
+
+// files.cpp
+int op_open(void *pos_block, const void *data, uint16_t *data_len, const void *key, int16_t mode);
+int op_create(const void *data, const uint16_t *data_len, const void *key, int16_t key_no);
+int op_close(void *pos_block, Handle &h);
+int op_reset();
+int op_stat(Handle &h, uint8_t *data, uint16_t *data_len);
+Handle *handle_of(const void *pos_block);
+int path_count(const Handle &h);
+
+// reads.cpp
+struct ReadArgs {
+  uint8_t *data;
+  uint16_t *data_len;
+  uint8_t *key;
+  bool key_only;
+};
+int op_get(Handle &h, uint16_t op, int key_no, const ReadArgs &a);
+int op_step(Handle &h, uint16_t op, const ReadArgs &a);
+int op_get_position(Handle &h, uint8_t *data, uint16_t *data_len);
+int op_get_direct(Handle &h, int key_no, const ReadArgs &a);
+void drop_stepper(Handle &h);
+void set_current(Handle &h, int path, uint32_t pos, const uint8_t *rec);
+
+// writes.cpp
+int op_insert(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t *key, int key_no);
+int op_update(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t *key, int key_no);
+int op_delete(Handle &h);
+
+// txn.cpp
+int op_begin();
+int op_end();
+int op_abort();
+void join_txn(Db &db);
+
+}  // namespace kor::recman

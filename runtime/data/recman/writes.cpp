@@ -1,0 +1,137 @@
+// Writes: Insert, Update and Delete.  Each runs in a write transaction of
+// its own, or in the process's transaction when one is open.
+#include <cstring>
+
+#include "runtime/data/recman/internal.h"
+
+namespace kor::recman {
+
+namespace {
+
+// Binds the record and its stored keys (parameters 2, 3, ...) of the
+// record at pos; the keys are encoded into the file's scratch space.
+void bind_record(Db &db, sqlite3_stmt *s, uint32_t pos, const uint8_t *rec) {
+  const FileSpec &spec = db.spec;
+  sqlite3_bind_int64(s, 1, pos);
+  sqlite3_bind_blob(s, 2, rec, spec.record_length, SQLITE_STATIC);
+  for (size_t k = 0; k < spec.keys.size(); k++) {
+    const Index &ix = spec.keys[k];
+    uint8_t *enc = db.scratch.data() + k * enc_max;
+    encode_record_key(spec, ix, rec, enc);
+    if (ix.dups) put_be32(enc + ix.length, pos);
+    sqlite3_bind_blob(s, int(k) + 3, enc, ix.column_length(), SQLITE_STATIC);
+  }
+}
+
+// Runs a bound write statement and resets it.
+int run_write(sqlite3_stmt *s) {
+  int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE ? recman_ok : status_from_sqlite(rc);
+}
+
+// Common checks of Insert and Update: the key path to follow (-1 keeps the
+// handle's) and the record's length.
+int check_write(const Handle &h, const uint8_t *data, const uint16_t *data_len, const uint8_t *key, int key_no) {
+  const FileSpec &spec = h.db->spec;
+  if (h.read_only) return recman_access_denied;
+  if (!data || *data_len != spec.record_length) return recman_buffer_too_short;
+  if (key_no != -1 && (key_no < 0 || key_no >= int(spec.keys.size()))) return recman_bad_key_number;
+  if (key_no >= 0 && !key) return recman_key_buffer_error;
+  return recman_ok;
+}
+
+// Makes the record just written current on the path, returning its key.
+void follow(Handle &h, int path, uint32_t pos, const uint8_t *rec, uint8_t *key) {
+  drop_stepper(h);
+  set_current(h, path, pos, rec);
+  const FileSpec &spec = h.db->spec;
+  if (key && path >= 0 && path < int(spec.keys.size())) record_key_value(spec, spec.keys[size_t(path)], rec, key);
+}
+
+// A key that may not change between the old and the new record.
+bool changes_fixed_key(const FileSpec &spec, const uint8_t *old_rec, const uint8_t *new_rec) {
+  for (const Index &ix : spec.keys) {
+    if (ix.modifiable) continue;
+    for (unsigned i = 0; i < ix.count; i++) {
+      const Segment &s = spec.segs[ix.first + i];
+      if (std::memcmp(old_rec + s.offset, new_rec + s.offset, s.length) != 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int op_insert(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t *key, int key_no) {
+  if (int st = check_write(h, data, data_len, key, key_no)) return st;
+  Db &db = *h.db;
+  if (int st = begin_write(db)) return st;
+  int st = recman_ok;
+  uint32_t pos = db.last_position + 1;
+  if (db.last_position >= UINT32_MAX - 1) {
+    st = recman_file_full;
+  } else {
+    bind_record(db, db.insert, pos, data);
+    st = run_write(db.insert);
+  }
+  if (st == recman_ok) {
+    db.last_position = pos;
+    db.record_count++;
+    db.state_dirty = true;
+  }
+  st = end_write(db, st);
+  if (st == recman_ok && key_no >= 0) follow(h, key_no, pos, data, key);
+  return st;
+}
+
+int op_update(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t *key, int key_no) {
+  if (int st = check_write(h, data, data_len, key, key_no)) return st;
+  if (h.cur.path < 0 || h.cur.gone) return recman_invalid_positioning;
+  Db &db = *h.db;
+  if (int st = begin_write(db)) return st;
+  uint32_t pos = h.cur.pos;
+  sqlite3_stmt *s = db.by_pos;
+  sqlite3_bind_int64(s, 1, pos);
+  int rc = sqlite3_step(s);
+  int st = recman_ok;
+  if (rc == SQLITE_ROW) {
+    const uint8_t *old_rec = static_cast<const uint8_t *>(sqlite3_column_blob(s, 0));
+    if (!old_rec || sqlite3_column_bytes(s, 0) != db.spec.record_length)
+      st = recman_io_error;
+    else if (changes_fixed_key(db.spec, old_rec, data))
+      st = recman_key_not_modifiable;
+  } else {
+    st = rc == SQLITE_DONE ? recman_invalid_positioning : status_from_sqlite(rc);
+  }
+  sqlite3_reset(s);
+  if (st == recman_ok) {
+    bind_record(db, db.update, pos, data);
+    st = run_write(db.update);
+  }
+  st = end_write(db, st);
+  if (st == recman_ok) follow(h, key_no == -1 ? h.cur.path : key_no, pos, data, key);
+  return st;
+}
+
+int op_delete(Handle &h) {
+  if (h.read_only) return recman_access_denied;
+  if (h.cur.path < 0 || h.cur.gone) return recman_invalid_positioning;
+  Db &db = *h.db;
+  if (int st = begin_write(db)) return st;
+  sqlite3_bind_int64(db.remove, 1, h.cur.pos);
+  int st = run_write(db.remove);
+  if (st == recman_ok) {
+    if (sqlite3_changes(db.conn) == 0) {
+      st = recman_invalid_positioning;  // deleted meanwhile by another process
+    } else {
+      db.record_count--;
+      db.state_dirty = true;
+    }
+  }
+  st = end_write(db, st);
+  if (st == recman_ok) h.cur.gone = true;
+  return st;
+}
+
+}  // namespace kor::recman
