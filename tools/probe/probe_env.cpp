@@ -20,10 +20,7 @@ namespace {
 
 std::string joined(const auto& names) {
   std::string s;
-  for (const auto& n : names) {
-    if (!s.empty() || &n != &names[0]) s += ',';
-    s += n;
-  }
+  for (std::size_t i = 0; i < names.size(); ++i) s += (i ? "," : "") + names[i];
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/base/letter_case.h"
 #include "runtime/base/regional.h"
 #include "runtime/base/wildcard.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -91,6 +92,18 @@ TEST(Wildcard, LongSubjectsStayFast) {
   std::string subject(20000, 'a');
   EXPECT_EQ(kor::pattern_match(subject, "?*?*?*?*?*?*?*?*b"), 0);
   EXPECT_EQ(kor::pattern_match(subject + "b", "?*?*?*?*b$"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Wildcard, Probe) {
+  auto r = kor_test::run({"korprobe", "match", "report.spl", "?*\\.spl$"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  r = kor_test::run({"korprobe", "case", "upper", "abc"});
+  EXPECT_EQ(r.out, "ABC (1)\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/install.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -142,6 +143,21 @@ TEST(Verbs, TableMatchesItsListing) {
     ++row;
   }
   EXPECT_EQ(row, VERB_TABLE_ROWS);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Verbs, Probe) {
+  auto r = kor_test::run({"korprobe", "verb", "display", "end-if", "a_b"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "display: 30/0C/049C\nend-if: 30/6C/0550\na_b: 0\n");
+  r = kor_test::run({"korprobe", "check-verbs"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "none\n");
+  r = kor_test::run({"korprobe", "verb-name", "0BB8"});
+  EXPECT_EQ(r.out, "0BB8: !=\n");
 }
 
 }  // namespace
