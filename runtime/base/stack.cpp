@@ -25,17 +25,12 @@ using reader = void (*)(const void *, type_word, double *);
 
 static void push_with(reader read, const void *data, type_word t, char letter) {
   stack_item& e = new_entry();
-  e.letter = letter;
   if (tw_numeric(t)) {
     double d = 0;
     read(data, t, &d);
-    e.num = d;
-    e.text = nullptr;
-    e.type = TW_COMPUTED;
+    set_entry_number(e, d, letter);
   } else {
-    e.num = 0;
-    e.text = static_cast<const unsigned char *>(data);
-    e.type = t;
+    set_entry_text(e, data, t, letter);
   }
 }
 
@@ -53,17 +48,10 @@ void push_var(const void *data, type_word t, char letter) {
 
 void push_tmp(const void *data, type_word t) {
   stack_item& e = new_entry();
-  if (tw_numeric(t)) {
-    e.num = *static_cast<const double *>(data);
-    e.text = nullptr;
-    e.type = TW_COMPUTED;
-    e.letter = TL_NUMBER;
-  } else {
-    e.num = 0;
-    e.text = static_cast<const unsigned char *>(data);
-    e.type = t;
-    e.letter = TL_ALPHA;
-  }
+  if (tw_numeric(t))
+    set_entry_number(e, *static_cast<const double *>(data));
+  else
+    set_entry_text(e, data, t, TL_ALPHA);
 }
 
 double alpha_entry_number(const stack_item& e) {

@@ -31,6 +31,21 @@ struct stack_item {
   char letter = 0;                      // 'N' computed, 'A' alpha temporary, or the pusher's
 };
 
+// Makes an entry a number with the given letter ('N' for computed ones),
+// or text at p with its length type word.
+inline void set_entry_number(stack_item& e, double v, char letter = TL_NUMBER) {
+  e.num = v;
+  e.text = nullptr;
+  e.type = TW_COMPUTED;
+  e.letter = letter;
+}
+inline void set_entry_text(stack_item& e, const void *p, type_word t, char letter) {
+  e.num = 0;
+  e.text = static_cast<const unsigned char *>(p);
+  e.type = t;
+  e.letter = letter;
+}
+
 // The number an entry stands for: an alpha entry met where a number is
 // wanted is read as a typed number (0 when its characters are not one).
 double alpha_entry_number(const stack_item& e);

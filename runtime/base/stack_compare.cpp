@@ -44,11 +44,7 @@ int op_cmp(int flags) {
     if (!push) return r;
   }
   if (!(flags & CMP_KEEP)) s.top = 0;
-  stack_item& e = s.items[s.top];
-  e.num = r;
-  e.text = nullptr;
-  e.type = TW_COMPUTED;
-  e.letter = TL_NUMBER;
+  set_entry_number(s.items[s.top], r);
   return r;
 }
 

@@ -22,16 +22,9 @@ static void operands(stack_item *&left, stack_item *&right) {
   left = &s.items[s.top];
 }
 
-static void set_number(stack_item& e, double v) {
-  e.num = v;
-  e.text = nullptr;
-  e.type = TW_COMPUTED;
-  e.letter = TL_NUMBER;
-}
-
 void op_neg() {
   stack_item& e = operand();
-  if (!tw_numeric(e.type)) set_number(e, entry_number(e));
+  if (!tw_numeric(e.type)) set_entry_number(e, entry_number(e));
   e.num = -e.num;
   e.type |= TW_SIGNED;
 }
@@ -40,7 +33,7 @@ template <typename F>
 static void binary(F f) {
   stack_item *l, *r;
   operands(l, r);
-  set_number(*l, f(entry_number(*l), entry_number(*r)));
+  set_entry_number(*l, f(entry_number(*l), entry_number(*r)));
 }
 
 void op_add() { binary([](double a, double b) { return a + b; }); }
@@ -54,10 +47,10 @@ void op_div() {
   if (b == 0) {
     divide_hook hook = g_eval_stack.on_divide_by_zero;
     if (hook) hook();
-    set_number(*l, a);
+    set_entry_number(*l, a);
     return;
   }
-  set_number(*l, a / b);
+  set_entry_number(*l, a / b);
 }
 
 // The remainder, with the dividend's sign; a remainder that falls within
@@ -77,7 +70,7 @@ int32_t op_and() {
   stack_item *l, *r;
   operands(l, r);
   double v = entry_number(*l) != 0 && entry_number(*r) != 0 ? 1 : 0;
-  set_number(*l, v);
+  set_entry_number(*l, v);
   return dbl_to_long(v);
 }
 
@@ -85,14 +78,14 @@ int32_t op_or() {
   stack_item *l, *r;
   operands(l, r);
   double v = entry_number(*l) != 0 || entry_number(*r) != 0 ? 1 : 0;
-  set_number(*l, v);
+  set_entry_number(*l, v);
   return dbl_to_long(v);
 }
 
 int32_t op_not() {
   stack_item& e = operand();
   double v = entry_number(e) == 0 ? 1 : 0;
-  set_number(e, v);
+  set_entry_number(e, v);
   return static_cast<int32_t>(v);
 }
 
