@@ -108,6 +108,8 @@ int end_write(Db &db, int status);
 int commit_db(Db &db);
 void rollback_db(Db &db);
 int load_state(Db &db);
+// The record at pos (43 when there is none); reset db.by_pos after use.
+int fetch_record(Db &db, uint32_t pos, const uint8_t *&rec);
 sqlite3_stmt *prepare(Db &db, const std::string &sql);
 void finalize(sqlite3_stmt *&stmt);
 

@@ -212,22 +212,13 @@ int op_get_direct(Handle &h, int key_no, const ReadArgs &a) {
   if (pos == 0) return recman_bad_record_address;
   if (int st = ensure_read(db)) return st;
   drop_stepper(h);
-  sqlite3_stmt *s = db.by_pos;
-  sqlite3_bind_int64(s, 1, pos);
-  int rc = sqlite3_step(s);
-  int st = recman_ok;
-  if (rc == SQLITE_ROW) {
-    const uint8_t *rec = static_cast<const uint8_t *>(sqlite3_column_blob(s, 0));
-    if (!rec || sqlite3_column_bytes(s, 0) != db.spec.record_length) {
-      st = recman_io_error;
-    } else {
-      set_current(h, key_no, pos, rec);
-      deliver(h, a, rec, true);
-    }
-  } else {
-    st = rc == SQLITE_DONE ? recman_bad_record_address : status_from_sqlite(rc);
+  const uint8_t *rec = nullptr;
+  int st = fetch_record(db, pos, rec);
+  if (st == recman_ok) {
+    set_current(h, key_no, pos, rec);
+    deliver(h, a, rec, true);
   }
-  sqlite3_reset(s);
+  sqlite3_reset(db.by_pos);
   return st;
 }
 

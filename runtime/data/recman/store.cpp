@@ -341,6 +341,15 @@ void store_close(Db &db) {
     }
 }
 
+int fetch_record(Db &db, uint32_t pos, const uint8_t *&rec) {
+  sqlite3_stmt *s = db.by_pos;
+  sqlite3_bind_int64(s, 1, pos);
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? recman_bad_record_address : status_from_sqlite(rc);
+  rec = static_cast<const uint8_t *>(sqlite3_column_blob(s, 0));
+  return rec && sqlite3_column_bytes(s, 0) == db.spec.record_length ? recman_ok : recman_io_error;
+}
+
 void drop_steppers(Db &db) {
   for (Handle *h : db.handles) drop_stepper(*h);
 }

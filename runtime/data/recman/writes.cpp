@@ -91,20 +91,13 @@ int op_update(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t 
   Db &db = *h.db;
   if (int st = begin_write(db)) return st;
   uint32_t pos = h.cur.pos;
-  sqlite3_stmt *s = db.by_pos;
-  sqlite3_bind_int64(s, 1, pos);
-  int rc = sqlite3_step(s);
-  int st = recman_ok;
-  if (rc == SQLITE_ROW) {
-    const uint8_t *old_rec = static_cast<const uint8_t *>(sqlite3_column_blob(s, 0));
-    if (!old_rec || sqlite3_column_bytes(s, 0) != db.spec.record_length)
-      st = recman_io_error;
-    else if (changes_fixed_key(db.spec, old_rec, data))
-      st = recman_key_not_modifiable;
-  } else {
-    st = rc == SQLITE_DONE ? recman_invalid_positioning : status_from_sqlite(rc);
-  }
-  sqlite3_reset(s);
+  const uint8_t *old_rec = nullptr;
+  int st = fetch_record(db, pos, old_rec);
+  if (st == recman_bad_record_address)
+    st = recman_invalid_positioning;  // deleted meanwhile by another process
+  else if (st == recman_ok && changes_fixed_key(db.spec, old_rec, data))
+    st = recman_key_not_modifiable;
+  sqlite3_reset(db.by_pos);
   if (st == recman_ok) {
     bind_record(db, db.update, pos, data);
     st = run_write(db.update);
