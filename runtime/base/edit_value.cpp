@@ -8,6 +8,7 @@
 #include "runtime/base/edit_internal.h"
 #include "runtime/base/numeric.h"
 #include "runtime/base/regional.h"
+#include "runtime/base/storage.h"
 
 namespace kor {
 
@@ -200,6 +201,15 @@ std::size_t edit_value(char *out, std::size_t cap, const void *value, type_word 
   edit_flags().error = false;
   edit_flags().plain_point = false;
   return o.done();
+}
+
+std::size_t edit_fld(char *out, std::size_t cap, const void *field, type_word tw, char letter) {
+  if (!tw_numeric(tw)) return edit_value(out, cap, field, tw, letter, tw_alpha_len(tw));
+  double v = 0;
+  fld_to_dbl(field, tw, &v);
+  // The storage is converted: an alpha letter on a numeric field shows the number.
+  if (letter == TL_ALPHA || letter == TL_STRING || letter == TL_CHAR) letter = TL_NUMBER;
+  return edit_value(out, cap, &v, tw, letter, tw);
 }
 
 }  // namespace kor

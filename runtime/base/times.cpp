@@ -48,7 +48,9 @@ int parse_time(std::string_view text) {
   if (pos < s.size()) return kTimeBadForm;
   if (hours == 24 && minutes == 0 && seconds == 0) hours = 0;
   if (hours > 23 || minutes > 60 || seconds > 60) return kTimeOutOfRange;
-  return hours * 3600 + minutes * 60 + seconds;
+  // 10:60 is 11:00, but 23:60 would be past the day's last second.
+  int t = hours * 3600 + minutes * 60 + seconds;
+  return t < kSecondsPerDay ? t : kTimeOutOfRange;
 }
 
 int local_offset_at(std::int64_t utc_seconds) {

@@ -281,6 +281,9 @@ TEST(TimeReader, Table) {
       {"10:61", kor::kTimeOutOfRange},
       {"10:60", 39600},
       {"10:00:61", kor::kTimeOutOfRange},
+      {"23:59:60", kor::kTimeOutOfRange},  // would be 86400: past the day
+      {"11:60 pm", kor::kTimeOutOfRange},
+      {"23:58:60", 86340},
       {"99999999999999:00", kor::kTimeOutOfRange},
       {"13am", kor::kTimeBadForm},
       {"1 ax", kor::kTimeBadForm},

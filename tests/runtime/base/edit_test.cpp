@@ -170,6 +170,19 @@ TEST_F(EditValue, NeverWritesPastTheCapacity) {
   EXPECT_EQ(kor::edit_mask(buf, 0, &v, pic.type, pic.mask(), 'N'), 0u);
 }
 
+TEST_F(EditValue, FieldsInStorage) {
+  char buf[64];
+  auto fld = [&](const char *bytes, kor::type_word tw, char letter) {
+    return std::string(buf, kor::edit_fld(buf, sizeof buf, bytes, tw, letter));
+  };
+  EXPECT_EQ(fld("\xB3\xC9", 0x2080, 'D'), "05-JAN-2026");             // day 46025, big-endian
+  EXPECT_EQ(fld("00\xF5", 0x1460 | 0x400, 'Z'), "  -5");                // zoned, sign overpunched
+  EXPECT_EQ(fld("\x00\x00\x01\x3A", num(false, 4, 2), 'N'), "   3.14");  // 314 in four bytes
+  EXPECT_EQ(fld("\x00\x00\x01\x3A", num(false, 4, 2), 'A'), "   3.14");
+  EXPECT_EQ(fld("ab\0\0\0", 5, 'S'), "ab   ");
+  EXPECT_EQ(fld("\x00\x00\xB8\x05", 0x2100, 'T'), "13:05:09");         // 47109 seconds
+}
+
 class EditMask : public RegionalTest {};
 
 TEST_F(EditMask, Numbers) {
