@@ -4,7 +4,6 @@
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
-#include "runtime/base/verbs.h"
 
 namespace kor {
 
@@ -12,9 +11,7 @@ CompileState compile_state;
 
 void compile_program() {
   compile_state = CompileState();
-  lex_masks.statement = VERB_CLASS_STATEMENT;
-  lex_masks.clause = VERB_CLASS_CLAUSE;
-  lex_masks.function = VERB_CLASS_BUILTIN;
+  lex_set_compiler_masks();
   consume_token();
   while (get_token() != TOK_EOF) compile_statement();
   if (diag.error_count == 0 && compile_state.unit_count == 0)

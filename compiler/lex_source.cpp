@@ -10,6 +10,7 @@
 #include "compiler/diagnostics.h"
 #include "compiler/lex_internal.h"
 #include "compiler/recovery.h"
+#include "runtime/base/verbs.h"
 
 namespace kor {
 
@@ -154,6 +155,12 @@ void lex_open_text(const std::string& text, const std::string& name) {
 }
 
 void lex_close() { primary.close(); }
+
+void lex_set_compiler_masks() {
+  lex_masks.statement = VERB_CLASS_STATEMENT;
+  lex_masks.clause = VERB_CLASS_CLAUSE;
+  lex_masks.function = VERB_CLASS_BUILTIN;
+}
 
 int lex_next_line() {
   lex_cursor.buf.clear();

@@ -72,6 +72,9 @@ extern Token token;
 extern LexModes lex_modes;
 extern LexMasks lex_masks;
 
+// Set the masks as the compile loop does for each program.
+void lex_set_compiler_masks();
+
 // A line source fills the line and returns 1, returns 0 at the end of the
 // file, or -1 at the end of a pushed text.
 using LineSource = std::function<int(std::string&)>;
