@@ -1,7 +1,10 @@
 // Collation entry points with the collation off, and the empty file hooks.
 #include "runtime/base/collate.h"
 
+#include <climits>
 #include <cstring>
+
+#include "runtime/base/compare.h"
 
 namespace kor {
 
@@ -14,30 +17,17 @@ void consult() {
   if (state == State::unknown) state = State::off;
 }
 
-size_t text_length(const unsigned char *s, size_t n) {
-  if (n == COLL_TO_NUL) return std::strlen(reinterpret_cast<const char *>(s));
-  const void *nul = std::memchr(s, 0, n);
-  return nul ? static_cast<size_t>(static_cast<const unsigned char *>(nul) - s) : n;
-}
-
-bool has_above_blank(const unsigned char *s, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (s[i] > ' ') return true;
-  return false;
+// A length as alpha_cmp takes it: COLL_TO_NUL becomes the text's own.
+int alpha_length(const unsigned char *s, size_t n) {
+  if (n == COLL_TO_NUL) n = std::strlen(reinterpret_cast<const char *>(s));
+  return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
 }
 
 }  // namespace
 
 int coll_cmp(const unsigned char *a, size_t alen, const unsigned char *b, size_t blen) {
   consult();
-  alen = text_length(a, alen);
-  blen = text_length(b, blen);
-  size_t n = alen < blen ? alen : blen;
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return a[i] - b[i];
-  if (has_above_blank(a + n, alen - n)) return 1;
-  if (has_above_blank(b + n, blen - n)) return -1;
-  return 0;
+  return alpha_cmp(a, b, alpha_length(a, alen), alpha_length(b, blen));
 }
 
 int key_cmp(const unsigned char *a, const unsigned char *b, size_t length, std::uint16_t) {

@@ -13,10 +13,11 @@ namespace kor {
 // A length meaning "up to the NUL".
 inline constexpr std::size_t COLL_TO_NUL = static_cast<std::size_t>(-1);
 
-// Compares two texts of the given lengths in alpha order: unsigned bytes
-// while both have characters (a NUL ends a text); when one runs out, the
-// rest of the other decides, and only bytes above blank count (so "AB"
-// equals "AB  "); <0, 0 or >0.
+// Compares two texts of the given lengths (COLL_TO_NUL: up to the NUL) in
+// the national order; with the collation off that is alpha_cmp: unsigned
+// bytes while both have characters (a NUL ends a text), then only bytes
+// above blank in the rest of the longer one count (so "AB" equals "AB  ");
+// <0, 0 or >0.
 int coll_cmp(const unsigned char *a, size_t alen, const unsigned char *b, size_t blen);
 
 // Compares two key images of a length: the difference of the first unequal
