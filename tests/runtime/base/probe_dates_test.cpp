@@ -25,10 +25,25 @@ struct Probe {
   }
 };
 
+// A command, the environment beside the defaults, its exit code and output.
+struct Case {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  int rc;
+  const char *out;
+};
+
+void check(Probe& p, const Case *cases, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const Case& c = cases[i];
+    auto r = p.run(c.args, c.env);
+    EXPECT_EQ(r.exit_code, c.rc) << c.args[0] << " " << c.args[1] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
+  }
+}
+
 TEST(ProbeDates, Dates) {
   Probe p;
-  struct Case { std::vector<std::string> args; std::vector<std::pair<std::string, std::string>> env;
-                int rc; const char *out; };
   const Case cases[] = {
       {{"date", "25/12/26", "--today", "2026-03-01"}, {}, 0, "46379 25-DEC-2026\n"},
       {{"date", "251226", "--today", "2026-03-01"}, {}, 0, "46379 25-DEC-2026\n"},
@@ -50,17 +65,11 @@ TEST(ProbeDates, Dates) {
       {{"show", "D", "46025"}, {}, 0, "\"05-JAN-2026\"\n"},
       {{"show", "D", "46025"}, {{"KORYEAROFFSET", "543"}}, 0, "\"05-JAN-2569\"\n"},
   };
-  for (const Case& c : cases) {
-    auto r = p.run(c.args, c.env);
-    EXPECT_EQ(r.exit_code, c.rc) << c.args[0] << " " << c.args[1] << r.err;
-    EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
-  }
+  check(p, cases, std::size(cases));
 }
 
 TEST(ProbeDates, NumbersAndPictures) {
   Probe p;
-  struct Case { std::vector<std::string> args; std::vector<std::pair<std::string, std::string>> env;
-                int rc; const char *out; };
   const Case cases[] = {
       {{"number", "$1,234.50-"}, {}, 0, "-1234.50 0x4482\n"},
       {{"number", "1.2.3"}, {}, 1, "-1: not a number\n"},
@@ -85,11 +94,7 @@ TEST(ProbeDates, NumbersAndPictures) {
       {{"picture", "x(1025)"}, {}, 1, "picture \"x(1025)\": malformed\n"},
       {{"show", "N", "1234567", "0x20A0"}, {}, 0, "\" 1E+6\"\n"},
   };
-  for (const Case& c : cases) {
-    auto r = p.run(c.args, c.env);
-    EXPECT_EQ(r.exit_code, c.rc) << c.args[0] << " " << c.args[1] << r.err;
-    EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
-  }
+  check(p, cases, std::size(cases));
 }
 
 TEST(ProbeDates, BadArguments) {
