@@ -157,11 +157,20 @@ void check_exports(const Table& t) {
          [&](const Rec& e) { t.rec(e.get(export_entry::proc), proc::size); });
 }
 
+// The texts the header names.
+void check_header_texts(const Table& t) {
+  for (Field f : {header::ident_text, header::system_name, header::dict1_path, header::dict2_path,
+                  header::dict3_path, header::dict1_version, header::dict2_version,
+                  header::dict3_version})
+    t.text(t.head(f));
+}
+
 }  // namespace
 
 std::string verify(const Table& t) {
   try {
     if (!t.data_fits(0, 0) || t.ops_length() < header::size) return "operations area too short";
+    check_header_texts(t);
     check_text_items(t);
     check_fields(t, t.head(header::first_field), t.data_length(), "the data area");
     check_procs(t);

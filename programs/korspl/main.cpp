@@ -1,0 +1,9 @@
+// korspl: the runtime engine.  Runs headless (the screen model in memory,
+// keys from KORVEL_KEYS or standard input) until the GUI front end exists.
+#include "gui/headless/headless.h"
+#include "runtime/interp/runtime_main.h"
+
+int main(int argc, char **argv) {
+  kor::headless::install();
+  return kor::runtime_main(argc, argv);
+}

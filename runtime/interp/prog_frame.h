@@ -1,0 +1,111 @@
+// The loaded program (prog_frame) and the run's state: what the loader
+// fills for each program it loads, the run-state part that the first
+// program of a run (or of a CALL) carries, and the process-wide pointers
+// to the current program and the run frame.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/optab/layout.h"
+
+namespace kor {
+
+struct SharedTable;
+struct ProgFrame;
+
+// The run-time entry of one database object of a loaded program.  (The
+// data-access layer owns this record; these are the fields the loader
+// sets.)
+struct ObjectInfo {
+  int cur_index = 1;
+  int handle = -1;
+  int lookup_handle = -1;
+  uint16_t obj_flags = 0;
+};
+inline constexpr uint16_t of_at_end = 0x8000;
+inline constexpr uint16_t of_at_start = 0x4000;
+
+// One slot per library routine number: the routine and its program, and
+// the same pair for the definition it overrides.
+struct LibSlot {
+  uint32_t proc = 0;
+  ProgFrame *frame = nullptr;
+  uint32_t base_proc = 0;
+  ProgFrame *base_frame = nullptr;
+};
+
+// One component-library reference made by a program.
+struct LibraryRef {
+  uint32_t ref = 0;             // link_entry offset in the referring table, 0 = own name
+  ProgFrame *library = nullptr; // once loaded
+};
+
+// Seven counters per screen: entries, then record operations made by it.
+using ScreenStats = std::array<uint32_t, 7>;
+
+struct ProgFrame {
+  // Per-program part.
+  ProgFrame *next = nullptr;            // next in the run's loaded-program list
+  ProgFrame *run = nullptr;             // the run-state frame
+  std::string path;                     // the table as found
+  std::string name;                     // the program name as given, with ".op6"
+  SharedTable *table_entry = nullptr;   // shared entry of the table
+  SharedTable *nls_entry = nullptr;     // shared entry of the NLS file
+  std::vector<LibraryRef> library_refs;
+  optab::Table table;                   // the operations area (read or mapped)
+  std::vector<unsigned char> own_ops;   // the operations area when read privately
+  std::vector<unsigned char> data;      // the program's writable data area
+  const unsigned char *nls = nullptr;   // the NLS file, mapped or read
+  size_t nls_size = 0;
+  std::vector<unsigned char> own_nls;
+  std::vector<ObjectInfo> objects;
+  std::vector<ScreenStats> screen_stats;
+  std::vector<LibSlot> lib_slots;       // tables of version 6 or more
+  std::vector<void *> report_slots;     // one report_desc per report
+  uint32_t active_report = 0;
+  uint32_t default_report = 0;
+  uint32_t stamp = 0;
+  int16_t locking_method = 0;
+  int16_t path_index = 0;
+  const void *mapped_at = nullptr;      // where the mapped view lay at load
+
+  // Run-state part.
+  ProgFrame *caller = nullptr;          // a CALL frame's calling program
+  ProgFrame *programs = nullptr;        // head of the loaded-program list
+  ProgFrame *executing = nullptr;
+  std::string working_directory;
+  int16_t param_count = 0;
+  std::vector<std::string> params;      // element 0 the program name
+  std::vector<std::string> returned;
+  std::string title;                    // -d data-area name
+  std::string module_code;
+  std::string function_code;
+
+  bool loaded() const { return table.ops() != nullptr; }
+};
+
+// The program whose operations run now, and the frame holding the run.
+ProgFrame *&current_program();
+ProgFrame *&run_frame();
+
+// Make a program current.
+void set_program(ProgFrame *p);
+
+// Make p a fresh run frame: its own run-state link, the only program of
+// its loaded-program list, executing itself.
+void init_run_frame(ProgFrame& p);
+
+// The process-wide exit status left by the screen that ended last; -2
+// while a CALL starts, -3 when the loader could not find the program.
+int16_t& exit_status();
+
+// The state of the fatal-error report: 0 none, 1 reporting, -1 the table
+// can no longer be trusted.
+int16_t& report_state();
+
+// Set to -1 when a compile on demand has taken over the screen.
+int16_t& screen_refresh();
+
+}  // namespace kor

@@ -1,0 +1,36 @@
+// The engine's start-up reaches the parts of the interpreter and of data
+// access that later layers supply (procedure entry, the debugger, run
+// statistics, the file server, the run-time signal handlers) through this
+// table.  Each entry starts as the engine's own minimal behaviour, stated
+// beside it; the layer that owns the operation replaces it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kor {
+
+struct RunHooks {
+  // Run a SCREEN, MENU or PROCEDURE (proc_record offset) of the current
+  // program.  Until procedure entry is present: ends the run with
+  // "Internal error - can't run procedures yet (do_procedure)".
+  void (*do_procedure)(uint32_t proc) = nullptr;
+  // The debugger's help pages and its command loop (no statement).
+  // Until the debugger is present: nothing.
+  void (*debug_help_window)() = nullptr;
+  void (*debug_command_loop)() = nullptr;
+  // The run-time signal handlers.  Until the exit layer is present:
+  // SIGINT ends the run with 2, SIGTERM with 15, at the next wait.
+  void (*install_signals)() = nullptr;
+  // The start line of the run statistics.  Until present: nothing.
+  void (*stats_start_line)() = nullptr;
+  // The file server: connect to those KORSERVER names, and its database
+  // state with its reason text.  Until the client is present: no server,
+  // state 0.
+  void (*connect_server)() = nullptr;
+  int (*server_db_state)() = nullptr;
+  std::string (*server_db_reason)() = nullptr;
+};
+
+RunHooks& run_hooks();
+
+}  // namespace kor
