@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "runtime/base/regional.h"
+#include "runtime/base/user.h"
+
 namespace kor {
 
 RunSettings& run_settings() {
@@ -75,6 +78,13 @@ void read_run_environment(RunSettings& s) {
     s.stats_level = -1;
   }
   s.language = env_value("KORLANGUAGE");
+}
+
+void apply_profile_options(const RunSettings& s) {
+  UserProfile& u = user_profile();
+  if (s.group && u.security_level >= 9) u.user_letter = s.group;
+  if (s.lower_security >= 0 && s.lower_security < u.security_level) u.security_level = s.lower_security;
+  if (u.security_level >= 9) regional().strict_numbers = true;
 }
 
 }  // namespace kor

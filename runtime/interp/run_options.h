@@ -34,4 +34,8 @@ int parse_run_options(int argc, char **argv, RunSettings& s);
 // The statistics and language settings from the environment.
 void read_run_environment(RunSettings& s);
 
+// After the profile is loaded: -g (only for security level 9 or more),
+// then -s (only lowering), then strict numbers for level 9 or more.
+void apply_profile_options(const RunSettings& s);
+
 }  // namespace kor

@@ -60,14 +60,6 @@ namespace {
 void exit_hook(int code) { prog_exit(code); }
 void interrupted_at_start(int sig) { prog_exit(sig); }
 
-// The profile adjustments of -g and -s, and strict numbers for developers.
-void adjust_profile(const RunSettings& s) {
-  UserProfile& u = user_profile();
-  if (s.group && u.security_level >= 9) u.user_letter = s.group;
-  if (s.lower_security >= 0 && s.lower_security < u.security_level) u.security_level = s.lower_security;
-  if (u.security_level >= 9) regional().strict_numbers = true;
-}
-
 // The program's base name for the menu tree: after the last separator,
 // at most 99 characters, cut at the first '.'.
 std::string menu_name(const std::string& program) {
@@ -102,7 +94,7 @@ void name_program(ProgFrame& first, int argc, char **argv, int prog_arg, const R
   if (s.timeout_minutes >= 0) regional().timeout_minutes = s.timeout_minutes;
   init_environment();
   load_user_profile(s.batch);
-  adjust_profile(s);
+  apply_profile_options(s);
   read_run_environment(s);
 
   static ProgFrame first;
