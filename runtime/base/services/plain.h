@@ -86,6 +86,7 @@ class PlainScreen : public ScreenServices {
   bool no_user() const { return state_.batch_mode || state_.forced_escape != 0; }
 
  private:
+  int escape_inputs_ = 0;  // inputs asked for while timed out
   void destroy(cell_window *w);
   std::vector<cell_window *> all_windows() const;
 };

@@ -311,7 +311,7 @@ int PlainScreen::input_at(screen_window *, uint32_t, int, int, char *, int) {
   }
   // A program that keeps asking while it winds down after a time-out is
   // ended: the 51st such input ends it.
-  if (state_.forced_escape == 1 && ++state_.input_timeout_count > 50) end_program(-1);
+  if (state_.forced_escape == 1 && ++escape_inputs_ > 50) end_program(-1);
   return -1;
 }
 

@@ -169,3 +169,21 @@ TEST(HeadlessInstall, MissingScriptIsReportedAndEnds) {
       },
       testing::ExitedWithCode(15), "Cannot read the key script /nonexistent/keys");
 }
+
+TEST(HeadlessInstall, StandardInputWithoutAScript) {
+  kor_test::TempDir dir;
+  dir.write("in", "text y\nline abc\n");
+  EXPECT_EXIT(
+      {
+        unsetenv("KORVEL_KEYS");
+        if (!std::freopen(dir.file("in").c_str(), "r", stdin)) std::exit(3);
+        install();
+        int yes = screen().confirm_box("T", 1, "Go on?", false, false);
+        char buf[8] = "";
+        int n = screen().input_at(nullptr, 0, 0, 0, buf, 7);
+        std::fprintf(stderr, "answers %d %d %s\n", yes, n, buf);
+        screen().get_window_key(nullptr);  // -27: standard input has ended
+        screen().get_window_key(nullptr);
+      },
+      testing::ExitedWithCode(15), "Go on\\?\nanswers 1 3 abc\n");
+}

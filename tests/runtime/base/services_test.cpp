@@ -176,3 +176,17 @@ TEST(MainWindow, TitlesCodesAndKeyStore) {
   EXPECT_EQ(g.screen_metric(7), 0);
   EXPECT_EQ(g.ask_colour(0x8000 | 12), 0x8000 | 12);
 }
+
+TEST(Services, InputsWhileTimedOutEndTheProgramAtThe51st) {
+  kor_test::RecordingServices rec;
+  PlainScreen s;
+  s.state().forced_escape = 1;
+  char buf[4] = "";
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(s.input_at(nullptr, 0, 0, 0, buf, 3), -1);
+  try {
+    s.input_at(nullptr, 0, 0, 0, buf, 3);
+    FAIL() << "the 51st input returned";
+  } catch (const kor_test::ProgramEnded& e) {
+    EXPECT_EQ(e.code, -1);
+  }
+}
