@@ -84,6 +84,8 @@ Globals &globals() {
   return g;
 }
 
+Globals::~Globals() { op_reset(); }
+
 Handle *handle_of(const void *pos_block) {
   const uint8_t *p = static_cast<const uint8_t *>(pos_block);
   if (std::memcmp(p, block_magic, 4) != 0) return nullptr;

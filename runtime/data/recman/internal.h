@@ -78,6 +78,7 @@ struct Handle {
 };
 
 struct Globals {
+  ~Globals();                                   // closes what is still open at exit
   std::vector<std::unique_ptr<Handle>> slots;   // by slot number; null when free
   std::vector<uint32_t> generations;            // bumps when a slot is freed
   std::vector<std::unique_ptr<Db>> dbs;

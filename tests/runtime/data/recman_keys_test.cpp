@@ -67,6 +67,7 @@ std::vector<OrderCase> order_cases() {
 
 class KeyOrder : public ::testing::Test {
  protected:
+  void TearDown() override { recman_call(recman_reset, nullptr, nullptr, nullptr, nullptr, 0); }
   kor_test::TempDir dir;
   std::string name = dir.file("order.btr");
 };
