@@ -183,10 +183,10 @@ int compile_func_call(Call& c) {
     code = get_token();
     if (code == VERB_OP_RPAREN) break;
     if (code == TOK_EOF || is_statement(code)) return stmt_error(56);
-    hold_token();
     char kind = builtin_kind(row, c.argc);
     if (is_count) kind = 'x';
     if (!kind || c.argc >= kArgsMax || (is_count && c.argc >= 1)) return stmt_error(56);
+    hold_token();
     if (one_argument(c, kind)) return -1;
   }
   if (c.argc < arity.min_args) return stmt_error(56);

@@ -105,6 +105,9 @@ long date_of(std::string_view s) {
   if (g[0] > 9999 || g[1] > 12 || g[2] > 31) return -1;
   int d = date_make(static_cast<int>(g[2]), static_cast<int>(g[1]), static_cast<int>(g[0]));
   if (d == 0 && !(g[0] == 1900 && g[1] == 1 && g[2] == 1)) return -1;
+  // the builder carries days beyond the month's end over: refuse them
+  DateParts p = date_split(static_cast<day_number>(d));
+  if (p.day != g[2] || p.month != g[1]) return -1;
   return d;
 }
 
