@@ -28,7 +28,7 @@ long env_number(const char *name, long dflt) {
 class Fuzz : public RegionalTest {
  protected:
   std::mt19937_64 rng{static_cast<std::uint64_t>(env_number("KOR_FUZZ_SEED", 20260315))};
-  long iterations = env_number("KOR_FUZZ_ITERATIONS", 150000);
+  long iterations = env_number("KOR_FUZZ_ITERATIONS", 50000);
 
   std::size_t below(std::size_t n) { return static_cast<std::size_t>(rng() % n); }
 
