@@ -190,8 +190,11 @@ int compile_func_call(Call& c) {
     if (one_argument(c, kind)) return -1;
   }
   if (c.argc < arity.min_args) return stmt_error(56);
+  // the result takes the merged type of x or v arguments: those at the
+  // first position, or any of a function whose row gives no result type
   char k0 = builtin_kind(row, 0);
-  if ((k0 == 'x' || k0 == 'v') && c.argc > 0 && !is_count && row.code != kCodeFormatPic) {
+  bool merged = k0 == 'x' || k0 == 'v' || (row.result == 0 && c.x_class != 0);
+  if (merged && c.argc > 0 && !is_count && row.code != kCodeFormatPic) {
     c.result = merged_type(c.merged);
     if (!c.letter) c.letter = c.merged.width > 0 ? TL_ALPHA : c.merged.letter;
   }
