@@ -78,7 +78,8 @@ void self_checks() {
 
 // A failure of the file outside its diagnostics counts as an error of it.
 void fail_file() {
-  if (diag.error_flag == 0) diag.error_flag = -1;
+  if (diag.error_flag != 0) return;
+  diag.error_flag = -1;
   diag.error_count++;
 }
 
@@ -123,6 +124,7 @@ void compile_file(const std::string& path) {
     fail_file();
     print_result();
   } else {
+    token.file_name = driver.source.substr(0, kFileNameMax);  // until the first marker
     compile_in_recovery_point();
     print_result();
   }

@@ -208,6 +208,9 @@ void Preprocessor::process_file(const std::string& path, int depth) {
 
 bool Preprocessor::run(std::FILE *out) {
   out_ = out;
+  std::fprintf(out_, "# 1 %s\n", o_.source.c_str());
+  out_file_ = o_.source;
+  out_line_ = 1;
   process_file(o_.source, 0);
   return !failed_;
 }
