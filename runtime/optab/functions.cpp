@@ -95,7 +95,7 @@ const BuiltinFunction kRows[] = {
     {"have_mouse", 134, 0x4020, 'N', "", kRuntime},
     {"max_value", 38, 0x0000, 0, "v", kRuntime},
     {"hour/hours", 39, 0x4040, 'N', "n", kRuntime},
-    {"idx", 40, 0x0000, 0, "nx*", kRuntime},
+    {"idx", 40, 0x0000, 0, "nxx*", kRuntime},  // an index and at least one value
     {"integer", 41, 0x4540, 'N', "n", kRuntime},
     {"is_a_dir/is_a_directory", 114, 0x4020, 'N', "a", kRuntime},
     {"julian2date/julian_to_date", 42, 0x000B, 'A', "n", kRuntime},

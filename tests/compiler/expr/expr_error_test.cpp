@@ -72,6 +72,7 @@ const BadCase kBad[] = {
     {"str", false, false, "ERROR  Function requires a parameter list - 'str'"},
     {"str()", false, false, "ERROR  Invalid parameter list for function - ')'"},
     {"str(1 2)", false, false, "ERROR  Invalid parameter list for function - '2'"},
+    {"idx(1)", false, false, "ERROR  Invalid parameter list for function - ')'"},
     {"str(1", false, false, "ERROR  Invalid parameter list for function - '1'"},
     {"str('a')", false, false, "ERROR  Parameters not of correct type - 'a'"},
     {"upper_case(5)", false, false, "ERROR  Parameters not of correct type - '5'"},
