@@ -425,6 +425,7 @@ int end_write(Db &db, int status) {
 }
 
 int commit_db(Db &db) {
+  drop_steppers(db);
   int rc = SQLITE_OK;
   if (db.state_dirty) {
     sqlite3_bind_int64(db.put_state, 1, db.last_position);

@@ -165,6 +165,18 @@ TEST_F(BadInput, PositionBlockNotOpen) {
   }
 }
 
+TEST_F(BadInput, TooManyOpenFiles) {
+  ASSERT_EQ(File::create(name, make_spec(10, {{{1, 4, 0, recman_type_integer}}})), 0);
+  std::vector<File> files(1100);
+  size_t opened = 0;
+  int st = 0;
+  while (opened < files.size() && (st = files[opened].open(name)) == 0) opened++;
+  EXPECT_EQ(st, recman_too_many_files);
+  EXPECT_GT(opened, 100u);
+  for (size_t i = 0; i < opened; i++) ASSERT_EQ(files[i].close(), 0);
+  EXPECT_EQ(files[0].open(name), 0);
+}
+
 TEST_F(BadInput, KeyNumbersAndBuffers) {
   const uint16_t reclen = 10;
   ASSERT_EQ(File::create(name, make_spec(reclen, {{{1, 4, 0, recman_type_integer}}, {{5, 2, 1, 0}}})), 0);
