@@ -75,6 +75,10 @@ struct Handle {
   sqlite3_stmt *active = nullptr;
   bool active_forward = false;
   int active_path = -1;
+  // Record locks held through this position block: one single-record
+  // lock, or any number of multiple-record locks.
+  uint32_t single_lock = 0;
+  std::vector<uint32_t> multi_locks;
 };
 
 struct Globals {
@@ -114,9 +118,15 @@ int fetch_record(Db &db, uint32_t pos, const uint8_t *&rec);
 sqlite3_stmt *prepare(Db &db, const std::string &sql);
 void finalize(sqlite3_stmt *&stmt);
 
-// locks.cpp: the lock file beside a data file.
+// locks.cpp: the lock file beside a data file, and record locks.
 int lock_open(const std::string &data_path, bool exclusive, int &fd);
 void lock_close(int &fd);
+int lock_record(Handle &h, uint32_t pos, uint16_t bias);
+bool locked_by_other(const Handle &h, uint32_t pos);
+void unlock_single(Handle &h);
+void unlock_record(Handle &h, uint32_t pos);
+void unlock_all(Handle &h);
+int op_unlock(Handle &h, const uint8_t *data, const uint16_t *data_len, int key_no);
 
 // files.cpp
 int op_open(void *pos_block, const void *data, uint16_t *data_len, const void *key, int16_t mode);
@@ -133,6 +143,7 @@ struct ReadArgs {
   uint16_t *data_len;
   uint8_t *key;
   bool key_only;
+  uint16_t lock;  // lock bias (recman_lock_*), or 0
 };
 int op_get(Handle &h, uint16_t op, int key_no, const ReadArgs &a);
 int op_step(Handle &h, uint16_t op, const ReadArgs &a);

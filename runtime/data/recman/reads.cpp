@@ -99,6 +99,12 @@ int take_row(Handle &h, int path, const ReadArgs &a, const uint8_t *equal, bool 
       return recman_key_not_found;
     }
   }
+  if (a.lock) {
+    if (int st = lock_record(h, uint32_t(pos), a.lock)) {
+      drop_stepper(h);
+      return st;
+    }
+  }
   set_current(h, path, uint32_t(pos), rec);
   deliver(h, a, rec, with_key);
   return recman_ok;
@@ -214,6 +220,7 @@ int op_get_direct(Handle &h, int key_no, const ReadArgs &a) {
   drop_stepper(h);
   const uint8_t *rec = nullptr;
   int st = fetch_record(db, pos, rec);
+  if (st == recman_ok && a.lock) st = lock_record(h, pos, a.lock);
   if (st == recman_ok) {
     set_current(h, key_no, pos, rec);
     deliver(h, a, rec, true);

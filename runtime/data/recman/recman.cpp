@@ -38,12 +38,12 @@ int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, vo
   uint16_t bias = uint16_t(op - base);
   bool key_only = base >= recman_get_equal + recman_key_only && base <= recman_get_last + recman_key_only;
   if (key_only) base = uint16_t(base - recman_key_only);
-  // Record locks come with the lock manager; until then a lock bias is refused.
-  if (bias) return recman_invalid_operation;
+  bool lockable = (is_get(base) || is_step(base) || base == recman_get_direct) && !key_only;
+  if (bias && (!lockable || bias > recman_lock_multi)) return recman_invalid_operation;
 
   uint8_t *bytes = static_cast<uint8_t *>(data);
   uint8_t *key_bytes = static_cast<uint8_t *>(key);
-  ReadArgs args{bytes, data_len, key_bytes, key_only};
+  ReadArgs args{bytes, data_len, key_bytes, key_only, bias};
   if (is_get(base)) return op_get(*h, base, key_no, args);
   if (key_only) return recman_invalid_operation;
   if (is_step(base)) return op_step(*h, base, args);
@@ -55,7 +55,7 @@ int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, vo
     case recman_stat: return op_stat(*h, bytes, data_len);
     case recman_get_position: return op_get_position(*h, bytes, data_len);
     case recman_get_direct: return op_get_direct(*h, key_no, args);
-    case recman_unlock: return recman_ok;  // no record can be locked yet
+    case recman_unlock: return op_unlock(*h, bytes, data_len, key_no);
     default: return recman_invalid_operation;
   }
 }

@@ -27,6 +27,22 @@
 // buffer and its length in *data_len.  Records have the fixed length of
 // the file; Insert and Update need *data_len equal to it (22 otherwise).
 //
+// Record locks: the Get and Step operations and Get Direct plus a lock
+// bias lock the record they return, for the position block: +200 (+100
+// waiting for another process) a single-record lock, which the next such
+// read, Update and Delete give up; +400 (+300 waiting) a multiple-record
+// lock, kept until Unlock.  Mixing both gives 93.  A record locked through
+// another position block gives 84 to a read with a lock, Update and
+// Delete; it can still be read.  Unlock (27) with key number -1 gives up
+// the multiple-record lock at the position in the data buffer, with -2
+// every multiple-record lock, with any other the single-record lock.
+// Close and Reset give up every lock; so does the end of the process.
+//
+// Transactions: Begin Transaction (19, or 1019) to End Transaction (20)
+// or Abort Transaction (21) make the writes of the process one
+// transaction per file, committed at the end one file after another.
+// Close of a file written in the transaction gives 41.
+//
 // File specification (Create and Stat), little-endian:
 //   bytes 0-1   record length (1 to 4096)
 //   bytes 2-3   page size (stored and reported, not used)
@@ -140,9 +156,11 @@ enum recman_status : int {
   recman_too_many_files = 47,
   recman_key_type_error = 49,
   recman_file_exists = 59,
+  recman_lock_error = 81,
   recman_record_locked = 84,
   recman_file_locked = 85,
   recman_mode_error = 88,
+  recman_incompatible_lock = 93,
   recman_permission_error = 94,
   recman_out_of_memory = 101,
   recman_file_full = 132,

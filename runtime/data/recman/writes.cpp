@@ -1,5 +1,6 @@
 // Writes: Insert, Update and Delete.  Each runs in a write transaction of
-// its own, or in the process's transaction when one is open.
+// its own, or in the process's transaction when one is open.  A record
+// locked through another position block is neither updated nor deleted.
 #include <cstring>
 
 #include "runtime/data/recman/internal.h"
@@ -88,9 +89,10 @@ int op_insert(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t 
 int op_update(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t *key, int key_no) {
   if (int st = check_write(h, data, data_len, key, key_no)) return st;
   if (h.cur.path < 0 || h.cur.gone) return recman_invalid_positioning;
+  uint32_t pos = h.cur.pos;
+  if (locked_by_other(h, pos)) return recman_record_locked;
   Db &db = *h.db;
   if (int st = begin_write(db)) return st;
-  uint32_t pos = h.cur.pos;
   const uint8_t *old_rec = nullptr;
   int st = fetch_record(db, pos, old_rec);
   if (st == recman_bad_record_address)
@@ -103,13 +105,17 @@ int op_update(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t 
     st = run_write(db.update);
   }
   st = end_write(db, st);
-  if (st == recman_ok) follow(h, key_no == -1 ? h.cur.path : key_no, pos, data, key);
+  if (st == recman_ok) {
+    follow(h, key_no == -1 ? h.cur.path : key_no, pos, data, key);
+    unlock_single(h);
+  }
   return st;
 }
 
 int op_delete(Handle &h) {
   if (h.read_only) return recman_access_denied;
   if (h.cur.path < 0 || h.cur.gone) return recman_invalid_positioning;
+  if (locked_by_other(h, h.cur.pos)) return recman_record_locked;
   Db &db = *h.db;
   if (int st = begin_write(db)) return st;
   sqlite3_bind_int64(db.remove, 1, h.cur.pos);
@@ -123,7 +129,11 @@ int op_delete(Handle &h) {
     }
   }
   st = end_write(db, st);
-  if (st == recman_ok) h.cur.gone = true;
+  if (st == recman_ok) {
+    h.cur.gone = true;
+    unlock_record(h, h.cur.pos);
+    unlock_single(h);
+  }
   return st;
 }
 

@@ -2,7 +2,6 @@
 // deletes and updates, physical order, transactions, open modes, other
 // processes, and the file's storage.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,62 +9,13 @@
 #include <set>
 #include <thread>
 
+#include "tests/runtime/data/recman_child.h"
 #include "tests/runtime/data/recman_fixture.h"
 #include "tests/support/install.h"
-#include "tests/support/run.h"
 
 namespace {
 
 using namespace rm_test;
-
-// ---- A second process: this test program started again with
-// KOR_RECMAN_CHILD set does one thing to a file and exits with the status.
-//   open:<mode>        open and hold nothing
-//   delete:<key0 hex>  delete the record with that key 0
-//   insert:<hex>       insert the record
-std::string hex(const std::string &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += std::string{digits[c >> 4], digits[c & 15]};
-  return out;
-}
-std::string unhex(const std::string &text) {
-  std::string out;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) out += char(std::stoi(text.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-int child_action(const char *what, const char *file) {
-  std::string w = what;
-  File f;
-  if (w.rfind("open:", 0) == 0) return f.open(file, int16_t(std::atoi(w.c_str() + 5)));
-  if (int st = f.open(file)) return st;
-  int st = 1;
-  if (w.rfind("delete:", 0) == 0) {
-    st = f.get(recman_get_equal, 0, unhex(w.substr(7)));
-    if (st == 0) st = f.remove();
-  } else if (w.rfind("insert:", 0) == 0) {
-    st = f.insert(unhex(w.substr(7)));
-  }
-  f.close();
-  return st;
-}
-
-const bool child_done = [] {
-  const char *what = std::getenv("KOR_RECMAN_CHILD");
-  if (what) _exit(child_action(what, std::getenv("KOR_RECMAN_FILE")));
-  return true;
-}();
-
-int in_other_process(const std::string &what, const std::string &file) {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return -1;
-  self[n] = 0;
-  kor_test::RunOptions opts;
-  opts.env = {{"KOR_RECMAN_CHILD", what}, {"KOR_RECMAN_FILE", file}};
-  return kor_test::run({self}, opts).exit_code;
-}
 
 // Records of 20 bytes: key 0 = 4-byte signed id at 1 (unique), key 1 = 6-byte
 // name at 5 with duplicates; the rest is payload.
