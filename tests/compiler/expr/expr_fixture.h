@@ -59,6 +59,7 @@ class ExprTest : public ::testing::Test {
 
   void SetUp() override {
     kor::compile_phase = kor::CompilePhase::compiling;
+    kor::token = kor::Token();
     kor::diag_start_file("");
     kor::diag.suppress_info = kor::diag.suppress_warnings = false;
     kor::set_diag_output([this](const std::string& s) { out += s; });
