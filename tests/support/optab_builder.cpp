@@ -1,12 +1,12 @@
 // The operations-table builder: areas, records and the finished image.
 #include "tests/support/optab_builder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 
 #include "runtime/base/type_word.h"
@@ -310,14 +310,20 @@ std::string OptabBuilder::image() const {
 
 void OptabBuilder::write(const std::string& path) const {
   std::string tmp = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << image();
-    if (!out) throw std::runtime_error("can't write " + tmp);
+  std::string bytes = image();
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) ok = false;
+    else done += static_cast<size_t>(w);
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  // Written through to the disk, so that the pages of a mapping are clean.
+  if (ok) ok = fsync(fd) == 0;
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
-    throw std::runtime_error("can't rename " + tmp + " to " + path);
+    throw std::runtime_error("can't write " + path);
   }
 }
 
