@@ -308,6 +308,18 @@ TEST_F(Korcmp, WarningsAndInformationSuppressed) {
   EXPECT_TRUE(contains(w.out, "*** Errors found = 1"));
 }
 
+TEST_F(Korcmp, BinaryGarbageIsOneErrorPerCharacter) {
+  std::string garbage(1, '\0');
+  for (int c = 1; c < 32; c++)
+    if (c != '\t' && c != '\n') garbage += static_cast<char>(c);
+  source("g.spl", "display " + garbage + "\n");
+  RunResult r = korcmp({"-l", "-n", "g.spl"});
+  EXPECT_TRUE(contains(r.out, "\ng.spl, line 1: ERROR  Invalid character\n"));
+  EXPECT_TRUE(contains(r.out, "*** Errors found = 30"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.signal, 0);
+}
+
 TEST_F(Korcmp, AnEmptySourceDefinesNoUnit) {
   source("e.spl", "");
   RunResult r = korcmp({"-l", "-n", "e.spl"});

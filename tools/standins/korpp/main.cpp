@@ -96,7 +96,7 @@ void Preprocessor::emit(const std::string& path, int line, const std::string& te
     std::fprintf(out_, "# %d %s\n", line, path.c_str());
     out_file_ = path;
   }
-  std::fputs(text.c_str(), out_);
+  std::fwrite(text.data(), 1, text.size(), out_);  // NUL bytes included
   std::fputc('\n', out_);
   out_line_ = line + 1;
 }
