@@ -1,10 +1,14 @@
 // The utility routines of the compiler build: names, display widths and
-// the fit of type words to type letters.
+// the fit of type words to type letters; the fatal reports of the
+// runtime library inside a compile.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "compiler/diagnostics.h"
 #include "compiler/hooks.h"
+#include "compiler/recovery.h"
+#include "runtime/base/stack.h"
 
 namespace {
 
@@ -60,6 +64,58 @@ TEST(TypeMatches, EveryLetter) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(kor::type_matches(c.letter, c.t), c.fits) << c.letter << " " << c.t;
+}
+
+}  // namespace
+
+// The runtime library's fatal reports inside a compile fail only that
+// file: the text is a message of the file, and the driver's recovery
+// point is reached.
+namespace {
+
+class FatalReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kor::install_compiler_hooks();
+    kor::diag = kor::DiagState();
+    kor::set_diag_output([this](const std::string& s) { messages += s; });
+    kor::compile_phase = kor::CompilePhase::compiling;
+  }
+  void TearDown() override {
+    kor::set_diag_output(nullptr);
+    kor::compile_phase = kor::CompilePhase::idle;
+    kor::stack_clear();
+  }
+  std::string messages;
+};
+
+TEST_F(FatalReports, StackOverflowAbandonsTheFile) {
+  kor::stack_clear();
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 1000; i++) kor::push_number(i);
+      },
+      kor::CompileAbort);
+  EXPECT_EQ(messages, "\nInternal operations stack overflow - aborting");
+  EXPECT_EQ(kor::diag.error_flag, -1);
+  // The next file starts afresh.
+  kor::stack_clear();
+  kor::diag_start_file("");
+  kor::push_number(1);
+  EXPECT_EQ(kor::stack_depth(), 1);
+  EXPECT_EQ(kor::diag.error_flag, 0);
+}
+
+TEST_F(FatalReports, PoppingAnEmptyStack) {
+  kor::stack_clear();
+  EXPECT_THROW(kor::op_add(), kor::CompileAbort);
+  EXPECT_EQ(messages, "\nInternal error in operations table - aborting");
+}
+
+TEST_F(FatalReports, IoErrorAndExecutionError) {
+  EXPECT_THROW(kor::compiler_io_error_exit("connect to server", 70000), kor::CompileAbort);
+  EXPECT_THROW(kor::compiler_exec_error("Bad value %d in %s", 7, "x"), kor::CompileAbort);
+  EXPECT_EQ(messages, "\nI/O error - connect to server (error=4464)\nBad value 7 in x");
 }
 
 }  // namespace
