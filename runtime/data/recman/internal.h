@@ -89,6 +89,7 @@ struct Globals {
   bool in_txn = false;
   int txn_status = 0;                           // a failure that spoiled the transaction
   std::vector<Db *> txn_dbs;                    // files written in the transaction
+  uint64_t statements_prepared = 0;             // over the life of the process
 };
 
 constexpr size_t max_handles = 1024;

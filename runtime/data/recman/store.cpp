@@ -256,6 +256,7 @@ void finalize_shared(Db &db) {
 }  // namespace
 
 sqlite3_stmt *prepare(Db &db, const std::string &sql) {
+  globals().statements_prepared++;
   sqlite3_stmt *s = nullptr;
   if (sqlite3_prepare_v3(db.conn, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
     sqlite3_finalize(s);

@@ -11,6 +11,7 @@
 
 #include "tests/runtime/data/recman_child.h"
 #include "tests/runtime/data/recman_fixture.h"
+#include "runtime/data/recman/internal.h"
 #include "tests/support/install.h"
 
 namespace {
@@ -347,6 +348,43 @@ TEST_F(Ops, StorageIsPlainSqlite) {
   EXPECT_EQ(sqlite3_column_int(s, 1), 2);
   sqlite3_finalize(s);
   sqlite3_close(db);
+}
+
+// Statements are prepared once per open file (and stepping ones once per
+// position block and path), never per call.
+TEST_F(Ops, NoStatementIsPreparedPerCall) {
+  File g;
+  ASSERT_EQ(g.open(name), 0);
+  auto round = [&](int i) {
+    ASSERT_EQ(f.insert(person(1000 + i, "N" + std::to_string(i % 7))), 0);
+    ASSERT_EQ(f.get(recman_get_equal, 0, le(uint64_t(1000 + i), 4)), 0);
+    ASSERT_EQ(f.update(person(1000 + i, "M")), 0);
+    for (File *h : {&f, &g}) {
+      for (int16_t k : {int16_t(0), int16_t(1)}) {
+        std::string some = k == 0 ? le(1001, 4) : std::string("M     ");
+        for (uint16_t op : {recman_get_first, recman_get_last, recman_get_greater, recman_get_less_or_equal,
+                            recman_get_less, recman_get_greater_or_equal})
+          h->get(op, k, some);
+        h->get(recman_get_next, k);
+        h->get(recman_get_previous, k);
+      }
+      for (uint16_t op : {recman_step_first, recman_step_next, recman_step_last, recman_step_previous})
+        h->call(op, std::string(), 0);
+    }
+    uint32_t pos;
+    ASSERT_EQ(g.position(pos), 0);
+    ASSERT_EQ(g.direct(pos, 1), 0);
+    if (i % 2) {
+      ASSERT_EQ(g.remove(), 0);
+    }
+    std::string spec;
+    ASSERT_EQ(g.stat(spec), 0);
+    recman_idle();
+  };
+  for (int i = 0; i < 3; i++) round(i);
+  uint64_t before = recman::globals().statements_prepared;
+  for (int i = 3; i < 300; i++) round(i);
+  EXPECT_EQ(recman::globals().statements_prepared, before);
 }
 
 TEST_F(Ops, FullSynchronousWrites) {
