@@ -186,7 +186,9 @@ int compiler_main(int argc, char **argv) {
     diag.suppress_warnings = compiler_options.suppress_warnings;
     check_compile_right();
     self_checks();
+    driver.in_file_loop = true;
     for (const std::string& path : compiler_options.sources) compile_file(path);
+    driver.in_file_loop = false;
     int code = diag.error_flag != 0 ? diag.error_flag : driver.failed_code;
     compiler_exit(code);
   } catch (const CompilerExit& e) {

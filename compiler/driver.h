@@ -19,6 +19,7 @@ struct DriverState {
   std::string err_path;   // its ".err" file
   std::string temp_path;  // the preprocessor's output for this file
   int failed_code = 0;    // error flag of the last file that had errors
+  bool in_file_loop = false;  // source files are being compiled
 };
 
 extern DriverState driver;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "compiler/diagnostics.h"
+#include "compiler/driver.h"
 #include "compiler/recovery.h"
 #include "runtime/base/dates.h"
 #include "runtime/base/fatal.h"
@@ -25,7 +26,12 @@ class CompilerScreen : public PlainScreen {
   void say(const std::string& text) override { plain_message(text); }
 };
 
-void end_program_request(int code) { compiler_exit(code); }
+// The end of the program asked for from outside (the main window closed):
+// a run that has not compiled all its files does not end as a success.
+void end_program_request(int code) {
+  if (code == 0 && driver.in_file_loop) code = 15;
+  compiler_exit(code);
+}
 
 }  // namespace
 

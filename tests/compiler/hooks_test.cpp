@@ -6,6 +6,8 @@
 #include <string>
 
 #include "compiler/diagnostics.h"
+#include "compiler/driver.h"
+#include "runtime/base/fatal.h"
 #include "compiler/hooks.h"
 #include "compiler/recovery.h"
 #include "runtime/base/stack.h"
@@ -110,6 +112,22 @@ TEST_F(FatalReports, PoppingAnEmptyStack) {
   kor::stack_clear();
   EXPECT_THROW(kor::op_add(), kor::CompileAbort);
   EXPECT_EQ(messages, "\nInternal error in operations table - aborting");
+}
+
+TEST_F(FatalReports, AnEndRequestDuringTheFilesIsNoSuccess) {
+  kor::compile_phase = kor::CompilePhase::idle;
+  kor::driver.in_file_loop = true;
+  try {
+    kor::end_program(0);
+  } catch (const kor::CompilerExit& e) {
+    EXPECT_EQ(e.code, 15);
+  }
+  kor::driver.in_file_loop = false;
+  try {
+    kor::end_program(0);
+  } catch (const kor::CompilerExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
 }
 
 TEST_F(FatalReports, IoErrorAndExecutionError) {
