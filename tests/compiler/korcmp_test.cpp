@@ -222,6 +222,21 @@ TEST_F(Korcmp, EachFileGetsANewTemporaryName) {
   EXPECT_NE(names.substr(0, nl), names.substr(nl + 1, names.size() - nl - 2));
 }
 
+TEST_F(Korcmp, SigtermEndsTheRunWithItsNumberAndCleansUp) {
+  fake_korpp(
+      "#!/bin/sh\n"
+      "kill -TERM $PPID\n"
+      "eval out=\\${$#}\n"
+      "printf 'go_to x\\n' > \"$out\"\n");
+  source("a.spl", "");
+  source("b.spl", "");
+  RunResult r = korcmp({"-l", "-n", "a.spl", "b.spl"});
+  EXPECT_EQ(r.exit_code, 15);
+  EXPECT_EQ(r.signal, 0);  // the handler only noted it; korcmp ended itself
+  EXPECT_FALSE(contains(r.out, "b.spl:"));
+  EXPECT_TRUE(tmp_is_empty());
+}
+
 TEST_F(Korcmp, AUserWithoutTheCompileRight) {
   source("a.spl", "go_to x\n");
   profile("5::Clerk:::a::::");
