@@ -287,3 +287,71 @@ TEST_F(ExprTest, ExpressionStopsAtATokenThatIsNoOperator) {
 
 }  // namespace
 }  // namespace kor_test
+
+namespace kor_test {
+namespace {
+
+TEST_F(ExprTest, ExpressionFromAFieldAlreadyRead) {
+  kor::lex_open_text("* 2 + b\n", "t.spl");
+  kor::push_level();
+  ASSERT_EQ(kor::compile_expr_from("a"), 0) << out;
+  ASSERT_EQ(kor::end_expr(), 0) << out;
+  std::uint32_t chain = kor::cur_level().first;
+  kor::pop_level();
+  EXPECT_EQ(ops(chain), (std::vector<int>{10, 11, 4, 10, 6}));
+}
+
+TEST_F(ExprTest, AllOccurrencesMayBeNamedWhereAllowed) {
+  kor::lex_open_text("[*] [3] then\n", "t.spl");
+  kor::push_level();
+  std::uint32_t chain = 1;
+  bool all = false;
+  EXPECT_EQ(kor::check_subscript(5, true, &chain, &all), 0) << out;
+  EXPECT_TRUE(all);
+  EXPECT_EQ(chain, 0u);
+  EXPECT_EQ(kor::check_subscript(5, true, &chain, &all), 0) << out;
+  EXPECT_FALSE(all);
+  EXPECT_EQ(ops(chain), std::vector<int>{11});
+  // no subscript where all may be named: all occurrences
+  EXPECT_EQ(kor::check_subscript(5, true, &chain, &all), 0) << out;
+  EXPECT_TRUE(all);
+  EXPECT_EQ(kor::get_token(), 0x226010E0u);
+  kor::pop_level();
+  EXPECT_EQ(out, "");
+}
+
+// The dump shows every operation with its operands, and the chains of
+// arguments and branches indented below their operation.
+TEST_F(ExprTest, ChainDumpIsReadable) {
+  Compiled c = cond("NOT (x = 1) AND str(a) = 'ab'");
+  ASSERT_EQ(c.rc, 0) << out;
+  std::string d = dump(c.chain);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, nl; (nl = d.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(d.substr(d.find(": ", at) + 2, nl - d.find(": ", at) - 2));
+  const std::vector<std::string> want = {
+      "10 field field=" + std::to_string(field_descs[0]) + " subscript=0",
+      "11 literal type=0x2020 value=0001",
+      "1 compare code=0x6000 consumer=" + std::to_string(off(nth(c.chain, 7))),
+      "12 argument",
+      "10 field field=" + std::to_string(field_descs[1]) + " subscript=0",
+      "13 call code=84 argc=1",
+      "11 literal type=0x0002 value=\"ab\"",
+      "1 compare code=0x1000 consumer=" + std::to_string(off(nth(c.chain, 7))),
+      "2 and code=0x0000 consumer=0",
+  };
+  EXPECT_EQ(lines, want) << d;
+  EXPECT_NE(d.find("\n  "), std::string::npos);  // the argument's chain is indented
+}
+
+TEST_F(ExprTest, ChainDumpStopsAtABrokenChain) {
+  Compiled c = expr("1 + 2");
+  ASSERT_EQ(c.rc, 0) << out;
+  L::put(kor::op_at(c.chain), L::op::next, 0xFFFFF0);
+  std::string d = dump(c.chain);
+  EXPECT_NE(d.find("... broken chain"), std::string::npos) << d;
+  EXPECT_TRUE(ops(c.chain).empty());
+}
+
+}  // namespace
+}  // namespace kor_test
