@@ -84,6 +84,17 @@ TEST_F(LoaderTest, FirstKorpathDirectoryWins) {
   EXPECT_EQ(frame.name, "only.op6");
 }
 
+TEST_F(LoaderTest, PathIndexIsWorkedOutAgainWhenKorpathChanges) {
+  kor_test::TempDir second;
+  kor_test::write_file(second.file("only.op6"), sample_table().image());
+  setenv("KORPATH", (dir.path() + ":" + second.path()).c_str(), 1);
+  ASSERT_EQ(load("only").result, 0);
+  EXPECT_EQ(frame.path_index, 1);
+  setenv("KORPATH", (second.path() + ":" + dir.path()).c_str(), 1);
+  kor::reresolve_paths();
+  EXPECT_EQ(frame.path_index, 0);
+}
+
 TEST_F(LoaderTest, MissingProgramIsFatalUnlessQuiet) {
   Outcome o = load("nosuch");
   EXPECT_TRUE(o.ended);
