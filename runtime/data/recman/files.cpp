@@ -1,5 +1,5 @@
 // Open files: the handle table behind the position blocks, Open, Create,
-// Close, Reset and Stat.
+// Remove, Close, Reset and Stat.
 //
 // A position block holds "KRM1", the slot number and the slot's generation
 // (little-endian, 4 bytes each); the rest stays as the caller left it.
@@ -148,6 +148,18 @@ int op_create(const void *data, const uint16_t *data_len, const void *key, int16
   int fd = -1;
   if ((st = lock_open(path, true, fd))) return st;
   st = store_create(path, spec);
+  lock_close(fd);
+  return st;
+}
+
+int op_remove(const void *key) {
+  std::string name, path;
+  if (int st = file_name(key, name)) return st;
+  struct stat sb;
+  if (int st = resolve(name, path, sb)) return st;
+  int fd = -1;
+  if (int st = lock_open(path, true, fd)) return st;
+  int st = store_remove(path);
   lock_close(fd);
   return st;
 }

@@ -103,6 +103,7 @@ int status_from_errno(int err);
 
 // store.cpp: files, connections and transactions.
 int store_create(const std::string &path, const FileSpec &spec);
+int store_remove(const std::string &path);
 int store_open(const std::string &path, dev_t dev, ino_t ino, Db *&out);
 void store_close(Db &db);
 int ensure_read(Db &db);
@@ -132,6 +133,7 @@ int op_unlock(Handle &h, const uint8_t *data, const uint16_t *data_len, int key_
 // files.cpp
 int op_open(void *pos_block, const void *data, uint16_t *data_len, const void *key, int16_t mode);
 int op_create(const void *data, const uint16_t *data_len, const void *key, int16_t key_no);
+int op_remove(const void *key);
 int op_close(void *pos_block, Handle &h);
 int op_reset();
 int op_stat(Handle &h, uint8_t *data, uint16_t *data_len);

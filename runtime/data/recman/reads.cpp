@@ -30,32 +30,34 @@ sqlite3_stmt *stepper(Handle &h, int path, Bound b) {
   return s;
 }
 
-// Makes the stepping statement of path and bound the handle's active one,
-// bound to a stored-key value of n bytes.
-int start(Handle &h, int path, Bound b, const uint8_t *value, size_t n) {
+// Makes the stepping statement of path and bound the handle's active one.
+sqlite3_stmt *activate(Handle &h, int path, Bound b) {
   drop_stepper(h);
   sqlite3_stmt *s = stepper(h, path, b);
+  if (s) {
+    h.active = s;
+    h.active_forward = is_forward(b);
+    h.active_path = path;
+  }
+  return s;
+}
+
+// Starts a key path's statement from a stored-key value of n bytes.
+int start(Handle &h, int path, Bound b, const uint8_t *value, size_t n) {
+  sqlite3_stmt *s = activate(h, path, b);
   if (!s) return recman_io_error;
   if (n == 0)
     sqlite3_bind_zeroblob(s, 1, 0);
   else
     sqlite3_bind_blob(s, 1, value, int(n), SQLITE_TRANSIENT);
-  h.active = s;
-  h.active_forward = is_forward(b);
-  h.active_path = path;
   return recman_ok;
 }
 
-// The same, for physical order, bound to a position.
+// Starts the physical order's statement from a position.
 int start_physical(Handle &h, Bound b, int64_t pos) {
-  int path = path_count(h) - 1;
-  drop_stepper(h);
-  sqlite3_stmt *s = stepper(h, path, b);
+  sqlite3_stmt *s = activate(h, path_count(h) - 1, b);
   if (!s) return recman_io_error;
   sqlite3_bind_int64(s, 1, pos);
-  h.active = s;
-  h.active_forward = is_forward(b);
-  h.active_path = path;
   return recman_ok;
 }
 

@@ -62,4 +62,6 @@ int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, vo
 
 void recman_idle() { recman::end_all_reads(); }
 
+int recman_remove(const char *name) { return recman::op_remove(name); }
+
 }  // namespace kor

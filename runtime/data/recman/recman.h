@@ -76,6 +76,10 @@ int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, vo
 // transaction at every write and transaction boundary and after 50 ms.
 void recman_idle();
 
+// Removes a file with what SQLite keeps beside it; 85 while any position
+// block has it open, 12 when there is none.
+int recman_remove(const char *name);
+
 // The record manager's text for a status ("" when it has none).
 const char *recman_status_text(int status);
 

@@ -287,6 +287,14 @@ int store_create(const std::string &path, const FileSpec &spec) {
   return recman_ok;
 }
 
+int store_remove(const std::string &path) {
+  if (unlink(path.c_str()) != 0) return status_from_errno(errno);
+  unlink_sidecars(path);
+  unlink((path + "-lock").c_str());
+  sync_directory_of(path);
+  return recman_ok;
+}
+
 int store_open(const std::string &path, dev_t dev, ino_t ino, Db *&out) {
   auto db = std::make_unique<Db>();
   db->path = path;

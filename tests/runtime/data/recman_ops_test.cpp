@@ -2,6 +2,7 @@
 // deletes and updates, physical order, transactions, open modes, other
 // processes, and the file's storage.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,19 @@ TEST_F(Ops, OpenModes) {
   ASSERT_EQ(File::create(name, spec2()), 0);
   ASSERT_EQ(f.open(name), 0);
   EXPECT_EQ(f.get(recman_get_first, 0), recman_end_of_file);
+}
+
+TEST_F(Ops, RemoveTakesTheFileAndWhatLiesBesideIt) {
+  fill({1});
+  EXPECT_EQ(recman_remove(name.c_str()), recman_file_locked);
+  ASSERT_EQ(f.close(), 0);
+  ASSERT_EQ(recman_remove(name.c_str()), 0);
+  for (const char *ext : {"", "-wal", "-shm", "-lock"}) {
+    struct stat st;
+    EXPECT_NE(stat((name + ext).c_str(), &st), 0) << ext;
+  }
+  EXPECT_EQ(recman_remove(name.c_str()), recman_file_not_found);
+  EXPECT_EQ(f.open(name), recman_file_not_found);
 }
 
 TEST_F(Ops, ResetClosesEveryFile) {
