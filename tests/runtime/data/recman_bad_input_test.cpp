@@ -177,6 +177,17 @@ TEST_F(BadInput, TooManyOpenFiles) {
   EXPECT_EQ(files[0].open(name), 0);
 }
 
+TEST(StatusText, TextsOfTheRecordManagerStatuses) {
+  const std::pair<int, const char *> cases[] = {
+      {3, "File not open"},        {4, "Key not found"},          {22, "Record buffer error"},
+      {30, "Invalid Btrieve file name"}, {37, "Begin trancation error"}, {66, "Max. open databases has been esceeded"},
+      {84, "Record or page is locked"},  {104, "Microkernel does not recognise locale"}, {132, "File full"},
+      {0, ""},                     {70, ""},                      {110, ""},
+      {133, ""},                   {-4, ""},
+  };
+  for (auto [status, text] : cases) EXPECT_STREQ(recman_status_text(status), text) << status;
+}
+
 TEST_F(BadInput, KeyNumbersAndBuffers) {
   const uint16_t reclen = 10;
   ASSERT_EQ(File::create(name, make_spec(reclen, {{{1, 4, 0, recman_type_integer}}, {{5, 2, 1, 0}}})), 0);

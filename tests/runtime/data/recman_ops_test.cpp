@@ -3,6 +3,8 @@
 // processes, and the file's storage.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,30 @@ TEST_F(Ops, RemoveTakesTheFileAndWhatLiesBesideIt) {
   }
   EXPECT_EQ(recman_remove(name.c_str()), recman_file_not_found);
   EXPECT_EQ(f.open(name), recman_file_not_found);
+}
+
+// A child made by fork() that ends with exit() must not close the
+// parent's files under it.
+TEST_F(Ops, AForkedChildLeavesTheParentsFilesAlone) {
+  fill({1, 2, 3});
+  recman_idle();
+  struct stat st;
+  ASSERT_EQ(stat((name + "-wal").c_str(), &st), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    File c;
+    int status = c.get(recman_get_first, 0) == recman_not_open ? 0 : 1;  // the parent's block means nothing here
+    exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(stat((name + "-wal").c_str(), &st), 0);
+  EXPECT_EQ(walk(f, recman_get_first, recman_get_next, 0), "1 2 3 ");
+  ASSERT_EQ(f.insert(person(4, "D")), 0);
+  ASSERT_EQ(f.close(), 0);
+  ASSERT_EQ(f.open(name), 0);
+  EXPECT_EQ(walk(f, recman_get_first, recman_get_next, 0), "1 2 3 4 ");
 }
 
 TEST_F(Ops, ResetClosesEveryFile) {
