@@ -4,7 +4,6 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/expr.h"
-#include "compiler/lexer.h"
 #include "compiler/ops_area.h"
 #include "compiler/options.h"
 #include "runtime/optab/layout.h"

@@ -82,7 +82,8 @@ struct ExprHooks {
   // An aggregate entry was made (offset): the SQL compiler chains it.
   std::function<void(std::uint32_t entry)> aggregate_made;
   // A SELECT word where an operand is expected: compile the sub-query as
-  // the operand.  Unset: error 13.
+  // the operand, clear the level's kLvWantSelect bits and set kLvSubquery.
+  // Unset: error 13.
   std::function<int()> subquery_operand;
 };
 extern ExprHooks expr_hooks;

@@ -91,11 +91,9 @@ int name_argument(Call& c, char kind) {
   if (kind == 'g' && !tw_numeric(type)) return stmt_error(57);
   emit_ident(L::op::FIELD_NAME, ident);
   if (kind == 'v' && c.argc == 0) {
-    ExprType t;
-    fold_type(type, letter);  // into the argument's own bookkeeping
-    t = expr_type;
-    c.merged = t;
-    c.x_class = t.width > 0 ? 2 : 1;
+    fold_type(type, letter);  // the argument's own bookkeeping: the field's type
+    c.merged = expr_type;
+    c.x_class = expr_type.width > 0 ? 2 : 1;
   }
   return 0;
 }
