@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +71,8 @@ bool wait_for_question(const Held& h) {
 
 // Sum of the smaps fields of every mapping of the file, in kB.
 struct Mapping {
-  long rss = 0, pss = 0, shared_clean = 0, shared_dirty = 0, private_clean = 0, private_dirty = 0;
+  long rss = 0, pss = 0, shared_clean = 0, shared_dirty = 0, private_clean = 0, private_dirty = 0,
+       anonymous = 0;
 };
 
 Mapping mapping_of(pid_t pid, const std::string& path) {
@@ -96,6 +98,7 @@ Mapping mapping_of(pid_t pid, const std::string& path) {
     else if (key == "Shared_Dirty:") m.shared_dirty += kb;
     else if (key == "Private_Clean:") m.private_clean += kb;
     else if (key == "Private_Dirty:") m.private_dirty += kb;
+    else if (key == "Anonymous:") m.anonymous += kb;
   }
   return m;
 }
@@ -128,11 +131,19 @@ TEST(Sharing, TwoRunsShareTheMappedTablePagesAndAnEarlyInterruptEndsWithTwo) {
     std::printf("table mapping, kB: Rss %ld Pss %ld Shared_Clean %ld Shared_Dirty %ld Private_Clean %ld "
                 "Private_Dirty %ld\n",
                 m->rss, m->pss, m->shared_clean, m->shared_dirty, m->private_clean, m->private_dirty);
-  // The data-area image (192 kB) was read from the view in both runs.
-  EXPECT_GE(m1.shared_clean, 180);
-  EXPECT_GE(m2.shared_clean, 180);
-  EXPECT_EQ(m1.private_dirty, 0);
-  EXPECT_EQ(m2.private_dirty, 0);
+  // The data-area image (192 kB) was read from the view in both runs: those
+  // pages are the same page-cache pages in both, and no page of the view
+  // became a private copy.  (Pages of a file on tmpfs count as dirty even
+  // when synced, so there clean is not asked for.)
+  struct statfs fs;
+  bool tmpfs = statfs(table.c_str(), &fs) == 0 && fs.f_type == 0x01021994;
+  for (const Mapping *m : {&m1, &m2}) {
+    EXPECT_GE(tmpfs ? m->shared_clean + m->shared_dirty : m->shared_clean, 180);
+    EXPECT_EQ(m->anonymous, 0);
+    if (!tmpfs) {
+      EXPECT_EQ(m->private_dirty + m->shared_dirty, 0);
+    }
+  }
 
   kill(one.pid, SIGINT);  // before the run-time handlers: the run ends with 2
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
