@@ -36,6 +36,9 @@ namespace {
 ChildState state;
 bool wait_mode = false;
 
+// Searched when PATH is empty ("." is never searched).
+const std::string kDefaultSearchPath = "/korvel/bin:/korvel/lbin:/korvel/hvt";
+
 // Children reaped by a waiter thread, with their status once known.
 struct Reaped {
   bool done = false;
@@ -259,7 +262,7 @@ int run_and_wait(const std::string& program, const arg_vector& argv, const arg_v
   return status;
 }
 
-bool find_on_path(const std::string& name, const std::string& list, std::string& out) {
+bool find_on_path(const std::string& name, const std::string& given, std::string& out) {
   if (name.empty()) return false;
   if (name[0] == '/') {
     if (!is_executable_file(name)) return false;
@@ -269,6 +272,7 @@ bool find_on_path(const std::string& name, const std::string& list, std::string&
   std::vector<std::string> dirs;
   const InstallDirs& inst = install_dirs();
   dirs.push_back(inst.bin);
+  const std::string& list = given.empty() ? kDefaultSearchPath : given;
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find_first_of(":;", start);

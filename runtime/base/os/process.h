@@ -49,8 +49,9 @@ pid_t wait_last_child(int *status);
 // Find a program: the installation's bin/ first, then each absolute
 // directory of the ':'- (or ';'-) separated list ("." and relative
 // elements are never searched), then the installation's lbin/, the
-// network installation's lbin/, $CUS and $HVT.  A name beginning with '/'
-// is taken only as it is.  Only executable regular files count.
+// network installation's lbin/, $CUS and $HVT.  An empty list stands for
+// /korvel/bin:/korvel/lbin:/korvel/hvt.  A name beginning with '/' is
+// taken only as it is.  Only executable regular files count.
 bool find_on_path(const std::string& name, const std::string& list, std::string& out);
 
 // The reporting variants: "Can't execute '%s'" with argv[0] on failure.
