@@ -124,7 +124,7 @@ int op_delete(Handle &h) {
     if (sqlite3_changes(db.conn) == 0) {
       st = recman_invalid_positioning;  // deleted meanwhile by another process
     } else {
-      db.record_count--;
+      if (db.record_count) db.record_count--;
       db.state_dirty = true;
     }
   }
