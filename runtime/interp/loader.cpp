@@ -28,22 +28,27 @@ namespace ot = optab;
 
 namespace loader {
 
-void fatal(const char *format, ...) {
+// The text of a printf-style format, cut at the formatting buffer's size.
+static std::string vformat(const char *format, va_list ap) {
   char buf[kFormatBufferSize];
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  return buf;
+}
+
+void fatal(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
+  std::string text = vformat(format, ap);
   va_end(ap);
-  fatal_error(buf);
+  fatal_error(text.c_str());
 }
 
 void show(const char *format, ...) {
-  char buf[kFormatBufferSize];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
+  std::string text = vformat(format, ap);
   va_end(ap);
-  screen().display_message(buf);
+  screen().display_message(text.c_str());
 }
 
 void show_now(const char *text) {
