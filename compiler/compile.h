@@ -22,6 +22,17 @@ void compile_program();
 // non-zero after an error that skipped the statement.
 int compile_statement();
 
+// Statement compilers live beside the statements they compile: each file
+// registers its own with a static StatementRegistrar, naming the statement
+// word of its dispatcher row.  The row's prologue is run first.
+using StatementCompiler = int (*)();
+void register_statement(const char *word, StatementCompiler compile);
+struct StatementRegistrar {
+  StatementRegistrar(const char *word, StatementCompiler compile) {
+    register_statement(word, compile);
+  }
+};
+
 // The prologue run before a statement (flag 1 for CONFIRM, OPTION,
 // CHECK-BOX, RADIO-BUTTON and some error paths, else 0): 0, or -1 when no
 // unit body is open and the statement cannot be compiled.

@@ -14,8 +14,6 @@ namespace kor {
 
 namespace {
 
-using StatementCompiler = int (*)();
-
 enum Prologue { none = -1, plain = 0, flagged = 1 };
 
 struct DispatchRow {
@@ -193,7 +191,17 @@ const DispatchRow *find_row(std::uint32_t code) {
   return it == by_token.end() ? nullptr : it->second;
 }
 
+// Compilers registered by the statement files, by token.
+std::unordered_map<std::uint32_t, StatementCompiler>& registered() {
+  static std::unordered_map<std::uint32_t, StatementCompiler> m;
+  return m;
+}
+
 }  // namespace
+
+void register_statement(const char *word, StatementCompiler compile) {
+  registered()[find_verb(word)] = compile;
+}
 
 int dispatch_rows_unknown() {
   int n = 0;
@@ -210,12 +218,17 @@ int compile_statement() {
     error_num(1);
     return skip_statement();
   }
-  if (row->prologue != none && row->compile && begin_statement(row->prologue) < 0) return -1;
-  if (!row->compile) {
+  StatementCompiler compile = row->compile;
+  if (!compile) {
+    auto it = registered().find(code);
+    if (it != registered().end()) compile = it->second;
+  }
+  if (row->prologue != none && compile && begin_statement(row->prologue) < 0) return -1;
+  if (!compile) {
     skip_statement();  // its compiler is not part of this build yet
     return 0;
   }
-  return row->compile();
+  return compile();
 }
 
 }  // namespace kor
