@@ -310,9 +310,9 @@ int store_open(const std::string &path, dev_t dev, ino_t ino, Db *&out) {
   if (st == recman_ok) {
     int64_t id = pragma_value(db->conn, "PRAGMA application_id", rc);
     int64_t version = rc == SQLITE_OK ? pragma_value(db->conn, "PRAGMA user_version", rc) : -1;
+    int code = rc & 0xFF;
     if (rc != SQLITE_OK)
-      st = (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT ? recman_not_a_recman_file
-                                                                         : status_from_sqlite(rc);
+      st = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? recman_not_a_recman_file : status_from_sqlite(rc);
     else if (id != application_id || version < 1 || version > format_version)
       st = recman_not_a_recman_file;
   }

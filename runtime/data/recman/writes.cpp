@@ -27,8 +27,9 @@ void bind_record(Db &db, sqlite3_stmt *s, uint32_t pos, const uint8_t *rec) {
 // Runs a bound write statement and resets it.
 int run_write(sqlite3_stmt *s) {
   int rc = sqlite3_step(s);
+  int st = rc == SQLITE_DONE ? recman_ok : status_from_sqlite(rc);
   sqlite3_reset(s);
-  return rc == SQLITE_DONE ? recman_ok : status_from_sqlite(rc);
+  return st;
 }
 
 // Common checks of Insert and Update: the key path to follow (-1 keeps the

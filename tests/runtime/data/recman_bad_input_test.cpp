@@ -2,7 +2,10 @@
 // specifications, bad names, files that are not its own or are damaged,
 // position blocks not open, key numbers and buffers that do not fit.
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -149,6 +152,49 @@ TEST_F(BadInput, DamagedFiles) {
     EXPECT_TRUE(st_insert == 0 || st_insert == recman_io_error) << st_insert;
     f.close();
   }
+}
+
+// What a child does on a full disk (a small file system of its own):
+// 0 when every answer was right, else the number of the failed check.
+int fill_the_disk(const std::string &dir) {
+  if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0)
+    return 77;  // no way to make one here
+  const uint16_t reclen = 4000;
+  std::string name = dir + "/full.btr", filler = dir + "/filler";
+  kor_test::write_file(filler, std::string(200000, 'x'));
+  if (File::create(name, make_spec(reclen, {{{1, 4, 0, recman_type_integer}}})) != 0) return 1;
+  File f;
+  if (f.open(name) != 0) return 2;
+  int n = 0, st = 0;
+  while (n < 10000 && (st = f.insert(rec(le(uint64_t(n), 4), reclen))) == 0) n++;
+  if (st != recman_disk_full || n < 20) return 3;
+  // What was written before is all there, also for a new open.
+  for (int pass = 0; pass < 2; pass++) {
+    int seen = 0;
+    for (st = f.get(recman_get_first, 0); st == 0; st = f.get(recman_get_next, 0), seen++)
+      if (f.data != rec(le(uint64_t(seen), 4), reclen)) return 4;
+    if (st != recman_end_of_file || seen != n) return 5;
+    std::string spec;
+    if (f.stat(spec) != 0 || get_le32(spec, 6) != uint32_t(n)) return 6;
+    if (f.close() != 0 || f.open(name) != 0) return 7;
+  }
+  // With room again, writes go on.
+  unlink(filler.c_str());
+  if (f.insert(rec(le(uint64_t(n), 4), reclen)) != 0) return 8;
+  f.close();
+  umount(dir.c_str());
+  return 0;
+}
+
+TEST_F(BadInput, DiskFull) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(fill_the_disk(dir.path()));
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private file system can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
 }
 
 TEST_F(BadInput, PositionBlockNotOpen) {
