@@ -8,6 +8,10 @@
 // they belong to the position block (two position blocks in one process
 // conflict like two processes) and die with the process.
 //
+// A read with a lock returns the record as committed once the lock is
+// held (read again in a new read transaction), so that the holder never
+// updates a record it saw before another process's last change.
+//
 // A read with a single-record lock gives up the position block's earlier
 // single-record lock; Update and Delete give it up too.  Multiple-record
 // locks stay until Unlock, Delete of the record or Close.  A record locked

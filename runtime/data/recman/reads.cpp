@@ -75,6 +75,49 @@ void deliver(const Handle &h, const ReadArgs &a, const uint8_t *rec, bool with_k
     record_key_value(spec, spec.keys[size_t(h.cur.path)], rec, a.key);
 }
 
+// Reads the record at pos again in a new read transaction, so that the
+// record returned is the one committed now, not the one of the older
+// snapshot that found it.  A record gone meanwhile gives 43.
+int read_fresh(Handle &h, int path, const ReadArgs &a, uint32_t pos, bool with_key, const uint8_t *key_before) {
+  Db &db = *h.db;
+  if (db.txn == Db::txn_read) end_read(db);
+  int st = ensure_read(db);
+  const uint8_t *rec = nullptr;
+  if (st == recman_ok) st = fetch_record(db, pos, rec);
+  if (st == recman_ok && key_before) {
+    const Index &ix = db.spec.keys[size_t(path)];
+    uint8_t now[enc_max];
+    encode_record_key(db.spec, ix, rec, now);
+    if (std::memcmp(now, key_before, ix.length) != 0) st = recman_bad_record_address;  // moved away meanwhile
+  }
+  if (st == recman_ok) {
+    set_current(h, path, pos, rec);
+    deliver(h, a, rec, with_key);
+  }
+  sqlite3_reset(db.by_pos);
+  return st;
+}
+
+// A record found by a read with a lock: locked, then read again as it is
+// committed now.  When it changed its key or went away meanwhile, the
+// lock is given up and 84 asks the caller to try again.
+int take_locked(Handle &h, int path, const ReadArgs &a, uint32_t pos, const uint8_t *rec, bool with_key) {
+  if (int st = lock_record(h, pos, a.lock)) {
+    drop_stepper(h);
+    return st;
+  }
+  const FileSpec &spec = h.db->spec;
+  uint8_t key_before[enc_max];
+  bool keyed = path < int(spec.keys.size());
+  if (keyed) encode_record_key(spec, spec.keys[size_t(path)], rec, key_before);
+  int st = read_fresh(h, path, a, pos, with_key, keyed ? key_before : nullptr);
+  if (st != recman_ok) {
+    unlock_record(h, pos);
+    if (st == recman_bad_record_address) st = recman_record_locked;
+  }
+  return st;
+}
+
 // Steps the active statement once.  On a record (whose key starts with
 // `equal`, when given) it becomes the current record and is returned; the
 // cursor stays as it was otherwise.
@@ -101,12 +144,7 @@ int take_row(Handle &h, int path, const ReadArgs &a, const uint8_t *equal, bool 
       return recman_key_not_found;
     }
   }
-  if (a.lock) {
-    if (int st = lock_record(h, uint32_t(pos), a.lock)) {
-      drop_stepper(h);
-      return st;
-    }
-  }
+  if (a.lock) return take_locked(h, path, a, uint32_t(pos), rec, with_key);
   set_current(h, path, uint32_t(pos), rec);
   deliver(h, a, rec, with_key);
   return recman_ok;
@@ -218,11 +256,17 @@ int op_get_direct(Handle &h, int key_no, const ReadArgs &a) {
   if (!a.key) return recman_key_buffer_error;
   uint32_t pos = get_u32(a.data);
   if (pos == 0) return recman_bad_record_address;
-  if (int st = ensure_read(db)) return st;
   drop_stepper(h);
+  if (a.lock) {
+    // Locked first, then read as committed now.
+    if (int st = lock_record(h, pos, a.lock)) return st;
+    int st = read_fresh(h, key_no, a, pos, true, nullptr);
+    if (st != recman_ok) unlock_record(h, pos);
+    return st;
+  }
+  if (int st = ensure_read(db)) return st;
   const uint8_t *rec = nullptr;
   int st = fetch_record(db, pos, rec);
-  if (st == recman_ok && a.lock) st = lock_record(h, pos, a.lock);
   if (st == recman_ok) {
     set_current(h, key_no, pos, rec);
     deliver(h, a, rec, true);

@@ -1,6 +1,8 @@
 // Record locks: single- and multiple-record locks taken by reads, what
 // they keep other position blocks and processes from doing, and what
 // gives them up.
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/runtime/data/recman_child.h"
@@ -129,6 +131,32 @@ TEST_F(Locks, AnExclusiveOpenLocksWithoutOthers) {
   ASSERT_EQ(a.update(row(1)), 0);  // gives the single-record lock up
   EXPECT_EQ(a.get(recman_get_equal + lockn, 0, le(2, 4)), 0);
   EXPECT_EQ(a.remove(), 0);
+}
+
+// A read with a lock returns the record as committed when the lock was
+// taken, even when the read transaction it ran in began earlier.
+TEST_F(Locks, ALockedReadSeesTheLatestCommit) {
+  ASSERT_EQ(a.get(recman_get_first, 0), 0);  // a read transaction begins
+  sqlite3 *other = nullptr;                  // another writer, as another process would be
+  ASSERT_EQ(sqlite3_open(name.c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);
+  std::string changed = row(2);
+  changed[reclen - 1] = '!';
+  sqlite3_stmt *s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "UPDATE records SET data = ?1 WHERE pos = 2", -1, &s, nullptr), SQLITE_OK);
+  sqlite3_bind_blob(s, 1, changed.data(), int(changed.size()), SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+  sqlite3_finalize(s);
+  sqlite3_close(other);
+  ASSERT_EQ(a.get(recman_get_equal + lock1, 0, le(2, 4)), 0);
+  EXPECT_EQ(a.data, changed);
+  ASSERT_EQ(a.direct(1, 0), 0);
+  ASSERT_EQ(a.call(recman_get_direct + lock1, le(2, 4), 0), 0);
+  EXPECT_EQ(a.data, changed);
+  ASSERT_EQ(a.get(recman_get_previous + lock1, 0), 0);
+  EXPECT_EQ(a.data, row(1));
+  EXPECT_EQ(a.get(recman_get_next + lock1, 0), 0);
+  EXPECT_EQ(a.data, changed);
 }
 
 TEST_F(Locks, LockBiasOnlyOnReads) {
