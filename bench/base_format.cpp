@@ -4,6 +4,8 @@
 // "allocs/call", which must be 0, and fails when it is not.
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_count.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -15,22 +17,6 @@
 #include "runtime/base/picture.h"
 #include "runtime/base/regional.h"
 
-static std::atomic<long> allocations{0};
-
-void *operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void *p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void *operator new[](std::size_t n) { return operator new(n); }
-// g++ cannot see that the replaced operator new above is malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -47,23 +33,11 @@ void start() {
   kor::set_clock((static_cast<std::int64_t>(kor::date_make(15, 3, 2026)) - kor::kDayOf1970) * 86400 + 43200);
 }
 
-// Runs body (calls_per_iteration calls) once before measuring, so that
-// what the C library sets up on first use is not counted, then reports
-// the allocations per call.
 template <typename F>
 void measure(benchmark::State& state, long calls_per_iteration, F body) {
   start();
-  body();
-  long before = allocations.load();
-  long calls = 0;
-  for (auto _ : state) {
-    body();
-    calls += calls_per_iteration;
-  }
-  long allocs = allocations.load() - before;
-  state.counters["allocs/call"] = calls ? static_cast<double>(allocs) / calls : 0;
-  state.SetItemsProcessed(calls);
-  if (allocs != 0) state.SkipWithError("reading or formatting allocated on the heap");
+  kor_bench::measure_calls(state, calls_per_iteration, body,
+                           "reading or formatting allocated on the heap");
 }
 
 template <std::size_t N, typename F>

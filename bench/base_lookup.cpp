@@ -3,6 +3,8 @@
 // count heap allocations; each benchmark reports allocations per call in
 // "allocs/call", which must be 0, and fails when it is not.
 #include <benchmark/benchmark.h>
+
+#include "bench/alloc_count.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -17,37 +19,10 @@
 #include "runtime/base/messages.h"
 #include "runtime/base/verbs.h"
 
-static std::atomic<long> allocations{0};
 
-void *operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void *p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void *operator new[](std::size_t n) { return operator new(n); }
-// g++ cannot see that the replaced operator new above is malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-// Runs body calls_per_iteration times per iteration and reports the
-// allocations per call.
 template <typename F>
 static void measure(benchmark::State& state, long calls_per_iteration, F body) {
-  long before = allocations.load();
-  long calls = 0;
-  for (auto _ : state) {
-    body();
-    calls += calls_per_iteration;
-  }
-  long allocs = allocations.load() - before;
-  state.counters["allocs/call"] = calls ? static_cast<double>(allocs) / calls : 0;
-  state.SetItemsProcessed(calls);
-  if (allocs != 0) state.SkipWithError("find_verb/get_msg allocated on the heap");
+  kor_bench::measure_calls(state, calls_per_iteration, body, "find_verb/get_msg allocated on the heap");
 }
 
 static void BM_FindVerbAllWords(benchmark::State& state) {

@@ -4,6 +4,8 @@
 // "allocs" counter, which must be 0).
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_count.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -12,26 +14,6 @@
 #include "runtime/base/stack.h"
 #include "runtime/base/storage.h"
 
-static std::uint64_t g_allocations = 0;
-
-// The replacements pair malloc with free; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void *operator new(std::size_t n) {
-  ++g_allocations;
-  if (void *p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void *operator new[](std::size_t n) { return operator new(n); }
-void *operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(n ? n : 1);
-}
-void *operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 using namespace kor;
 
@@ -39,11 +21,11 @@ using namespace kor;
 // operation.
 template <typename Op>
 static void measure(benchmark::State& state, Op op) {
-  std::uint64_t allocs = g_allocations;
+  std::uint64_t allocs = kor_bench::heap_allocations();
   std::uint64_t start = __rdtsc();
   for (auto _ : state) op();
   std::uint64_t cycles = __rdtsc() - start;
-  state.counters["allocs"] = static_cast<double>(g_allocations - allocs);
+  state.counters["allocs"] = static_cast<double>(kor_bench::heap_allocations() - allocs);
   state.counters["cycles/op"] =
       static_cast<double>(cycles) / static_cast<double>(state.iterations());
 }
