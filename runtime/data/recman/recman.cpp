@@ -45,7 +45,6 @@ int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, vo
   uint8_t *key_bytes = static_cast<uint8_t *>(key);
   ReadArgs args{bytes, data_len, key_bytes, key_only, bias};
   if (is_get(base)) return op_get(*h, base, key_no, args);
-  if (key_only) return recman_invalid_operation;
   if (is_step(base)) return op_step(*h, base, args);
   switch (base) {
     case recman_close: return op_close(pos_block, *h);
