@@ -1,4 +1,5 @@
-// The compile loop of one source program and the statement dispatcher.
+// The compile loop of one source program and the statement dispatcher,
+// with the compile-time state the unit and statement compilers share.
 #pragma once
 #include <cstdint>
 
@@ -7,10 +8,17 @@ namespace kor {
 // What the statement compilers share about the program being compiled;
 // reset for each source program.
 struct CompileState {
-  int unit_count = 0;           // SCREEN, MENU, PROCEDURE and API units seen
-  bool unit_body_open = false;  // statements may be compiled
-  bool in_menu = false;         // the current unit is a MENU
-  bool path_ended = false;      // control cannot reach the next statement
+  std::uint32_t current_unit = 0;  // proc_record of the last header (or the scratch one)
+  int section = 0;                 // 0 header or BEFORE, -1 AFTER, 1 DETAIL
+  bool detail_of_screen = false;   // compiling the DETAIL of a SCREEN or MENU
+  bool unit_body_open = false;     // statements may be compiled
+  std::uint32_t op_mask = 0;       // operations the unit performs on its primary object
+  int option_count = 0;            // OPTIONs of the current MENU
+  bool option_bitmap = false;      // one of them has a BITMAP
+  bool path_ended = false;         // control cannot reach the next statement
+  int loop_depth = 0;              // open loop bodies (BREAK, CONTINUE)
+  bool report_used = false;        // a report statement was compiled
+  bool report_defined = false;     // a REPORT was defined
 };
 
 extern CompileState compile_state;
@@ -44,5 +52,9 @@ int dispatch_rows_unknown();
 
 // Read on to the next program-unit word (left held) or the end.
 void skip_to_unit();
+
+// Whether a token code is a program-unit word (SCREEN, MENU, PROCEDURE,
+// API); the end of the source is none.
+bool is_unit_word(std::uint32_t code);
 
 }  // namespace kor

@@ -1,21 +1,66 @@
-// The compile loop of one source program: reset the per-program state,
-// read statement words to the end of the source and hand each to the
-// dispatcher, then run the end-of-program checks.
+// The compile loop of one source program: the header and the reserved
+// data bytes, the per-program state reset, the standard modes, then every
+// statement word to the end of the source handed to the dispatcher, and
+// the end-of-program checks and completions.
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
+#include "compiler/emit.h"
+#include "compiler/expr.h"
+#include "compiler/fields.h"
 #include "compiler/lexer.h"
+#include "compiler/modes.h"
+#include "compiler/ops_area.h"
+#include "compiler/statements.h"
+#include "compiler/units.h"
+#include "runtime/optab/layout.h"
 
 namespace kor {
 
 CompileState compile_state;
 
-void compile_program() {
+namespace {
+
+namespace L = optab;
+
+// Bytes at the start of the data area that no storage takes.
+constexpr std::size_t kReservedData = 2;
+
+void start_program() {
+  reset_areas();
+  reset_emitter();
+  reset_expr();
+  aggregate_state = AggregateState();
   compile_state = CompileState();
+  unsigned char *h = op_alloc(L::header::size);
+  L::put(h, L::header::version, L::header::min_version);
+  data_alloc(kReservedData);
+  free_refresh();
+  clear_lock_blocks();
   lex_set_compiler_masks();
+  define_standard_modes();
+  begin_program_fields();
+}
+
+bool has_unit() { return L::get_raw(op_start(), L::header::initial_proc) != 0; }
+
+void end_program() {
+  if (has_unit()) end_proc_body(false);
+  if (diag.error_count != 0) return;
+  check_routines();
+  settle_field_storage();
+  add_default_modes();
+  if (compile_state.report_used && !compile_state.report_defined)
+    error_str("Report statements used without REPORT definition", "");
+  if (!has_unit()) error_str("No SCREEN, PROCEDURE or MENU defined", "");
+}
+
+}  // namespace
+
+void compile_program() {
+  start_program();
   consume_token();
   while (get_token() != TOK_EOF) compile_statement();
-  if (diag.error_count == 0 && compile_state.unit_count == 0)
-    error_str("No SCREEN, PROCEDURE or MENU defined", "");
+  end_program();
 }
 
 }  // namespace kor

@@ -1,18 +1,29 @@
 // The statement dispatcher: one row per statement word, naming the
-// prologue the statement takes and the compiler that compiles it.  The
-// dispatcher's own rows report words that cannot start a statement where
-// they stand.  A row whose compiler is not part of this build yet has no
-// compiler: its statement is read over without code.
+// prologue the statement takes and the compiler that compiles it (its own,
+// or the one a statement file registered).  The dispatcher's own rows
+// report words that cannot start a statement where they stand and compile
+// BREAK, CONTINUE, CONTINUE-ENTRY and PAUSE.  A row whose compiler is not
+// part of this build yet has no compiler: after its prologue the statement
+// is read over without code.
 #include <unordered_map>
 
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
+#include "compiler/emit.h"
 #include "compiler/lexer.h"
+#include "compiler/statements.h"
+#include "compiler/units.h"
 #include "runtime/base/verbs.h"
+#include "runtime/optab/layout.h"
 
 namespace kor {
 
 namespace {
+
+namespace L = optab;
+
+// The word of the statement being dispatched, for its statement header.
+std::uint32_t statement_word = 0;
 
 enum Prologue { none = -1, plain = 0, flagged = 1 };
 
@@ -30,14 +41,48 @@ int stray_end() {
 }
 
 int end_option() {
-  if (compile_state.in_menu) {
+  bool in_menu = current_unit_kind() == L::proc::MENU;
+  if (in_menu) {
     warning_str("END-OPTION ignored in MENU", "");
   } else {
     error_num(24);
     skip_statement();
   }
   begin_statement(1);
-  return compile_state.in_menu ? 0 : -1;
+  return in_menu ? 0 : -1;
+}
+
+// The statement header and one operation without operands.
+void emit_plain(int opcode) {
+  put_stmt_header(statement_word);
+  add_op(opcode);
+}
+
+// BREAK and CONTINUE leave the innermost loop's pass.
+int leave_loop(int opcode) {
+  if (compile_state.loop_depth == 0) error_num(73);
+  emit_plain(opcode);
+  compile_state.path_ended = true;
+  settle_lock_states(1);
+  return 0;
+}
+
+int break_statement() { return leave_loop(20); }
+int continue_statement() { return leave_loop(21); }
+
+int continue_entry() {
+  if (compile_state.loop_depth > 0 &&
+      !(current_unit_kind() == L::proc::SCREEN && compile_state.section == 1))
+    error_num(54);
+  if (compile_state.loop_depth == 0) error_num(73);
+  emit_plain(L::op::MODE_TEST);
+  settle_lock_states(1);
+  return 0;
+}
+
+int pause_statement() {
+  emit_plain(73);
+  return 0;
 }
 
 int no_longer_supported() {
@@ -81,7 +126,7 @@ const DispatchRow kRows[] = {
     {"box", plain, nullptr},
     {"box_char", plain, nullptr},
     {"box_character", plain, nullptr},
-    {"break", plain, nullptr},
+    {"break", plain, break_statement},
     {"check_box", flagged, nullptr},
     {"clear", plain, nullptr},
     {"command", plain, nullptr},
@@ -93,8 +138,8 @@ const DispatchRow kRows[] = {
     {"spl", plain, nullptr},
     {"commit", plain, nullptr},
     {"confirm", flagged, nullptr},
-    {"continue", plain, nullptr},
-    {"continue_entry", plain, nullptr},
+    {"continue", plain, continue_statement},
+    {"continue_entry", plain, continue_entry},
     {"do", plain, nullptr},
     {"end_api", none, stray_end},
     {"end_check_box", none, stray_end},
@@ -133,7 +178,7 @@ const DispatchRow kRows[] = {
     {"object", none, nullptr},
     {"open", plain, nullptr},
     {"option", flagged, nullptr},
-    {"pause", plain, nullptr},
+    {"pause", plain, pause_statement},
     {"pop", plain, nullptr},
     {"restore", plain, nullptr},
     {"position", plain, nullptr},
@@ -173,11 +218,11 @@ const DispatchRow kRows[] = {
     {"insert", plain, nullptr},
     {"select", plain, nullptr},
     {"update", plain, nullptr},
-    {"api", none, nullptr},
-    {"menu", none, nullptr},
-    {"proc", none, nullptr},
-    {"procedure", none, nullptr},
-    {"screen", none, nullptr},
+    {"api", none, compile_program_unit},
+    {"menu", none, compile_program_unit},
+    {"proc", none, compile_program_unit},
+    {"procedure", none, compile_program_unit},
+    {"screen", none, compile_program_unit},
 };
 
 // The rows by token, made once from the verb table.
@@ -218,16 +263,17 @@ int compile_statement() {
     error_num(1);
     return skip_statement();
   }
+  // A compiler registered by a statement file takes the place of the
+  // dispatcher's own.
   StatementCompiler compile = row->compile;
-  if (!compile) {
-    auto it = registered().find(code);
-    if (it != registered().end()) compile = it->second;
-  }
-  if (row->prologue != none && compile && begin_statement(row->prologue) < 0) return -1;
+  auto it = registered().find(code);
+  if (it != registered().end()) compile = it->second;
+  if (row->prologue != none && begin_statement(row->prologue) < 0) return -1;
   if (!compile) {
     skip_statement();  // its compiler is not part of this build yet
     return 0;
   }
+  statement_word = code;
   return compile();
 }
 

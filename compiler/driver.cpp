@@ -13,10 +13,15 @@
 
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
+#include "compiler/emit.h"
+#include "compiler/expr.h"
 #include "compiler/hooks.h"
 #include "compiler/lexer.h"
+#include "compiler/ops_area.h"
 #include "compiler/options.h"
 #include "compiler/recovery.h"
+#include "compiler/writer.h"
+#include "runtime/base/clock.h"
 #include "runtime/base/environs.h"
 #include "runtime/base/install.h"
 #include "runtime/base/messages.h"
@@ -92,8 +97,9 @@ void print_result() {
   std::fflush(stdout);
 }
 
-// Phase 1 compiles; phase 2 closes the source and writes the table.  A
-// fatal error returns here through CompileAbort.
+// Phase 1 compiles; phase 2 closes the source and, when the program
+// compiled cleanly and -t is off, writes the table.  A fatal error
+// returns here through CompileAbort.
 void compile_in_recovery_point() {
   compile_phase = CompilePhase::compiling;
   try {
@@ -103,9 +109,30 @@ void compile_in_recovery_point() {
   compile_phase = CompilePhase::writing;
   try {
     lex_close();
+    if (diag.error_flag == 0 && !compiler_options.test_only) write_optab();
   } catch (const CompileAbort&) {
   }
   compile_phase = CompilePhase::idle;
+}
+
+// After a file: both areas released and nothing of its program kept.
+void release_program() {
+  note_text_items();
+  reset_areas();
+  reset_emitter();
+  reset_expr();
+}
+
+// A fixed compile time for reproducible tables: SOURCE_DATE_EPOCH, the
+// seconds since 1970, when it is set to digits.
+void take_source_date() {
+  const char *v = std::getenv("SOURCE_DATE_EPOCH");
+  if (!v || !*v) return;
+  char *end = nullptr;
+  errno = 0;
+  unsigned long long s = std::strtoull(v, &end, 10);
+  if (errno == 0 && *end == 0 && v[0] >= '0' && v[0] <= '9' && s <= 0xFFFFFFFFull)
+    set_clock(static_cast<std::int64_t>(s));
 }
 
 void compile_file(const std::string& path) {
@@ -131,6 +158,7 @@ void compile_file(const std::string& path) {
   if (!driver.temp_path.empty()) unlink(driver.temp_path.c_str());
   driver.temp_path.clear();
   if (diag.error_flag != 0) driver.failed_code = diag.error_flag;
+  release_program();
 }
 
 // The end of a run: temporary file removed, ".err" file closed.
@@ -172,6 +200,7 @@ int compiler_main(int argc, char **argv) {
   driver.program = argc > 0 ? argv[0] : "korcmp";
   compiler_options = CompilerOptions();
   compile_phase = CompilePhase::idle;
+  writer = WriterState();
   diag_close_err();
   diag = DiagState();
   try {
@@ -181,6 +210,7 @@ int compiler_main(int argc, char **argv) {
     const char *inc = std::getenv("KORCMPINC");
     if (inc && *inc) add_include_dir(compiler_options, inc);
     init_install_dirs();
+    take_source_date();
     if (!good) usage();
     diag.suppress_info = compiler_options.suppress_info;
     diag.suppress_warnings = compiler_options.suppress_warnings;

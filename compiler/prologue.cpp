@@ -1,22 +1,26 @@
 // The statement prologue: refuses statements outside a unit's body and
-// warns about statements that no path of control reaches.
+// warns about statements that no path of control reaches.  The prologue
+// is weak: the procedure-call statements' file may define it in full.
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
-#include "runtime/base/verbs.h"
+#include "compiler/ops_area.h"
+#include "runtime/optab/layout.h"
 
 namespace kor {
 
 void skip_to_unit() {
   for (;;) {
     std::uint32_t c = get_token();
-    if (c == TOK_EOF || (c & VERB_CLASS_UNIT)) break;
+    if (c == TOK_EOF || is_unit_word(c)) break;
     consume_token();
   }
   hold_token();
 }
 
-int begin_statement(int flag) {
+__attribute__((weak)) int begin_statement(int flag) {
+  // Before the first unit a scratch record stands in for the current unit.
+  if (!compile_state.current_unit) compile_state.current_unit = op_offset(op_alloc(optab::proc::size));
   if (!compile_state.unit_body_open) {
     error_num(29);
     skip_to_unit();

@@ -94,7 +94,7 @@ TEST_F(Korcmp, CommandLinesThatShowTheUsage) {
 }
 
 TEST_F(Korcmp, UnclosedQuoteOnStandardOutputAndInTheErrFile) {
-  source("bad.spl", "display \"abc\n");
+  source("bad.spl", "procedure main display \"abc\n");
   RunResult r = korcmp({"-l", "-n", "bad.spl"});
   const std::string line = "bad.spl, line 1: ERROR  Invalid alpha literal string - 'abc'";
   EXPECT_EQ(r.out, "\nbad.spl:\n" + line + "\n*** Errors found = 1\n");
@@ -327,7 +327,7 @@ TEST_F(Korcmp, BinaryGarbageIsOneErrorPerCharacter) {
   std::string garbage(1, '\0');
   for (int c = 1; c < 32; c++)
     if (c != '\t' && c != '\n') garbage += static_cast<char>(c);
-  source("g.spl", "display " + garbage + "\n");
+  source("g.spl", "procedure main display " + garbage + "\n");
   RunResult r = korcmp({"-l", "-n", "g.spl"});
   EXPECT_TRUE(contains(r.out, "\ng.spl, line 1: ERROR  Invalid character\n"));
   EXPECT_TRUE(contains(r.out, "*** Errors found = 30"));

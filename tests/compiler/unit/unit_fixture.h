@@ -1,0 +1,98 @@
+// In-process compiles of whole source texts: the program compiled as the
+// compile loop does, the diagnostics collected, and readers of the units,
+// modes and chains left in the operations area.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/chain_dump.h"
+#include "compiler/compile.h"
+#include "compiler/ops_area.h"
+#include "compiler/options.h"
+#include "runtime/optab/layout.h"
+#include "tests/compiler/lex_fixture.h"
+
+namespace kor_test {
+
+namespace L = kor::optab;
+
+class UnitTest : public CompilerTest {
+ protected:
+  void SetUp() override {
+    CompilerTest::SetUp();
+    kor::compiler_options = kor::CompilerOptions();
+  }
+  void TearDown() override {
+    kor::compiler_options = kor::CompilerOptions();
+    CompilerTest::TearDown();
+  }
+
+  // Compile a source text named t.spl; the messages it gave.
+  std::string compile(const std::string& text, bool debug = false) {
+    messages.clear();
+    aborted = false;
+    kor::diag_start_file("");
+    kor::compiler_options.debug = debug;
+    kor::lex_open_text(text, "t.spl");
+    try {
+      kor::compile_program();
+    } catch (const kor::CompileAbort&) {
+      aborted = true;
+    }
+    return messages;
+  }
+
+  L::Table table() const {
+    return L::Table(kor::op_start(), static_cast<std::uint32_t>(kor::op_break()),
+                    static_cast<std::uint32_t>(kor::data_break()));
+  }
+  std::uint32_t head(L::Field f) const { return L::get_raw(kor::op_start(), f); }
+  std::string text(std::uint32_t off) const { return std::string(table().text(off)); }
+
+  // The units in list order.
+  std::vector<std::string> unit_names() const {
+    std::vector<std::string> names;
+    table().walk(head(L::header::first_proc), L::proc::size, L::proc::next,
+                 [&](const L::Rec& p) { names.push_back(text(p.get(L::proc::name))); });
+    return names;
+  }
+  // The record of a unit (0 when there is none of that name).
+  std::uint32_t unit(const std::string& name) const {
+    std::uint32_t found = 0;
+    table().walk(head(L::header::first_proc), L::proc::size, L::proc::next, [&](const L::Rec& p) {
+      if (text(p.get(L::proc::name)) == name) found = p.offset();
+    });
+    return found;
+  }
+  std::uint32_t field(const std::string& name, L::Field f) const {
+    std::uint32_t p = unit(name);
+    EXPECT_NE(p, 0u) << name;
+    return p ? L::get_raw(kor::op_at(p), f) : 0;
+  }
+  // The names of a unit's modes, in list order.
+  std::vector<std::string> modes(const std::string& name) const {
+    std::vector<std::string> out;
+    table().walk(field(name, L::proc::modes), L::mode_list::size, L::mode_list::next,
+                 [&](const L::Rec& e) {
+                   L::Rec m = table().rec(e.get(L::mode_list::mode), L::mode::size);
+                   out.push_back(text(m.get(L::mode::name)));
+                 });
+    return out;
+  }
+  std::vector<int> ops(std::uint32_t chain) const { return kor::chain_opcodes(table(), chain); }
+};
+
+// One line of a diagnostic as t.spl shows it.
+inline std::string at_line(int n, const std::string& text) {
+  return "\nt.spl, line " + std::to_string(n) + ": " + text;
+}
+inline std::string at_end(const std::string& text) { return "\nt.spl, " + text; }
+
+inline bool contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+}  // namespace kor_test
