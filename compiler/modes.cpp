@@ -237,9 +237,11 @@ void parse_allowed_modes() {
 }
 
 void add_default_modes() {
+  std::uint32_t mask = compile_state.op_mask;  // the defaults belong to no unit being compiled
   for (std::uint32_t p = L::get_raw(header(), L::header::first_proc); p;
        p = L::get_raw(op_at(p), L::proc::next))
     if (!list_of(p)) default_modes_of(p);
+  compile_state.op_mask = mask;
 }
 
 }  // namespace kor
