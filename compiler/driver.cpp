@@ -89,6 +89,13 @@ void fail_file() {
 }
 
 void print_result() {
+  if (compiler_options.summary && compiler_options.window_mode) {
+    if (area_allocations() == 0) return;
+    long long now = clock_now();
+    compile_summary(static_cast<long>(now - driver.summary_time));
+    driver.summary_time = now;
+    return;
+  }
   if (!compiler_options.line_mode_summary) return;
   if (diag.error_count > 0)
     std::printf("\n*** Errors found = %d", diag.error_count);
@@ -211,6 +218,7 @@ int compiler_main(int argc, char **argv) {
     if (inc && *inc) add_include_dir(compiler_options, inc);
     init_install_dirs();
     take_source_date();
+    driver.summary_time = clock_now();
     if (!good) usage();
     diag.suppress_info = compiler_options.suppress_info;
     diag.suppress_warnings = compiler_options.suppress_warnings;

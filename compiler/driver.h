@@ -20,6 +20,7 @@ struct DriverState {
   std::string temp_path;  // the preprocessor's output for this file
   int failed_code = 0;    // error flag of the last file that had errors
   bool in_file_loop = false;  // source files are being compiled
+  long long summary_time = 0;  // when the last compile summary was shown (or -s read)
 };
 
 extern DriverState driver;
@@ -40,6 +41,11 @@ bool release_macros(const std::string& release, std::vector<std::string>& out);
 // Run the preprocessor on driver.source into a new temporary file:
 // 0, or -1 after its message.
 int preprocess_source();
+
+// The COMPILATION SUMMARY of the file just compiled (-s in window mode),
+// elapsed seconds since the previous one; with -x 99 and no errors also
+// the operation counts in korcmp.out.
+void compile_summary(long elapsed);
 
 // The exit code a run ends with, from an error flag or exit value: 0 stays
 // 0, 1..255 stay, anything else (-1, lines above 255) is 255.

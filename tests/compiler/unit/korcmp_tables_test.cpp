@@ -237,6 +237,30 @@ TEST_F(KorcmpTables, OptdumpReadsTheTableBack) {
   EXPECT_TRUE(contains(d.out, "detail of main:\n")) << d.out;
 }
 
+TEST_F(KorcmpTables, TheCompilationSummary) {
+  src.write("p.spl", "PROCEDURE main WINDOW-POSITION 1\nPAUSE\nEND-PROCEDURE\n");
+  RunResult r = korcmp({"-n", "-s", "-x", "99", "p.spl"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::string size = std::to_string(table("p.op6").size());
+  EXPECT_TRUE(contains(r.out,
+                       "\n     COMPILATION SUMMARY\n     No errors found\n     Initial screen = \"main\"\n"
+                       "     Elapsed time = 1 seconds\n     Average lines processed per minute = 180.0\n"
+                       "     Operations table version = 6.7 (base version = 6.3)\n     TOTAL:\n"
+                       "     Fields = 0\n     Objects = 0\n     Screens = 1\n     Source Lines = 3\n"
+                       "     Source Words = "))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, "\n     SIZES:\n     Operations Table = " + size + "\n     Data = 8\n"))
+      << r.out;
+  std::string counts = read_file(src.file("korcmp.out"));
+  EXPECT_TRUE(contains(counts, "op=73, cnt=1\n")) << counts;
+  EXPECT_TRUE(contains(counts, "op=87, cnt=28\n")) << counts;
+  // With errors: their count, no sizes.
+  src.write("p.spl", "PROCEDURE main\nBREAK\n");
+  r = korcmp({"-n", "-s", "p.spl"});
+  EXPECT_TRUE(contains(r.out, "\n     COMPILATION SUMMARY\n     Errors found = 1\n")) << r.out;
+  EXPECT_FALSE(contains(r.out, "SIZES:")) << r.out;
+}
+
 TEST_F(KorcmpTables, TheShippedDemoCompiles) {
   src.write("demo.spl", read_file(kor_test::source_dir() + "/tools/demo/demo.spl"));
   RunResult r = korcmp({"-l", "-n", "demo.spl"});
