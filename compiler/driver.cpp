@@ -116,7 +116,10 @@ void compile_in_recovery_point() {
   compile_phase = CompilePhase::writing;
   try {
     lex_close();
-    if (diag.error_flag == 0 && !compiler_options.test_only) write_optab();
+    if (diag.error_flag == 0 && !compiler_options.test_only) {
+      record_program_objects();
+      write_optab();
+    }
   } catch (const CompileAbort&) {
   }
   compile_phase = CompilePhase::idle;

@@ -149,6 +149,17 @@ std::string ctime_text(std::int64_t seconds) {
   return buf;
 }
 
+// Without a dictionary's program register there is nothing to record;
+// the dictionary layer's form records the usage flags first.
+__attribute__((weak)) void record_program_objects() {
+  constexpr std::uint32_t kKept = 0x0072 | L::object::open_lock;
+  for (std::uint32_t o = L::get_raw(op_start(), H::first_object); o;
+       o = L::get_raw(op_at(o), L::object::next)) {
+    unsigned char *rec = op_at(o);
+    L::put(rec, L::object::flags, L::get_raw(rec, L::object::flags) & kKept);
+  }
+}
+
 void note_text_items() {
   if (text_count() > 0) writer.text_items_used = true;
 }

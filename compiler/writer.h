@@ -16,6 +16,11 @@ struct WriterState {
 
 extern WriterState writer;
 
+// Before the table is written: every object keeps only the flags the
+// runtime reads (0x0073, the LOCK flag 0x0001 included); the usage flags
+// that the program register of a dictionary takes (-p) are cleared.
+void record_program_objects();
+
 // Write the current program's table to driver.op6_path.  Every failure
 // ends through compiler_exit(-1) after its message, with no temporary file
 // left behind and the old table untouched.

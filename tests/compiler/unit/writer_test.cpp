@@ -211,6 +211,15 @@ TEST_F(Writer, FailuresLeaveTheOldTableAndNoTemporaryFile) {
   }
 }
 
+TEST_F(Writer, ObjectsKeepOnlyTheFlagsTheRuntimeReads) {
+  compile("PROCEDURE main\n");
+  unsigned char *o = kor::op_alloc(L::object::size);
+  L::put(o, L::object::flags, 0xFFFF);
+  L::put(kor::op_start(), H::first_object, kor::op_offset(o));
+  kor::record_program_objects();
+  EXPECT_EQ(L::get_raw(o, L::object::flags), 0x0073u);
+}
+
 TEST_F(Writer, ADirectoryThatDoesNotExist) {
   kor::driver.op6_path = dir.file("none/p.op6");
   compile("PROCEDURE main\n");
