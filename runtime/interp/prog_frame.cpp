@@ -3,23 +3,27 @@
 
 namespace kor {
 
-ProgFrame *&current_program() {
-  static ProgFrame *p = nullptr;
-  return p;
+ProgFrame *g_current_program = nullptr;
+ProgFrame *g_run_frame = nullptr;
+ScreenFrame *g_screen_top = nullptr;
+
+void set_program(ProgFrame *p) {
+  g_current_program = p;
+  if (p && p->run) g_run_frame = p->run;
+  g_screen_top = g_run_frame ? g_run_frame->screen_top : nullptr;
 }
 
-ProgFrame *&run_frame() {
-  static ProgFrame *p = nullptr;
-  return p;
+void set_screen_top(ScreenFrame *top) {
+  g_screen_top = top;
+  if (g_run_frame) g_run_frame->screen_top = top;
 }
-
-void set_program(ProgFrame *p) { current_program() = p; }
 
 void init_run_frame(ProgFrame& p) {
   p.run = &p;
   p.programs = &p;
   p.next = nullptr;
   p.executing = &p;
+  p.screen_top = nullptr;
   run_frame() = &p;
   set_program(&p);
 }

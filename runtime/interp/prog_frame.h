@@ -14,6 +14,7 @@ namespace kor {
 
 struct SharedTable;
 struct ProgFrame;
+struct ScreenFrame;
 
 // The run-time entry of one database object of a loaded program.  (The
 // data-access layer owns this record; these are the fields the loader
@@ -79,6 +80,7 @@ struct ProgFrame {
   int16_t param_count = 0;
   std::vector<std::string> params;      // element 0 the program name
   std::vector<std::string> returned;
+  ScreenFrame *screen_top = nullptr;    // top of this run's screen-frame stack
   std::string title;                    // -d data-area name
   std::string module_code;
   std::string function_code;
@@ -86,12 +88,21 @@ struct ProgFrame {
   bool loaded() const { return table.ops() != nullptr; }
 };
 
-// The program whose operations run now, and the frame holding the run.
-ProgFrame *&current_program();
-ProgFrame *&run_frame();
+// The program whose operations run now, the frame holding the run, and
+// the top of the screen-frame stack (the run frame's, kept here too).
+extern ProgFrame *g_current_program;
+extern ProgFrame *g_run_frame;
+extern ScreenFrame *g_screen_top;
+inline ProgFrame *&current_program() { return g_current_program; }
+inline ProgFrame *&run_frame() { return g_run_frame; }
+inline ScreenFrame *screen_top() { return g_screen_top; }
 
-// Make a program current.
+// Make a program current: its run frame becomes the run frame and that
+// run's screen top the screen top.
 void set_program(ProgFrame *p);
+
+// Push and pop a screen frame of the current run.
+void set_screen_top(ScreenFrame *top);
 
 // Make p a fresh run frame: its own run-state link, the only program of
 // its loaded-program list, executing itself.

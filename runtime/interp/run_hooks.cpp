@@ -5,12 +5,12 @@
 
 #include "runtime/base/fatal.h"
 #include "runtime/base/os/signals.h"
+#include "runtime/interp/procedure.h"
 
 namespace kor {
 
 namespace {
 
-void no_procedures(uint32_t) { fatal_error("Internal error - can't run procedures yet (do_procedure)"); }
 void nothing() {}
 void end_with_signal(int sig) { end_program(sig); }
 void default_signals() {
@@ -22,7 +22,7 @@ std::string no_reason() { return ""; }
 
 RunHooks make_defaults() {
   RunHooks h;
-  h.do_procedure = no_procedures;
+  h.do_procedure = run_initial_unit;
   h.debug_help_window = nothing;
   h.debug_command_loop = nothing;
   h.install_signals = default_signals;

@@ -11,8 +11,7 @@ namespace kor {
 
 struct RunHooks {
   // Run a SCREEN, MENU or PROCEDURE (proc_record offset) of the current
-  // program.  Until procedure entry is present: ends the run with
-  // "Internal error - can't run procedures yet (do_procedure)".
+  // program: procedure entry (run_initial_unit, procedure.h).
   void (*do_procedure)(uint32_t proc) = nullptr;
   // The debugger's help pages and its command loop (no statement).
   // Until the debugger is present: nothing.

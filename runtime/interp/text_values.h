@@ -1,0 +1,20 @@
+// Values as texts: an expression's value written as the parameters file,
+// returned values and window titles show it (numbers without trailing
+// zeros, dates and times in their display form, texts up to the first
+// control character).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kor {
+
+// Evaluate the expression (0: the value already on the evaluation stack)
+// and write its value into buf (at most size - 1 characters and a NUL);
+// the stack is emptied.  Returns buf.
+char *eval_to_text(uint32_t expr, char *buf, size_t size);
+
+// The same as a string of at most 1024 characters.
+std::string eval_to_new_string(uint32_t expr);
+
+}  // namespace kor
