@@ -1,8 +1,10 @@
 // Clause compilers and per-body state that many statement compilers
-// share: coordinates and colours, the record-lock tracking blocks and the
-// pending REFRESH references.
+// share: coordinates and colours, the record-lock tracking blocks
+// (lock_blocks.h) and the pending REFRESH references.
 #pragma once
 #include <cstdint>
+
+#include "compiler/lock_blocks.h"
 
 namespace kor {
 
@@ -20,14 +22,6 @@ int put_coordinate(unsigned char *dest, bool screen_check);
 // the same; with key_flag an ON followed by a key word ends the clause and
 // 1 is returned with the key word held.  0, 1, or -1 after an error.
 int parse_colors(unsigned char *fg, unsigned char *bg, bool same_ok, bool key_flag);
-
-// Record-lock tracking: close every open block and open a fresh
-// outermost one (the start of every section of a unit); settle the
-// innermost block's lock states after a path end (flag 1) or a branch.
-void reset_lock_blocks();
-void settle_lock_states(int flag);
-// No blocks at all (the start of a program).
-void clear_lock_blocks();
 
 // REFRESH references whose field was not yet entered: bound at the end of
 // every screen body; dropped unbound at the start of a program.

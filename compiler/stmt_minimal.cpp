@@ -1,8 +1,7 @@
 // The shared clause compilers (coordinates, colours) and the per-body
-// state of the statement compilers (lock-tracking blocks, pending REFRESH
-// references) in the form the unit compiler needs.  The record-lock
-// tracking keeps its blocks but records nothing; the REFRESH list stays
-// empty until REFRESH is compiled.  Each definition here is weak: the
+// state of the statement compilers (pending REFRESH references) in the
+// form the unit compiler needs.  The REFRESH list stays empty until
+// REFRESH is compiled.  Each definition here is weak: the
 // file that compiles the statement owning a routine defines it in full,
 // and that definition is the one linked.
 #include <vector>
@@ -88,9 +87,6 @@ bool is_key_word(std::uint32_t code) {
   return false;
 }
 
-struct LockBlock {};
-std::vector<LockBlock> lock_blocks;
-
 std::vector<std::uint32_t> refresh_pending;  // REFRESH operations waiting for their field
 
 }  // namespace
@@ -127,15 +123,6 @@ __attribute__((weak)) int parse_colors(unsigned char *fg, unsigned char *bg, boo
     return error_at_line(line, "Foreground/Background colors are the same");
   return 0;
 }
-
-__attribute__((weak)) void reset_lock_blocks() {
-  lock_blocks.clear();
-  lock_blocks.emplace_back();
-}
-
-__attribute__((weak)) void settle_lock_states(int) {}
-
-__attribute__((weak)) void clear_lock_blocks() { lock_blocks.clear(); }
 
 __attribute__((weak)) void resolve_refresh() { refresh_pending.clear(); }
 
