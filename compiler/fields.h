@@ -71,9 +71,9 @@ std::uint32_t find_unit_field(std::uint32_t proc, const std::string& name);
 // error, 0 a plain picture, 1 an edited picture (the type word in *type,
 // ROUNDED included), 2 a picture given as an expression.  An expression
 // is written into operand as a 3-byte expression operand; without an
-// operand it is refused (error 139).  declaration: alpha pictures longer
-// than a display picture may be are taken (x(4000) declares 4000
-// characters).
+// operand it is refused (error 139).  declaration: an alpha picture
+// longer than a display picture may be is taken up to the 2047
+// characters an alpha type word holds; a longer one is error 79 and type 0.
 int parse_picture(unsigned char *operand, type_word *type, bool declaration = false);
 
 // An alpha expression compiled on a level of its own, the expression

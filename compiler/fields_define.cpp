@@ -33,6 +33,7 @@ struct Clauses {
   int occurs = 0;
   std::uint16_t flags = 0;
   bool skipped = false;  // a clause skipped the rest of the statement
+  bool refused = false;  // a PICTURE was refused (no further word on the type)
 };
 
 // TYPE words and their letters.
@@ -88,13 +89,17 @@ void hold_if_keyword(std::uint32_t c) {
 void picture_clause(Clauses& cl) {
   type_word t = 0;
   int r = parse_picture(nullptr, &t, true);
-  if (r < 0) return;
+  if (r < 0) {
+    cl.refused = true;
+    return;
+  }
   if (cl.have_type) {
     error_num(41);
     return;
   }
   if (r == 1) {
     error_num(42);
+    cl.refused = true;
     return;
   }
   cl.type = t;
@@ -235,7 +240,7 @@ void finish_field(Clauses& cl) {
     letter = tw_numeric(t) ? TL_NUMBER : TL_ALPHA;
   } else {
     letter = TL_ALPHA;
-    if (report) error_str("PICTURE/TYPE missing", cl.name);
+    if (report && !cl.refused) error_str("PICTURE/TYPE missing", cl.name);
   }
   if ((cl.flags & kCaseFlags) && tw_numeric(t) && report) error_num(41);
   int occurs = cl.occurs ? cl.occurs : 1;

@@ -21,6 +21,7 @@ namespace L = optab;
 
 constexpr type_word kRounded = 0x8000;
 constexpr type_word kKindsCleared = 0x5000;  // float and zoned give way to binary
+constexpr int kAlphaLengthMax = 0x07FF;      // an alpha type word's length below the kind bits
 
 // Where the lexer stood before a raw word was read.
 struct RawMark {
@@ -70,9 +71,10 @@ bool names_expression(const std::string& t) {
   return code && ((code & lex_masks.function) || builtin_by_token(code));
 }
 
-// An alpha picture of x characters and x(n) repeats only: its length, or
-// -1.  Declarations take such pictures up to a field's largest storage.
+// An alpha picture of x characters and x(n) repeats only: its length
+// (counted up to one more than a field's largest storage), or -1.
 int alpha_run_length(const std::string& t) {
+  constexpr long kCap = kFieldStorageMax + 1;
   long n = 0;
   std::size_t i = 0;
   if (t.empty()) return -1;
@@ -85,14 +87,12 @@ int alpha_run_length(const std::string& t) {
       rep = 0;
       for (std::size_t k = i + 1; k < close; ++k) {
         if (t[k] < '0' || t[k] > '9') return -1;
-        rep = rep * 10 + (t[k] - '0');
-        if (rep > kFieldStorageMax) return -1;
+        rep = std::min(rep * 10 + (t[k] - '0'), kCap);
       }
       if (rep == 0) return -1;
       i = close + 1;
     }
-    n += rep;
-    if (n > kFieldStorageMax) return -1;
+    n = std::min(n + rep, kCap);
   }
   return static_cast<int>(n);
 }
@@ -148,7 +148,14 @@ int parse_picture(unsigned char *operand, type_word *type, bool declaration) {
   int r = scan_picture(text, pic);
   type_word t = pic.type;
   if (r < 0 && declaration) {
+    // Longer than a display picture: a field takes what its type word
+    // can hold; more is storage the field cannot have.
     int n = alpha_run_length(text);
+    if (n > kAlphaLengthMax) {
+      error_num(79);
+      *type = 0;
+      return kPicturePlain;
+    }
     if (n > 0) {
       r = kPicturePlain;
       t = static_cast<type_word>(n);

@@ -51,21 +51,30 @@ struct Shape {
 Shape entry_shape(std::uint32_t entry) {
   std::uint32_t v = rec_get(entry, E::field);
   if (is_mark(v)) return {v != 0, static_cast<int>(rec_get(entry, E::occurs))};
-  return {tw_numeric(field_type(v)) , field_occurs(v)};
+  return {tw_numeric(field_type(v)), field_occurs(v)};
+}
+
+// A diagnostic about a parameter: shown with its name when it has one.
+void param_error(int n, const std::string& name) {
+  if (name.empty())
+    error_num(n);
+  else
+    error_num_arg(n, name);
 }
 
 // 57 for the wrong kind, else 140 for different occurrences.
-void check_shape(const Shape& formal, bool numeric, int occurs) {
+void check_shape(const Shape& formal, bool numeric, int occurs, const std::string& name) {
   if (formal.numeric != numeric)
-    error_num(57);
+    param_error(57, name);
   else if (formal.occurs != occurs)
-    error_num(140);
+    param_error(140, name);
 }
 
 // A DO's entry checked against the definition's field and rewritten to
 // name it.
 void take_over_entry(std::uint32_t entry, std::uint32_t field) {
-  check_shape(entry_shape(entry), tw_numeric(field_type(field)), field_occurs(field));
+  check_shape(entry_shape(entry), tw_numeric(field_type(field)), field_occurs(field),
+              field_name(field));
   rec_set(entry, E::field, field);
   rec_set(entry, E::occurs, 0);
 }
@@ -94,12 +103,19 @@ std::uint32_t new_unit_field(std::uint32_t proc, const std::string& name) {
 int parse_unit_fields(UnitFieldKind kind) {
   std::uint32_t proc = compile_state.current_unit;
   if (!proc) return skip_statement();
+  // FIELD (DEFINE, FIELDS) and IS (ARE) may stand before the names.
   std::uint32_t c = get_token();
-  if (c == VERB_DEFINE) {
-    consume_token();
+  for (bool field_word = false, is_word = false;;) {
+    if (c == VERB_DEFINE && !field_word) {
+      field_word = true;
+      consume_token();
+    } else if (c == VERB_IS && !is_word) {
+      is_word = true;
+    } else {
+      break;
+    }
     c = get_token();
   }
-  if (c == VERB_IS) c = get_token();
   if (c != TOK_NAME) {
     if (c == TOK_EOF || is_statement(c)) return 0;
     error_num(39);
@@ -135,7 +151,7 @@ int parse_unit_fields(UnitFieldKind kind) {
       take_over_entry(old, field);
       old = rec_get(old, E::next);
     } else if (had_old && kind == UnitFieldKind::parameters) {
-      error_num(110);
+      param_error(110, name);
     } else {
       append_entry(proc, list, field, 0);
     }
@@ -167,7 +183,7 @@ int do_argument(DoArguments& a, bool numeric, int occurs) {
     skip_statement();
     return -1;
   }
-  check_shape(entry_shape(a.formal), numeric, occurs);
+  check_shape(entry_shape(a.formal), numeric, occurs, "");
   a.formal = rec_get(a.formal, E::next);
   return 0;
 }
