@@ -213,7 +213,9 @@ int32_t run_chain(uint32_t offset) {
     ot::Rec r = op_record(offset);
     Outcome o = dispatch(r);
     if (o.ends) return o.result;
-    offset = o.after == r.offset() ? r.get(ot::op::next) : op_record(o.after).get(ot::op::next);
+    // A jump's target may be a record that is never run itself (a CASE).
+    offset = o.after == r.offset() ? r.get(ot::op::next)
+                                   : table().rec(o.after, ot::op::min_size).get(ot::op::next);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "runtime/base/storage.h"
 #include "runtime/base/type_word.h"
 
 namespace kor_test {
@@ -278,6 +279,51 @@ uint32_t OptabBuilder::add_value_literal(Chain& chain, const void *bytes, size_t
   uint32_t rec = add_op(chain, ot::op::LITERAL);
   set(rec, ot::op_literal::value, value);
   set(rec, ot::op_literal::type, type);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_mode(std::string_view name, uint16_t flags) {
+  uint32_t rec = op_alloc(ot::mode::size);
+  set(rec, ot::mode::name, savetext(name));
+  set(rec, ot::mode::flags, flags);
+  append(0, ot::header::first_mode, rec, ot::mode::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_unit_mode(uint32_t proc, uint32_t mode) {
+  return add_list_entry(proc, ot::proc::modes, ot::mode_list::size, mode);
+}
+
+uint32_t OptabBuilder::add_list_entry(uint32_t holder, Field list, size_t n, uint32_t item) {
+  uint32_t rec = op_alloc(n);
+  set(rec, Field{3, 3}, item);
+  append(holder, list, rec, Field{0, 3});
+  return rec;
+}
+
+uint32_t OptabBuilder::add_number(Chain& chain, double value, uint16_t type) {
+  unsigned char bytes[32] = {};
+  kor::dbl_to_fld(&value, type, bytes);
+  return add_value_literal(chain, bytes, size_t(kor::value_size(type)), type);
+}
+
+uint32_t OptabBuilder::add_field_push(Chain& chain, uint32_t field, uint32_t subscript,
+                                      uint32_t object) {
+  uint32_t rec = add_op(chain, ot::op::FIELD);
+  set(rec, Field{4, 3}, object);
+  set(rec, Field{7, 2}, get(field, ot::field::type));
+  set(rec, ot::op_field::field, field);
+  set(rec, ot::op_field::subscript, subscript);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_assign(Chain& chain, uint32_t field, uint32_t value, uint32_t subscript,
+                                  uint32_t object) {
+  uint32_t rec = add_op(chain, 14);
+  set(rec, Field{4, 3}, value);
+  set(rec, Field{9, 3}, field);
+  set(rec, Field{12, 3}, subscript);
+  set(rec, Field{15, 3}, object);
   return rec;
 }
 

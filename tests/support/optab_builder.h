@@ -79,6 +79,12 @@ class OptabBuilder {
   // Reports: put in front, numbered by the count before them.
   uint32_t add_report(std::string_view name);
 
+  // Screen modes: a mode_record appended to the program's list, and a
+  // mode appended to a unit's mode list (a list of mode_list entries held
+  // at holder's field list, a unit's by default).
+  uint32_t add_mode(std::string_view name, uint16_t flags);
+  uint32_t add_unit_mode(uint32_t proc, uint32_t mode);
+
   // An operation chain under construction.
   struct Chain {
     uint32_t first = 0;
@@ -90,6 +96,18 @@ class OptabBuilder {
   // word's storage form (bytes given big-endian).
   uint32_t add_alpha_literal(Chain& chain, std::string_view text);
   uint32_t add_value_literal(Chain& chain, const void *bytes, size_t n, uint16_t type);
+  // A numeric literal in the storage form of its type word (by default
+  // signed binary, 9 integer digits and 4 decimals).
+  uint32_t add_number(Chain& chain, double value, uint16_t type = 0x2524);
+  // A field push (opcode 10) and an assignment (opcode 14) of the value
+  // chain starting at value to the field.
+  uint32_t add_field_push(Chain& chain, uint32_t field, uint32_t subscript = 0,
+                          uint32_t object = 0);
+  uint32_t add_assign(Chain& chain, uint32_t field, uint32_t value, uint32_t subscript = 0,
+                      uint32_t object = 0);
+  // An entry of a list (next at bytes 0-2) of n bytes holding item at
+  // bytes 3-5, appended to the list whose head is at holder's field list.
+  uint32_t add_list_entry(uint32_t holder, Field list, size_t n, uint32_t item);
 
   // The finished file: block 1 (header, records, the identification
   // texts, the text-item table) and block 2, each padded to 8.
