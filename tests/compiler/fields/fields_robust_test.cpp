@@ -15,7 +15,17 @@ const char kSource[] =
     "MODE chk WHEN p = 1 AND q = \"x\" AND b[2] = 3 AND r = 0 AND c = d\n"
     "END-PROCEDURE\n";
 
-class Robust : public kor_test::ProgramTest {};
+class Robust : public kor_test::ProgramTest {
+ protected:
+  // The operations area byte for byte, and the data of each program
+  // field (the bytes the data area skips to align storage are left out).
+  std::string areas() {
+    std::string out(reinterpret_cast<const char *>(kor::op_start()), kor::op_break());
+    for (const kor_test::FieldSeen& f : program_fields())
+      out += "|" + f.name + "=" + data(f.storage, f.size * static_cast<std::size_t>(f.occurs));
+    return out;
+  }
+};
 
 TEST_F(Robust, EveryPrefixOfTheSourceCompilesWithoutCrashing) {
   std::string src = kSource;
@@ -36,12 +46,6 @@ TEST_F(Robust, EveryWordDroppedInTurnCompilesWithoutCrashing) {
     EXPECT_FALSE(aborted) << src.substr(at, end - at);
     at = end + 1;
   }
-}
-
-// The operations and data areas of a program, byte for byte.
-std::string areas() {
-  return std::string(reinterpret_cast<const char *>(kor::op_start()), kor::op_break()) + "|" +
-         std::string(reinterpret_cast<const char *>(kor::data_start()), kor::data_break());
 }
 
 TEST_F(Robust, AFailedProgramLeavesNothingForTheNext) {
