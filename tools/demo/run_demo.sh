@@ -1,7 +1,8 @@
 #!/bin/sh
 # The demo: lay out an installation under a temporary KORVEL root, compile
 # the shipped program tools/demo/demo.spl with korcmp, show its table with
-# optdump, run it with korspl in batch mode, then the probe's demonstration.
+# optdump, run it with korspl in batch mode (what it returns is shown),
+# then the probe's demonstration.
 set -eu
 build=${1:-build}
 build=$(cd "$build" && pwd)
@@ -20,9 +21,13 @@ echo "== korcmp -l -n demo.spl"
 "$build/bin/korcmp" -l -n demo.spl
 echo "== optdump demo.op6"
 "$build/bin/optdump" demo.op6 | sed -n '/^header/,/^fields/p;/ D  *[0-9]/p;/^check/p' | sed '/^fields/d'
-echo "== korspl -b demo"
+echo "== korspl -b -p result.txt demo World 42"
 status=0
-"$build/bin/korspl" -b demo || status=$?
+"$build/bin/korspl" -b -p result.txt demo World 42 || status=$?
 echo "korspl ended with exit status $status"
+if [ -f result.txt ]; then
+  echo "returned in result.txt:"
+  sed 's/^/  /' result.txt
+fi
 echo "== korprobe demo"
 "$build/bin/korprobe" demo

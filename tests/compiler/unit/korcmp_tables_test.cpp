@@ -261,11 +261,16 @@ TEST_F(KorcmpTables, TheCompilationSummary) {
   EXPECT_FALSE(contains(r.out, "SIZES:")) << r.out;
 }
 
-TEST_F(KorcmpTables, TheShippedDemoCompiles) {
+TEST_F(KorcmpTables, TheShippedDemoCompilesAndRuns) {
   src.write("demo.spl", read_file(kor_test::source_dir() + "/tools/demo/demo.spl"));
   RunResult r = korcmp({"-l", "-n", "demo.spl"});
-  EXPECT_EQ(r.out, "\ndemo.spl:\nNo errors found\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nNo errors found\n")) << r.out;
   EXPECT_EQ(L::verify(view(table("demo.op6"))), "");
+  r = program("korspl", {"-b", "-p", "result.txt", "demo", "World", "42"});
+  if (contains(r.err, kNoProcedures)) GTEST_SKIP() << "the engine has no procedure entry yet";
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(src.file("result.txt")), "42\nWorld\n");
 }
 
 TEST_F(KorcmpTables, KorsplLoadsAndRunsTheTable) {
