@@ -143,9 +143,15 @@ Outcome op_database(const ot::Rec& r) {
 Outcome op_record_statement(const ot::Rec& r) {
   ExecServices& svc = exec_services();
   ExecState& st = exec_state();
-  uint32_t first = r.get(rc::op_first), second = r.get(rc::op_second);
+  int code = r.bytes()[3];
+  uint32_t first = r.get(rc::op_first);
+  if (code == rc::AGGREGATE) {  // 7 bytes: its entry only
+    svc.push_aggr(first);
+    return go_on(r.offset());
+  }
+  uint32_t second = r.get(rc::op_second);
   int flags = static_cast<int>(r.get(rc::op_flags));
-  switch (r.bytes()[3]) {
+  switch (code) {
     case rc::POSITION:
       st.io_statement = "POSITION";
       svc.position_statement(first);
@@ -185,8 +191,7 @@ Outcome op_record_statement(const ot::Rec& r) {
       st.io_statement = "RESELECT";
       if (ScreenFrame *top = screen_top(); top && top->query) svc.sel_restart(top->query, 1, 0, 0);
       break;
-    case rc::QUERY_FIELD: svc.push_sel_field(second, r.get(rc::op_third)); break;
-    default: svc.push_aggr(first); break;
+    default: svc.push_sel_field(second, r.get(rc::op_third)); break;
   }
   return go_on(r.offset());
 }

@@ -133,9 +133,16 @@ namespace exec {
 
 Outcome op_screen(const ot::Rec& r) {
   ScreenStatements& ss = screen_statements();
+  int code = r.bytes()[3];
+  if (code == rc::PAUSE) {  // 4 bytes: no operands
+    if (screen().state().pending_acknowledge) screen().flush_message_line();
+    else screen().wait_acknowledge(top_window());
+    return go_on(r.offset());
+  }
   uint32_t first = r.get(rc::op_first);
-  uint32_t flags = r.get(rc::op_flags);
-  switch (r.bytes()[3]) {
+  // DISPLAY (7 bytes) has no flag word.
+  uint32_t flags = code == rc::DISPLAY ? 0 : r.get(rc::op_flags);
+  switch (code) {
     case rc::DISPLAY:
       ss.display_field(proc_bytes(), bytes_at(first, ot::op::min_size), refresh_after(r.offset()), 0);
       break;
@@ -155,10 +162,6 @@ Outcome op_screen(const ot::Rec& r) {
     case rc::ACKNOWLEDGE:
       if (int32_t to = ss.acknowledge_statement(r.bytes()); to > 0)
         return go_on(target(static_cast<uint32_t>(to)));
-      break;
-    case rc::PAUSE:
-      if (screen().state().pending_acknowledge) screen().flush_message_line();
-      else screen().wait_acknowledge(top_window());
       break;
     case rc::BOX_CHAR: box_char_statement(r); break;
     default: ss.display_picture(r.bytes(), flags); break;
