@@ -24,6 +24,9 @@ inline Outcome end_with(int32_t result) { return Outcome{0, true, result}; }
 
 // The current program's operations.
 inline const ot::Table& table() { return current_program()->table; }
+// A field of a record that op_record (or a checked read) has sized to
+// hold it: read without a second check.
+inline uint32_t raw(const ot::Rec& r, ot::Field f) { return ot::get_raw(r.bytes(), f); }
 // The operation at offset, sized by its opcode; an opcode the executor
 // does not know (above 92, or a CASE record) ends the run.
 ot::Rec op_record(uint32_t offset);

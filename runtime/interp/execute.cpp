@@ -15,21 +15,36 @@ namespace kor {
 namespace rc = oprec;
 using namespace exec;
 
-ExecState& exec_state() {
-  static ExecState state;
-  return state;
-}
+ExecState g_exec_state;
 
 namespace exec {
 
+namespace {
+
+// The size of each opcode's record, without and with debugging.
+struct OpSizes {
+  unsigned char size[2][256];
+  OpSizes() {
+    for (int code = 0; code < 256; ++code)
+      for (int debug = 0; debug < 2; ++debug)
+        size[debug][code] = static_cast<unsigned char>(ot::op::size_of(code, debug != 0));
+  }
+};
+const OpSizes op_sizes;
+
+}  // namespace
+
 ot::Rec op_record(uint32_t offset) {
   const ot::Table& t = table();
-  ot::Rec head = t.rec(offset, ot::op::min_size);
-  if (!head) optab_error_abort();
-  unsigned code = head.bytes()[3];
+  if (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length())
+    optab_error_abort();
+  const unsigned char *p = t.ops() + offset;
+  unsigned code = p[3];
   if (code > unsigned(rc::max_executed) || code == unsigned(rc::CASE))
     misc_error("Internal error - unknown op=%u", code);
-  return t.rec(offset, static_cast<uint32_t>(ot::op::size_of(int(code), t.debug())));
+  uint32_t size = op_sizes.size[t.debug() ? 1 : 0][code];
+  if (uint64_t(offset) + size > t.ops_length()) optab_error_abort();
+  return ot::Rec(p, offset, size);
 }
 
 uint32_t target(uint32_t offset) {
@@ -71,9 +86,9 @@ uint32_t skip_chain(uint32_t offset, int truth) {
   uint64_t steps = t.ops_length() / ot::op::min_size + 1;
   for (;;) {
     ot::Rec r = t.rec(offset, ot::op::size_of(rc::COMPARE, false));
-    uint32_t flags = r.get(rc::op_flags);
+    uint32_t flags = raw(r, rc::op_flags);
     bool decided_by_true = (flags & ot::op_compare::or_consumer) != 0;
-    uint32_t next = r.get(ot::op_compare::consumer);
+    uint32_t next = raw(r, ot::op_compare::consumer);
     if (decided_by_true != (truth == 1) || next == 0) return offset;
     if (steps-- == 0) optab_error_abort();
     offset = next;
@@ -132,7 +147,7 @@ Outcome dispatch(const ot::Rec& r) {
     case rc::NOP: case rc::ACCEPT_HEADER: case 89: case 90: case 91: case 92:
       break;
     case rc::COMPARE:
-      return go_on(skip_chain(self, op_cmp(static_cast<int>(r.get(rc::op_flags)))));
+      return go_on(skip_chain(self, op_cmp(static_cast<int>(raw(r, rc::op_flags)))));
     case rc::AND: return go_on(skip_chain(self, 1));
     case rc::OR: return go_on(skip_chain(self, 0));
     case rc::MUL: op_mul(); break;
@@ -214,7 +229,7 @@ int32_t run_chain(uint32_t offset) {
     Outcome o = dispatch(r);
     if (o.ends) return o.result;
     // A jump's target may be a record that is never run itself (a CASE).
-    offset = o.after == r.offset() ? r.get(ot::op::next)
+    offset = o.after == r.offset() ? raw(r, ot::op::next)
                                    : table().rec(o.after, ot::op::min_size).get(ot::op::next);
   }
   return 0;

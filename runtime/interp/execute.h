@@ -19,7 +19,8 @@ struct ExecState {
   int depth = 0;                       // nested executions now running
   int signal_countdown = 0;            // statements until the next look at signals
 };
-ExecState& exec_state();
+extern ExecState g_exec_state;
+inline ExecState& exec_state() { return g_exec_state; }
 
 // Nested executions allowed (sub-expressions, blocks, loops, procedures);
 // one more ends the run with "Internal operations stack overflow".

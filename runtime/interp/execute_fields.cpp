@@ -28,23 +28,24 @@ bool pending_input(uint32_t field, uint32_t object) {
 
 // A single field push (opcode 10 with no link) as the whole value chain.
 bool single_field_push(const ot::Rec& v) {
-  return v && v.bytes()[3] == rc::FIELD && v.get(ot::op::next) == 0;
+  return v && v.bytes()[3] == rc::FIELD && raw(v, ot::op::next) == 0;
 }
 
 }  // namespace
 
 namespace exec {
 
+// The records below come sized by op_record (opcodes 10, 11 and 14).
 void op_push_field(const ot::Rec& r) {
-  uint32_t field = r.get(rc::op_field_ref::field);
-  uint32_t object = r.get(rc::op_field_ref::object);
+  uint32_t field = raw(r, rc::op_field_ref::field);
+  uint32_t object = raw(r, rc::op_field_ref::object);
   if (pending_input(field, object)) {
     const std::string& text = screen().state().pending_text;
     push_tmp(text.data(), static_cast<type_word>(text.size() & TW_ALPHA_LEN));
     return;
   }
   FieldInfo f = field_info(field);
-  push_fld(field_element(f, object, r.get(rc::op_field_ref::subscript), 0), f.type, f.letter);
+  push_fld(field_element(f, object, raw(r, rc::op_field_ref::subscript), 0), f.type, f.letter);
 }
 
 // Opcode 85: the bytes at an offset inside the element, with their own
@@ -58,9 +59,9 @@ void op_push_field_part(const ot::Rec& r) {
 }
 
 void op_push_literal(const ot::Rec& r, char letter) {
-  type_word t = static_cast<type_word>(r.get(ot::op_literal::type));
+  type_word t = static_cast<type_word>(raw(r, ot::op_literal::type));
   uint32_t size = static_cast<uint32_t>(value_size(t));
-  const unsigned char *value = bytes_at(r.get(ot::op_literal::value), size);
+  const unsigned char *value = bytes_at(raw(r, ot::op_literal::value), size);
   if (!value && size) optab_error_abort();
   if (!letter) letter = tw_numeric(t) ? TL_NUMBER : TL_ALPHA;
   push_var(value, t, letter);
@@ -73,27 +74,27 @@ void op_push_text(const ot::Rec& r) {
 }
 
 void op_assign(const ot::Rec& r) {
-  uint32_t field = r.get(rc::op_assign::field), object = r.get(rc::op_assign::object);
-  uint32_t value = r.get(rc::op_assign::value);
+  uint32_t field = raw(r, rc::op_assign::field), object = raw(r, rc::op_assign::object);
+  uint32_t value = raw(r, rc::op_assign::value);
   FieldInfo f = field_info(field);
   ot::Rec v = value ? op_record(value) : ot::Rec();
   if (single_field_push(v)) {
-    uint32_t from_field = v.get(rc::op_field_ref::field);
-    uint32_t from_object = v.get(rc::op_field_ref::object);
+    uint32_t from_field = raw(v, rc::op_field_ref::field);
+    uint32_t from_object = raw(v, rc::op_field_ref::object);
     FieldInfo from = field_info(from_field);
     if (from.type == f.type && from.letter == f.letter && from.elem_size >= f.elem_size &&
         !pending_input(from_field, from_object)) {
       const unsigned char *src =
-          field_element(from, from_object, v.get(rc::op_field_ref::subscript), 0);
-      unsigned char *dst = field_element(f, object, r.get(rc::op_assign::subscript), 0);
+          field_element(from, from_object, raw(v, rc::op_field_ref::subscript), 0);
+      unsigned char *dst = field_element(f, object, raw(r, rc::op_assign::subscript), 0);
       std::memmove(dst, src, f.elem_size);
       join_field(field, object);
       return;
     }
   }
-  unsigned char *dst = field_element(f, object, r.get(rc::op_assign::subscript), 0);
+  unsigned char *dst = field_element(f, object, raw(r, rc::op_assign::subscript), 0);
   int16_t sub = exec_state().curr_sub;
-  if (v && v.bytes()[3] == rc::LITERAL && v.get(ot::op::next) == 0) op_push_literal(v, 0);
+  if (v && v.bytes()[3] == rc::LITERAL && raw(v, ot::op::next) == 0) op_push_literal(v, 0);
   else execute(value);
   pop_fld(dst, f.type, f.letter);
   exec_state().curr_sub = sub;

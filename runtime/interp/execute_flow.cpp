@@ -89,8 +89,8 @@ Outcome op_if(const ot::Rec& r) {
 }
 
 Outcome op_while(const ot::Rec& r) {
-  uint32_t cond = r.get(rc::op_loop::condition), body = r.get(rc::op_loop::body);
-  uint32_t step = r.get(rc::op_loop::step);
+  uint32_t cond = raw(r, rc::op_loop::condition), body = raw(r, rc::op_loop::body);
+  uint32_t step = raw(r, rc::op_loop::step);
   for (;;) {
     statement_boundary();
     if (!condition_true(cond, "Internal op table error for WHILE")) break;

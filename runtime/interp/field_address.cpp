@@ -18,17 +18,18 @@ namespace ot = optab;
 
 FieldInfo field_info(uint32_t field) {
   const ot::Table& t = current_program()->table;
-  ot::Rec r = t.rec(field, ot::field::size);
+  ot::Rec r = t.rec(field, ot::field::size);  // every field below lies in it
   if (!r) optab_error_abort();
+  const unsigned char *p = r.bytes();
   FieldInfo f;
   f.desc = field;
-  f.storage = r.get(ot::field::storage);
-  f.occurs = r.s16(ot::field::occurs);
-  f.type = static_cast<type_word>(r.get(ot::field::type));
-  f.elem_size = r.get(ot::field::elem_size);
-  f.letter = static_cast<char>(r.get(ot::field::letter));
-  f.local = r.get(ot::field::origin) == ot::field::origin_local;
-  f.joins = r.get(ot::field::objects);
+  f.storage = ot::get_raw(p, ot::field::storage);
+  f.occurs = static_cast<int16_t>(ot::get_raw(p, ot::field::occurs));
+  f.type = static_cast<type_word>(ot::get_raw(p, ot::field::type));
+  f.elem_size = ot::get_raw(p, ot::field::elem_size);
+  f.letter = static_cast<char>(ot::get_raw(p, ot::field::letter));
+  f.local = ot::get_raw(p, ot::field::origin) == ot::field::origin_local;
+  f.joins = ot::get_raw(p, ot::field::objects);
   return f;
 }
 

@@ -1,11 +1,23 @@
-// The loader against corrupted tables and NLS files: random changes to
-// sound images (bytes, offsets, header fields, truncation) never crash
-// it; each load either succeeds on a table that passes the checks or ends
-// with -1 after a message.  Runs under the sanitizers in CI.
+// The loader and the executor against corrupted tables and NLS files:
+// random changes to sound images (bytes, offsets, header fields,
+// truncation) never crash them; each load either succeeds on a table that
+// passes the checks or ends with -1 after a message, and a table that
+// loads is run: it ends, ends the program with a message, or (a loop
+// whose condition was changed) runs until a timer stops it.  Runs under
+// the sanitizers in CI.
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <random>
 
 #include "loader_fixture.h"
+#include "runtime/base/storage.h"
+#include "runtime/interp/block_runner.h"
+#include "runtime/interp/op_layout.h"
+#include "runtime/interp/procedure.h"
 
 namespace loader_test {
 
@@ -28,6 +40,137 @@ std::string library_image() {
   b.add_alpha_literal(c, "abc");
   b.set(r, ot::proc::detail, c.first);
   return b.image();
+}
+
+// A program that runs: a procedure with a loop, IF, SWITCH, STRING, a
+// text item and a DO of a second procedure with parameters and returned
+// values, then EXIT 3.
+std::string program_image() {
+  namespace rc = kor::oprec;
+  using Chain = kor_test::OptabBuilder::Chain;
+  constexpr uint16_t num = 0x2000 | 0x0400 | (9 << 5) | 2;
+  kor_test::OptabBuilder b;
+  uint32_t entry = b.add_mode("entry", 0x4002);
+  uint32_t main = b.add_proc("main", ot::proc::PROCEDURE);
+  uint32_t sub = b.add_proc("sub", ot::proc::PROCEDURE);
+  b.add_unit_mode(main, entry);
+  b.add_unit_mode(sub, entry);
+  int hello = b.add_text("Hello", 'D');
+  uint32_t i = b.add_local_field(main, "i", num, 'N');
+  uint32_t s = b.add_local_field(main, "s", 10, 'A');
+  uint32_t arr = b.add_field("arr", num, 'N', 3);
+  uint32_t p = b.add_local_field(sub, "p", num, 'N'), q = b.add_local_field(sub, "q", num, 'N');
+  b.add_param(sub, p);
+  b.add_param(sub, q, true);
+  auto number = [&](double v) {
+    Chain c;
+    b.add_number(c, v);
+    return c.first;
+  };
+  auto compare = [&](uint32_t field, double v, uint16_t code) {
+    Chain c;
+    b.add_field_push(c, field);
+    b.add_number(c, v);
+    b.set(b.add_op(c, rc::COMPARE), rc::op_flags, code);
+    return c.first;
+  };
+  auto increment = [&](Chain& chain, uint32_t field) {
+    Chain v;
+    b.add_field_push(v, field);
+    b.add_number(v, 1);
+    b.add_op(v, rc::ADD);
+    b.add_assign(chain, field, v.first);
+  };
+  Chain body, loop_body, step;
+  b.add_assign(body, i, number(0));
+  uint32_t loop = b.add_op(body, rc::LOOP);
+  b.set(loop, rc::op_loop::condition, compare(i, 5, ot::op_compare::LT));
+  increment(loop_body, i);
+  uint32_t iff = b.add_op(loop_body, rc::IF);
+  b.set(iff, rc::op_if::condition, compare(i, 3, ot::op_compare::EQ));
+  b.add_op(loop_body, rc::CONTINUE);
+  b.set(iff, rc::op_if::if_false, loop_body.last);
+  uint32_t str = b.add_op(loop_body, rc::STRING);
+  uint32_t part = b.op_alloc(rc::string_part::size);
+  Chain text, at;
+  b.add_alpha_literal(text, "ab");
+  b.add_field_push(at, i);
+  b.set(part, rc::string_part::kind, rc::string_part::INSERTING);
+  b.set(part, rc::string_part::value, text.first);
+  b.set(part, rc::string_part::position, at.first);
+  b.set(str, rc::op_string::parts, part);
+  b.set(str, rc::op_string::field, s);
+  b.set(loop, rc::op_loop::body, loop_body.first);
+  // SWITCH i CASE 5: arr[2] = 10 ELSE arr[3] = 1
+  Chain value;
+  b.add_field_push(value, i);
+  uint32_t sw = b.add_op(body, rc::SWITCH);
+  b.set(sw, rc::op_switch::value, value.first);
+  uint32_t c5 = b.add_op(body, rc::CASE);
+  uint32_t e = b.op_alloc(rc::case_value::size);
+  unsigned char five[2] = {0, 5};
+  b.set(e, rc::case_value::value, b.op_store(five, 2));
+  b.set(e, rc::case_value::type, 0x2020);
+  b.set(c5, rc::op_case::values, e);
+  b.add_assign(body, arr, number(10), number(2));
+  uint32_t jump = b.add_op(body, rc::JUMP);
+  b.set(sw, rc::op_switch::first_case, c5);
+  b.set(sw, rc::op_switch::no_match, jump);
+  b.add_assign(body, arr, number(1), number(3));
+  b.set(jump, rc::op_jump::target, body.last);
+  Chain text_value;
+  uint32_t t = b.add_op(text_value, rc::TEXT);
+  b.set(t, ot::op_text::item, uint32_t(hello));
+  b.set(t, ot::op_text::length, 5);
+  b.add_assign(body, s, text_value.first);
+  // DO sub PARAMETERS i RETURNING arr[1]
+  uint32_t d = b.add_op(body, rc::DO_PARAMS);
+  b.set(d, rc::op_do::proc, sub);
+  Chain arg;
+  b.add_field_push(arg, i);
+  uint32_t lists = b.op_alloc(6);
+  b.set(d, rc::op_do::args, b.add_list_entry(lists, ot::Field{0, 3}, rc::arg_entry::size, arg.first));
+  uint32_t ret = b.add_list_entry(lists, ot::Field{3, 3}, rc::ret_entry::size, arr);
+  b.set(ret, rc::ret_entry::subscript, number(1));
+  b.set(d, rc::op_do::rets, ret);
+  b.set(b.add_op(body, rc::EXIT), rc::op_exit::value, 3);
+  b.set(main, ot::proc::detail, body.first);
+  Chain sub_body, sum;
+  b.add_field_push(sum, p);
+  b.add_number(sum, 1);
+  b.add_op(sum, rc::ADD);
+  b.add_assign(sub_body, q, sum.first);
+  b.set(sub, ot::proc::detail, sub_body.first);
+  return b.image();
+}
+
+// Run the loaded program's initial unit in a child process, which a timer
+// stops after 100 ms: true when the run ended by itself or by the timer.
+int timed_out = 0;
+bool runs_without_crashing(kor::ProgFrame& frame) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGALRM, SIG_DFL);
+    itimerval timer{};
+    timer.it_value.tv_usec = 100000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    kor::BlockRunner runner;
+    kor::set_screen_statements(&runner);
+    int code = 0;
+    try {
+      if (uint32_t initial = frame.table.head(ot::header::initial_proc)) kor::run_initial_unit(initial);
+    } catch (const kor_test::ProgramEnded&) {
+    } catch (...) {
+      code = 3;  // any other exception is a fault
+    }
+    _exit(code);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) ++timed_out;
+  return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+         (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
 }
 
 const ot::Field kHeaderFields[] = {
@@ -73,13 +216,13 @@ std::string corrupt(std::string image, std::mt19937& rng) {
   return image;
 }
 
-TEST_F(LoaderTest, CorruptedTablesNeverCrashTheLoader) {
+TEST_F(LoaderTest, CorruptedTablesNeverCrashTheLoaderOrTheExecutor) {
   std::mt19937 rng(seed());
-  const std::string images[] = {sample_table().image(), library_image()};
-  int loaded = 0, refused = 0;
+  const std::string images[] = {sample_table().image(), library_image(), program_image()};
+  int loaded = 0, refused = 0, ran = 0;
   for (int i = 0; i < 1000; ++i) {
     kor::regional().table_sharing = (i % 2) ? 'M' : 'N';
-    put("fuzz.op6", corrupt(images[i % 2 ? 1 : 0], rng));
+    put("fuzz.op6", corrupt(images[i % 3], rng));
     services.screen.calls.clear();
     bool quiet = (i % 3) == 0;
     Outcome o = load("fuzz", quiet);
@@ -87,6 +230,10 @@ TEST_F(LoaderTest, CorruptedTablesNeverCrashTheLoader) {
       ++loaded;
       EXPECT_EQ(ot::verify(frame.table), "") << "iteration " << i;
       EXPECT_EQ(frame.objects.size(), frame.table.head(ot::header::object_count));
+      if (i % 3 == 2 || i % 10 == 0) {
+        EXPECT_TRUE(runs_without_crashing(frame)) << "iteration " << i;
+        ++ran;
+      }
     } else {
       ++refused;
       EXPECT_TRUE(o.ended ? o.end_code == -1 : o.result == -1) << "iteration " << i;
@@ -96,7 +243,28 @@ TEST_F(LoaderTest, CorruptedTablesNeverCrashTheLoader) {
   }
   EXPECT_GT(refused, 0);
   EXPECT_GT(loaded, 0);
+  EXPECT_GT(ran, 50);
+  std::printf("%d runs, %d stopped by the timer\n", ran, timed_out);
   EXPECT_EQ(kor::shared_table_count(), 0u);
+}
+
+TEST_F(LoaderTest, TheProgramRunsWhenSound) {
+  put("prog.op6", program_image());
+  ASSERT_EQ(load("prog").result, 0);
+  kor::BlockRunner runner;
+  kor::ScreenStatements *old = kor::set_screen_statements(&runner);
+  kor::run_initial_unit(frame.table.head(ot::header::initial_proc));
+  kor::set_screen_statements(old);
+  EXPECT_EQ(kor::exit_status(), 3);
+  // arr[1] = i + 1 = 6, arr[2] = 10 (i was 5), arr[3] untouched.
+  ot::Rec arr = frame.table.rec(frame.table.head(ot::header::first_field), ot::field::size);
+  const unsigned char *p = frame.data.data() + arr.get(ot::field::storage);
+  uint16_t type = static_cast<uint16_t>(arr.get(ot::field::type));
+  double v[3];
+  for (int e = 0; e < 3; ++e) kor::fld_to_dbl(p + e * arr.get(ot::field::elem_size), type, &v[e]);
+  EXPECT_EQ(v[0], 6);
+  EXPECT_EQ(v[1], 10);
+  EXPECT_EQ(v[2], 0);
 }
 
 TEST_F(LoaderTest, CorruptedImagesNeverCrashTheChecks) {
