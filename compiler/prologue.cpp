@@ -1,11 +1,7 @@
-// The statement prologue: refuses statements outside a unit's body and
-// warns about statements that no path of control reaches.  The prologue
-// is weak: the procedure-call statements' file may define it in full.
+// Reading on to the next program-unit word, for the statement prologue
+// (prologue_full.cpp) and the unit compiler.
 #include "compiler/compile.h"
-#include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
-#include "compiler/ops_area.h"
-#include "runtime/optab/layout.h"
 
 namespace kor {
 
@@ -16,19 +12,6 @@ void skip_to_unit() {
     consume_token();
   }
   hold_token();
-}
-
-__attribute__((weak)) int begin_statement(int flag) {
-  // Before the first unit a scratch record stands in for the current unit.
-  if (!compile_state.current_unit) compile_state.current_unit = op_offset(op_alloc(optab::proc::size));
-  if (!compile_state.unit_body_open) {
-    error_num(29);
-    skip_to_unit();
-    return -1;
-  }
-  if (flag == 0 && compile_state.path_ended) warning_str("No path to statement", "");
-  compile_state.path_ended = false;
-  return 0;
 }
 
 }  // namespace kor
