@@ -74,8 +74,10 @@ bool is_exported(std::uint32_t proc) { return get(proc, P::entry_flags) & P::exp
 }  // namespace
 
 std::uint32_t find_proc(const std::string& name, bool define) {
+  // With -d the list is sorted by name; otherwise a definition goes (or
+  // moves) behind the last defined unit before it.
   bool sorted = compiler_options.debug;
-  std::uint32_t prev = 0, last_defined = 0, defined_before_found = 0;
+  std::uint32_t prev = 0, last_defined = 0;
   std::uint32_t p = L::get_raw(header(), L::header::first_proc);
   for (; p; prev = p, p = next_of(p)) {
     int cmp = compare_names(name, name_of(p));
@@ -87,11 +89,10 @@ std::uint32_t find_proc(const std::string& name, bool define) {
     if (define && kind_of(p) != 0) last_defined = p;
   }
   if (p) {
-    defined_before_found = last_defined;
     if (!define) set(p, P::review_flags, get(p, P::review_flags) | P::referenced);
-    if (!sorted && defined_before_found && prev != defined_before_found) {
+    if (!sorted && last_defined && prev != last_defined) {
       unlink(prev, p);
-      link_after(defined_before_found, p);
+      link_after(last_defined, p);
     }
     return p;
   }
