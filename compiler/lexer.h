@@ -24,8 +24,9 @@ inline constexpr std::uint32_t TOK_EOF = 0x7FFFFFFF;
 // Bits of the token state beside the code of the last token read.
 inline constexpr std::uint32_t TOK_HELD = 0x80000000u;
 inline constexpr std::uint32_t TOK_TRANSLATABLE = 0x00010000u;
-// The exact state that asks the next scan for raw text.
-inline constexpr std::uint32_t TOK_STATE_RAW = 5;
+// The exact state that asks the next scan for raw text.  It is no token
+// code, so the token read raw does not ask for the next one raw too.
+inline constexpr std::uint32_t TOK_STATE_RAW = 0x00020000u;
 
 // Fixed sizes of the token and the line buffer.
 inline constexpr std::size_t kTokenTextMax = 511;  // characters of a token's text

@@ -104,11 +104,14 @@ unsigned char *op_savetext(std::string_view text) {
 
 unsigned char *data_alloc(std::size_t n) {
   Area& a = data();
+  std::size_t at = a.brk;
   if (n % 2 == 0) {
-    if (a.brk % 2) a.brk++;
-    if (a.brk % 4 == 2) a.brk += 2;
+    if (at % 2) at++;
+    if (at % 4 == 2) at += 2;
   }
-  if (a.size - a.brk < n) fatal_str("Can't allocate sufficient data space", "");
+  if (at > a.size || a.size - at < n) fatal_str("Can't allocate sufficient data space", "");
+  std::memset(a.block.get() + a.brk, 0, at - a.brk);  // the alignment gap is written too
+  a.brk = at;
   return take(a, n);
 }
 
