@@ -1,0 +1,115 @@
+// The corpus runner: every program of tests/programs is compiled with
+// korcmp (plain and with -d) and run with korspl -b; its exit code and
+// the values its RETURNING list writes to the -p file must be what its
+// .expect file says.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/install.h"
+#include "tests/support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kor_test::read_file;
+using kor_test::RunResult;
+
+std::string corpus_dir() { return kor_test::source_dir() + "/tests/programs"; }
+
+std::vector<std::string> program_names() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(corpus_dir(), ec))
+    if (e.path().extension() == ".spl") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Case {
+  std::string name;
+  bool debug;
+};
+
+void PrintTo(const Case& c, std::ostream *os) { *os << c.name << (c.debug ? " -d" : ""); }
+
+std::vector<Case> cases() {
+  std::vector<Case> v;
+  for (const std::string& n : program_names())
+    for (bool d : {false, true}) v.push_back({n, d});
+  return v;
+}
+
+// "exit N" and the lines after it.
+struct Expected {
+  int exit_code = -1;
+  std::string returned;
+};
+
+Expected parse_expected(const std::string& text) {
+  Expected e;
+  std::size_t eol = text.find('\n');
+  std::string first = text.substr(0, eol);
+  if (first.rfind("exit ", 0) == 0) e.exit_code = std::stoi(first.substr(5));
+  e.returned = eol == std::string::npos ? "" : text.substr(eol + 1);
+  return e;
+}
+
+class ProgramTest : public ::testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() { install_ = new kor_test::TestInstall; }
+  static void TearDownTestSuite() {
+    delete install_;
+    install_ = nullptr;
+  }
+  RunResult run(const std::vector<std::string>& argv) {
+    kor_test::RunOptions o;
+    o.cwd = dir.path();
+    o.env = {{"KORVEL", install_->root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
+             {"KORCMPINC", ""}};
+    return kor_test::run(argv, o);
+  }
+  static kor_test::TestInstall *install_;
+  kor_test::TempDir dir;
+};
+
+kor_test::TestInstall *ProgramTest::install_ = nullptr;
+
+TEST_P(ProgramTest, ReturnsWhatWasComputedByHand) {
+  const Case& c = GetParam();
+  std::string source = read_file(corpus_dir() + "/" + c.name + ".spl");
+  Expected want = parse_expected(read_file(corpus_dir() + "/" + c.name + ".expect"));
+  ASSERT_GE(want.exit_code, 0) << c.name << ".expect has no exit line";
+  dir.write(c.name + ".spl", source);
+  std::vector<std::string> cmp = {"korcmp", "-l", "-n"};
+  if (c.debug) cmp.push_back("-d");
+  cmp.push_back(c.name + ".spl");
+  RunResult compiled = run(cmp);
+  ASSERT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
+  EXPECT_EQ(compiled.out.find("ERROR"), std::string::npos) << compiled.out;
+  RunResult ran = run({"korspl", "-b", "-p", dir.file("result"), c.name});
+  EXPECT_EQ(ran.exit_code, want.exit_code) << ran.out << ran.err;
+  EXPECT_EQ(read_file(dir.file("result")), want.returned) << ran.out << ran.err;
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string n = info.param.name + (info.param.debug ? "_debug" : "");
+  std::replace(n.begin(), n.end(), '-', '_');
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ProgramTest, ::testing::ValuesIn(cases()), case_name);
+
+// The corpus itself: every program has its expectation.
+TEST(Corpus, EveryProgramHasAnExpectation) {
+  std::vector<std::string> names = program_names();
+  EXPECT_GE(names.size(), 10u);
+  for (const std::string& n : names)
+    EXPECT_TRUE(fs::exists(corpus_dir() + "/" + n + ".expect")) << n;
+}
+
+}  // namespace
