@@ -103,7 +103,7 @@ int refresh_after(uint32_t op) {
   }
   uint32_t next = op_record(op).get(ot::op::next);
   if (next == 0) return 1;
-  switch (opcode_at(next)) {
+  switch (table().rec(next, ot::op::min_size).bytes()[3]) {
     case rc::ACCEPT: case rc::DISPLAY: case rc::CLEAR: case rc::BOX: case rc::BOX_CHAR:
     case rc::CHECK_BOX: case rc::RADIO_BUTTON:
       return 0;
