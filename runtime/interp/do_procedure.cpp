@@ -16,7 +16,6 @@
 #include "runtime/interp/fatal_reports.h"
 #include "runtime/interp/operands.h"
 #include "runtime/interp/procedure.h"
-#include "runtime/interp/prog_exit.h"
 
 namespace kor {
 
@@ -137,9 +136,10 @@ screen_window *unit_window(const ot::Rec& p, ScreenFrame& frame, uint32_t wf) {
   return w;
 }
 
+// The message, then the end of the run (prog_exit with -1).
 [[noreturn]] void window_failure(const char *text) {
   screen().display_message_fmt("%s", text);
-  prog_exit(-1);
+  end_program(-1);
 }
 
 // The review area must fit the window (one row more when allowed).

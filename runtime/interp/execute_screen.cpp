@@ -12,7 +12,6 @@
 #include "runtime/interp/execute.h"
 #include "runtime/interp/fatal_reports.h"
 #include "runtime/interp/operands.h"
-#include "runtime/interp/prog_exit.h"
 
 namespace kor {
 

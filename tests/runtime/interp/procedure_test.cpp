@@ -158,6 +158,41 @@ TEST_F(Procedure, FirstUnitGetsTheDefaultWindowAndACalledOneReusesIt) {
   EXPECT_EQ(kor::screen_top(), nullptr);
 }
 
+// A screen that can make no window, or show none.
+struct FailingScreen : kor_test::RecordingScreen {
+  bool no_window = false;
+  kor::screen_window *new_window(kor::screen_window *parent, uint32_t flags, int height, int width,
+                                 int row, int column) override {
+    if (no_window) return nullptr;
+    return RecordingScreen::new_window(parent, flags, height, width, row, column);
+  }
+  int show_window(kor::screen_window *, const char *) override { return -1; }
+};
+
+TEST_F(Procedure, WindowsThatCantBeMadeOrShownEndTheRun) {
+  uint32_t own = unit("own"), first = unit("first");
+  corners(own, 2, 2, 5, 10);
+  load();
+  FailingScreen failing;
+  kor::ScreenServices *old = kor::set_screen(&failing);
+  failing.no_window = true;
+  Ended e = enter(own);
+  std::vector<std::string> shown = failing.calls_of("display_message");
+  EXPECT_TRUE(e.ended);
+  EXPECT_EQ(e.code, -1);
+  EXPECT_EQ(shown, std::vector<std::string>{"display_message|Can't define new window - aborting"});
+  e = enter(first);
+  shown = failing.calls_of("display_message");
+  EXPECT_TRUE(e.ended);
+  EXPECT_NE(shown.back().find("Can't allocate initial window ("), std::string::npos) << shown.back();
+  failing.no_window = false;
+  e = enter(own);
+  EXPECT_TRUE(e.ended);
+  EXPECT_EQ(failing.calls_of("display_message").back(), "display_message|Can't activate new window - aborting");
+  kor::set_screen(old);
+  EXPECT_EQ(kor::screen_top(), nullptr);
+}
+
 TEST_F(Procedure, ReviewAreaMustFitTheWindow) {
   // The first unit's window is 23 rows with one extra review row allowed:
   // first row 5 and 9 entries of 2 lines fit (5 + 18 < 24), 10 do not.
