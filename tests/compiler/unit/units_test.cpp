@@ -84,6 +84,21 @@ TEST_F(Units, DefinitionOrderWithAndWithoutDebug) {
   EXPECT_EQ(field("main", P::proc_flags), 3u);
 }
 
+TEST_F(Units, UnitsCalledByDoBeforeTheirDefinition) {
+  const std::string src = "PROCEDURE main\nDO c\nSCREEN b\nPAUSE\nSCREEN a\nPAUSE\nSCREEN c\n";
+  EXPECT_EQ(compile(src), at_end("INFO  Routine declared but not referenced - 'b'") +
+                              at_end("INFO  Routine declared but not referenced - 'a'"));
+  EXPECT_EQ(unit_names(), (std::vector<std::string>{"main", "b", "a", "c"}));
+  EXPECT_EQ(field("c", P::unit_number), 1u);  // numbered when DO made it
+  EXPECT_EQ(field("c", P::review_flags) & P::referenced, P::referenced);
+  compile(src, true);
+  EXPECT_EQ(unit_names(), (std::vector<std::string>{"a", "b", "c", "main"}));
+  // A unit that is only called is not defined.
+  EXPECT_EQ(compile("PROCEDURE main\nDO helper\n"),
+            at_end("ERROR  Screen/Procedure not defined - 'helper'"));
+  EXPECT_EQ(kor::diag.error_flag, -1);
+}
+
 TEST_F(Units, InitialUnitIsMainElseTheFirst) {
   struct Case {
     const char *source;
