@@ -19,6 +19,9 @@ void reset_flow_state() { flow_state = FlowState(); }
 
 ConstructScope::ConstructScope(bool loop)
     : loop_(loop), saved_accepts_(flow_state.accept_chain) {
+  // Constructs nest no deeper than the emission levels, whether or not
+  // they open levels of their own.
+  if (flow_state.cond_depth + 1 >= kLevelMax) fatal_num(28);
   flow_state.cond_depth++;
   if (loop_) compile_state.loop_depth++;
 }

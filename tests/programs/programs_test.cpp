@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/install.h"
-#include "tests/support/run.h"
+#include "tests/programs/program_dir.h"
 
 namespace {
 
@@ -61,23 +60,8 @@ Expected parse_expected(const std::string& text) {
 
 class ProgramTest : public ::testing::TestWithParam<Case> {
  protected:
-  static void SetUpTestSuite() { install_ = new kor_test::TestInstall; }
-  static void TearDownTestSuite() {
-    delete install_;
-    install_ = nullptr;
-  }
-  RunResult run(const std::vector<std::string>& argv) {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", install_->root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-             {"KORCMPINC", ""}};
-    return kor_test::run(argv, o);
-  }
-  static kor_test::TestInstall *install_;
-  kor_test::TempDir dir;
+  kor_test::ProgramDir dir;
 };
-
-kor_test::TestInstall *ProgramTest::install_ = nullptr;
 
 TEST_P(ProgramTest, ReturnsWhatWasComputedByHand) {
   const Case& c = GetParam();
@@ -88,10 +72,10 @@ TEST_P(ProgramTest, ReturnsWhatWasComputedByHand) {
   std::vector<std::string> cmp = {"korcmp", "-l", "-n"};
   if (c.debug) cmp.push_back("-d");
   cmp.push_back(c.name + ".spl");
-  RunResult compiled = run(cmp);
+  RunResult compiled = dir.run(cmp);
   ASSERT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
   EXPECT_EQ(compiled.out.find("ERROR"), std::string::npos) << compiled.out;
-  RunResult ran = run({"korspl", "-b", "-p", dir.file("result"), c.name});
+  RunResult ran = dir.run({"korspl", "-b", "-p", dir.file("result"), c.name});
   EXPECT_EQ(ran.exit_code, want.exit_code) << ran.out << ran.err;
   EXPECT_EQ(read_file(dir.file("result")), want.returned) << ran.out << ran.err;
 }

@@ -1,5 +1,8 @@
 // SET: plain and compound assignments, whole arrays, report settings,
 // object copies, and the literal checks and bad forms.
+#include <map>
+
+#include "compiler/fields.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
 namespace kor_test {
@@ -142,6 +145,62 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSet{"SET * = *", "Left and/or right side must refer to an object"},
                       BadSet{"SET * = n", "Only * or object.* allowed"},
                       BadSet{"SET PAGE-NUMBER = 1 ON rep", "REPORT name not defined"}));
+
+// Object copies with an object finder: NO-JOINS objects named a, b and c,
+// and plain (joined) objects named j.
+class ObjectCopyTest : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    kor::field_lookup_hooks.find_object = [this](const std::string& name) -> std::uint32_t {
+      auto it = objects.find(name);
+      if (it != objects.end()) return it->second;
+      unsigned char *o = kor::op_alloc(L::object::size);
+      if (name[0] != 'j') L::put(o, L::object::flags, L::object::no_joins);
+      return objects[name] = kor::op_offset(o);
+    };
+  }
+  void TearDown() override {
+    kor::field_lookup_hooks = kor::FieldLookupHooks();
+    FlowTest::TearDown();
+  }
+  std::map<std::string, std::uint32_t> objects;
+};
+
+TEST_F(ObjectCopyTest, CopiesBetweenObjectsOrTheBareStar) {
+  compile("SET a.* = b.*\nSET * TO c.*\nSET b.* = *");
+  ASSERT_TRUE(clean()) << messages;
+  EXPECT_EQ(ops(detail()), (std::vector<int>{R::OBJECT_COPY, R::OBJECT_COPY, R::OBJECT_COPY}));
+  std::uint32_t c0 = find_op(detail(), R::OBJECT_COPY, 0), c1 = find_op(detail(), R::OBJECT_COPY, 1),
+                c2 = find_op(detail(), R::OBJECT_COPY, 2);
+  EXPECT_EQ(get(c0, R::op_object_copy::target), objects["a"]);
+  EXPECT_EQ(get(c0, R::op_object_copy::source), objects["b"]);
+  EXPECT_EQ(get(c1, R::op_object_copy::target), 0u);
+  EXPECT_EQ(get(c1, R::op_object_copy::source), objects["c"]);
+  EXPECT_EQ(get(c2, R::op_object_copy::target), objects["b"]);
+  EXPECT_EQ(get(c2, R::op_object_copy::source), 0u);
+}
+
+TEST_F(ObjectCopyTest, BadCopies) {
+  struct Case {
+    const char *statement;
+    const char *message;
+    bool emitted;
+  };
+  const Case cases[] = {
+      {"SET a.* = a.*", "Objects are the same", true},
+      {"SET a.* = j.*", "Object not declared as NO-JOINS", true},
+      {"SET a.* = b", "Only * or object.* allowed", false},
+      {"SET a.* b.*", "Syntax error", false},
+  };
+  for (const Case& c : cases) {
+    objects.clear();  // each program has its own records
+    compile(std::string(c.statement) + "\nSET n = 1");
+    EXPECT_EQ(count(c.message), 1) << c.statement << "\n" << messages;
+    EXPECT_EQ(find_op(detail(), R::OBJECT_COPY) != 0, c.emitted) << c.statement;
+    EXPECT_EQ(opcode(last(detail())), R::ASSIGN) << c.statement;
+  }
+}
 
 }  // namespace
 }  // namespace kor_test

@@ -1,5 +1,6 @@
 // STRING: the operation, its part entries in source order, and the bad
 // forms of the parts.
+#include "compiler/fields.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
 namespace kor_test {
@@ -75,6 +76,48 @@ INSTANTIATE_TEST_SUITE_P(
                       BadString{"STRING s APPEND 5", "Alphanumeric expression required"},
                       BadString{"STRING s DELETING s", "Numeric value invalid or out of range"},
                       BadString{"STRING names APPEND \"a\"", "Field requires a subscript"}));
+
+// The STRING operation keeps 16 bits of the target's object offset: a
+// field of an object whose record lies beyond them is refused.
+class StringObjectTest : public StringTest {
+ protected:
+  void SetUp() override {
+    StringTest::SetUp();
+    kor::field_lookup_hooks.find_object = [this](const std::string& name) {
+      if (name == "far") kor::op_alloc(0x10000);  // push the record past 16 bits
+      unsigned char *o = kor::op_alloc(L::object::size);
+      L::put(o, L::object::flags, L::object::no_joins);
+      L::put(o, L::object::file_type, 'I');
+      std::uint32_t object = kor::op_offset(o);
+      // the field s belongs to it
+      std::uint32_t field = kor::find_program_field("s");
+      unsigned char *rf = kor::op_alloc(L::record_field::size);
+      L::put(rf, L::record_field::object, object);
+      L::put(rf, L::record_field::field, field);
+      L::put(rf, L::record_field::next_owner, get(field, L::field::objects));
+      L::put(kor::op_at(field), L::field::objects, kor::op_offset(rf));
+      objects.push_back(object);
+      return object;
+    };
+  }
+  void TearDown() override {
+    kor::field_lookup_hooks = kor::FieldLookupHooks();
+    StringTest::TearDown();
+  }
+  std::vector<std::uint32_t> objects;
+};
+
+TEST_F(StringObjectTest, ObjectOffsetMustFitSixteenBits) {
+  compile("STRING near.s APPEND \"a\"\nSTRING far.s APPEND \"b\"\nSET n = 1");
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_LT(objects[0], 0x10000u);
+  EXPECT_GE(objects[1], 0x10000u);
+  EXPECT_EQ(count("STRING of a field of an object beyond 64K"), 1) << messages;
+  EXPECT_EQ(count("ERROR"), 1) << messages;
+  std::uint32_t op = find_op(detail(), R::STRING);
+  EXPECT_EQ(get(op, R::op_string::object), objects[0]);
+  EXPECT_EQ(opcode(last(detail())), R::ASSIGN);
+}
 
 }  // namespace
 }  // namespace kor_test

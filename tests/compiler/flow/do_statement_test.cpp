@@ -1,6 +1,8 @@
 // DO (flags, modes, argument and result lists, parameter matching before
 // and after the definition), EXIT, RE-ENTER and BACK-TO-DETAIL, and the
 // statement prologue around them.
+#include "compiler/do_statement.h"
+#include "compiler/emit.h"
 #include "compiler/flow_layout.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
@@ -218,6 +220,53 @@ TEST_F(DoTest, ReEnterWithoutAnEarlierAcceptIsReported) {
   compile("RE-ENTER\nRE-ENTER n OPTIONAL\nSET n = 1");
   EXPECT_EQ(count("No previous ACCEPT statement in screen"), 2) << messages;
   EXPECT_EQ(ops(detail()), (std::vector<int>{R::ASSIGN}));
+}
+
+// With a field-entry finder: the resume point is the operation passed
+// last before the entry on the open chains, outermost first.
+class ReEnterTest : public DoTest {
+ protected:
+  void TearDown() override {
+    kor::find_accept = nullptr;
+    DoTest::TearDown();
+  }
+};
+
+TEST_F(ReEnterTest, ResumesAfterTheOperationBeforeTheEntry) {
+  std::uint32_t target = 0;
+  kor::find_accept = [&](std::uint32_t, std::uint32_t) {
+    // the second operation of the section: the entry to go back to
+    std::uint32_t first = kor::emit.levels[0].first;
+    target = L::get_raw(kor::op_at(first), L::op::next);
+    return target;
+  };
+  compile("SET n = 1\nSET n = 2\nWHILE i < 2\nRE-ENTER AUTOMATIC\nEND-WHILE\nRE-ENTER OPTIONAL\n");
+  EXPECT_TRUE(clean()) << messages;
+  std::uint32_t loop = find_op(detail(), R::LOOP);
+  std::uint32_t inner = find_op(get(loop, R::op_loop::body), R::RE_ENTER);
+  std::uint32_t outer = find_op(detail(), R::RE_ENTER);
+  ASSERT_NE(inner, 0u);
+  ASSERT_NE(outer, 0u);
+  std::uint32_t first = find_op(detail(), R::ASSIGN);
+  EXPECT_EQ(get(inner, R::op_re_enter::resume), first);
+  EXPECT_EQ(get(inner, R::op_re_enter::mode), 2u);
+  EXPECT_EQ(get(outer, R::op_re_enter::resume), first);
+  EXPECT_EQ(get(outer, R::op_re_enter::mode), 1u);
+  EXPECT_EQ(count("No path to statement"), 0) << messages;
+}
+
+TEST_F(ReEnterTest, AnEntryOnNoOpenChainIsAnInternalError) {
+  kor::find_accept = [](std::uint32_t, std::uint32_t) { return 1u; };
+  compile("RE-ENTER\n");
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(count("Internal compiler error - re-enter"), 1) << messages;
+}
+
+TEST_F(ReEnterTest, NothingButAStatementWordMayFollow) {
+  kor::find_accept = [](std::uint32_t, std::uint32_t) { return kor::emit.levels[0].first; };
+  compile("SET n = 1\nRE-ENTER OPTIONAL 5\nSET n = 2");
+  EXPECT_EQ(count("Syntax error"), 1) << messages;
+  EXPECT_EQ(ops(detail()), (std::vector<int>{R::ASSIGN, R::ASSIGN}));
 }
 
 TEST_F(DoTest, BackToDetailOutsideAfterIsReportedButEmitted) {

@@ -197,5 +197,20 @@ TEST_F(LoopTest, TooDeepNestingIsFatalAndTheNextProgramCompiles) {
   EXPECT_EQ(ops(detail()), (std::vector<int>{R::LOOP, R::CONTINUE}));
 }
 
+// Conditional constructs open no emission level of their own, but they
+// nest no deeper either.
+TEST_F(LoopTest, TooDeeplyNestedIfsAreFatalToo) {
+  std::string body;
+  for (int k = 0; k < 5000; ++k) body += "IF i = 1\n";
+  compile(body);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(count("Too many nested procedures"), 1) << messages.substr(0, 2000);
+  std::string ok;
+  for (int k = 0; k < 150; ++k) ok += "IF i = 1\n";
+  for (int k = 0; k < 150; ++k) ok += "END-IF\n";
+  compile(ok);
+  EXPECT_TRUE(clean()) << messages.substr(0, 2000);
+}
+
 }  // namespace
 }  // namespace kor_test
