@@ -32,19 +32,25 @@ struct OpSizes {
 };
 const OpSizes op_sizes;
 
-}  // namespace
+[[noreturn]] void unknown_op(unsigned code) { misc_error("Internal error - unknown op=%u", code); }
 
-ot::Rec op_record(uint32_t offset) {
-  const ot::Table& t = table();
+// The operation at offset in t, sized by its opcode.
+inline ot::Rec sized_op(const ot::Table& t, bool debug, uint32_t offset) {
   if (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length())
     optab_error_abort();
   const unsigned char *p = t.ops() + offset;
   unsigned code = p[3];
-  if (code > unsigned(rc::max_executed) || code == unsigned(rc::CASE))
-    misc_error("Internal error - unknown op=%u", code);
-  uint32_t size = op_sizes.size[t.debug() ? 1 : 0][code];
+  if (code > unsigned(rc::max_executed) || code == unsigned(rc::CASE)) unknown_op(code);
+  uint32_t size = op_sizes.size[debug ? 1 : 0][code];
   if (uint64_t(offset) + size > t.ops_length()) optab_error_abort();
   return ot::Rec(p, offset, size);
+}
+
+}  // namespace
+
+ot::Rec op_record(uint32_t offset) {
+  const ot::Table& t = table();
+  return sized_op(t, t.debug(), offset);
 }
 
 uint32_t target(uint32_t offset) {
@@ -73,7 +79,7 @@ bool condition_true(uint32_t chain, const char *error_text) {
 void statement_boundary() {
   ExecState& st = exec_state();
   if (--st.signal_countdown > 0) return;
-  st.signal_countdown = 256;
+  st.signal_countdown = 4096;
   dispatch_signals();
 }
 
@@ -225,7 +231,8 @@ int32_t run_chain(uint32_t offset) {
   uint64_t steps = table().ops_length() / ot::op::min_size + 1;
   while (offset != 0) {
     if (steps-- == 0) optab_error_abort();  // the links run in a circle
-    ot::Rec r = op_record(offset);
+    const ot::Table& t = table();
+    ot::Rec r = sized_op(t, t.debug(), offset);
     Outcome o = dispatch(r);
     if (o.ends) return o.result;
     // A jump's target may be a record that is never run itself (a CASE).
