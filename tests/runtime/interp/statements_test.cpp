@@ -3,10 +3,14 @@
 // screen-output refresh flag, the report setting, the small statements
 // (mode test, RE_ENTER, LOCKING_METHOD, DO's stop check, the statement
 // header), and the internal error of every operation no layer supplies.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <functional>
 
 #include "exec_fixture.h"
+#include "runtime/base/os/signals.h"
 
 namespace exec_test {
 
@@ -296,6 +300,46 @@ TEST_F(Statements, StatementHeadersHandTheDebuggerItsStepOver) {
   kor::set_screen_top(&top);
   EXPECT_TRUE(execute(main.first).ended);
   EXPECT_EQ(last_shown(), "Internal error - can't run the debugger yet (debug_command_loop)");
+}
+
+// A built-in that raises SIGUSR1 once and counts its calls.
+struct Raiser : kor::ExecServices {
+  int calls = 0;
+  void call_builtin(int, int) override {
+    if (++calls == 1) kill(getpid(), SIGUSR1);
+    kor::push_number(calls);
+  }
+};
+struct Interrupted {};
+void interrupt(int) { throw Interrupted{}; }
+
+TEST_F(Statements, ASignalIsActedOnInsideARunningLoop) {
+  // WHILE 1 = 1: r = raise()  (the loop never ends by itself)
+  Raiser raiser;
+  kor::set_exec_services(&raiser);
+  Chain main, cond, body, v;
+  b.add_number(cond, 1);
+  b.add_number(cond, 1);
+  b.set(b.add_op(cond, rc::COMPARE), rc::op_flags, ot::op_compare::EQ);
+  b.add_op(v, rc::CALL_BUILTIN);
+  b.add_assign(body, r, v.first);
+  uint32_t loop = b.add_op(main, rc::LOOP);
+  b.set(loop, rc::op_loop::condition, cond.first);
+  b.set(loop, rc::op_loop::body, body.first);
+  load();
+  kor::reset_signal_state();
+  kor::catch_signal(SIGUSR1, interrupt);
+  bool stopped = false;
+  try {
+    kor::execute(main.first);
+  } catch (const Interrupted&) {
+    stopped = true;
+  }
+  kor::uncatch_signal(SIGUSR1);
+  EXPECT_TRUE(stopped);
+  EXPECT_GE(raiser.calls, 1);
+  EXPECT_LE(raiser.calls, 4100);  // within one round of statements
+  EXPECT_EQ(kor::exec_state().depth, 0);
 }
 
 // Every operation that a later layer supplies says so when none does.
