@@ -62,6 +62,8 @@ int BlockRunner::run_review_screen(op_bytes, uint32_t, int) { not_available("SCR
 int BlockRunner::run_menu_screen(op_bytes) { not_available("MENU", "run_menu_screen"); }
 int BlockRunner::display_menu_screen(op_bytes) { not_available("MENU", "display_menu_screen"); }
 
+void BlockRunner::refresh_screen(op_bytes, int) { not_available("REFRESH", "refresh_screen"); }
+
 void BlockRunner::display_op_list(op_bytes, op_bytes list) {
   if (list) not_available("DISPLAY", "display_op_list");
 }

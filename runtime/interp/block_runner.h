@@ -2,8 +2,9 @@
 // runtime installs its: statement blocks and procedure bodies run through
 // execute, the mode list of a unit is built from its compiled list, and a
 // window title is its evaluated text.  Everything that needs the screen
-// runtime (field entry, CONFIRM, screens and menus, DISPLAY, CLEAR, BOX,
-// MESSAGE, ACKNOWLEDGE) ends the run with an internal error naming it.
+// runtime (field entry, CONFIRM, screens and menus, showing a unit that
+// has no modes, DISPLAY, CLEAR, BOX, MESSAGE, ACKNOWLEDGE, REFRESH) ends
+// the run with an internal error naming it.
 #pragma once
 #include "runtime/base/services/plain.h"
 
@@ -16,6 +17,7 @@ class BlockRunner : public PlainStatements {
   int run_review_screen(op_bytes proc, uint32_t flags, int review) override;
   int run_menu_screen(op_bytes proc) override;
   int display_menu_screen(op_bytes proc) override;
+  void refresh_screen(op_bytes proc, int flag) override;
   void display_op_list(op_bytes proc, op_bytes list) override;
   void build_screen_modes(op_bytes proc, uint32_t flags, op_bytes modes) override;
   void display_field(op_bytes proc, op_bytes display, int refresh, int zero) override;

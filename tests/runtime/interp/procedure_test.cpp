@@ -230,18 +230,28 @@ TEST_F(Procedure, ExitStatusOfTheUnitBecomesTheProcessStatus) {
 }
 
 TEST_F(Procedure, UnitWithoutModesIsOnlyDisplayed) {
+  // A statement services double that records the display-only run.
+  struct Shown : kor::BlockRunner {
+    std::vector<std::string> calls;
+    void refresh_screen(kor::op_bytes, int flag) override { calls.push_back("refresh " + std::to_string(flag)); }
+    void display_op_list(kor::op_bytes, kor::op_bytes list) override {
+      calls.push_back(list ? "display list" : "display none");
+    }
+  } shown;
   uint32_t main = b.add_proc("main", pr::PROCEDURE);  // no mode list
   Chain body;
   probe_into(body);
   b.set(main, pr::detail, body.first);
-  load();
-  EXPECT_FALSE(enter(main).ended);
-  EXPECT_TRUE(probe.seen.empty());
-  // Its AFTER list would be displayed: that needs the screen runtime.
   b.set(main, pr::after, body.first);
   load();
+  kor::set_screen_statements(&shown);
+  EXPECT_FALSE(enter(main).ended);
+  EXPECT_TRUE(probe.seen.empty());  // its statements do not run
+  EXPECT_EQ(shown.calls, (std::vector<std::string>{"refresh 1", "display list"}));
+  // Showing it needs the screen runtime.
+  kor::set_screen_statements(&runner);
   EXPECT_TRUE(enter(main).ended);
-  EXPECT_EQ(last_shown(), "Internal error - can't run DISPLAY yet (display_op_list)");
+  EXPECT_EQ(last_shown(), "Internal error - can't run REFRESH yet (refresh_screen)");
 }
 
 TEST_F(Procedure, ScreensAndMenusNeedTheScreenRuntime) {
