@@ -7,6 +7,7 @@
 #include "compiler/emit.h"
 #include "compiler/expr.h"
 #include "compiler/fields.h"
+#include "compiler/flow.h"
 #include "compiler/lexer.h"
 #include "compiler/modes.h"
 #include "compiler/ops_area.h"
@@ -36,6 +37,7 @@ void start_program() {
   data_alloc(kReservedData);
   free_refresh();
   clear_lock_blocks();
+  reset_flow_state();
   lex_set_compiler_masks();
   define_standard_modes();
   begin_program_fields();

@@ -5,6 +5,7 @@
 #include "compiler/diagnostics.h"
 #include "compiler/emit.h"
 #include "compiler/fields.h"
+#include "compiler/flow.h"
 #include "compiler/lexer.h"
 #include "compiler/modes.h"
 #include "compiler/ops_area.h"
@@ -102,6 +103,7 @@ void end_of_header(const UnitHeader& h) {
 
 std::uint32_t compile_block(std::uint32_t section_word, std::uint32_t end_word) {
   reset_lock_blocks();
+  reset_flow_state();
   EmitLevel& body = emit.levels[0];
   body.first = body.last = 0;
   put_stmt_header(section_word);
