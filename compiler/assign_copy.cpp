@@ -28,13 +28,7 @@ std::string copy_prefix(const std::string& name) {
 
 // The object_desc of a side's object, 0 after its error.
 std::uint32_t copy_object(const std::string& prefix) {
-  std::uint32_t object = 0;
-  if (field_lookup_hooks.find_object) {
-    object = field_lookup_hooks.find_object(prefix);
-  } else {
-    diag.lookup_name = prefix;
-    error_num(15);
-  }
+  std::uint32_t object = find_prefix_object(prefix);
   if (object && !(L::get_raw(op_at(object), L::object::flags) & L::object::no_joins)) error_num(123);
   return object;
 }

@@ -37,6 +37,10 @@ struct FieldLookupHooks {
 };
 extern FieldLookupHooks field_lookup_hooks;
 
+// The object an object prefix names, through the lookup hook; 0 (after
+// error 15) when there is no object to find it in.
+std::uint32_t find_prefix_object(const std::string& prefix);
+
 // The start of a program: no fields cached, the expression compiler's
 // field hooks installed.
 void begin_program_fields();

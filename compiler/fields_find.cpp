@@ -95,13 +95,7 @@ bool field_in_object(std::uint32_t field, std::uint32_t object) {
 // The object a prefix names, or 0 when it is refused or unknown; a
 // refused prefix is ignored.
 std::uint32_t prefix_object(const std::string& prefix, bool allowed) {
-  std::uint32_t object = 0;
-  if (field_lookup_hooks.find_object) {
-    object = field_lookup_hooks.find_object(prefix);
-  } else {
-    diag.lookup_name = prefix;
-    error_num(15);
-  }
+  std::uint32_t object = find_prefix_object(prefix);
   if (!object) return 0;
   if (!allowed) {
     error_num(120);
@@ -117,6 +111,13 @@ std::uint32_t prefix_object(const std::string& prefix, bool allowed) {
 bool origin_negative(std::uint32_t field) { return (rec_get(field, F::origin) & 0x8000) != 0; }
 
 }  // namespace
+
+std::uint32_t find_prefix_object(const std::string& prefix) {
+  if (field_lookup_hooks.find_object) return field_lookup_hooks.find_object(prefix);
+  diag.lookup_name = prefix;
+  error_num(15);
+  return 0;
+}
 
 std::string field_name(std::uint32_t field) { return text_at(rec_get(field, F::name)); }
 type_word field_type(std::uint32_t field) { return static_cast<type_word>(rec_get(field, F::type)); }
