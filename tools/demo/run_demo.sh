@@ -21,9 +21,9 @@ echo "== korcmp -l -n demo.spl"
 "$build/bin/korcmp" -l -n demo.spl
 echo "== optdump demo.op6"
 "$build/bin/optdump" demo.op6 | sed -n '/^header/,/^fields/p;/ D  *[0-9]/p;/^check/p' | sed '/^fields/d'
-echo "== korspl -b -p result.txt demo World 42"
+echo "== korspl -b -p result.txt demo World 12"
 status=0
-"$build/bin/korspl" -b -p result.txt demo World 42 || status=$?
+"$build/bin/korspl" -b -p result.txt demo World 12 || status=$?
 echo "korspl ended with exit status $status"
 if [ -f result.txt ]; then
   echo "returned in result.txt:"

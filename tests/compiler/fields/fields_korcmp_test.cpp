@@ -161,15 +161,10 @@ TEST_F(FieldsEndToEnd, BadDeclarationsFailTheCompileWithoutATable) {
 const char kEcho[] = "PROCEDURE echo PARAMETERS a PIC 9(3) b PIC x(5) RETURNING a b\nEND-PROCEDURE\n";
 
 // korspl runs procedures once the executor is in; until then it says so.
-bool executor_missing(const RunResult& r) {
-  return contains(r.err + r.out, "can't run procedures yet");
-}
-
 TEST_F(FieldsEndToEnd, ParametersFromTheCommandLineAreReturnedInThePFile) {
   RunResult c = korcmp("echo", kEcho);
   ASSERT_EQ(c.exit_code, 0) << c.out;
   RunResult r = run({"korspl", "-b", "-p", "out.txt", "echo", "42", "abc"});
-  if (executor_missing(r)) GTEST_SKIP() << "korspl does not run procedures yet";
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(src.file("out.txt")), "42\nabc\n");
 }
@@ -178,7 +173,6 @@ TEST_F(FieldsEndToEnd, MissingParameterEndsTheRun) {
   RunResult c = korcmp("echo", kEcho);
   ASSERT_EQ(c.exit_code, 0) << c.out;
   RunResult r = run({"korspl", "-b", "-p", "out.txt", "echo", "42"});
-  if (executor_missing(r)) GTEST_SKIP() << "korspl does not run procedures yet";
   EXPECT_NE(r.exit_code, 0);
   EXPECT_TRUE(contains(r.err + r.out, "Insufficient number of parameters passed to program"))
       << r.out << r.err;

@@ -37,7 +37,6 @@ bool contains(const std::string& s, const std::string& part) {
 
 // The message of a run that loaded its table but has no procedure entry
 // to run it with yet.
-const char kNoProcedures[] = "can't run procedures yet";
 
 class KorcmpTables : public ::testing::Test {
  protected:
@@ -267,10 +266,11 @@ TEST_F(KorcmpTables, TheShippedDemoCompilesAndRuns) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "\nNo errors found\n")) << r.out;
   EXPECT_EQ(L::verify(view(table("demo.op6"))), "");
-  r = program("korspl", {"-b", "-p", "result.txt", "demo", "World", "42"});
-  if (contains(r.err, kNoProcedures)) GTEST_SKIP() << "the engine has no procedure entry yet";
+  r = program("korspl", {"-b", "-p", "result.txt", "demo", "World", "12"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(read_file(src.file("result.txt")), "42\nWorld\n");
+  // 10 at 12.50 and 2 at 12.50 less 10%; 12! by recursion; a bar of 12.
+  EXPECT_EQ(read_file(src.file("result.txt")),
+            "World, thank you for your order\n147.5\nmedium\n479001600\n############\n");
 }
 
 TEST_F(KorcmpTables, KorsplLoadsAndRunsTheTable) {
@@ -279,7 +279,6 @@ TEST_F(KorcmpTables, KorsplLoadsAndRunsTheTable) {
   RunResult r = program("korspl", {"-b", "p"});
   EXPECT_FALSE(contains(r.err, "Not the correct operation table format")) << r.err;
   EXPECT_FALSE(contains(r.err, "version incorrect")) << r.err;
-  if (contains(r.err, kNoProcedures)) GTEST_SKIP() << "the engine has no procedure entry yet";
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -292,7 +291,6 @@ TEST_F(KorcmpTables, CompiledOnDemandWithTheRealCompiler) {
   EXPECT_EQ(L::verify(view(b)), "");
   EXPECT_EQ(be(b, 0, 4), 1700000000u);
   EXPECT_TRUE(no_temporary_files());
-  if (contains(r.err, kNoProcedures)) GTEST_SKIP() << "the engine has no procedure entry yet";
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
