@@ -21,7 +21,7 @@
 #include "runtime/interp/block_runner.h"
 #include "runtime/interp/execute.h"
 #include "runtime/interp/loader.h"
-#include "runtime/interp/op_layout.h"
+#include "runtime/optab/op_layout.h"
 #include "runtime/interp/prog_frame.h"
 #include "runtime/interp/run_options.h"
 #include "tests/support/install.h"

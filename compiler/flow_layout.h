@@ -1,10 +1,10 @@
 // The operand layouts of the procedural operations are those the executor
-// reads (runtime/interp/op_layout.h); here are the few values only the
+// reads (runtime/optab/op_layout.h); here are the few values only the
 // statement compilers write.
 #pragma once
 #include <cstdint>
 
-#include "runtime/interp/op_layout.h"
+#include "runtime/optab/op_layout.h"
 
 namespace kor::oprec {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/interp/op_layout.h"
+#include "runtime/optab/op_layout.h"
 #include "runtime/interp/prog_frame.h"
 #include "runtime/interp/screen_frame.h"
 

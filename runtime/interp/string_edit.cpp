@@ -8,7 +8,7 @@
 #include "runtime/base/stack.h"
 #include "runtime/interp/execute.h"
 #include "runtime/interp/field_address.h"
-#include "runtime/interp/op_layout.h"
+#include "runtime/optab/op_layout.h"
 #include "runtime/interp/operands.h"
 #include "runtime/interp/prog_frame.h"
 

@@ -15,7 +15,7 @@
 #include "runtime/interp/exec_services.h"
 #include "runtime/interp/execute.h"
 #include "runtime/interp/fatal_reports.h"
-#include "runtime/interp/op_layout.h"
+#include "runtime/optab/op_layout.h"
 #include "runtime/interp/prog_frame.h"
 #include "runtime/interp/run_options.h"
 #include "runtime/interp/screen_frame.h"

@@ -16,7 +16,7 @@
 #include "loader_fixture.h"
 #include "runtime/base/storage.h"
 #include "runtime/interp/block_runner.h"
-#include "runtime/interp/op_layout.h"
+#include "runtime/optab/op_layout.h"
 #include "runtime/interp/procedure.h"
 
 namespace loader_test {

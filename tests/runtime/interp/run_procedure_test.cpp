@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "runtime/interp/op_layout.h"
+#include "runtime/optab/op_layout.h"
 #include "tests/support/install.h"
 #include "tests/support/optab_builder.h"
 #include "tests/support/run.h"

@@ -1,8 +1,9 @@
-// The operand layouts of the statement operations as the executor reads
-// them (the expression operations, header, units, fields and objects are
-// in runtime/optab/layout.h).  Fields are given as in layout.h: byte
-// offset from the operation's start and width.  A target names the last
-// operation passed over; execution continues with that operation's link.
+// The operand layouts of the statement operations, as the compiler writes
+// and the executor reads them (the expression operations, header, units,
+// fields and objects are in runtime/optab/layout.h).  Fields are given as
+// in layout.h: byte offset from the operation's start and width.  A target
+// names the last operation passed over; execution continues with that
+// operation's link.
 #pragma once
 #include <cstddef>
 #include <cstdint>
