@@ -13,7 +13,7 @@
 #include "compiler/ops_area.h"
 #include "compiler/options.h"
 #include "runtime/optab/layout.h"
-#include "tests/compiler/lex_fixture.h"
+#include "tests/compiler/program_fixture.h"
 
 namespace kor_test {
 
@@ -34,30 +34,8 @@ struct FieldSeen {
   std::uint32_t drill_back = 0;
 };
 
-class ProgramTest : public CompilerTest {
+class ProgramTest : public ProgramFixture {
  protected:
-  void SetUp() override {
-    CompilerTest::SetUp();
-    kor::compiler_options = kor::CompilerOptions();
-  }
-  void TearDown() override {
-    kor::compiler_options = kor::CompilerOptions();
-    CompilerTest::TearDown();
-  }
-
-  // Compile a source text named t.spl; the messages it gave.
-  std::string compile(const std::string& text) {
-    messages.clear();
-    aborted = false;
-    kor::diag_start_file("");
-    kor::lex_open_text(text, "t.spl");
-    try {
-      kor::compile_program();
-    } catch (const kor::CompileAbort&) {
-      aborted = true;
-    }
-    return messages;
-  }
   // Go on compiling statements of another text in the same program (as if
   // they followed in the source), the end-of-program steps not run.
   std::string compile_more(const std::string& text) {
@@ -72,13 +50,6 @@ class ProgramTest : public CompilerTest {
     return messages;
   }
   int errors() const { return kor::diag.error_count; }
-
-  L::Table table() const {
-    return L::Table(kor::op_start(), static_cast<std::uint32_t>(kor::op_break()),
-                    static_cast<std::uint32_t>(kor::data_break()));
-  }
-  std::uint32_t head(L::Field f) const { return L::get_raw(kor::op_start(), f); }
-  std::string text(std::uint32_t off) const { return std::string(table().text(off)); }
 
   static FieldSeen seen(const L::Table& t, const L::Rec& f) {
     FieldSeen s;
@@ -111,19 +82,6 @@ class ProgramTest : public CompilerTest {
     return {};
   }
 
-  // A unit's record (0 when there is none of that name).
-  std::uint32_t unit(const std::string& name) const {
-    std::uint32_t found = 0;
-    table().walk(head(L::header::first_proc), L::proc::size, L::proc::next, [&](const L::Rec& p) {
-      if (text(p.get(L::proc::name)) == name) found = p.offset();
-    });
-    return found;
-  }
-  std::uint32_t unit_get(const std::string& name, L::Field f) const {
-    std::uint32_t p = unit(name);
-    EXPECT_NE(p, 0u) << name;
-    return p ? table().rec(p, L::proc::size).get(f) : 0;
-  }
   // A unit's own fields, newest first.
   std::vector<FieldSeen> unit_fields(const std::string& name) const {
     return field_list(unit_get(name, L::proc::locals));

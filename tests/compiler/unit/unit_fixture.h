@@ -13,45 +13,14 @@
 #include "compiler/ops_area.h"
 #include "compiler/options.h"
 #include "runtime/optab/layout.h"
-#include "tests/compiler/lex_fixture.h"
+#include "tests/compiler/program_fixture.h"
 
 namespace kor_test {
 
 namespace L = kor::optab;
 
-class UnitTest : public CompilerTest {
+class UnitTest : public ProgramFixture {
  protected:
-  void SetUp() override {
-    CompilerTest::SetUp();
-    kor::compiler_options = kor::CompilerOptions();
-  }
-  void TearDown() override {
-    kor::compiler_options = kor::CompilerOptions();
-    CompilerTest::TearDown();
-  }
-
-  // Compile a source text named t.spl; the messages it gave.
-  std::string compile(const std::string& text, bool debug = false) {
-    messages.clear();
-    aborted = false;
-    kor::diag_start_file("");
-    kor::compiler_options.debug = debug;
-    kor::lex_open_text(text, "t.spl");
-    try {
-      kor::compile_program();
-    } catch (const kor::CompileAbort&) {
-      aborted = true;
-    }
-    return messages;
-  }
-
-  L::Table table() const {
-    return L::Table(kor::op_start(), static_cast<std::uint32_t>(kor::op_break()),
-                    static_cast<std::uint32_t>(kor::data_break()));
-  }
-  std::uint32_t head(L::Field f) const { return L::get_raw(kor::op_start(), f); }
-  std::string text(std::uint32_t off) const { return std::string(table().text(off)); }
-
   // The units in list order.
   std::vector<std::string> unit_names() const {
     std::vector<std::string> names;
@@ -59,19 +28,7 @@ class UnitTest : public CompilerTest {
                  [&](const L::Rec& p) { names.push_back(text(p.get(L::proc::name))); });
     return names;
   }
-  // The record of a unit (0 when there is none of that name).
-  std::uint32_t unit(const std::string& name) const {
-    std::uint32_t found = 0;
-    table().walk(head(L::header::first_proc), L::proc::size, L::proc::next, [&](const L::Rec& p) {
-      if (text(p.get(L::proc::name)) == name) found = p.offset();
-    });
-    return found;
-  }
-  std::uint32_t field(const std::string& name, L::Field f) const {
-    std::uint32_t p = unit(name);
-    EXPECT_NE(p, 0u) << name;
-    return p ? L::get_raw(kor::op_at(p), f) : 0;
-  }
+  std::uint32_t field(const std::string& name, L::Field f) const { return unit_get(name, f); }
   // The names of a unit's modes, in list order.
   std::vector<std::string> modes(const std::string& name) const {
     std::vector<std::string> out;
