@@ -56,7 +56,7 @@ struct ScreenState {
   screen_window *default_window = nullptr;
   screen_window *current_window = nullptr;
   screen_window *root_window = nullptr;
-  int16_t screen_rows = 25;
+  int16_t screen_rows = 24;
   int16_t screen_columns = 80;
   bool screen_up = false;
   bool status_message_shown = false;
