@@ -1,52 +1,249 @@
-// The headless user: key-script answers for inputs, keys and questions,
-// the program clock, and the ending at the end of the script.
+// The headless bridge's windows, controls, status line and main frame,
+// the headless screen services and their installation.
 #include "gui/headless/headless.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "runtime/base/fatal.h"
+#include "runtime/screen/io.h"
+#include "runtime/screen/keys.h"
 
 namespace kor::headless {
 
-HeadlessScreen::HeadlessScreen(KeyScript script, HeadlessGui *clock)
-    : script_(std::move(script)), clock_(clock) {}
-
-bool HeadlessScreen::next_key(int& code, bool counts) {
-  script_event e;
-  while (script_.next(e)) {
-    switch (e.kind) {
-      case script_event::CLOCK:
-        if (clock_) clock_->advance(e.ms);
-        continue;
-      case script_event::DUMP:
-        dump_screen(stderr);
-        continue;
-      case script_event::CLICK:
-        state_.mouse_row = e.row;
-        state_.mouse_column = e.col;
-        code = KEY_CLICK;
-        return true;
-      case script_event::KEY:
-        code = e.code == 27 ? KEY_ESCAPE : e.code;
-        return true;
-    }
-  }
-  if (!counts) return false;
-  if (closing_) end_program(kClosedExitCode);
-  closing_ = true;
-  code = KEY_ESCAPE_ALL;
-  return true;
+static headless_window *rec(const model_window *w) {
+  return static_cast<headless_window *>(w->gui_window);
+}
+static headless_control *ctl(const display_object *o) {
+  return static_cast<headless_control *>(o->control);
 }
 
-int HeadlessScreen::confirm_box(const char *title, int first_button, const char *text,
-                                bool with_cancel, bool bottom_right) {
-  if (no_user()) return PlainScreen::confirm_box(title, first_button, text, with_cancel,
-                                                 bottom_right);
+int64_t HeadlessGui::next_timer_in() {
+  int64_t best = -1, now = clock_ms();
+  for (auto& [id, t] : timers_) {
+    int64_t in = std::max<int64_t>(t.second - now, 0);
+    if (best < 0 || in < best) best = in;
+  }
+  return best;
+}
+
+HeadlessBridge::HeadlessBridge(KeyScript script, HeadlessGui *clock)
+    : script_(std::move(script)), clock_(clock) {}
+
+void HeadlessBridge::enlarge_root(const model_window *w) {
+  model_window *root = model().root;
+  if (!root || w == root) return;
+  root->height = std::min(std::max(root->height, w->row + w->height), kWindowLimit);
+  root->width = std::min(std::max(root->width, w->column + w->width), kWindowLimit);
+  root->dheight = root->height;
+  root->dwidth = root->width;
+  if (w->flags & WIN_SCROLL_BAR) root->flags |= WIN_SCROLL_BAR;
+}
+
+int HeadlessBridge::gui_show_window(model_window *w, const char *title, int) {
+  if (!w->gui_window) {
+    gui_progress(0);
+    w->gui_window = new headless_window;
+  }
+  headless_window *r = rec(w);
+  r->title = title ? title : "";
+  if (w != model().root && !(w->flags & WIN_HIDDEN)) {
+    r->shown = true;
+    enlarge_root(w);
+    set_current_window(w, 0);
+  }
+  return 0;
+}
+
+void HeadlessBridge::gui_destroy_window(model_window *w) {
+  if (model().current == w) set_current_window(w->parent, 0);
+  delete rec(w);
+  w->gui_window = nullptr;
+}
+
+void HeadlessBridge::gui_window_flags(model_window *w, int mode, uint32_t flags, int, int,
+                                      int) {
+  if (!w->gui_window || !(flags & WIN_HIDDEN)) return;
+  rec(w)->shown = (mode & 2) != 0;
+  if (rec(w)->shown) enlarge_root(w);
+}
+
+void HeadlessBridge::set_current_window(model_window *w, int) {
+  model().current = model().active = w;
+}
+
+void HeadlessBridge::gui_resize_screen(int) {}
+
+int HeadlessBridge::gui_restore_initial_view(model_window *w) { return w->gui_window ? 0 : 0; }
+
+const char *HeadlessBridge::gui_window_title(model_window *w) {
+  return w->gui_window ? rec(w)->title.c_str() : "";
+}
+
+static bool has_control_class(uint8_t type) {
+  switch (type) {
+    case OBJ_FIELD: case OBJ_TEXT: case OBJ_BUTTON: case OBJ_BOX: case OBJ_REGION:
+    case OBJ_PICTURE: case OBJ_GRID: case OBJ_GRID_COLUMN: case OBJ_RADIO: case OBJ_CHECK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A field's text as its edit holds it: right-aligned ones lose leading
+// blanks, one-row ones trailing blanks.
+static std::string edit_text(const display_object *o, const char *text) {
+  std::string t(text, strnlen(text, 1023));
+  if (o->type != OBJ_FIELD) return t;
+  if (o->flags & DF_RIGHT) t.erase(0, t.find_first_not_of(' ') == std::string::npos
+                                          ? t.size()
+                                          : t.find_first_not_of(' '));
+  if (o->height <= 1) t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
+int HeadlessBridge::gui_create_control(display_object *o, const char *text, int, int focus) {
+  if (!has_control_class(o->type)) return -1;
+  if (!o->control) o->control = new headless_control;
+  headless_control *c = ctl(o);
+  ++c->displays;
+  if (text) c->text = edit_text(o, text);
+  if (focus) o->window->focus = o;
+  return 0;
+}
+
+int HeadlessBridge::gui_update_control(display_object *o, int mode, uint32_t, double row,
+                                       double column, uint16_t, uint16_t, const char *text) {
+  if (!o->control) return 0;
+  if (!has_control_class(o->type)) return -1;
+  if (row >= 0 && column >= 0) {
+    o->drow = row;
+    o->dcolumn = column;
+    o->row = static_cast<int>(std::min(row, 255.0));
+    o->column = static_cast<int>(std::min(column, 255.0));
+  } else if (row >= 0) {
+    o->drow = row;
+    o->row = static_cast<int>(std::min(row, 255.0));
+  }
+  if (text && o->type == OBJ_GRID_COLUMN) {
+    ctl(o)->entry = text;
+    ctl(o)->has_entry = true;
+  } else if (text) {
+    std::string t = edit_text(o, text);
+    if (t != ctl(o)->text || (mode & 4)) ctl(o)->text = t;
+  }
+  return 0;
+}
+
+void HeadlessBridge::gui_remove_control(display_object *o, int) {
+  delete ctl(o);
+  o->control = nullptr;
+}
+
+int HeadlessBridge::gui_control_text(display_object *o, char *buffer, int size) {
+  if (!o->control || size <= 0) return 0;
+  const std::string& t = ctl(o)->text;
+  size_t n = std::min(t.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, t.data(), n);
+  buffer[n] = 0;
+  return o->type == OBJ_BOX ? static_cast<int>(t.size()) : static_cast<int>(n);
+}
+
+void HeadlessBridge::gui_grid_column_property(display_object *column, int mark) {
+  if (column->control && column->type == OBJ_GRID_COLUMN) ctl(column)->sort_mark = mark;
+}
+
+void *HeadlessBridge::gui_load_picture(const char *file) {
+  return file ? new std::string(file) : nullptr;
+}
+
+void HeadlessBridge::gui_free_picture(void *picture) { delete static_cast<std::string *>(picture); }
+
+// The grid columns of a grid, oldest first.
+static std::vector<display_object *> columns_of(const display_object *grid) {
+  std::vector<display_object *> out;
+  for (display_object *o = grid->window->oldest; o; o = o->newer)
+    if (o->type == OBJ_GRID_COLUMN && static_cast<uint32_t>(o->owner_id) == grid->id)
+      out.push_back(o);
+  return out;
+}
+
+void HeadlessBridge::gui_mark_row(display_object *, int) {}
+
+void HeadlessBridge::gui_grid_shift_rows(display_object *grid, int from, int to, int direction) {
+  if (!grid->control || from < 0 || to < from) return;
+  for (display_object *c : columns_of(grid)) {
+    if (!c->control) continue;
+    auto& cells = ctl(c)->cells;
+    if (static_cast<int>(cells.size()) <= to) cells.resize(to + 1);
+    auto b = cells.begin() + from, e = cells.begin() + to + 1;
+    if (direction) {
+      std::rotate(b, b + 1, e);
+      cells[to].clear();
+    } else {
+      std::rotate(b, e - 1, e);
+      cells[from].clear();
+    }
+  }
+}
+
+void HeadlessBridge::gui_grid_clear_rows(display_object *grid, int from, int to) {
+  if (!grid->control) return;
+  for (display_object *c : columns_of(grid))
+    if (c->control)
+      for (int r = std::max(from, 0); r <= to && r < static_cast<int>(ctl(c)->cells.size()); ++r)
+        ctl(c)->cells[r].clear();
+}
+
+int HeadlessBridge::gui_scroll_percent(display_object *o, int percent) {
+  if (o->control) ctl(o)->scroll_percent = percent;
+  return 0;
+}
+
+void HeadlessBridge::gui_status_text(const char *text, int wide, int only_if_normal) {
+  if (only_if_normal && status_width == 512) return;
+  status = text ? text : "";
+  if (!status.empty()) {
+    std::fprintf(stderr, "%s\n", status.c_str());
+    std::fflush(stderr);
+  }
+  status_width = wide ? 512 : 256;
+}
+
+void HeadlessBridge::gui_progress(int kind) {
+  if (!kind) return;
+  std::fprintf(stderr, "%s\n", kind == 1 ? "Sorting..." : kind == 3 ? "Filtering..."
+                                                                     : "Processing...");
+  std::fflush(stderr);
+}
+
+int HeadlessBridge::gui_screen_metric(int selector) {
+  model_window *root = model().root;
+  int rows = root ? std::max(root->height, kScreenRows) : kScreenRows;
+  int columns = root ? std::max(root->width, kScreenColumns) : kScreenColumns;
+  switch (selector) {
+    case 1: return kCellWidth;
+    case 2: return kCellHeight;
+    case 3: return kScreenColumns * kCellWidth;
+    case 4: return kScreenRows * kCellHeight;
+    case 5: return columns * kCellWidth;
+    case 6: return rows * kCellHeight;
+    default: return 0;
+  }
+}
+
+int HeadlessBridge::gui_sleep(int seconds) { return clock_->PlainGui::gui_sleep(seconds); }
+
+void HeadlessBridge::gui_idle_pump() { clock_->run_timers(); }
+
+int HeadlessScreen::confirm_box(const char *, int first_button, const char *text,
+                                bool with_cancel, bool) {
   say(text ? text : "");
+  if (state_.batch_mode || state_.forced_escape != 0) return 0;
   int code;
-  while (next_key(code, false)) {
+  while (bridge_->question_key(code)) {
     if (code == 'Y' || code == 'y') return 1;
     if (code == 'N' || code == 'n') return 0;
     if (code == KEY_ENTER) {
@@ -54,71 +251,32 @@ int HeadlessScreen::confirm_box(const char *title, int first_button, const char 
       if (first_button == 1 || !with_cancel) return 0;
       return -1;
     }
-    if (with_cancel && (code == KEY_ESCAPE || code == KEY_ESCAPE_ALL || code == 'C' ||
-                        code == 'c'))
-      return -1;
+    if (with_cancel && (code == KEY_ESCAPE || code == 'C' || code == 'c')) return -1;
     // Any other key leaves the box up.
   }
   return 0;
 }
 
-int HeadlessScreen::wait_acknowledge(screen_window *w) {
-  if (no_user()) return PlainScreen::wait_acknowledge(w);
-  int code;
-  next_key(code, true);
-  if (code == KEY_ESCAPE || code == KEY_PAGE_UP || code == KEY_ESCAPE_ALL) return -1;
-  if (code == KEY_HELP || code == KEY_F1_HELP || code == -30) return code;
-  return 0;
-}
-
-int HeadlessScreen::input_at(screen_window *sw, uint32_t flags, int row, int column,
-                             char *buffer, int length) {
-  if (no_user() || !buffer || length < 0)
-    return PlainScreen::input_at(sw, flags, row, column, buffer, length);
-  if (!state_.input_help_line.empty()) {
-    say(state_.input_help_line);
-    state_.input_help_line.clear();
-  }
-  cell_window *w = window_or_default(sw);
-  std::string typed;
-  int code;
-  for (;;) {
-    next_key(code, true);
-    if (code > 0 && code != 8 && code != 9 && code != 10 && code != 13) {
-      if (static_cast<int>(typed.size()) < length) typed += static_cast<char>(code);
-      continue;
-    }
-    if (code == 8) {
-      if (!typed.empty()) typed.pop_back();
-      continue;
-    }
-    break;
-  }
-  if (code < 0) {
-    // End is taken as Page-down unless the window asks for End itself.
-    if (code == KEY_END && !(w->flags & 0x2000)) return KEY_PAGE_DOWN;
-    return code;
-  }
-  if (typed.empty()) return 0;
-  std::memcpy(buffer, typed.data(), typed.size());
-  buffer[typed.size()] = 0;
-  print_text_at(w, flags, row, column, buffer, length);
-  return static_cast<int>(typed.size());
-}
-
-int HeadlessScreen::get_window_key(screen_window *w) {
-  if (state_.batch_mode) return PlainScreen::get_window_key(w);
-  int code;
-  next_key(code, true);
-  return code;
+void HeadlessScreen::free_root_window() {
+  bridge_->flush_dumps();
+  ModelScreen::free_root_window();
 }
 
 void install() {
-  static HeadlessGui gui_services;
   const char *keys = std::getenv("KORVEL_KEYS");
-  static HeadlessScreen screen_services(
-      keys && *keys ? KeyScript::from_file(keys) : KeyScript::from_stdin(), &gui_services);
+  bool from_file = keys && *keys;
+  KeyScript script =
+      from_file ? KeyScript::from_file(keys) : KeyScript::from_fd(STDIN_FILENO);
+  if (!script.errors().empty()) {
+    for (const std::string& e : script.errors()) std::fprintf(stderr, "%s\n", e.c_str());
+    std::fflush(stderr);
+    end_program(kBadScriptExitCode);
+  }
+  static HeadlessGui gui_services(from_file);
+  static HeadlessBridge bridge_services(std::move(script), &gui_services);
+  static HeadlessScreen screen_services(&bridge_services);
   set_gui(&gui_services);
+  set_bridge(&bridge_services);
   set_screen(&screen_services);
 }
 

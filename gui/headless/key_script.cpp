@@ -2,43 +2,94 @@
 #include "gui/headless/key_script.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <strings.h>
+#include <unistd.h>
 
 namespace kor::headless {
 
+namespace {
+
 struct named_key {
   const char *name;
-  int code;
+  key_name key;
+  int code;  // for keys that are characters: the character
 };
 
-static const named_key kNamedKeys[] = {
-    {"enter", 0},      {"return", 0},     {"esc", -1},       {"escape", -1},
-    {"home", -1},      {"pgup", -2},      {"pageup", -2},    {"end", -3},
-    {"f4", -3},        {"pgdn", -4},      {"pagedown", -4},  {"help", -5},
-    {"f2", -5},        {"f3", -6},        {"command", -6},   {"up", -7},
-    {"down", -8},      {"right", -9},     {"left", -10},     {"f5", -11},
-    {"print", -11},    {"f6", -12},       {"f9", -14},       {"f1", -15},
-    {"find", -16},     {"f12", -18},      {"timeout", -21},  {"backtab", -25},
-    {"escall", -27},   {"f8", -27},       {"close", -27},    {"f7", -31},
-    {"f11", -33},      {"start", -36},    {"gotoend", -37},  {"f10", -42},
-    {"tab", 9},        {"backspace", 8},  {"insert", 3},     {"delete", 4},
+const named_key kNamedKeys[] = {
+    {"enter", KN_NONE, 13},      {"return", KN_NONE, 13},   {"tab", KN_NONE, 9},
+    {"backspace", KN_NONE, 8},   {"esc", KN_NONE, 27},      {"escape", KN_NONE, 27},
+    {"home", KN_HOME, 0},        {"end", KN_END, 0},        {"pgup", KN_PAGE_UP, 0},
+    {"pageup", KN_PAGE_UP, 0},   {"pgdn", KN_PAGE_DOWN, 0}, {"pagedown", KN_PAGE_DOWN, 0},
+    {"up", KN_UP, 0},            {"down", KN_DOWN, 0},      {"left", KN_LEFT, 0},
+    {"right", KN_RIGHT, 0},      {"insert", KN_INSERT, 0},  {"delete", KN_DELETE, 0},
+    {"clear", KN_CLEAR, 0},      {"gotoend", KN_GO_END, 0}, {"break", KN_BREAK, 0},
+    {"print", KN_PRINT, 0},      {"execute", KN_EXECUTE, 0}, {"help", KN_HELP, 0},
 };
 
-bool KeyScript::key_by_name(const std::string& name, int& code) {
+bool parse_int(const std::string& s, long lo, long hi, long& out) {
+  if (s.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (errno || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// "shift+tab", "ctrl+f1", "f12", "esc", ...
+bool parse_key(std::string name, script_event& e) {
+  for (;;) {
+    if (strncasecmp(name.c_str(), "shift+", 6) == 0) {
+      e.shift = true;
+      name.erase(0, 6);
+    } else if (strncasecmp(name.c_str(), "ctrl+", 5) == 0) {
+      e.ctrl = true;
+      name.erase(0, 5);
+    } else {
+      break;
+    }
+  }
+  if (strcasecmp(name.c_str(), "backtab") == 0) {
+    e.kind = script_event::KEY;
+    e.code = 9;
+    e.shift = true;
+    return true;
+  }
+  long n = 0;
+  if ((name[0] == 'f' || name[0] == 'F') && parse_int(name.substr(1), 1, 24, n)) {
+    e.kind = script_event::NAMED;
+    e.key = static_cast<key_name>(KN_F1 + n - 1);
+    return true;
+  }
   for (const named_key& k : kNamedKeys)
     if (strcasecmp(k.name, name.c_str()) == 0) {
-      code = k.code;
+      e.kind = k.key == KN_NONE ? script_event::KEY : script_event::NAMED;
+      e.key = k.key;
+      e.code = k.code;
       return true;
     }
   return false;
 }
 
-KeyScript KeyScript::from_text(const std::string& text) {
+std::vector<std::string> words_of(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> out;
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+}  // namespace
+
+KeyScript KeyScript::from_text(const std::string& text, const std::string& source) {
   KeyScript s;
+  s.source_ = source;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) s.add_line(line);
@@ -46,54 +97,78 @@ KeyScript KeyScript::from_text(const std::string& text) {
 }
 
 KeyScript KeyScript::from_file(const std::string& path) {
-  KeyScript s;
-  s.source_ = path;
   std::ifstream in(path);
   if (!in) {
-    std::fprintf(stderr, "Cannot read the key script %s: %s\n", path.c_str(),
-                 std::strerror(errno));
+    KeyScript s;
+    s.source_ = path;
+    s.errors_.push_back("Cannot read the key script " + path + ": " + std::strerror(errno));
     return s;
   }
-  std::string line;
-  while (std::getline(in, line)) s.add_line(line);
-  return s;
+  std::stringstream all;
+  all << in.rdbuf();
+  return from_text(all.str(), path);
 }
 
-KeyScript KeyScript::from_stdin() {
+KeyScript KeyScript::from_fd(int fd, const std::string& source) {
   KeyScript s;
-  s.in_ = stdin;
-  s.source_ = "standard input";
+  s.fd_ = fd;
+  s.source_ = source;
   return s;
 }
 
-bool KeyScript::read_more() {
-  if (!in_) return false;
-  std::string line;
-  int ch;
-  while ((ch = std::fgetc(in_)) != EOF && ch != '\n') line += static_cast<char>(ch);
-  if (ch == EOF && line.empty()) {
-    in_ = nullptr;
-    return false;
+bool KeyScript::read_line(int64_t timeout_ms, bool& timed_out) {
+  timed_out = false;
+  for (;;) {
+    size_t nl = partial_.find('\n');
+    if (nl != std::string::npos) {
+      std::string line = partial_.substr(0, nl);
+      partial_.erase(0, nl + 1);
+      add_line(line);
+      return true;
+    }
+    if (fd_ < 0) return false;
+    struct pollfd p = {fd_, POLLIN, 0};
+    int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, 1 << 30));
+    int r = poll(&p, 1, timeout);
+    ++wakeups_;
+    if (r < 0 && errno == EINTR) {
+      timed_out = true;
+      return false;
+    }
+    if (r == 0) {
+      timed_out = true;
+      return false;
+    }
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      fd_ = -1;
+      if (partial_.empty()) return false;
+      add_line(partial_);
+      partial_.clear();
+      return true;
+    }
+    partial_.append(buf, static_cast<size_t>(n));
   }
-  add_line(line);
-  return true;
 }
 
-bool KeyScript::next(script_event& e) {
-  while (pending_.empty())
-    if (!read_more()) return false;
+KeyScript::result KeyScript::next(script_event& e, int64_t timeout_ms) {
+  while (pending_.empty()) {
+    bool timed_out = false;
+    if (!read_line(timeout_ms, timed_out)) return timed_out ? IDLE : END;
+  }
   e = pending_.front();
   pending_.pop_front();
-  return true;
+  return EVENT;
 }
 
-static bool parse_int(const std::string& s, long lo, long hi, long& out) {
-  if (s.empty()) return false;
-  char *end = nullptr;
-  errno = 0;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  out = v;
+bool KeyScript::peek(script_event& e) {
+  while (pending_.empty()) {
+    bool timed_out = false;
+    if (!read_line(0, timed_out)) return false;
+  }
+  e = pending_.front();
   return true;
 }
 
@@ -106,14 +181,11 @@ void KeyScript::add_line(const std::string& raw) {
   size_t word_end = line.find_first_of(" \t", start);
   std::string word = line.substr(start, word_end == std::string::npos ? std::string::npos
                                                                       : word_end - start);
-  // The argument: what follows the one blank after the word, kept as it is
-  // for text and line; trimmed for the others.
+  // text and line keep what follows the one blank after the word.
   std::string arg = word_end == std::string::npos ? "" : line.substr(word_end + 1);
-  std::string trimmed = arg;
-  trimmed.erase(0, trimmed.find_first_not_of(" \t"));
-  trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
-
+  std::vector<std::string> args = words_of(arg);
   script_event e;
+  e.line = line_no_;
   long a = 0, b = 0;
   bool ok = true;
   if (word == "text" || word == "line") {
@@ -122,41 +194,44 @@ void KeyScript::add_line(const std::string& raw) {
       pending_.push_back(e);
     }
     if (word == "line") {
-      e.code = 0;
+      e.code = 13;
       pending_.push_back(e);
     }
   } else if (word == "key") {
-    ok = key_by_name(trimmed, e.code);
-    if (ok) pending_.push_back(e);
+    ok = args.size() == 1 && parse_key(args[0], e);
   } else if (word == "code") {
-    ok = parse_int(trimmed, -32768, 32767, a);
+    ok = args.size() == 1 && parse_int(args[0], -32768, 0x8018, a);
     e.code = static_cast<int>(a);
-    if (ok) pending_.push_back(e);
-  } else if (word == "click") {
-    std::istringstream in(trimmed);
-    std::string r, c, extra;
-    in >> r >> c >> extra;
-    ok = extra.empty() && parse_int(r, 0, 254, a) && parse_int(c, 0, 254, b);
-    e.kind = script_event::CLICK;
-    e.code = -20;
+  } else if (word == "click" || word == "dclick") {
+    ok = args.size() == 2 && parse_int(args[0], 0, 254, a) && parse_int(args[1], 0, 254, b);
+    e.kind = word == "click" ? script_event::CLICK : script_event::DCLICK;
     e.row = static_cast<int>(a);
     e.col = static_cast<int>(b);
-    if (ok) pending_.push_back(e);
+  } else if (word == "press" || word == "focus") {
+    ok = args.size() == 1 && parse_int(args[0], 0, 0x7fffffffL, a);
+    e.kind = word == "press" ? script_event::PRESS : script_event::FOCUS;
+    e.id = static_cast<uint32_t>(a);
+  } else if (word == "scroll") {
+    ok = args.size() == 1 && parse_int(args[0], 1, 4, a);
+    e.kind = script_event::SCROLL;
+    e.action = static_cast<int>(a);
   } else if (word == "clock") {
-    bool ms = trimmed.size() > 2 && trimmed.compare(trimmed.size() - 2, 2, "ms") == 0;
-    ok = parse_int(ms ? trimmed.substr(0, trimmed.size() - 2) : trimmed, 0, 100000000, a);
+    std::string t = args.size() == 1 ? args[0] : "";
+    bool ms = t.size() > 2 && t.compare(t.size() - 2, 2, "ms") == 0;
+    ok = args.size() == 1 && parse_int(ms ? t.substr(0, t.size() - 2) : t, 0, 100000000, a);
     e.kind = script_event::CLOCK;
     e.ms = ms ? a : a * 1000;
-    if (ok) pending_.push_back(e);
-  } else if (word == "dump" && trimmed.empty()) {
+  } else if (word == "dump") {
+    ok = args.size() <= 1;
     e.kind = script_event::DUMP;
-    pending_.push_back(e);
+    if (!args.empty()) e.file = args[0];
   } else {
     ok = false;
   }
+  if (ok && word != "text" && word != "line") pending_.push_back(e);
   if (!ok)
-    std::fprintf(stderr, "%s line %d: unknown key script line: %s\n", source_.c_str(),
-                 line_no_, line.c_str());
+    errors_.push_back(source_ + " line " + std::to_string(line_no_) +
+                      ": unknown key script line: " + line);
 }
 
 }  // namespace kor::headless

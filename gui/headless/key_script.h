@@ -1,54 +1,66 @@
-// The key script of a headless run: what the user types, one token a line,
-// from the file named by KORVEL_KEYS or from standard input.
-//
-//   text <chars>     the characters, one key each
-//   line <chars>     the characters, then Enter
-//   key <name>       a named key: enter, esc, home, pgup, pgdn, end, up, down,
-//                    left, right, tab, backtab, backspace, insert, delete,
-//                    help, f1..f12, escall (also close), timeout, ...
-//   code <n>         a raw key code (-32768..32767)
-//   click <row> <col> a mouse click at a screen cell
-//   clock <n>[ms]    advance the program's clock by n seconds (or ms)
-//   dump             write the screen's windows to standard error
-//   # ...            a comment; blank lines are skipped
+// The key script of a headless run: what the user does, one token a line,
+// from the file KORVEL_KEYS names or from standard input.  The language is
+// described in docs/key-script.md.  A file is checked whole before the run;
+// standard input is read a line at a time as the program waits.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <string>
+#include <vector>
+
+#include "runtime/screen/keys.h"
 
 namespace kor::headless {
 
 struct script_event {
-  enum kind_t { KEY, CLICK, CLOCK, DUMP } kind = KEY;
-  int code = 0;          // KEY
-  int row = 0, col = 0;  // CLICK
-  int64_t ms = 0;        // CLOCK
+  enum kind_t { KEY, NAMED, CLICK, DCLICK, PRESS, FOCUS, SCROLL, CLOCK, DUMP } kind = KEY;
+  int code = 0;                 // KEY: a character or raw code
+  key_name key = KN_NONE;       // NAMED
+  bool shift = false, ctrl = false;
+  int row = 0, col = 0;         // CLICK, DCLICK
+  uint32_t id = 0;              // PRESS, FOCUS
+  int action = 0;               // SCROLL 1..4
+  int64_t ms = 0;               // CLOCK
+  std::string file;             // DUMP: empty for standard error
+  int line = 0;                 // the script line it came from
 };
 
 class KeyScript {
  public:
-  // An empty script: it has ended before it starts.
-  KeyScript() = default;
-  // The lines of text.
-  static KeyScript from_text(const std::string& text);
-  // The file, or (path empty) standard input read line by line as needed.
+  // What next() found.
+  enum result { EVENT, END, IDLE };
+
+  KeyScript() = default;  // an empty script: it has ended before it starts
+  static KeyScript from_text(const std::string& text, const std::string& source = "key script");
   static KeyScript from_file(const std::string& path);
-  static KeyScript from_stdin();
+  // Lines read from a file descriptor as they come (standard input).
+  static KeyScript from_fd(int fd, const std::string& source = "standard input");
 
-  // The next event; false at the end of the script.
-  bool next(script_event& e);
+  // The next event.  Reading a descriptor waits at most timeout_ms
+  // (negative: as long as it takes) in poll and gives IDLE when nothing came.
+  result next(script_event& e, int64_t timeout_ms = -1);
+  // The first waiting event without taking it (a descriptor is not waited on).
+  bool peek(script_event& e);
+  // Puts an event back in front.
+  void push_front(const script_event& e) { pending_.push_front(e); }
 
-  // The code of a named key, or false.
-  static bool key_by_name(const std::string& name, int& code);
+  // The errors found in the lines read so far ("<file> line N: ...").
+  const std::vector<std::string>& errors() const { return errors_; }
+  // How often a wait on the descriptor woke up.
+  int wakeups() const { return wakeups_; }
 
  private:
   void add_line(const std::string& line);
-  bool read_more();
+  // Reads a whole line from the descriptor: false at its end or when the
+  // wait timed out (timed_out set).
+  bool read_line(int64_t timeout_ms, bool& timed_out);
 
   std::deque<script_event> pending_;
-  std::FILE *in_ = nullptr;  // standard input, when the script comes from it
+  std::vector<std::string> errors_;
+  std::string partial_;
+  int fd_ = -1;
   int line_no_ = 0;
+  int wakeups_ = 0;
   std::string source_ = "key script";
 };
 

@@ -333,6 +333,7 @@ void inactivity_alarm(int signal) {
 
 void start_escape_all() {
   ScreenState& s = screen_state();
+  if (s.forced_escape > 0) return;  // a wind-down is never turned back into an escape
   s.forced_escape = -1;
   s.quiet = true;
   alarm_handler_set(end_forced_escape_alarm);

@@ -112,7 +112,7 @@ TEST(Windows, NewWindowCapsCentresAndNests) {
   EXPECT_EQ(big->height, 255);
   EXPECT_EQ(big->width, 255);
   screen_window *c = s.new_window(nullptr, 0, 5, 20, -1, -1);
-  EXPECT_EQ(c->row, 10);
+  EXPECT_EQ(c->row, 9);  // (24 - 5) / 2
   EXPECT_EQ(c->column, 30);
   screen_window *d = s.new_window(big, WF_DEFAULT, 2, 2, 0, 0);
   EXPECT_EQ(s.state().default_window, d);

@@ -90,7 +90,7 @@ TEST_F(Korspl, BatchModeTakesDigitsOnlyAsTheTty) {
   EXPECT_EQ(korspl({"-b", "prog"}).exit_code, 0);
   auto r = korspl({"-b", "4711"});
   EXPECT_EQ(r.exit_code, 255);  // the tty, and then no program: the user's default task
-  EXPECT_NE(r.err.find("No default task known for user"), std::string::npos);
+  EXPECT_NE(r.out.find("No default task known for user"), std::string::npos);
 }
 
 TEST_F(Korspl, TableWithoutInitialUnitEndsWithZeroInTheResultFile) {
@@ -119,7 +119,7 @@ TEST_F(Korspl, FirstKorpathDirectoryHoldsTheTableUsed) {
   EXPECT_EQ(korspl({"-b", "prog"}, "", {{"KORPATH", both}}).exit_code, 0);
   auto r = korspl({"-b", "prog"}, "", {{"KORPATH", b.path() + ":" + app.path()}});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.err.find("Op. table version incorrect - recompile"), std::string::npos);
+  EXPECT_NE(r.out.find("Op. table version incorrect - recompile"), std::string::npos);
 }
 
 TEST_F(Korspl, MissingTableIsCompiledOnYes) {
@@ -196,8 +196,8 @@ TEST_F(Korspl, BadTableGivesItsMessageAndExit255) {
   app.write("prog.op6", std::string(60, 'x'));
   auto r = korspl({"-b", "prog"});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.err.find("Error reading header of '" + app.file("prog.op6") + "'"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Error reading op.table - '" + app.file("prog.op6") + "'"), std::string::npos);
+  EXPECT_NE(r.out.find("Error reading header of '" + app.file("prog.op6") + "'"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Error reading op.table - '" + app.file("prog.op6") + "'"), std::string::npos);
 }
 
 TEST_F(Korspl, InputLoggingIsRefused) {
@@ -222,7 +222,7 @@ TEST_F(Korspl, UnregisteredUserEndsTheRun) {
   inst.write("lib/koruser", "somebody-else:9::Other:::a:::\n");
   auto r = korspl({"-b", "prog"});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.err.find("Sorry, user is not registered in the system - " + kor::login_name()),
+  EXPECT_NE(r.out.find("Sorry, user is not registered in the system - " + kor::login_name()),
             std::string::npos) << r.err;
 }
 

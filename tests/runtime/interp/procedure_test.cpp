@@ -81,9 +81,9 @@ TEST_F(Procedure, WindowGeometryFromTheCorners) {
   const Geometry cases[] = {
       {"corners in order", 5, 10, 10, 40, 0, 0, 4, 9, 6, 31, false, nullptr},
       {"corners reversed", 10, 40, 5, 10, 0, 0, 4, 9, 6, 31, false, nullptr},
-      {"down to the last row", 20, 1, 25, 80, 0, 0, 19, 0, 5, 80, true, nullptr},
+      {"down to the last row", 20, 1, 24, 80, 0, 0, 19, 0, 4, 80, true, nullptr},
       {"relative to an origin", 2, 2, 5, 10, 3, 4, 3, 4, 4, 9, false, nullptr},
-      {"below the screen", 20, 1, 26, 80, 0, 0, 0, 0, 0, 0, false, "Window falls outside screen bounds"},
+      {"below the screen", 20, 1, 25, 80, 0, 0, 0, 0, 0, 0, false, "Window falls outside screen bounds"},
       {"right of the screen", 1, 1, 24, 81, 0, 0, 0, 0, 0, 0, false, "Window falls outside screen bounds"},
       {"origin pushing it out", 2, 2, 5, 10, 22, 1, 0, 0, 0, 0, false, "Window falls outside screen bounds"},
       {"column 0", 5, 0, 10, 40, 0, 0, 0, 0, 0, 0, false, "Invalid coordinates for window"},

@@ -92,11 +92,11 @@ TEST_F(RunProcedure, TooFewParametersEndTheRunWith255) {
   app.write("out.txt", "old");
   auto r = korspl({"-b", "-p", "out.txt", "sum", "3"});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.err.find("Insufficient number of parameters passed to program"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Insufficient number of parameters passed to program"), std::string::npos) << r.err;
   EXPECT_EQ(kor_test::read_file(app.file("out.txt")), "old");
   r = korspl({"-b", "sum", "3"});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.err.find("Insufficient number of parameters passed to program"), std::string::npos);
+  EXPECT_NE(r.out.find("Insufficient number of parameters passed to program"), std::string::npos);
 }
 
 TEST_F(RunProcedure, ExitStatusAndReturnedElementsOneLineEach) {
@@ -112,7 +112,7 @@ TEST_F(RunProcedure, BrokenProcedureEndsWithItsInternalError) {
   write_exit_five("bad.op6", true);
   auto r = korspl({"-b", "-p", app.file("vals"), "bad"});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.err.find("Internal error - unknown op=93"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Internal error - unknown op=93"), std::string::npos) << r.err;
   EXPECT_NE(access(app.file("vals").c_str(), F_OK), 0);
 }
 

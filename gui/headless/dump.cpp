@@ -1,0 +1,138 @@
+// The screen dump of a headless run: each shown window with a header, its
+// cells as the objects draw them (oldest first, hidden ones left out) and
+// one line per object.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gui/headless/headless.h"
+
+namespace kor::headless {
+
+namespace {
+
+const char *type_name(uint8_t t) {
+  switch (t) {
+    case OBJ_FIELD: return "field";
+    case OBJ_TEXT: return "text";
+    case OBJ_BUTTON: return "button";
+    case OBJ_BOX: return "box";
+    case OBJ_REGION: return "region";
+    case OBJ_PICTURE: return "picture";
+    case OBJ_GRID: return "grid";
+    case OBJ_GRID_COLUMN: return "column";
+    case OBJ_RADIO: return "radio";
+    case OBJ_CHECK: return "check";
+    default: return "object";
+  }
+}
+
+std::string text_of(const display_object *o) {
+  auto *c = static_cast<const headless_control *>(o->control);
+  return c ? c->text : "";
+}
+
+struct canvas {
+  std::vector<std::string> rows;
+  void put(int r, int c, const std::string& s, int width) {
+    for (int i = 0; i < static_cast<int>(s.size()) && i < width; ++i)
+      if (r >= 0 && r < static_cast<int>(rows.size()) && c + i >= 0 &&
+          c + i < static_cast<int>(rows[r].size()))
+        rows[r][c + i] = s[i];
+  }
+};
+
+// The text placed in its width by the object's alignment.
+std::string aligned(const display_object *o, std::string t) {
+  int width = static_cast<int>(effective_width(o));
+  if (o->flags & DF_PASSWORD) t.assign(t.size(), '*');
+  if (static_cast<int>(t.size()) > width) t.resize(std::max(width, 0));
+  int gap = width - static_cast<int>(t.size());
+  if (o->flags & DF_RIGHT) return std::string(gap, ' ') + t;
+  if (o->flags & DF_CENTRED) return std::string(gap / 2, ' ') + t + std::string(gap - gap / 2, ' ');
+  return t + std::string(gap, ' ');
+}
+
+void draw_box(canvas& cv, const display_object *o) {
+  int h = o->height, w = o->width;
+  if (w < 2) return;
+  std::string top = "+" + std::string(w - 2, '-') + "+";
+  std::string title = text_of(o);
+  for (size_t i = 0; i < title.size() && i + 1 < top.size() - 1; ++i) top[i + 1] = title[i];
+  cv.put(o->row, o->column, top, w);
+  if (h < 2) return;
+  for (int r = 1; r < h - 1; ++r) {
+    cv.put(o->row + r, o->column, "|", 1);
+    cv.put(o->row + r, o->column + w - 1, "|", 1);
+  }
+  cv.put(o->row + h - 1, o->column, "+" + std::string(w - 2, '-') + "+", w);
+}
+
+void draw(canvas& cv, const display_object *o) {
+  int width = static_cast<int>(effective_width(o));
+  switch (o->type) {
+    case OBJ_FIELD: case OBJ_TEXT: case OBJ_BUTTON:
+      cv.put(o->row, o->column, aligned(o, text_of(o)), width);
+      break;
+    case OBJ_BOX:
+      draw_box(cv, o);
+      break;
+    case OBJ_CHECK: case OBJ_RADIO: {
+      bool on = o->flags & DF_CHECKED;
+      std::string mark = o->type == OBJ_CHECK ? (on ? "[x] " : "[ ] ") : (on ? "(*) " : "( ) ");
+      cv.put(o->row, o->column, mark + text_of(o), width);
+      break;
+    }
+    case OBJ_GRID_COLUMN: {
+      cv.put(o->row, o->column, aligned(o, text_of(o)), width);
+      auto *c = static_cast<const headless_control *>(o->control);
+      if (!c) break;
+      for (size_t r = 0; r < c->cells.size(); ++r)
+        cv.put(o->row + 1 + static_cast<int>(r), o->column, aligned(o, c->cells[r]), width);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void HeadlessBridge::dump(std::FILE *out) const {
+  for (model_window *w : shown_windows()) {
+    auto *r = static_cast<headless_window *>(w->gui_window);
+    std::fprintf(out, "=== window %dx%d at %d,%d%s%s\n", w->height, w->width, w->row,
+                 w->column, r->title.empty() ? "" : ": ", r->title.c_str());
+    canvas cv;
+    cv.rows.assign(w->height, std::string(w->width, ' '));
+    for (const display_object *o = w->oldest; o; o = o->newer)
+      if (!(o->flags & DF_HIDDEN)) draw(cv, o);
+    for (const std::string& row : cv.rows) {
+      size_t end = row.find_last_not_of(' ');
+      std::fprintf(out, "|%s\n", end == std::string::npos ? "" : row.substr(0, end + 1).c_str());
+    }
+    for (const display_object *o = w->oldest; o; o = o->newer) {
+      if (o->flags & DF_HIDDEN) continue;
+      std::fprintf(out, "- %s %u %d %d %d %d 0x%x %s\n", type_name(o->type), o->id, o->row,
+                   o->column, o->height, o->width, o->flags, text_of(o).c_str());
+    }
+  }
+  std::fprintf(out, "===\n");
+  std::fflush(out);
+}
+
+void HeadlessBridge::write_dump(const std::string& file) {
+  if (file.empty()) {
+    dump(stderr);
+    return;
+  }
+  std::FILE *f = std::fopen(file.c_str(), "a");
+  if (!f) {
+    std::fprintf(stderr, "Cannot write the screen dump %s\n", file.c_str());
+    return;
+  }
+  dump(f);
+  std::fclose(f);
+}
+
+}  // namespace kor::headless

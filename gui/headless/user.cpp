@@ -1,0 +1,463 @@
+// The headless user: the wait pump that turns script tokens into what a
+// front end delivers (characters into the edit of a field entry, named
+// keys through translate_key, clicks and focus moves), field entry by the
+// edit control's rules, button, check-box and key waits, and the end of
+// the script.
+#include <algorithm>
+#include <cstring>
+
+#include "gui/headless/headless.h"
+#include "runtime/base/fatal.h"
+#include "runtime/screen/io.h"
+#include "runtime/screen/keys.h"
+
+namespace kor::headless {
+
+static headless_control *ctl(const display_object *o) {
+  return static_cast<headless_control *>(o->control);
+}
+
+// The field being entered: its text lives in the control.
+struct HeadlessBridge::edit_state {
+  display_object *field;
+  std::string *text;
+  size_t caret = 0;
+  bool selected = false;
+  int limit = 0;
+  int kind = KIND_ONE_ROW;
+};
+
+static int edit_kind(const display_object *o) {
+  if (o->flags & DF_KEY_KIND2) return KIND_KEY_KIND2;
+  return o->height >= 2 ? KIND_MULTI_ROW : KIND_ONE_ROW;
+}
+
+void HeadlessBridge::type_char(int c) {
+  edit_state *ed = editing_;
+  if (!ed) {
+    put_key(c, 0);
+    return;
+  }
+  if (ed->selected) {
+    ed->text->clear();
+    ed->caret = 0;
+    ed->selected = false;
+  }
+  if (static_cast<int>(ed->text->size()) >= ed->limit) {
+    beep();
+    return;
+  }
+  ed->text->insert(ed->caret++, 1, static_cast<char>(c));
+}
+
+// Keys the edit itself acts on when translate_key leaves them to it.
+static void edit_key(HeadlessBridge::edit_state *ed, key_name k) {
+  size_t n = ed->text->size();
+  ed->selected = false;
+  switch (k) {
+    case KN_LEFT: if (ed->caret > 0) --ed->caret; break;
+    case KN_RIGHT: if (ed->caret < n) ++ed->caret; break;
+    case KN_END: ed->caret = n; break;
+    case KN_DELETE: if (ed->caret < n) ed->text->erase(ed->caret, 1); break;
+    default: break;
+  }
+}
+
+void HeadlessBridge::named_key(const script_event& e) {
+  input_state& in = input();
+  in.shift = e.shift;
+  in.ctrl = e.ctrl;
+  int kind = editing_ ? editing_->kind : KIND_WINDOW;
+  if (!translate_key(e.key, kind, 0) && editing_) edit_key(editing_, e.key);
+  in.shift = in.ctrl = false;
+}
+
+static void set_click(const display_object *o) {
+  input_state& in = input();
+  in.click_row = o->row + o->window->row;
+  in.click_column = o->column + o->window->column;
+  in.click_id = o->id;
+}
+
+// The windows that are shown, in the order they were made.
+static void shown_windows(model_window *w, std::vector<model_window *>& out) {
+  std::vector<model_window *> kids;
+  for (model_window *c = w->first_child; c; c = c->next_sibling) kids.push_back(c);
+  std::reverse(kids.begin(), kids.end());
+  for (model_window *c : kids) {
+    auto *r = static_cast<headless_window *>(c->gui_window);
+    if (r && r->shown && !(c->flags & WIN_HIDDEN)) out.push_back(c);
+    shown_windows(c, out);
+  }
+}
+
+std::vector<model_window *> shown_windows() {
+  std::vector<model_window *> out;
+  if (model().root) shown_windows(model().root, out);
+  return out;
+}
+
+static display_object *object_with_id(uint32_t id) {
+  std::vector<model_window *> ws = shown_windows();
+  if (model().current) ws.push_back(model().current);  // the current window first
+  for (auto it = ws.rbegin(); it != ws.rend(); ++it)
+    for (display_object *o = (*it)->newest; o; o = o->older)
+      if (o->id == id && !(o->flags & DF_HIDDEN)) return o;
+  return nullptr;
+}
+
+void HeadlessBridge::focus_to(display_object *o) {
+  set_click(o);
+  if (editing_) {
+    o->window->focus = o;
+    input().input_events |= EV_FOCUS_IN;
+    return;
+  }
+  put_key(KEY_FOCUS_MOVED, 0);
+}
+
+void HeadlessBridge::object_chosen(display_object *o, bool twice) {
+  if (editing_) {
+    if (o != editing_->field) focus_to(o);
+    return;
+  }
+  set_click(o);
+  if (o->type == OBJ_BUTTON) {
+    put_key(KEY_BUTTON, 0);
+    return;
+  }
+  if ((o->type == OBJ_CHECK || o->type == OBJ_RADIO) && !twice &&
+      (input().input_mode & MODE_BUTTONS) == 0) {
+    o->flags ^= DF_CHECKED;
+  }
+  put_key(o->window->flags & WIN_CLICK_CORRECT ? KEY_CLICK_CORRECT : KEY_BUTTON, 0);
+}
+
+void HeadlessBridge::click(const script_event& e, bool twice) {
+  input_state& in = input();
+  in.click_row = e.row;
+  in.click_column = e.col;
+  in.click_id = 0;
+  std::vector<model_window *> ws = shown_windows();
+  for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
+    model_window *w = *it;
+    int r = e.row - w->row, c = e.col - w->column;
+    if (r < 0 || c < 0 || r >= w->height || c >= w->width) continue;
+    for (display_object *o = w->newest; o; o = o->older) {
+      if ((o->flags & DF_HIDDEN) || o->type == OBJ_REGION) continue;
+      int width = static_cast<int>(effective_width(o));
+      if (r < o->row || r >= o->row + o->height || c < o->column || c >= o->column + width)
+        continue;
+      if (o->type == OBJ_GRID || o->type == OBJ_GRID_COLUMN) {
+        in.click_id = o->type == OBJ_GRID ? o->id : static_cast<uint32_t>(o->owner_id);
+        put_key(twice ? KEY_GRID_DOUBLE : KEY_GRID_ROW, 0);
+        return;
+      }
+      if (o->type == OBJ_TEXT || o->type == OBJ_BOX || o->type == OBJ_PICTURE) {
+        put_key(twice && o->type == OBJ_TEXT ? KEY_DOUBLE_CLICK : KEY_CLICK, 0);
+        return;
+      }
+      object_chosen(o, twice);
+      return;
+    }
+    break;  // the top window at the cell takes the click
+  }
+  put_key(twice ? KEY_DOUBLE_CLICK : KEY_CLICK, 0);
+}
+
+void HeadlessBridge::act(const script_event& e) {
+  input_state& in = input();
+  switch (e.kind) {
+    case script_event::KEY: {
+      int c = e.code;
+      if (c == 8 && editing_) {
+        edit_state *ed = editing_;
+        if (ed->selected) {
+          ed->text->clear();
+          ed->caret = 0;
+          ed->selected = false;
+        } else if (ed->caret > 0) {
+          ed->text->erase(--ed->caret, 1);
+        }
+      } else if ((c == 9 || c == 13) && editing_ && !e.shift) {
+        in.input_events |= EV_FIELD_END;
+      } else if (c >= 32 && c < 256 && c != 127) {
+        type_char(c);
+      } else {
+        in.shift = e.shift;
+        put_key(c, 0);
+        in.shift = false;
+      }
+      return;
+    }
+    case script_event::NAMED: named_key(e); return;
+    case script_event::CLICK: click(e, false); return;
+    case script_event::DCLICK: click(e, true); return;
+    case script_event::PRESS:
+    case script_event::FOCUS: {
+      display_object *o = object_with_id(e.id);
+      if (!o) {
+        beep();
+        return;
+      }
+      if (e.kind == script_event::PRESS) object_chosen(o, false); else focus_to(o);
+      return;
+    }
+    case script_event::SCROLL: {
+      model_window *w = model().current;
+      static const int kWheel[] = {KEY_UP, KEY_DOWN, KEY_PAGE_UP, KEY_PAGE_DOWN};
+      if (w && (w->flags & WIN_TWO_PANE)) {
+        in.scroll_action = e.action;
+        in.click_id = 0;
+        for (display_object *o = w->oldest; o; o = o->newer)
+          if (o->type == OBJ_REGION || o->type == OBJ_GRID) {
+            in.click_id = o->id;
+            break;
+          }
+        put_key(KEY_SCROLL, 0);
+      } else {
+        put_key(kWheel[e.action - 1], 0);
+      }
+      return;
+    }
+    case script_event::CLOCK: clock_->advance(e.ms); return;
+    case script_event::DUMP: write_dump(e.file); return;
+  }
+}
+
+void HeadlessBridge::end_of_script() {
+  if (closing_) end_program(kClosedExitCode);
+  closing_ = true;
+  put_key(KEY_ESCAPE_ALL, 0);
+}
+
+bool HeadlessBridge::pump_waiting() {
+  script_event e;
+  KeyScript::result r = script_.next(e, clock_->next_timer_in());
+  if (r == KeyScript::IDLE) {
+    clock_->run_timers();
+    return true;
+  }
+  if (r == KeyScript::END) {
+    end_of_script();
+    return true;
+  }
+  act(e);
+  // The rest of a text line comes with the same round, as typed ahead.
+  script_event n;
+  while (e.kind == script_event::KEY && e.code >= 32 && script_.peek(n) &&
+         n.kind == script_event::KEY && n.line == e.line) {
+    script_.next(n);
+    act(n);
+    e = n;
+  }
+  return true;
+}
+
+void HeadlessBridge::gui_drain_messages() {
+  script_event e;
+  while (script_.peek(e) && (e.kind == script_event::CLOCK || e.kind == script_event::DUMP)) {
+    script_.next(e);
+    act(e);
+  }
+  if (!script_.peek(e) && !screen_state().batch_mode) end_of_script();
+}
+
+bool HeadlessBridge::question_key(int& code) {
+  script_event e;
+  while (script_.next(e) == KeyScript::EVENT) {
+    if (e.kind == script_event::CLOCK || e.kind == script_event::DUMP) {
+      act(e);
+      continue;
+    }
+    if (e.kind != script_event::KEY) continue;
+    code = e.code == 13 ? KEY_ENTER : e.code == 27 ? KEY_ESCAPE : e.code;
+    return true;
+  }
+  return false;
+}
+
+void HeadlessBridge::flush_dumps() {
+  script_event e;
+  while (script_.peek(e)) {
+    script_.next(e);
+    if (e.kind == script_event::DUMP) act(e);
+  }
+}
+
+// The end keys whose typed text is kept (the window may keep more).
+static bool keeps_text(int r, const model_window *w) {
+  if (r == KEY_PAGE_DOWN || r == KEY_END || r == KEY_DOWN || (r & 0xffff8000) == 0x8000)
+    return true;
+  bool nav = r == KEY_LEFT || r == KEY_RIGHT || r == KEY_UP || r == KEY_BACK_TAB;
+  return nav && (w->flags & WIN_KEEP_TYPED);
+}
+
+// Field entry in an edit whose text is *text.
+static int accept_in(HeadlessBridge *b, HeadlessBridge::edit_state& ed,
+                     HeadlessBridge::edit_state *&editing, char *buffer, int length, int flags);
+
+int HeadlessBridge::gui_accept_edit(display_object *field, char *buffer, int length,
+                                    int options) {
+  if (!field->control || !field->window->gui_window) return KEY_ESCAPE;
+  edit_state ed{field, &ctl(field)->text};
+  return accept_in(this, ed, editing_, buffer, length, options);
+}
+
+int HeadlessBridge::gui_accept_cell(display_object *column, int row, char *buffer, int length,
+                                    int options) {
+  if (!column->control || column->type != OBJ_GRID_COLUMN || row < 0) return KEY_ESCAPE;
+  auto& cells = ctl(column)->cells;
+  if (static_cast<int>(cells.size()) <= row) cells.resize(row + 1);
+  if (ctl(column)->has_entry) cells[row] = ctl(column)->entry;
+  ctl(column)->has_entry = false;
+  edit_state ed{column, &cells[row]};
+  return accept_in(this, ed, editing_, buffer, length, options);
+}
+
+static int accept_in(HeadlessBridge *b, HeadlessBridge::edit_state& ed,
+                     HeadlessBridge::edit_state *&editing, char *buffer, int length,
+                     int flags) {
+  display_object *o = ed.field;
+  model_window *w = o->window;
+  input_state& in = input();
+  if (model().current != w) b->set_current_window(w, 0);
+  o->flags &= ~DF_DISABLED;
+  w->focus = o;
+  in.input_mode = kModeFieldEntry;
+  in.input_events = 0;
+  std::string start = ed.text->substr(0, 1023);
+  ed.selected = !start.empty() && !(flags & IN_NO_SELECT);
+  ed.caret = ed.text->size();
+  ed.limit = std::max(length, 0);
+  ed.kind = o->type == OBJ_FIELD ? edit_kind(o) : KIND_ONE_ROW;
+  editing = &ed;
+  int k;
+  // Typed-ahead keys: characters into the edit, Enter ends it, a special
+  // key ends the wait and stays queued.
+  while (in.input_events == 0 && peek_key(k)) {
+    if (k > 0) {
+      take_key(k);
+      if (ed.selected) {
+        ed.text->clear();
+        ed.caret = 0;
+        ed.selected = false;
+      }
+      if (static_cast<int>(ed.text->size()) < ed.limit) ed.text->insert(ed.caret++, 1, char(k));
+    } else if (k == 0) {
+      take_key(k);
+      in.input_events = EV_FIELD_END;
+    } else {
+      in.input_events |= EV_SPECIAL;
+    }
+  }
+  if (!o->help_line.empty()) b->gui_status_text(o->help_line.c_str(), 0, 1);
+  uint32_t serial = ++in.input_serial;
+  bool quit = false;
+  while (in.input_events == 0) {
+    if (!b->pump_waiting()) {
+      quit = true;
+      break;
+    }
+    if (in.input_serial != serial) in.input_events |= EV_INTERRUPTED;
+  }
+  in.input_mode = 0;
+  uint32_t e = in.input_events;
+  in.input_events = 0;
+  editing = nullptr;
+  in.pending_flags = 0;
+  if (quit) return KEY_ESCAPE;
+  if (e & EV_INTERRUPTED) return KEY_INTERRUPTED;
+  if (!o->help_line.empty()) b->gui_status_text("", 0, 1);
+  display_object *m = w->focus;
+  w->focus = nullptr;
+  if (e & EV_SKIPPED) return KEY_BUTTON;
+  int r = 0;
+  bool one_row = ed.kind != KIND_MULTI_ROW;
+  if ((e & (EV_CLICKED | EV_FOCUS_IN)) && m && m != o) {
+    in.click_row = m->row + w->row;
+    in.click_column = m->column + w->column;
+    in.click_id = m->id;
+    r = m->type == OBJ_BUTTON ? KEY_BUTTON : KEY_CLICK;
+    bool ok_button = r == KEY_BUTTON && m->id == kOkButtonId;
+    if (!(w->flags & WIN_KEEP_TYPED) && !ok_button) {
+      if (one_row) *ed.text = start;
+      return r;
+    }
+  } else if (e & EV_SPECIAL) {
+    r = get_key();
+    if (!keeps_text(r, w)) {
+      bool restores = r == KEY_ESCAPE || r == KEY_PAGE_UP || r == KEY_LEFT || r == KEY_RIGHT ||
+                      r == KEY_UP || r == KEY_BACK_TAB;
+      if (one_row && restores) *ed.text = start;
+      return r;
+    }
+  }
+  int n;
+  if (ed.text->empty()) {
+    n = start.empty() ? 0 : 1;
+    if (n) buffer[0] = ' ';
+  } else if ((!(flags & IN_REPORT_UNCHANGED) && *ed.text == start) ||
+             ((flags & IN_ROW_NAVIGATION) && r == KEY_DOWN && *ed.text == start)) {
+    n = 0;
+  } else {
+    n = std::min<int>(ed.text->size(), std::max(length, 0));
+    std::memcpy(buffer, ed.text->data(), n);
+  }
+  if (r == 0) return n;
+  if (n == 0) return r;
+  if (r == KEY_BUTTON && in.click_id == kCancelButtonId) return KEY_ESCAPE;
+  if (r == KEY_BUTTON && in.click_id == kOkButtonId)
+    in.pending_flags |= PK_OK;
+  else
+    record_pending_key(r);
+  return n;
+}
+
+int HeadlessBridge::gui_accept_button(model_window *w, uint32_t id) {
+  if (!w->gui_window) return KEY_ESCAPE;
+  display_object *focus = nullptr;
+  if (id) focus = find_display_object(w, OBJ_BUTTON, id, -1, -1);
+  if (!focus && w->focus && w->focus->type == OBJ_BUTTON) focus = w->focus;
+  if (!focus)
+    for (display_object *o = w->oldest; o && !focus; o = o->newer)
+      if (o->type == OBJ_BUTTON && o->control) focus = o;
+  set_current_window(w, 0);
+  w->focus = focus;
+  input_state& in = input();
+  in.input_mode = focus ? kModeButtonWait : kModeKeyRead;
+  int k = get_key();
+  in.input_mode = 0;
+  in.input_events = 0;
+  return k;
+}
+
+int HeadlessBridge::gui_accept_check(display_object *o) {
+  if (!o->control || (o->type != OBJ_RADIO && o->type != OBJ_CHECK)) return KEY_ESCAPE;
+  o->window->focus = o;
+  input_state& in = input();
+  int k;
+  for (;;) {
+    in.input_mode = kModeCheckEntry;
+    k = get_key();
+    if (k != ' ') break;
+    if (o->type == OBJ_RADIO) o->flags |= DF_CHECKED; else o->flags ^= DF_CHECKED;
+  }
+  in.input_mode = 0;
+  in.input_events = 0;
+  return k;
+}
+
+int HeadlessBridge::gui_read_key(model_window *w) {
+  if (!w->gui_window) return KEY_ESCAPE;
+  w->focus = nullptr;
+  set_current_window(w, 0);
+  input_state& in = input();
+  in.input_mode = kModeKeyRead;
+  int k = get_key();
+  in.input_mode = 0;
+  in.input_events = 0;
+  return k;
+}
+
+}  // namespace kor::headless
