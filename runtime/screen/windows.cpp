@@ -193,7 +193,7 @@ void set_window_help_topic(model_window *w, const char *program_path, const char
     size_t from = prev == std::string::npos ? 0 : prev + 1;
     dir = path.substr(from, last - from);
   }
-  w->help_topic = dir + "/" + base + "/" + (topic ? topic : "");
+  w->help_topic = (dir.empty() ? "" : dir + "/") + base + "/" + (topic ? topic : "");
   if (w->help_topic.size() > 303) w->help_topic.resize(303);
 }
 

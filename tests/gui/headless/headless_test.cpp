@@ -461,3 +461,33 @@ TEST(HeadlessInstall, StandardInputWithoutAScript) {
       },
       testing::ExitedWithCode(15), "Go on\\?\nanswers 1 3 abc\n");
 }
+
+TEST_F(Headless, HelpLinesNeverReplaceAMessageOnTheStatusLine) {
+  script("");
+  testing::internal::CaptureStderr();
+  message_line("Record saved");
+  EXPECT_EQ(bridge->status_width, 512);
+  screen->gui_status_text("Enter the customer");  // a help line
+  EXPECT_EQ(bridge->status, "Record saved");
+  clear_message_line();
+  EXPECT_EQ(bridge->status_width, 256);
+  screen->gui_status_text("Enter the customer");
+  EXPECT_EQ(bridge->status, "Enter the customer");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Record saved\nEnter the customer\n");
+}
+
+TEST_F(Headless, ANewerWaitInterruptsTheRunningOne) {
+  script("text a\n");
+  model_window *w = window(5, 30);
+  interrupt_input();
+  input().input_mode = kModeKeyRead;
+  // A wait that finds the serial changed while it pumped ends with -28.
+  EXPECT_EQ(put_key('q', 0), 1);
+  EXPECT_EQ(get_window_key(w), 'q');
+  set_alarm_procedure([] { interrupt_input(); });
+  clock.set_timer(0, 1000);
+  script("clock 1\n");
+  EXPECT_EQ(get_window_key(w), KEY_INTERRUPTED);
+  clock.kill_timer(0);
+  set_alarm_procedure(nullptr);
+}
