@@ -491,3 +491,19 @@ TEST_F(Headless, ANewerWaitInterruptsTheRunningOne) {
   clock.kill_timer(0);
   set_alarm_procedure(nullptr);
 }
+
+TEST_F(Headless, CheckBoxesAndReEnteringAField) {
+  script("text  \nkey enter\nkey esc\ntext Z\nkey enter\n");
+  model_window *w = window(5, 30);
+  display_object *box = new_display_object(OBJ_CHECK, w, 12, 0, 1, 8, 1, 1);
+  set_display_text(box, "Paid", 0);
+  EXPECT_EQ(input_check_button(w, 12, 0), KEY_ENTER);  // a blank ticks it, Enter ends
+  EXPECT_NE(box->flags & DF_CHECKED, 0u);
+  EXPECT_EQ(input_check_button(w, 99, 0), KEY_ESCAPE);  // no such box: nothing read
+  EXPECT_EQ(input_check_button(w, 12, 0), KEY_ESCAPE);
+  display_object *f = new_display_object(OBJ_FIELD, w, 0, 0, 1, 6, 2, 1);
+  set_display_text(f, "abc", 0);
+  char buf[8] = "abc";
+  EXPECT_EQ(input_object_text(f, buf, 0), 1);  // the length from the text
+  EXPECT_STREQ(buf, "Z");
+}
