@@ -88,10 +88,8 @@ bool remote(uint32_t flags) {
 
 }  // namespace
 
-Driver& driver() {
-  static Driver d;
-  return d;
-}
+Driver the_driver;
+
 
 int rm_call(uint16_t op, unsigned char *pos_block, unsigned char *key, uint16_t& len,
             int16_t key_no) {

@@ -41,7 +41,8 @@ struct Driver {
   record_manager rm = nullptr;
 };
 
-Driver& driver();
+extern Driver the_driver;
+inline Driver& driver() { return the_driver; }
 
 // A record-manager call with the shared data buffer; len is the data
 // length in and out.

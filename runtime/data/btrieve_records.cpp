@@ -17,14 +17,17 @@ namespace {
 
 bool binary(uint16_t type) { return tw_numeric(type) && tw_format(type) == TW_BINARY; }
 
+// A field of a record that base_rec has checked whole.
+uint32_t at(const ot::Rec& r, ot::Field f) { return ot::get_raw(r.bytes(), f); }
+
 // One field's bytes at offset, its elements reversed when binary; what
 // lies beyond length is left alone.
 void convert_field(const ot::Rec& f, size_t offset, const unsigned char *from, unsigned char *to,
                    size_t length) {
-  size_t size = f.get(ot::field::elem_size), occurs = f.get(ot::field::occurs);
+  size_t size = at(f, ot::field::elem_size), occurs = at(f, ot::field::occurs);
   if (offset >= length || size == 0) return;
   size_t n = std::min(size * occurs, length - offset);
-  if (!binary(uint16_t(f.get(ot::field::type)))) {
+  if (!binary(uint16_t(at(f, ot::field::type)))) {
     std::memmove(to + offset, from + offset, n);
     return;
   }
@@ -57,16 +60,16 @@ void convert_record(const unsigned char *object, const unsigned char *from, unsi
   }
   if (from != to) std::memcpy(to, from, length);
   ot::Rec o = base_rec(obj, ot::object::size);
-  for (uint32_t at = o.get(ot::object::record); at != 0;) {
-    ot::Rec rf = base_rec(at, ot::record_field::size);
-    uint32_t field = rf.get(ot::record_field::field);
+  for (uint32_t e = at(o, ot::object::record); e != 0;) {
+    ot::Rec rf = base_rec(e, ot::record_field::size);
+    uint32_t field = at(rf, ot::record_field::field);
     // An entry without a field is the row identifier: copied as it is.
     if (field != 0) {
       ot::Rec f = base_rec(field, ot::field::size);
-      if (binary(uint16_t(f.get(ot::field::type))))
-        convert_field(f, rf.get(ot::record_field::offset), from, to, length);
+      if (binary(uint16_t(at(f, ot::field::type))))
+        convert_field(f, at(rf, ot::record_field::offset), from, to, length);
     }
-    at = rf.get(ot::record_field::next_field);
+    e = at(rf, ot::record_field::next_field);
   }
 }
 

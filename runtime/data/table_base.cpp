@@ -14,11 +14,13 @@ TableBase current;
 
 const TableBase& table_base() { return current; }
 
-TableBase set_table_base(const TableBase& b) {
+TableBase select_table_base(const TableBase& b) {
   TableBase old = current;
   current = b;
   return old;
 }
+
+void restore_table_base(const TableBase& saved) { current = saved; }
 
 ot::Rec base_rec(uint32_t off, size_t size) {
   if (!current.ops || off > current.ops_length || size > current.ops_length - off)

@@ -18,15 +18,18 @@ struct TableBase {
 };
 
 const TableBase& table_base();
-// Makes b current (the current program's areas); returns the one it replaces.
-TableBase set_table_base(const TableBase& b);
+// Makes b current (set_program: the program's areas; file_call: a
+// descriptor segment); returns the bases it replaces, which the caller
+// keeps and hands back to restore_table_base.
+TableBase select_table_base(const TableBase& b);
+void restore_table_base(const TableBase& saved);
 
-// The bases in force while an object of another table is in hand: saved
-// on construction, put back on destruction, one level per scope.
+// The same as a scope: selected on construction, put back on destruction,
+// one level per scope, so nested selections never lose the outer bases.
 class TableBaseScope {
  public:
-  explicit TableBaseScope(const TableBase& b) : saved_(set_table_base(b)) {}
-  ~TableBaseScope() { set_table_base(saved_); }
+  explicit TableBaseScope(const TableBase& b) : saved_(select_table_base(b)) {}
+  ~TableBaseScope() { restore_table_base(saved_); }
   TableBaseScope(const TableBaseScope&) = delete;
   TableBaseScope& operator=(const TableBaseScope&) = delete;
 

@@ -115,11 +115,11 @@ int32_t desc_alloc(size_t size) {
     } catch (const std::bad_alloc&) {
       return -1;
     }
-    set_table_base(building->base());
+    select_table_base(building->base());
   }
   std::memset(building->bytes.data() + at, 0, size);
   building->used = uint32_t(need);
-  set_table_base(building->base());
+  select_table_base(building->base());
   return int32_t(at);
 }
 

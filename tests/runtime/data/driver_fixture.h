@@ -84,7 +84,7 @@ class ObjectTable {
   void publish() {
     std::string img = b.image();
     image.assign(img.begin(), img.end());
-    set_table_base({image.data(), image.size(), image.data(), image.size()});
+    select_table_base({image.data(), image.size(), image.data(), image.size()});
   }
   const unsigned char *obj() const { return image.data() + object; }
 
@@ -129,7 +129,7 @@ class DriverTest : public testing::Test {
   }
   void TearDown() override {
     btrieve_driver(op_reset, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0);
-    set_table_base({});
+    select_table_base({});
   }
 
   int call(ObjectTable& t, int op, uint32_t flags, int handle, void *buffer, int length,
