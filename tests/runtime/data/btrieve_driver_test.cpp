@@ -288,6 +288,24 @@ TEST_F(BtrieveTest, UpdateWithLockKeepsTheRecordLocked) {
   EXPECT_EQ(rm_test::in_other_process("lock:" + rm_test::hex(std::string("\x0a\x00", 2)), path + ".btr"), 0);
 }
 
+TEST_F(BtrieveTest, TransactionsCommitAndAbort) {
+  ASSERT_EQ(call(people.t, op_begin, 0, 0, nullptr, 0), 0);
+  insert(1);
+  ASSERT_EQ(call(people.t, op_abort, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(read(0, 1), -111);
+
+  ASSERT_EQ(call(people.t, op_begin, 0, 0, nullptr, 0), 0);
+  insert(2);
+  // A file written in the transaction cannot be closed before its end.
+  EXPECT_EQ(call(people.t, op_close, 0, handle, nullptr, 0), -1);
+  EXPECT_EQ(iserrno, -41);
+  EXPECT_NE(btrieve_slot_state(handle), slot_free);
+  ASSERT_EQ(call(people.t, op_commit, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(read(0, 2), 2);
+  EXPECT_EQ(call(people.t, op_commit, 0, 0, nullptr, 0), -1);  // none in progress
+  EXPECT_EQ(iserrno, -39);
+}
+
 // Numeric keys: the order reads give back.
 class KeyOrderTest : public DriverTest {};
 

@@ -1,9 +1,11 @@
 // The status texts of the file layer, and the record-manager statuses the
 // driver maps to them, seen through a record-manager double.
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 
 #include "gui/headless/headless.h"
+#include "runtime/base/os/signals.h"
 #include "tests/runtime/data/driver_fixture.h"
 
 namespace drv_test {
@@ -55,10 +57,18 @@ TEST(IoErrorText, MinusOneIsTheCurrentStatus) {
 }
 
 // The double: Open and the Get First that follows it succeed; every
-// other operation answers the status under test.
+// other operation answers the status under test.  A signal may be raised
+// inside a call, to see when its action runs.
 int answer = 0;
 int opens_refused = 0;
+int raise_inside = 0;
+bool acted = false, acted_inside = false;
 int double_manager(uint16_t op, void *, void *data, uint16_t *len, void *, int16_t) {
+  if (raise_inside) {
+    raise(raise_inside);
+    dispatch_signals();
+    acted_inside = acted;
+  }
   if (op == recman_open) return opens_refused-- > 0 ? 20 : 0;
   if (op == recman_get_first) return recman_end_of_file;
   if (op == recman_get_position) {
@@ -105,6 +115,21 @@ TEST_F(MappingTest, StatusesBecomeFileCodes) {
     EXPECT_EQ(call(t, op_read, 0, h, r.data(), t.length), -1) << c.status;
     EXPECT_EQ(iserrno, c.code) << c.status;
   }
+}
+
+TEST_F(MappingTest, SignalsWaitForTheEndOfTheCall) {
+  opens_refused = 0;
+  int h = open(t, dir / "x");
+  ASSERT_GE(h, 0);
+  catch_signal(SIGUSR1, [](int) { acted = true; });
+  raise_inside = SIGUSR1;
+  Record r(t.length);
+  call(t, op_read, mode_first, h, r.data(), t.length);
+  raise_inside = 0;
+  EXPECT_FALSE(acted_inside);
+  EXPECT_TRUE(acted);
+  EXPECT_EQ(signals_held(), 0);
+  uncatch_signal(SIGUSR1);
 }
 
 TEST_F(MappingTest, OpenIsRetriedWhileTheManagerIsInactive) {
