@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "runtime/data/btrieve.h"
 #include "runtime/data/recman/recman.h"
@@ -16,6 +17,18 @@ inline constexpr int slot_count = 100;
 inline constexpr int key_buffer_size = 256;
 inline constexpr int open_attempts = 6;
 
+// The binary fields of a record layout, as the whole-record conversion
+// walks them; kept per slot for the object and table base it was made for.
+struct binary_run {
+  uint16_t offset, size, count;
+};
+struct Conversion {
+  const unsigned char *object = nullptr;
+  const unsigned char *base = nullptr;
+  size_t base_length = 0;
+  std::vector<binary_run> runs;
+};
+
 struct Slot {
   uint16_t state = slot_free;
   uint16_t length = 0;  // the record length given at open
@@ -23,6 +36,7 @@ struct Slot {
   unsigned char key[key_buffer_size] = {};
   std::unique_ptr<unsigned char[]> image;  // the last record read or written, file order
   bool have_image = false;
+  Conversion conversion;
 };
 
 enum class guard_state { on, on_warned, off };
@@ -54,9 +68,9 @@ inline int rm_call(uint16_t op, Slot& s, uint16_t& len, int16_t key_no) {
 
 // Converts a record between the program's order and the file's: binary
 // elements reversed, everything else copied.  fields 0: the whole record
-// (length bytes); else only the listed fields.
-void convert_record(const unsigned char *object, const unsigned char *from, unsigned char *to,
-                    size_t length, uint32_t fields);
+// (length bytes, by the slot's kept layout); else only the listed fields.
+void convert_record(Slot& s, const unsigned char *object, const unsigned char *from,
+                    unsigned char *to, size_t length, uint32_t fields);
 
 // Builds the key of index `index` from the record (length bytes) into key
 // (file order); its length, or -1 with iserrno set (102 no such index, 103

@@ -44,6 +44,7 @@ void free_slot(Slot& s) {
   s.image.reset();
   s.have_image = false;
   s.length = 0;
+  s.conversion.object = nullptr;
 }
 
 // name + ".btr", NUL-terminated, into out (key_buffer_size bytes).
@@ -227,7 +228,7 @@ int read(const Request& rq, Slot& s) {
   size_t got = std::min<size_t>(len, size_t(rq.length));
   std::memcpy(s.image.get(), d.data, std::min<size_t>(got, s.length));
   s.have_image = true;
-  convert_record(rq.object, d.data, rq.buffer, got, rq.fields);
+  convert_record(s, rq.object, d.data, rq.buffer, got, rq.fields);
   uint16_t four = 4;
   if (rm_call(recman_get_position, s, four, k) == 0) std::memcpy(position_buffer, d.data, 4);
   return 0;
@@ -246,7 +247,7 @@ int insert(const Request& rq, Slot& s) {
   if (rq.length > recman_record_max) return fail(st_record_too_long);
   size_t length = size_t(std::max(rq.length, 0));
   if (rq.fields) std::memset(d.data, 0, length);
-  convert_record(rq.object, rq.buffer, d.data, length, rq.fields);
+  convert_record(s, rq.object, rq.buffer, d.data, length, rq.fields);
   keep_image(s, length);
   uint16_t len = uint16_t(length);
   return rm_call(recman_insert, s, len, rm_key(rq.key_no));
@@ -257,11 +258,11 @@ int update(const Request& rq, Slot& s) {
   if (rq.length > recman_record_max) return fail(st_record_too_long);
   size_t length = size_t(std::max(rq.length, 0));
   if (rq.fields && s.have_image) {
-    convert_record(rq.object, rq.buffer, s.image.get(), s.length, rq.fields);
+    convert_record(s, rq.object, rq.buffer, s.image.get(), s.length, rq.fields);
     std::memcpy(d.data, s.image.get(), s.length);
     length = s.length;
   } else {
-    convert_record(rq.object, rq.buffer, d.data, length, 0);
+    convert_record(s, rq.object, rq.buffer, d.data, length, 0);
     keep_image(s, length);
   }
   uint16_t len = uint16_t(length);
@@ -337,7 +338,7 @@ int get_direct(const Request& rq, Slot& s) {
 
 int restore(const Request& rq, Slot& s) {
   if (!s.have_image) return fail(st_no_current);
-  convert_record(rq.object, s.image.get(), rq.buffer,
+  convert_record(s, rq.object, s.image.get(), rq.buffer,
                  std::min<size_t>(s.length, size_t(std::max(rq.length, 0))), rq.fields);
   return 0;
 }

@@ -44,22 +44,12 @@ void object_missing() {
   data_prog_exit(-1);
 }
 
-void convert_record(const unsigned char *object, const unsigned char *from, unsigned char *to,
-                    size_t length, uint32_t fields) {
-  if (!object) object_missing();
-  uint32_t obj = base_offset(object);
-  if (fields) {
-    for (uint32_t at = fields; at != 0;) {
-      ot::Rec entry = base_rec(at, ot::field_list::size);
-      uint32_t field = entry.get(ot::field_list::field);
-      convert_field(base_rec(field, ot::field::size), size_t(rec_offs(obj, field)), from, to,
-                    length);
-      at = entry.get(ot::field_list::next);
-    }
-    return;
-  }
-  if (from != to) std::memcpy(to, from, length);
-  ot::Rec o = base_rec(obj, ot::object::size);
+namespace {
+
+// The binary fields of the object's record into c.
+void make_conversion(Conversion& c, const unsigned char *object) {
+  c.runs.clear();
+  ot::Rec o = base_rec(base_offset(object), ot::object::size);
   for (uint32_t e = at(o, ot::object::record); e != 0;) {
     ot::Rec rf = base_rec(e, ot::record_field::size);
     uint32_t field = at(rf, ot::record_field::field);
@@ -67,9 +57,41 @@ void convert_record(const unsigned char *object, const unsigned char *from, unsi
     if (field != 0) {
       ot::Rec f = base_rec(field, ot::field::size);
       if (binary(uint16_t(at(f, ot::field::type))))
-        convert_field(f, at(rf, ot::record_field::offset), from, to, length);
+        c.runs.push_back({uint16_t(at(rf, ot::record_field::offset)),
+                          uint16_t(at(f, ot::field::elem_size)), uint16_t(at(f, ot::field::occurs))});
     }
     e = at(rf, ot::record_field::next_field);
+  }
+  c.object = object;
+  c.base = table_base().ops;
+  c.base_length = table_base().ops_length;
+}
+
+}  // namespace
+
+void convert_record(Slot& s, const unsigned char *object, const unsigned char *from,
+                    unsigned char *to, size_t length, uint32_t fields) {
+  if (!object) object_missing();
+  if (fields) {
+    uint32_t obj = base_offset(object);
+    for (uint32_t e = fields; e != 0;) {
+      ot::Rec entry = base_rec(e, ot::field_list::size);
+      uint32_t field = at(entry, ot::field_list::field);
+      convert_field(base_rec(field, ot::field::size), size_t(rec_offs(obj, field)), from, to,
+                    length);
+      e = at(entry, ot::field_list::next);
+    }
+    return;
+  }
+  Conversion& c = s.conversion;
+  if (c.object != object || c.base != table_base().ops || c.base_length != table_base().ops_length)
+    make_conversion(c, object);
+  if (from != to) std::memcpy(to, from, length);
+  for (const binary_run& r : c.runs) {
+    if (r.offset >= length || r.size == 0) continue;
+    size_t n = std::min(size_t(r.size) * r.count, length - r.offset);
+    for (size_t e = 0; e + r.size <= n; e += r.size)
+      std::reverse(to + r.offset + e, to + r.offset + e + r.size);
   }
 }
 
