@@ -17,11 +17,6 @@ namespace kor {
 
 namespace ot = optab;
 
-int& file_error_word() {
-  static int word = 0;
-  return word;
-}
-
 namespace {
 
 [[noreturn]] void report(const char *title, const std::string& body) {

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/data/file_driver.h"
+
 namespace kor {
 
 // "***  I/O ERROR  ***": operation names the statement ("GET", "INSERT",
@@ -24,8 +26,8 @@ namespace kor {
 // "***  APPLICATION ABORT  ***" with the program's message.
 [[noreturn]] void abort_report(const char *message);
 
-// The file layer's error word, until data access keeps its own: the status
-// of the last failed file operation.
-int& file_error_word();
+// The file layer's error word: iserrno, the status of the last failed
+// file operation.
+inline int& file_error_word() { return iserrno; }
 
 }  // namespace kor

@@ -1,0 +1,144 @@
+// btrieve_driver: what every call of the record-manager driver does (the
+// idle pump, forwarding to a file server, the first call, held signals)
+// and the mapping of record-manager statuses to the file layer's codes.
+#include <cstring>
+
+#include "runtime/base/install.h"
+#include "runtime/base/os/signals.h"
+#include "runtime/base/services/gui.h"
+#include "runtime/base/services/screen.h"
+#include "runtime/data/btrieve_internal.h"
+#include "runtime/data/btrieve_ops.h"
+#include "runtime/data/data_hooks.h"
+#include "runtime/data/file_server.h"
+
+namespace kor {
+
+namespace btrieve {
+
+namespace {
+
+constexpr int pump_every = 100;
+constexpr int64_t pump_ms = 2000;
+
+struct status_map {
+  int status;
+  int code;
+};
+
+const status_map status_codes[] = {
+    {recman_key_not_found, st_not_found},
+    {recman_duplicate_key, st_duplicate},
+    {recman_invalid_positioning, st_no_current},
+    {recman_end_of_file, st_end_of_file},
+    {recman_bad_file_name, 2},
+    {recman_file_not_found, 2},
+    {recman_directory_error, 2},
+    {recman_disk_full, st_disk_full},
+    {recman_too_many_files, st_too_many_files},
+    {recman_record_locked, st_locked},
+    {recman_file_locked, st_locked},
+    {130, st_no_locks},
+};
+
+constexpr int recman_inactive = 20;
+
+// The code a failing status leaves in iserrno (a code the operation set
+// itself stays).
+void map_status(int status) {
+  if (status == recman_inactive && !driver().in_use) {
+    screen().display_message_fmt("BTRIEVE record manager not activated - aborting");
+    data_prog_exit(-1);
+  }
+  if (iserrno != 0) return;
+  iserrno = -status;
+  for (const status_map& m : status_codes)
+    if (m.status == status) iserrno = m.code;
+}
+
+void count_call() {
+  Driver& d = driver();
+  if (++d.calls <= pump_every) return;
+  d.calls = 0;
+  int64_t now = gui().clock_ms();
+  if (now - d.last_pump > pump_ms) {
+    gui().gui_idle_pump();
+    recman_idle();
+    d.last_pump = now;
+  }
+}
+
+void first_local_call() {
+  Driver& d = driver();
+  if (!d.first_call) return;
+  d.first_call = false;
+  init_install_dirs();
+  if (install_dirs().network) d.guard = guard_state::off;
+  for (Slot& s : d.slots) {
+    s.state = slot_free;
+    s.image.reset();
+    s.have_image = false;
+  }
+}
+
+bool remote(uint32_t flags) {
+  return !(flags & flag_local) &&
+         (file_server_mode() == server_mode::on || (flags & flag_server_slot) != 0);
+}
+
+}  // namespace
+
+Driver the_driver;
+
+
+int rm_call(uint16_t op, unsigned char *pos_block, unsigned char *key, uint16_t& len,
+            int16_t key_no) {
+  record_manager rm = driver().rm ? driver().rm : recman_call;
+  return rm(op, pos_block, driver().data, &len, key, key_no);
+}
+
+}  // namespace btrieve
+
+using namespace btrieve;
+
+int btrieve_driver(int op, uint32_t flags, int handle, void *buffer, int length,
+                   const key_desc *keys, int key_no, const unsigned char *object,
+                   uint32_t fields) {
+  count_call();
+  if (remote(flags)) {
+    int r = server_request('I', op, flags, handle, buffer, length, keys, key_no, object, fields);
+    if (op != op_close_all && op != op_reset) return r;
+  }
+  first_local_call();
+  if (key_no < 1 && op != op_stat) key_no = 1;
+  iserrno = 0;
+  hold_signals();
+  Request rq{op, flags, handle, static_cast<unsigned char *>(buffer), length, key_no, object,
+             fields};
+  int result = 0;
+  int status = run_operation(rq, result);
+  if (status > 0) map_status(status);
+  if (status != 0) result = -1;
+  release_signals();
+  return result;
+}
+
+record_manager set_record_manager(record_manager rm) {
+  record_manager old = driver().rm;
+  driver().rm = rm;
+  return old;
+}
+
+uint16_t btrieve_slot_state(int handle) {
+  if (handle < 0 || handle >= slot_count) return slot_free;
+  return driver().slots[handle].state;
+}
+
+void btrieve_forget_state() {
+  Driver& d = driver();
+  record_manager rm = d.rm;
+  d = Driver{};
+  d.rm = rm;
+}
+
+}  // namespace kor

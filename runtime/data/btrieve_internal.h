@@ -1,0 +1,104 @@
+// The record-manager driver's own state and the pieces its operations
+// share: slots, the shared data buffer, record conversion, key building,
+// file specifications and the network guard.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtime/data/btrieve.h"
+#include "runtime/data/recman/recman.h"
+
+namespace kor::btrieve {
+
+inline constexpr int slot_count = 100;
+inline constexpr int key_buffer_size = 256;
+inline constexpr int open_attempts = 6;
+
+// The binary fields of a record layout, as the whole-record conversion
+// walks them; kept per slot for the object and table base it was made for.
+struct binary_run {
+  uint16_t offset, size, count;
+};
+struct Conversion {
+  const unsigned char *object = nullptr;
+  const unsigned char *base = nullptr;
+  size_t base_length = 0;
+  std::vector<binary_run> runs;
+};
+
+struct Slot {
+  uint16_t state = slot_free;
+  uint16_t length = 0;  // the record length given at open
+  unsigned char pos_block[recman_pos_block_size] = {};
+  unsigned char key[key_buffer_size] = {};
+  std::unique_ptr<unsigned char[]> image;  // the last record read or written, file order
+  bool have_image = false;
+  Conversion conversion;
+};
+
+enum class guard_state { on, on_warned, off };
+
+struct Driver {
+  Slot slots[slot_count];
+  unsigned char data[recman_record_max] = {};  // shared by every slot
+  unsigned char scratch_block[recman_pos_block_size] = {};
+  bool in_use = false;     // the record manager has been used by this process
+  bool first_call = true;
+  int calls = 0;
+  int64_t last_pump = 0;
+  guard_state guard = guard_state::on;
+  bool have_local_device = false;
+  dev_t local_device = 0;
+  record_manager rm = nullptr;
+};
+
+extern Driver the_driver;
+inline Driver& driver() { return the_driver; }
+
+// A record-manager call with the shared data buffer; len is the data
+// length in and out.
+int rm_call(uint16_t op, unsigned char *pos_block, unsigned char *key, uint16_t& len,
+            int16_t key_no);
+inline int rm_call(uint16_t op, Slot& s, uint16_t& len, int16_t key_no) {
+  return rm_call(op, s.pos_block, s.key, len, key_no);
+}
+
+// Converts a record between the program's order and the file's: binary
+// elements reversed, everything else copied.  fields 0: the whole record
+// (length bytes, by the slot's kept layout); else only the listed fields.
+void convert_record(Slot& s, const unsigned char *object, const unsigned char *from,
+                    unsigned char *to, size_t length, uint32_t fields);
+
+// Builds the key of index `index` from the record (length bytes) into key
+// (file order); its length, or -1 with iserrno set (102 no such index, 103
+// a key over 255 bytes or beyond the record).
+int build_key(const unsigned char *object, const unsigned char *record, size_t length,
+              int index, unsigned char *key);
+
+// 0 when every index of the object totals at most 255 bytes, else 103.
+int check_indexes(const unsigned char *object);
+
+// The file specification of a new file from the object's key list into
+// spec; its length, or -1 with the record-manager status in *status.
+int make_spec(const unsigned char *object, int record_length, unsigned char *spec, int *status);
+
+// The page size for a record length and the indexes' entry sizes
+// (segment total + 8 unique or + 12 duplicates); 0 when none fits.
+struct index_shape {
+  int segment_total;
+  int segments;
+  bool duplicates;
+};
+int page_size(int record_length, const index_shape *indexes, int count);
+
+// Whether the network guard lets the name be opened; on a refusal it
+// shows its box the first time.
+bool guard_allows(const char *name);
+
+// The shown end of a driver that lost its object: two lines, then -1.
+[[noreturn]] void object_missing();
+
+}  // namespace kor::btrieve

@@ -1,0 +1,25 @@
+// The operations of the record-manager driver, each as a sequence of
+// record-manager calls on one slot.
+#pragma once
+#include <cstdint>
+
+#include "runtime/data/btrieve_internal.h"
+
+namespace kor::btrieve {
+
+struct Request {
+  int op;
+  uint32_t flags;
+  int handle;
+  unsigned char *buffer;
+  int length;
+  int key_no;
+  const unsigned char *object;
+  uint32_t fields;
+};
+
+// Carries the operation out.  0: success, the result in result; above 0:
+// a record-manager status still to be mapped; -1: iserrno already set.
+int run_operation(const Request& rq, int& result);
+
+}  // namespace kor::btrieve

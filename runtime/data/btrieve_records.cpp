@@ -1,0 +1,151 @@
+// Records and keys of the record-manager driver: the program holds binary
+// integers most significant byte first, the file least significant first.
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/base/services/screen.h"
+#include "runtime/base/type_word.h"
+#include "runtime/data/btrieve_internal.h"
+#include "runtime/data/data_hooks.h"
+#include "runtime/data/table_base.h"
+
+namespace kor::btrieve {
+
+namespace ot = optab;
+
+namespace {
+
+bool binary(uint16_t type) { return tw_numeric(type) && tw_format(type) == TW_BINARY; }
+
+// A field of a record that base_rec has checked whole.
+uint32_t at(const ot::Rec& r, ot::Field f) { return ot::get_raw(r.bytes(), f); }
+
+// One field's bytes at offset, its elements reversed when binary; what
+// lies beyond length is left alone.
+void convert_field(const ot::Rec& f, size_t offset, const unsigned char *from, unsigned char *to,
+                   size_t length) {
+  size_t size = at(f, ot::field::elem_size), occurs = at(f, ot::field::occurs);
+  if (offset >= length || size == 0) return;
+  size_t n = std::min(size * occurs, length - offset);
+  if (!binary(uint16_t(at(f, ot::field::type)))) {
+    std::memmove(to + offset, from + offset, n);
+    return;
+  }
+  for (size_t e = 0; e + size <= n; e += size)
+    for (size_t i = 0; i < size; i++) to[offset + e + i] = from[offset + e + size - 1 - i];
+}
+
+}  // namespace
+
+void object_missing() {
+  screen().display_message_fmt("IO_BTRIEVE: ERROR - object pointer not set");
+  screen().display_message_fmt("IO_BTRIEVE: Can't continue");
+  screen().flush_message_line();
+  data_prog_exit(-1);
+}
+
+namespace {
+
+// The binary fields of the object's record into c.
+void make_conversion(Conversion& c, const unsigned char *object) {
+  c.runs.clear();
+  ot::Rec o = base_rec(base_offset(object), ot::object::size);
+  for (uint32_t e = at(o, ot::object::record); e != 0;) {
+    ot::Rec rf = base_rec(e, ot::record_field::size);
+    uint32_t field = at(rf, ot::record_field::field);
+    // An entry without a field is the row identifier: copied as it is.
+    if (field != 0) {
+      ot::Rec f = base_rec(field, ot::field::size);
+      if (binary(uint16_t(at(f, ot::field::type))))
+        c.runs.push_back({uint16_t(at(rf, ot::record_field::offset)),
+                          uint16_t(at(f, ot::field::elem_size)), uint16_t(at(f, ot::field::occurs))});
+    }
+    e = at(rf, ot::record_field::next_field);
+  }
+  c.object = object;
+  c.base = table_base().ops;
+  c.base_length = table_base().ops_length;
+}
+
+}  // namespace
+
+void convert_record(Slot& s, const unsigned char *object, const unsigned char *from,
+                    unsigned char *to, size_t length, uint32_t fields) {
+  if (!object) object_missing();
+  if (fields) {
+    uint32_t obj = base_offset(object);
+    for (uint32_t e = fields; e != 0;) {
+      ot::Rec entry = base_rec(e, ot::field_list::size);
+      uint32_t field = at(entry, ot::field_list::field);
+      convert_field(base_rec(field, ot::field::size), size_t(rec_offs(obj, field)), from, to,
+                    length);
+      e = at(entry, ot::field_list::next);
+    }
+    return;
+  }
+  Conversion& c = s.conversion;
+  if (c.object != object || c.base != table_base().ops || c.base_length != table_base().ops_length)
+    make_conversion(c, object);
+  if (from != to) std::memcpy(to, from, length);
+  for (const binary_run& r : c.runs) {
+    if (r.offset >= length || r.size == 0) continue;
+    size_t n = std::min(size_t(r.size) * r.count, length - r.offset);
+    for (size_t e = 0; e + r.size <= n; e += r.size)
+      std::reverse(to + r.offset + e, to + r.offset + e + r.size);
+  }
+}
+
+int build_key(const unsigned char *object, const unsigned char *record, size_t length,
+              int index, unsigned char *key) {
+  if (!object) object_missing();
+  uint32_t obj = base_offset(object);
+  for (uint32_t k = base_rec(obj, ot::object::size).get(ot::object::keys); k != 0;) {
+    ot::Rec kr = base_rec(k, ot::key::size);
+    if (int(kr.get(ot::key::index)) == index) {
+      unsigned char built[key_buffer_size];
+      int n = 0;
+      for (uint32_t e = kr.get(ot::key::fields); e != 0;) {
+        ot::Rec kf = base_rec(e, ot::key_field::size);
+        uint32_t field = kf.get(ot::key_field::field);
+        ot::Rec f = base_rec(field, ot::field::size);
+        int size = int(f.get(ot::field::elem_size));
+        if (n + size > recman_key_max) {
+          iserrno = st_bad_key;
+          return -1;
+        }
+        int offset = rec_offs(obj, field);
+        if (size_t(offset) + size_t(size) > length) {
+          iserrno = st_bad_key;
+          return -1;
+        }
+        bool reverse = binary(uint16_t(f.get(ot::field::type)));
+        for (int i = 0; i < size; i++) built[n + i] = record[offset + (reverse ? size - 1 - i : i)];
+        n += size;
+        e = kf.get(ot::key_field::next);
+      }
+      std::memcpy(key, built, size_t(n));
+      return n;
+    }
+    k = kr.get(ot::key::next);
+  }
+  iserrno = st_bad_argument;
+  return -1;
+}
+
+int check_indexes(const unsigned char *object) {
+  uint32_t obj = base_offset(object);
+  for (uint32_t k = base_rec(obj, ot::object::size).get(ot::object::keys); k != 0;) {
+    ot::Rec kr = base_rec(k, ot::key::size);
+    int total = 0;
+    for (uint32_t e = kr.get(ot::key::fields); e != 0;) {
+      ot::Rec kf = base_rec(e, ot::key_field::size);
+      total += int(base_rec(kf.get(ot::key_field::field), ot::field::size).get(ot::field::elem_size));
+      if (total > recman_key_max) return st_bad_key;
+      e = kf.get(ot::key_field::next);
+    }
+    k = kr.get(ot::key::next);
+  }
+  return 0;
+}
+
+}  // namespace kor::btrieve

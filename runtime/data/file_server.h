@@ -1,0 +1,22 @@
+// The remote file-server client as the drivers see it: whether the
+// file-server mode is on, and one driver call carried out on a server.
+// Until the client is present the mode is off, every path is local, and
+// a request for a server slot finds no server.
+#pragma once
+#include <cstdint>
+
+#include "runtime/data/file_driver.h"
+
+namespace kor {
+
+enum class server_mode { undecided, off, on };
+
+server_mode file_server_mode();
+
+// One driver call on the server named by the flags' slot (server 0 when
+// none); result and iserrno as the server answered.
+int server_request(char letter, int op, uint32_t flags, int handle, void *buffer, int length,
+                   const key_desc *keys, int key_no, const unsigned char *object,
+                   uint32_t fields);
+
+}  // namespace kor
