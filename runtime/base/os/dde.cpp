@@ -17,6 +17,7 @@
 #include <string>
 
 #include "runtime/base/os/dde_wire.h"
+#include "runtime/base/os/os_text.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"
@@ -46,12 +47,9 @@ int fail(int error) {
   return 0;
 }
 
-// A text argument: up to length bytes or a NUL, trailing blanks removed,
-// at most max characters.
+// A text argument without trailing blanks, at most max characters.
 std::string text_arg(const char *p, int length, size_t max) {
-  std::string s;
-  for (int i = 0; p && i < length && p[i]; ++i) s += p[i];
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+  std::string s = trim_trailing(arg_text(p, length), ' ');
   if (s.size() > max) s.resize(max);
   return s;
 }

@@ -21,7 +21,7 @@ inline constexpr int kDdeConversations = 100;
 // new conversations are its own, and only it may use them.
 void dde_set_program(const void *program);
 
-// Texts come as pointer and length (a NUL ends them sooner); trailing
+// Texts come as pointer and length (0: up to the NUL); trailing
 // blanks are removed.
 
 // Service and topic (at most 99 characters each): the conversation number
