@@ -35,6 +35,7 @@ struct Conversation {
   int fd = -1;
   const void *owner = nullptr;
   std::string in;  // bytes received and not yet taken as a frame
+  int owed = 0;    // answers of timed-out transactions still to come
 };
 
 std::array<Conversation, kDdeConversations> conversations;
@@ -100,6 +101,10 @@ Wait exchange(Conversation& c, const std::string& out, bool want_answer, int64_t
     if (sent == out.size() && !want_answer) return Wait::kAnswer;
     int got = dde_wire::take_frame(c.in, kind, body);
     if (got < 0) return Wait::kPeerGone;
+    if (got > 0 && c.owed > 0) {
+      --c.owed;  // the late answer of a transaction given up on
+      continue;
+    }
     if (got > 0) return Wait::kAnswer;
     pollfd p{c.fd, static_cast<short>(POLLIN | (sent < out.size() ? POLLOUT : 0)), 0};
     if (poll(&p, 1, kSliceMs) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -111,7 +116,10 @@ Wait exchange(Conversation& c, const std::string& out, bool want_answer, int64_t
     }
     gui().gui_idle_pump();
     if (!signals_held()) dispatch_signals();
-    if (close_requested() || gui().clock_ms() >= deadline) return Wait::kTimedOut;
+    if (close_requested() || gui().clock_ms() >= deadline) {
+      if (want_answer) ++c.owed;
+      return Wait::kTimedOut;
+    }
   }
 }
 

@@ -9,7 +9,9 @@
 //                              (\t \r \n \0 \\ as escapes)
 //   on KIND ACTION             KIND initiate, execute, poke or request;
 //                              ACTION ok (the default), refuse, silent
-//                              (never answer) or close (drop the client)
+//                              (never answer), hold (answer only when the
+//                              next frame comes, before its own answer)
+//                              or close (drop the client)
 // Log lines: "initiate TOPIC", "execute DATA", "poke ITEM DATA",
 // "request ITEM", "terminate", bytes outside ' '..'~' and '\' as \xNN.
 // The socket appears (by rename) once the peer listens; SIGTERM ends it.
@@ -121,9 +123,18 @@ std::string describe(char kind, const std::string& body) {
   return "unknown " + escape(body);
 }
 
+std::map<int, std::string> held;  // answers held back, by client
+
+bool send_all(int fd, const std::string& bytes) {
+  return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
 // The answer to one frame; false when the client is to be dropped.
 bool answer(const Script& s, int fd, char kind, const std::string& body) {
   log_line(describe(kind, body));
+  std::string late = held[fd];
+  held.erase(fd);
+  if (!late.empty() && !send_all(fd, late)) return false;
   if (kind == wire::kTerminate) return false;
   auto a = s.actions.find(kind);
   std::string action = a == s.actions.end() ? "ok" : a->second;
@@ -139,7 +150,11 @@ bool answer(const Script& s, int fd, char kind, const std::string& body) {
     if (!refuse) reply = wire::frame(wire::kData, it->second);
   }
   if (refuse) reply = wire::frame(wire::kRefused, "");
-  return send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
+  if (action == "hold") {
+    held[fd] = reply;
+    return true;
+  }
+  return send_all(fd, reply);
 }
 
 int listen_on(const std::string& path) {
@@ -192,6 +207,7 @@ int main(int argc, char **argv) {
       if (!keep) {
         close(fd);
         pending.erase(fd);
+        held.erase(fd);
         fds.erase(fds.begin() + static_cast<long>(i));
       }
     }

@@ -183,6 +183,7 @@ TEST_F(Dde, ServicesThatDoNotCountGiveNoConversation) {
 TEST_F(Dde, SilentAndVanishingPeers) {
   start_peer("quiet", "on poke silent\non request silent\non execute silent\n");
   start_peer("rude", "on execute refuse\non request close\n");
+  start_peer("late", "item i v\non request hold\n");
   int q = initiate("quiet", "t");
   ASSERT_EQ(q, 1);
   int64_t before = clock.clock_ms();
@@ -202,6 +203,12 @@ TEST_F(Dde, SilentAndVanishingPeers) {
   kor::screen().state().forced_escape = 0;
 
   int r = initiate("rude", "t");
+  int late = initiate("late", "t");
+  ASSERT_EQ(late, 3);
+  EXPECT_EQ(request(late, "i", out, sizeof out), 0);
+  EXPECT_EQ(kor::dde_last_error(), kor::kDdeDataTimeout);
+  EXPECT_EQ(execute(late, "x"), 1) << "the late answer is not taken for this one";
+
   ASSERT_EQ(r, 2);
   EXPECT_EQ(execute(r, "x"), 0);
   EXPECT_EQ(kor::dde_last_error(), kor::kDdeNotProcessed);
