@@ -58,6 +58,14 @@ class Mail : public ::testing::Test {
   }
   std::string args(int run) { return read_file(dir.file("log/" + std::to_string(run) + ".args")); }
   std::string msg(int run) { return read_file(dir.file("log/" + std::to_string(run) + ".msg")); }
+  // The installation's korprint logs its arguments into korprint.args,
+  // then converts.
+  void log_korprint() {
+    install.write("bin/korprint", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                      dir.file("korprint.args") + "'\nexec '" +
+                                      kor_test::build_bin() + "/korprint-standin' \"$@\"\n");
+    chmod(install.file("bin/korprint").c_str(), 0755);
+  }
   bool ran(int run) { return fs::exists(dir.file("log/" + std::to_string(run) + ".args")); }
 
   kor_test::TempDir install;  // the installation's root: bin/ and mail/
@@ -164,11 +172,7 @@ TEST_F(Mail, AttachmentsAllArrive) {
 }
 
 TEST_F(Mail, TextFilesAndReportsAreMergedIntoTheBody) {
-  // korprint logs its arguments, then converts.
-  std::string korprint = install.file("bin/korprint");
-  install.write("bin/korprint", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.file("korprint.args") +
-                                    "'\nexec '" + kor_test::build_bin() + "/korprint-standin' \"$@\"\n");
-  chmod(korprint.c_str(), 0755);
+  log_korprint();
   dir.write("reports/#P12345", " Title\n0,80\n0000000001\n\n" + std::string(80, ' ') +
                                    "\n\fTotal \x85.\n");
   setenv("REPORTDIR", dir.file("reports").c_str(), 1);
@@ -196,6 +200,26 @@ TEST_F(Mail, TextFilesAndReportsAreMergedIntoTheBody) {
   EXPECT_TRUE(fs::exists(dir.file("reports/#P2")));
   ASSERT_EQ(send("bob"), 0);
   EXPECT_EQ(msg(2).find("multipart"), std::string::npos) << "the next send is unaffected";
+}
+
+TEST_F(Mail, AnXmlReportGoesAsHtmlAndIsRemovedWithItsStyleSheet) {
+  log_korprint();
+  dir.write("00012.xml", "<?xml version=\"1.0\"?>\r\n<report>\r\n<report_info>\r\n</report_info>\r\n"
+                         "<page_detail>\r\n<line><text>x &lt; y</text></line>\r\n</page_detail>\r\n"
+                         "</report>\r\n");
+  dir.write("00012.xsl", "<xsl/>");
+  start("html");
+  ASSERT_EQ(attach(dir.file("00012.xml"), "", false, 1, true), 0);
+  const kor::mail_file& f = kor::mail_current()->attachments.back();
+  EXPECT_EQ(f.display_name, dir.file("00012.html"));
+  EXPECT_EQ(read_file(dir.file("korprint.args")),
+            "-t\n-h\n-q\n" + dir.file("00012.xml") + "\n" + f.path + "\n");
+  EXPECT_FALSE(fs::exists(dir.file("00012.xml")));
+  EXPECT_FALSE(fs::exists(dir.file("00012.xsl")));
+  std::string temp = f.path;
+  ASSERT_EQ(send("bob", true), 0);
+  EXPECT_NE(msg(1).find("Content-Type: text/html; name=\"00012.html\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(temp)) << "removed with the discarded message";
 }
 
 TEST_F(Mail, ASwappedMessageComesBack) {
