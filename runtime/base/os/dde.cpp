@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -55,7 +56,10 @@ std::string text_arg(const char *p, int length, size_t max) {
   return s;
 }
 
-bool close_requested() { return screen().state().forced_escape != 0; }
+// The program is asked to close, or to wind down by a termination signal.
+bool close_requested() {
+  return screen().state().forced_escape != 0 || signal_pending(SIGTERM);
+}
 
 // The user's own service directory, owner-only.
 bool trusted_dir(const std::string& dir) {
@@ -115,11 +119,11 @@ Wait exchange(Conversation& c, const std::string& out, bool want_answer, int64_t
       continue;
     }
     gui().gui_idle_pump();
-    if (!signals_held()) dispatch_signals();
     if (close_requested() || gui().clock_ms() >= deadline) {
       if (want_answer) ++c.owed;
       return Wait::kTimedOut;
     }
+    if (!signals_held() && intr_accepted()) dispatch_signals();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "runtime/base/os/dde.h"
+#include "runtime/base/os/signals.h"
 #include "runtime/base/services/plain.h"
 #include "tests/support/install.h"
 
@@ -32,7 +33,9 @@ class PumpingGui : public kor::PlainGui {
   void gui_idle_pump() override {
     advance(step_ms);
     if (++pumps == close_at) kor::screen().state().forced_escape = -1;
+    if (pumps == term_at) raise(SIGTERM);
   }
+  int term_at = -1;
   int64_t step_ms = 5000;
   int pumps = 0;
   int close_at = -1;
@@ -201,6 +204,14 @@ TEST_F(Dde, SilentAndVanishingPeers) {
   EXPECT_EQ(clock.pumps, clock.close_at);
   EXPECT_EQ(kor::dde_last_error(), kor::kDdeExecTimeout);
   kor::screen().state().forced_escape = 0;
+
+  // So does a termination signal that waits to be acted on.
+  kor::catch_signal(SIGTERM, nullptr);
+  clock.term_at = clock.pumps + 2;
+  EXPECT_EQ(execute(q, "[wait]"), 0);
+  EXPECT_EQ(clock.pumps, clock.term_at);
+  kor::uncatch_signal(SIGTERM);
+  kor::reset_signal_state();
 
   int r = initiate("rude", "t");
   int late = initiate("late", "t");
