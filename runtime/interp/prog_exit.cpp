@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/base/os/dde.h"
+#include "runtime/base/os/dir_scan.h"
+#include "runtime/base/os/mail.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/interp/loader.h"
 #include "runtime/interp/prog_frame.h"
@@ -51,12 +54,16 @@ void free_run_programs() {
   if (!run) return;
   for (ProgFrame *p = run->programs; p; p = p->next) {
     set_program(p);
+    dde_terminate_program();
     free_program_tables(*p);
   }
   run->programs = run;
   run->next = nullptr;
   run->executing = nullptr;
   set_program(run);
+  dde_terminate_program();
+  dir_close();
+  mail_cancel();
 }
 
 void prog_exit(int status) {

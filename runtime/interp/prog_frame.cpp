@@ -1,6 +1,8 @@
 // The current program, the run frame and the run's process-wide values.
 #include "runtime/interp/prog_frame.h"
 
+#include "runtime/base/os/dde.h"
+
 namespace kor {
 
 ProgFrame *g_current_program = nullptr;
@@ -9,6 +11,7 @@ ScreenFrame *g_screen_top = nullptr;
 
 void set_program(ProgFrame *p) {
   g_current_program = p;
+  dde_set_program(p);
   if (p && p->run) g_run_frame = p->run;
   g_screen_top = g_run_frame ? g_run_frame->screen_top : nullptr;
 }
