@@ -1,7 +1,8 @@
 #!/bin/sh
 # Lay out a KORVEL installation for tests and the demo:
 #   make_install.sh ROOT BUILD_BIN
-# ROOT gets bin/ (links to every built program and stand-in), lib/ (a
+# ROOT gets bin/ (links to every built program and stand-in; korprint is
+# the stand-in while no report manager is built), lib/ (a
 # koruser naming the current account at level 9), nls/ and sysinfo/.
 # Nothing outside ROOT is touched.
 set -eu
@@ -14,6 +15,10 @@ if [ -d "$bin" ]; then
     [ -f "$p" ] && [ -x "$p" ] || continue
     ln -sf "$p" "$root/bin/$(basename "$p")"
   done
+  # The report manager's conversion stand-in, until the report manager exists.
+  if [ ! -e "$root/bin/korprint" ] && [ -x "$bin/korprint-standin" ]; then
+    ln -sf "$bin/korprint-standin" "$root/bin/korprint"
+  fi
 fi
 login=$(id -un | tr 'A-Z' 'a-z')
 [ -f "$root/lib/koruser" ] || printf '%s:9::Test User:::a:::\n' "$login" > "$root/lib/koruser"
