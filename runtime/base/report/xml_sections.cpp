@@ -11,15 +11,18 @@ namespace kor {
 
 static bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-// "\" separators; a leading run of separators becomes one; 199 characters.
+// "\" separators, runs of separators made one, no trailing separator;
+// 199 characters.
 static std::string section_key(const std::string& path) {
   std::string p;
-  size_t i = 0;
-  if (!path.empty() && is_separator(path[0])) {
-    p += '\\';
-    while (i < path.size() && is_separator(path[i])) i++;
+  for (char c : path) {
+    if (!is_separator(c))
+      p += c;
+    else if (p.empty() || p.back() != '\\')
+      p += '\\';
   }
-  for (; i < path.size(); i++) p += is_separator(path[i]) ? '\\' : path[i];
+  if (p.size() > 1 && p.back() == '\\') p.pop_back();
+  if (p.empty() || p == "\\") p = "\\_";  // a path without a name: as an empty name
   if (p.size() > REPORT_PATH_MAX) p.resize(REPORT_PATH_MAX);
   return p;
 }

@@ -73,7 +73,8 @@ const char *xml_escape(const unsigned char *p, const unsigned char *end, int *ex
     return buf;
   }
   if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-    buf[0] = static_cast<char>(map_control_byte(static_cast<unsigned char>(c)));
+    // As report_putc maps them; a form feed may not stand in XML either.
+    buf[0] = c == '\f' ? '+' : static_cast<char>(map_control_byte(static_cast<unsigned char>(c)));
     buf[1] = 0;
     return buf;
   }

@@ -26,6 +26,15 @@ std::string xsl_text(const std::string& s) {
   return out;
 }
 
+std::string xsl_attr(const std::string& s) {
+  std::string out;
+  for (char c : xsl_text(s)) {
+    out += c;
+    if (c == '{' || c == '}') out += c;
+  }
+  return out;
+}
+
 uint32_t css_colour(uint32_t rgb15) {
   auto part = [](uint32_t c) { return c == 31 ? 255u : c * 8; };
   return part((rgb15 >> 10) & 31) << 16 | part((rgb15 >> 5) & 31) << 8 | part(rgb15 & 31);

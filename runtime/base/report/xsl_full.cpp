@@ -82,7 +82,7 @@ static std::string select_list(const std::vector<const xml_section *>& list) {
 static bool write_toggle(std::string& out, const xml_section *s, int line) {
   auto list = children_at(s, line, true);
   if (list.empty()) return false;
-  std::string images = xsl_text(xml_images_address());
+  std::string images = xsl_attr(xml_images_address());
   bool hidden = list[0]->flags & XS_HIDDEN;
   out += " <xsl:if test=\"" + select_list(list) + "\">\n";
   out += " <div style=\"left: 0; position: absolute\">\n";
@@ -144,7 +144,7 @@ static void write_field(std::string& out, report_desc *r, const xml_field *f, bo
 static bool write_wrapper(std::string& out, const report_desc *r, const xml_section *s,
                           std::string& colour) {
   if (!s->label.empty()) {
-    out += " <div class=\"" + xsl_text(s->label) + "\">\n";
+    out += " <div class=\"" + xsl_attr(s->label) + "\">\n";
     return true;
   }
   if (s->foreground) {
@@ -155,11 +155,11 @@ static bool write_wrapper(std::string& out, const report_desc *r, const xml_sect
     return true;
   }
   if (s->path == "\\page_header") {
-    colour = xsl_text(xsl_setting("KORXMLHEADERFG", "white"));
+    colour = xsl_attr(xsl_setting("KORXMLHEADERFG", "white"));
     out += " <div style=\"color:" + colour;
     const char *bg = std::getenv("KORXMLHEADERBG");
     if (bg && *bg)
-      out += "; background-color: " + xsl_text(bg);
+      out += "; background-color: " + xsl_attr(bg);
     else
       out += "; background-color:#003399";
     out += ";width:" + ex_units(r->width) + "\">\n";

@@ -10,6 +10,9 @@ namespace kor {
 std::string xsl_setting(const char *name, const char *def);
 // Text escaped for XML.
 std::string xsl_text(const std::string& s);
+// Text escaped for an attribute of a literal result element, where
+// braces stand for themselves only when doubled.
+std::string xsl_attr(const std::string& s);
 // "#rrggbb" of a 15-bit colour.
 std::string css_hex(uint32_t rgb15);
 // The font size when printed: KORXMLPRINTSIZE, else by the report width.

@@ -15,7 +15,7 @@
 #include "tests/support/recording_services.h"
 
 class ReportTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     setenv("REPORTDIR", dir.path().c_str(), 1);
     for (const char *v : {"KORXMLREPORTS", "KORDEFDEPTH", "KORXMLPRINTSIZE", "KORXMLDISPLAYSIZE",
