@@ -9,6 +9,7 @@
 
 #include "runtime/base/report/print_link.h"
 #include "runtime/base/report/report_internal.h"
+#include "runtime/base/report/style_sheet.h"
 #include "runtime/base/report/xml_report.h"
 
 namespace kor {
@@ -76,6 +77,7 @@ static void finish_xml(report_desc *r) {
   }
   report_xml_close_body(r);
   report_put_str(r, "</report>\r\n");
+  if ((r->flags & RF_XSL_STALE) && !(r->flags & RF_CUSTOM_XSL)) write_basic_xsl(r);
 }
 
 void report_close(report_desc *r) {
