@@ -265,3 +265,24 @@ TEST_F(TextSpool, ScreenReportWaitsPerFullWindow) {
   kor::report_close(&r);
   EXPECT_EQ(r.spool_name, "");
 }
+
+TEST_F(TextSpool, FullPageReportComposesItsPage) {
+  report_desc r;
+  r.flags = kor::RF_FULL_PAGE;
+  open(r, false, 5, 20);
+  for (int page = 0; page < 2; page++) {
+    kor::report_select_page_line(&r, 3);
+    place(r, 2, "third");
+    kor::report_select_page_line(&r, 1);
+    place(r, 1, page ? "again" : "first");
+    r.flags &= ~kor::RF_NOTHING_YET;  // as a PRINT into the page does
+    if (page == 0) {
+      ASSERT_EQ(kor::report_page(&r, 0), 0);
+    }
+  }
+  kor::report_select_page_line(&r, 9);  // outside the page: line 1
+  place(r, 7, "+1");
+  std::string path = r.spool_name;
+  kor::report_close(&r);
+  EXPECT_EQ(body(read_file(path)), "first\n\n third\n\fagain +1\n\n third\n");
+}

@@ -405,3 +405,17 @@ TEST_F(XmlReport, ViewOnlyReportWithoutAViewerStays) {
   EXPECT_NE(access(path.c_str(), F_OK), 0);
   EXPECT_NE(access(kor::style_sheet_path(path).c_str(), F_OK), 0);
 }
+
+TEST_F(FullReport, SkipToClosesSectionsAndWritesLineBreaks) {
+  ASSERT_EQ(put("a", "1", 1), 0);
+  ASSERT_EQ(kor::xml_newlines(&r, 5, true), 0);
+  EXPECT_EQ(r.line, 5);
+  ASSERT_EQ(put("b", "2", 1), 0);
+  std::string xml = close_and_read();
+  EXPECT_NE(xml.find("<detail tag=\"0\">\r\n<a>1</a>\r\n</detail>\r\n<br/><br/><br/><br/>\r\n"
+                     "<detail tag=\"1\">\r\n<b>2</b></detail>\r\n</report>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xsl.find("<xsl:template match=\"/report/br\">"), std::string::npos);
+  EXPECT_FALSE(xml_check::transform(xsl, xml).empty());
+}
