@@ -36,6 +36,7 @@ int report_view_refresh(report_desc *r, bool force) {
   if (!r->view_started) {
     if (r->pages > 1 && report_view_start(r) < 0) {
       r->flags &= ~RF_LIVE_VIEW;
+      report_globals().live_view_open = false;  // another report may be shown
       return -1;
     }
     return 0;

@@ -391,6 +391,21 @@ TEST_F(XmlReport, ViewOnlyReportWithoutAViewerStays) {
     kor::report_close(&r);
     EXPECT_EQ(r.spool_name, path) << how;
     EXPECT_NE(read_file(path).find("seen"), std::string::npos) << how;
+    EXPECT_FALSE(kor::report_globals().live_view_open) << how;
+  }
+  {  // a view that failed to start leaves the next report free to be shown
+    report_desc a, b;
+    setenv("KORXMLREPORTS", "on", 1);
+    ASSERT_EQ(kor::report_open(&a, "A"), 0);
+    line(a, "1");
+    kor::report_page(&a, 0);
+    line(a, "2");
+    kor::report_page(&a, 0);
+    EXPECT_FALSE(a.flags & kor::RF_LIVE_VIEW);
+    ASSERT_EQ(kor::report_open(&b, "B"), 0);
+    EXPECT_TRUE(b.flags & kor::RF_LIVE_VIEW);
+    kor::report_close(&b);
+    kor::report_close(&a);
   }
   RecordingViewer viewer;  // with a viewer that started, a view-only report goes
   kor::set_report_printing(&viewer);
