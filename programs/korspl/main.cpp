@@ -1,9 +1,11 @@
 // korspl: the runtime engine.  Runs headless (the screen model in memory,
 // keys from KORVEL_KEYS or standard input) until the GUI front end exists.
 #include "gui/headless/headless.h"
+#include "runtime/base/report/report.h"
 #include "runtime/interp/runtime_main.h"
 
 int main(int argc, char **argv) {
   kor::headless::install();
+  kor::set_report_direct_printing(true);
   return kor::runtime_main(argc, argv);
 }

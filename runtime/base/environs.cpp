@@ -104,7 +104,7 @@ static void set_installation_value(std::string_view key, std::string_view value,
   } else if (key == "date_separator") {
     r.date_sep = c;
   } else if (key == "char_mode") {
-    r.char_mode = c == 'D' ? 'D' : 'S';
+    r.char_mode = (c == 'D' || c == 'M') ? c : 'S';
   } else if (key == "table_sharing") {
     r.table_sharing = (c == 'N' || c == 'S') ? c : 'M';
   } else if (key == "strict_numbers") {

@@ -20,7 +20,7 @@ struct RegionalSettings {
   std::array<std::string, 7> weekday_names{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                            "Thursday", "Friday", "Saturday"};
   int timeout_minutes = 0;       // 0: no inactivity time-out
-  char char_mode = 'S';          // 'S' single-byte, 'D' double-byte
+  char char_mode = 'S';          // 'S' single-byte, 'D' double-byte, 'M' UTF-8 in XML reports
   char table_sharing = 'M';      // 'M' map and share, 'N'/'S' private copy
   bool strict_numbers = false;
 };

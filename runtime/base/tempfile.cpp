@@ -16,6 +16,8 @@ static release_handle_fn release_hook = nullptr;
 
 void set_release_handle_hook(release_handle_fn fn) { release_hook = fn; }
 
+bool release_file_handle() { return release_hook && release_hook(); }
+
 std::string temp_dir() {
   for (const char *name : {"TMPDIR", "TEMP"}) {
     const char *v = std::getenv(name);
@@ -75,7 +77,7 @@ int temp_name(std::string& out, int kind) {
 
 static int create_exclusive(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && release_hook && release_hook())
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && release_file_handle())
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   return fd;
 }

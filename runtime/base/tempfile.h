@@ -32,5 +32,7 @@ int temp_file_open(const std::string& dir, const std::string& prefix, const std:
 // a lookup file); returns true when it did.
 using release_handle_fn = bool (*)();
 void set_release_handle_hook(release_handle_fn fn);
+// Runs the hook; true when a descriptor was released.
+bool release_file_handle();
 
 }  // namespace kor

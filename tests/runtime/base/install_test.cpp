@@ -219,6 +219,16 @@ TEST(Regional, InstallationSettings) {
   EXPECT_TRUE(r.strict_numbers);
 }
 
+TEST(Regional, CharacterModes) {
+  for (auto [value, mode] : {std::pair{"M", 'M'}, {"D", 'D'}, {"S", 'S'}, {"X", 'S'}}) {
+    kor_test::TempDir t;
+    t.write("regional", std::string("char_mode = ") + value + "\n");
+    kor::RegionalSettings r;
+    kor::read_installation_settings(t.file("regional"), r);
+    EXPECT_EQ(r.char_mode, mode) << value;
+  }
+}
+
 // The whole start-up as a program sees it, in a fresh process.
 TEST(Probe, PrintsDirectoriesAndSettings) {
   kor_test::TestInstall inst;

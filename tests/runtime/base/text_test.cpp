@@ -36,10 +36,13 @@ TEST(LetterCase, DoubleByte) {
   std::string u("\x82" "A" "B", 3);
   EXPECT_EQ(kor::lower_str(u), 1);
   EXPECT_EQ(u, "\x82" "Ab");
+  for (char single : {'S', 'M'}) {  // M is UTF-8 only for XML reports
+    kor::regional().char_mode = single;
+    char v[] = "\x82\x61";
+    EXPECT_EQ(kor::upper_str(v), 1);
+    EXPECT_STREQ(v, "\x82\x41") << single;
+  }
   kor::regional().char_mode = saved;
-  char v[] = "\x82\x61";
-  EXPECT_EQ(kor::upper_str(v), 1);  // single-byte mode again
-  EXPECT_STREQ(v, "\x82\x41");
 }
 
 struct Match {
