@@ -11,11 +11,11 @@
 #include <new>
 #include <string_view>
 
-#include "runtime/base/clock.h"
-#include "runtime/base/dates.h"
-#include "runtime/base/edit.h"
-#include "runtime/base/picture.h"
-#include "runtime/base/regional.h"
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/dates/dates.h"
+#include "runtime/base/edit/edit.h"
+#include "runtime/base/edit/picture.h"
+#include "runtime/base/install/regional.h"
 
 
 namespace {

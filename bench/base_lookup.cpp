@@ -15,8 +15,8 @@
 #include <new>
 #include <string>
 
-#include "runtime/base/install.h"
-#include "runtime/base/messages.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/messages/messages.h"
 #include "runtime/base/verbs.h"
 
 

@@ -11,8 +11,8 @@
 #include <new>
 #include <x86intrin.h>
 
-#include "runtime/base/stack.h"
-#include "runtime/base/storage.h"
+#include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
 
 
 using namespace kor;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 #include "runtime/data/btrieve.h"
 #include "runtime/data/recman/recman.h"
 #include "runtime/data/table_base.h"

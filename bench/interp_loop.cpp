@@ -17,13 +17,13 @@
 #include <cstdlib>
 
 #include "bench/alloc_count.h"
-#include "runtime/base/storage.h"
-#include "runtime/interp/block_runner.h"
-#include "runtime/interp/execute.h"
-#include "runtime/interp/loader.h"
+#include "runtime/base/values/storage.h"
+#include "runtime/interp/exec/block_runner.h"
+#include "runtime/interp/exec/execute.h"
+#include "runtime/interp/load/loader.h"
 #include "runtime/optab/op_layout.h"
-#include "runtime/interp/prog_frame.h"
-#include "runtime/interp/run_options.h"
+#include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/run/run_options.h"
 #include "tests/support/install.h"
 #include "tests/support/optab_builder.h"
 

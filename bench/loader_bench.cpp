@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include "runtime/base/regional.h"
-#include "runtime/interp/loader.h"
-#include "runtime/interp/prog_frame.h"
-#include "runtime/interp/run_options.h"
+#include "runtime/base/install/regional.h"
+#include "runtime/interp/load/loader.h"
+#include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/run/run_options.h"
 #include "tests/support/install.h"
 #include "tests/support/optab_builder.h"
 

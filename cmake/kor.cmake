@@ -25,7 +25,7 @@ endfunction()
 
 # kor_library(name DEPS libs...): a static library of every .cpp below the
 # calling directory.  Headers are included by their path from the top,
-# for example #include "runtime/base/stack.h".
+# for example #include "runtime/base/values/stack.h".
 function(kor_library name)
   cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

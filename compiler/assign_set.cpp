@@ -15,8 +15,8 @@
 #include "compiler/modes.h"
 #include "compiler/ops_area.h"
 #include "compiler/options.h"
-#include "runtime/base/numeric.h"
-#include "runtime/base/storage.h"
+#include "runtime/base/values/numeric.h"
+#include "runtime/base/values/storage.h"
 #include "runtime/base/verbs.h"
 
 namespace kor {

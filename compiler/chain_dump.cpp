@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 
 namespace kor {
 

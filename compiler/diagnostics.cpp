@@ -10,7 +10,7 @@
 #include "compiler/diag_table.h"
 #include "compiler/lexer.h"
 #include "compiler/recovery.h"
-#include "runtime/base/paths.h"
+#include "runtime/base/install/paths.h"
 
 namespace kor {
 

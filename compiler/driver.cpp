@@ -21,11 +21,11 @@
 #include "compiler/options.h"
 #include "compiler/recovery.h"
 #include "compiler/writer.h"
-#include "runtime/base/clock.h"
-#include "runtime/base/environs.h"
-#include "runtime/base/install.h"
-#include "runtime/base/messages.h"
-#include "runtime/base/user.h"
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/install/environs.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/messages/messages.h"
+#include "runtime/base/install/user.h"
 #include "runtime/base/verbs.h"
 
 namespace kor {

@@ -8,7 +8,7 @@
 #include "compiler/lexer.h"
 #include "compiler/options.h"
 #include "compiler/ops_area.h"
-#include "runtime/base/numeric.h"
+#include "runtime/base/values/numeric.h"
 #include "runtime/base/verbs.h"
 #include "runtime/optab/functions.h"
 #include "runtime/optab/layout.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "compiler/expr.h"
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 
 namespace kor {
 

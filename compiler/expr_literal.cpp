@@ -12,8 +12,8 @@
 #include "compiler/expr_internal.h"
 #include "compiler/lexer.h"
 #include "compiler/ops_area.h"
-#include "runtime/base/dates.h"
-#include "runtime/base/numeric.h"
+#include "runtime/base/dates/dates.h"
+#include "runtime/base/values/numeric.h"
 #include "runtime/base/verbs.h"
 #include "runtime/optab/layout.h"
 

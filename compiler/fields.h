@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 
 namespace kor {
 

@@ -8,7 +8,7 @@
 #include "compiler/expr.h"
 #include "compiler/fields.h"
 #include "compiler/lex_internal.h"
-#include "runtime/base/picture.h"
+#include "runtime/base/edit/picture.h"
 #include "runtime/base/verbs.h"
 #include "runtime/optab/functions.h"
 #include "runtime/optab/layout.h"

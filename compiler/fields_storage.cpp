@@ -7,7 +7,7 @@
 #include "compiler/diagnostics.h"
 #include "compiler/fields.h"
 #include "compiler/fields_internal.h"
-#include "runtime/base/storage.h"
+#include "runtime/base/values/storage.h"
 
 namespace kor {
 

@@ -13,7 +13,7 @@
 #include "compiler/lexer.h"
 #include "compiler/lock_blocks.h"
 #include "compiler/ops_area.h"
-#include "runtime/base/storage.h"
+#include "runtime/base/values/storage.h"
 #include "runtime/base/verbs.h"
 
 namespace kor {

@@ -10,8 +10,8 @@
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
 #include "compiler/recovery.h"
-#include "runtime/base/dates.h"
-#include "runtime/base/fatal.h"
+#include "runtime/base/dates/dates.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/base/services/plain.h"
 #include "runtime/base/verbs.h"
 

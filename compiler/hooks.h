@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 
 namespace kor {
 

@@ -4,8 +4,8 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/lex_internal.h"
-#include "runtime/base/dates.h"
-#include "runtime/base/numeric.h"
+#include "runtime/base/dates/dates.h"
+#include "runtime/base/values/numeric.h"
 #include "runtime/base/verbs.h"
 
 namespace kor {

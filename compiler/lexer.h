@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 
 namespace kor {
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "compiler/diagnostics.h"
-#include "runtime/base/numeric.h"
+#include "runtime/base/values/numeric.h"
 #include "runtime/optab/layout.h"
 
 namespace kor {

@@ -11,9 +11,9 @@
 #include "compiler/lexer.h"
 #include "compiler/options.h"
 #include "compiler/recovery.h"
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/process.h"
-#include "runtime/base/tempfile.h"
+#include "runtime/base/install/tempfile.h"
 
 namespace kor {
 

@@ -20,8 +20,8 @@
 #include "compiler/ops_area.h"
 #include "compiler/options.h"
 #include "compiler/recovery.h"
-#include "runtime/base/clock.h"
-#include "runtime/base/install.h"
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/process.h"
 #include "runtime/optab/layout.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "runtime/base/fatal.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 

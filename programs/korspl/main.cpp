@@ -2,7 +2,7 @@
 // keys from KORVEL_KEYS or standard input) until the GUI front end exists.
 #include "gui/headless/headless.h"
 #include "runtime/base/report/report.h"
-#include "runtime/interp/runtime_main.h"
+#include "runtime/interp/run/runtime_main.h"
 
 int main(int argc, char **argv) {
   kor::headless::install();

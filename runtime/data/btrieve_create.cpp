@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 #include "runtime/data/btrieve_internal.h"
 #include "runtime/data/table_base.h"
 

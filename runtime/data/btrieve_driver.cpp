@@ -3,7 +3,7 @@
 // and the mapping of record-manager statuses to the file layer's codes.
 #include <cstring>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "runtime/base/services/gui.h"
-#include "runtime/base/tempfile.h"
+#include "runtime/base/install/tempfile.h"
 
 namespace kor::btrieve {
 

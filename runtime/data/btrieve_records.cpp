@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "runtime/base/services/screen.h"
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 #include "runtime/data/btrieve_internal.h"
 #include "runtime/data/data_hooks.h"
 #include "runtime/data/table_base.h"

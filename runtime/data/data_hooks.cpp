@@ -2,7 +2,7 @@
 // reports once it has installed them, the plain fatal ending before.
 #include "runtime/data/data_hooks.h"
 
-#include "runtime/base/fatal.h"
+#include "runtime/base/messages/fatal.h"
 
 namespace kor {
 

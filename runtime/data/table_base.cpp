@@ -1,7 +1,7 @@
 // The current table base, checked reads through it, and rec_offs.
 #include "runtime/data/table_base.h"
 
-#include "runtime/base/fatal.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/data/data_hooks.h"
 
 namespace kor {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/type_word.h"
 
 namespace kor {
 

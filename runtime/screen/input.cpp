@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/fatal.h"
-#include "runtime/base/messages.h"
+#include "runtime/base/messages/fatal.h"
+#include "runtime/base/messages/messages.h"
 #include "runtime/base/os/alarm.h"
-#include "runtime/base/regional.h"
+#include "runtime/base/install/regional.h"
 #include "runtime/screen/bridge.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"

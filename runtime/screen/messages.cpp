@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/messages.h"
+#include "runtime/base/messages/messages.h"
 #include "runtime/screen/bridge.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"

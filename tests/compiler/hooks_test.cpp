@@ -7,10 +7,10 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
-#include "runtime/base/fatal.h"
+#include "runtime/base/messages/fatal.h"
 #include "compiler/hooks.h"
 #include "compiler/recovery.h"
-#include "runtime/base/stack.h"
+#include "runtime/base/values/stack.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "runtime/base/storage.h"
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/storage.h"
+#include "runtime/base/values/type_word.h"
 
 namespace kor_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/fatal.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/base/services/plain.h"
 
 namespace kor_test {

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/base/clock.h"
-#include "runtime/base/dates.h"
-#include "runtime/base/edit.h"
-#include "runtime/base/environs.h"
-#include "runtime/base/picture.h"
-#include "runtime/base/regional.h"
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/dates/dates.h"
+#include "runtime/base/edit/edit.h"
+#include "runtime/base/install/environs.h"
+#include "runtime/base/edit/picture.h"
+#include "runtime/base/install/regional.h"
 #include "tools/probe/probe.h"
 
 namespace {

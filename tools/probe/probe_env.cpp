@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/base/environs.h"
-#include "runtime/base/install.h"
-#include "runtime/base/letter_case.h"
-#include "runtime/base/messages.h"
-#include "runtime/base/paths.h"
-#include "runtime/base/regional.h"
-#include "runtime/base/tempfile.h"
-#include "runtime/base/user.h"
+#include "runtime/base/install/environs.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/values/letter_case.h"
+#include "runtime/base/messages/messages.h"
+#include "runtime/base/install/paths.h"
+#include "runtime/base/install/regional.h"
+#include "runtime/base/install/tempfile.h"
+#include "runtime/base/install/user.h"
 #include "runtime/base/verbs.h"
-#include "runtime/base/wildcard.h"
+#include "runtime/base/text/wildcard.h"
 #include "tools/probe/probe.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "runtime/base/report/report.h"
 #include "runtime/base/report/xml_report.h"
 #include "runtime/base/services/screen.h"
-#include "runtime/base/user.h"
+#include "runtime/base/install/user.h"
 #include "tools/probe/probe.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/compare.h"
-#include "runtime/base/stack.h"
-#include "runtime/base/storage.h"
+#include "runtime/base/values/compare.h"
+#include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
 #include "tools/probe/probe.h"
 
 namespace {

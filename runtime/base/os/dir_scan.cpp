@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "runtime/base/wildcard.h"
+#include "runtime/base/text/wildcard.h"
 
 namespace kor {
 

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/mail.h"
 #include "runtime/base/os/os_text.h"
 #include "runtime/base/os/process.h"
-#include "runtime/base/tempfile.h"
+#include "runtime/base/install/tempfile.h"
 
 namespace kor {
 

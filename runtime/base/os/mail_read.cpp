@@ -10,10 +10,10 @@
 #include <fstream>
 #include <vector>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/mail.h"
 #include "runtime/base/os/os_text.h"
-#include "runtime/base/user.h"
+#include "runtime/base/install/user.h"
 
 namespace kor {
 

@@ -16,12 +16,12 @@
 #include <ctime>
 #include <fstream>
 
-#include "runtime/base/clock.h"
-#include "runtime/base/install.h"
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/mail.h"
 #include "runtime/base/os/os_text.h"
 #include "runtime/base/os/process.h"
-#include "runtime/base/user.h"
+#include "runtime/base/install/user.h"
 
 extern char **environ;
 

@@ -22,7 +22,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"

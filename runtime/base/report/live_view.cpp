@@ -2,7 +2,7 @@
 // written, refreshed at most every ten seconds and at close.
 #include <unistd.h>
 
-#include "runtime/base/clock.h"
+#include "runtime/base/dates/clock.h"
 #include "runtime/base/report/print_link.h"
 #include "runtime/base/report/report_internal.h"
 #include "runtime/base/report/style_sheet.h"

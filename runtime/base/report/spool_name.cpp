@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/base/clock.h"
-#include "runtime/base/install.h"
-#include "runtime/base/paths.h"
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/install/paths.h"
 #include "runtime/base/report/report_internal.h"
 #include "runtime/base/services/screen.h"
-#include "runtime/base/tempfile.h"
+#include "runtime/base/install/tempfile.h"
 
 namespace kor {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/fatal.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/base/report/report_internal.h"
 #include "runtime/base/report/style_sheet.h"
 #include "runtime/base/report/xml_report.h"
 #include "runtime/base/services/screen.h"
-#include "runtime/base/user.h"
+#include "runtime/base/install/user.h"
 
 namespace kor {
 

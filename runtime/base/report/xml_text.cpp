@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/base/regional.h"
+#include "runtime/base/install/regional.h"
 #include "runtime/base/report/report_internal.h"
 #include "runtime/base/report/xml_report.h"
 

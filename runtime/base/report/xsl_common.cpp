@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/report/report_internal.h"
 #include "runtime/base/report/style_sheet.h"
 #include "runtime/base/report/xml_report.h"

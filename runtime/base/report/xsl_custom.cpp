@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/report/report_internal.h"
 #include "runtime/base/report/style_sheet.h"
 #include "runtime/base/report/xsl_internal.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/base/fatal.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/base/services/plain.h"
 
 namespace kor {

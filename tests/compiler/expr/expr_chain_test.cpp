@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "expr_fixture.h"
-#include "runtime/base/dates.h"
+#include "runtime/base/dates/dates.h"
 
 namespace kor_test {
 namespace {

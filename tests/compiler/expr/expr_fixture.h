@@ -17,7 +17,7 @@
 #include "compiler/ops_area.h"
 #include "compiler/options.h"
 #include "compiler/recovery.h"
-#include "runtime/base/numeric.h"
+#include "runtime/base/values/numeric.h"
 #include "runtime/optab/layout.h"
 
 namespace kor_test {

@@ -1,6 +1,6 @@
 // SWITCH and CASE: the CASE chain, the value entries of numbers, texts
 // and screen modes, the no-match target and the comparison flags.
-#include "runtime/base/storage.h"
+#include "runtime/base/values/storage.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
 namespace kor_test {

@@ -7,7 +7,7 @@
 
 #include "compiler/driver.h"
 #include "compiler/writer.h"
-#include "runtime/base/clock.h"
+#include "runtime/base/dates/clock.h"
 #include "tests/compiler/unit/unit_fixture.h"
 #include "tests/support/install.h"
 

@@ -8,7 +8,7 @@
 
 #include "gui/headless/headless.h"
 #include "runtime/base/os/alarm.h"
-#include "runtime/base/regional.h"
+#include "runtime/base/install/regional.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 #include "tests/support/recording_services.h"

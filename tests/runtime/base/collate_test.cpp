@@ -1,5 +1,5 @@
 // Collation order of texts and keys (no national table: plain order).
-#include "runtime/base/collate.h"
+#include "runtime/base/values/collate.h"
 
 #include <gtest/gtest.h>
 

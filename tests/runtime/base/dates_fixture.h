@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "runtime/base/clock.h"
-#include "runtime/base/dates.h"
-#include "runtime/base/regional.h"
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/dates/dates.h"
+#include "runtime/base/install/regional.h"
 
 namespace kor_test {
 

@@ -1,6 +1,6 @@
 // Calendar arithmetic, the date, time and date-time readers and the local
 // time offset.
-#include "runtime/base/dates.h"
+#include "runtime/base/dates/dates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Showing values: edit_value by type letter, edit_mask and edit_date_mask
 // through pictures, and the one-shot flags.
-#include "runtime/base/edit.h"
+#include "runtime/base/edit/edit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "runtime/base/picture.h"
+#include "runtime/base/edit/picture.h"
 #include "tests/runtime/base/dates_fixture.h"
 
 namespace {

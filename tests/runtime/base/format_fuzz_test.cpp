@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "runtime/base/dates.h"
-#include "runtime/base/edit.h"
-#include "runtime/base/picture.h"
+#include "runtime/base/dates/dates.h"
+#include "runtime/base/edit/edit.h"
+#include "runtime/base/edit/picture.h"
 #include "tests/runtime/base/dates_fixture.h"
 
 namespace {

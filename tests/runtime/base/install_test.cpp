@@ -1,5 +1,5 @@
 // Installation directories, environs and the regional overrides.
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/base/environs.h"
+#include "runtime/base/install/environs.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 

@@ -1,12 +1,12 @@
 // The message catalogue: defaults, translation files and unknown numbers.
-#include "runtime/base/messages.h"
+#include "runtime/base/messages/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 

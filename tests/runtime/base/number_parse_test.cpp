@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "runtime/base/edit.h"
-#include "runtime/base/numeric.h"
+#include "runtime/base/edit/edit.h"
+#include "runtime/base/values/numeric.h"
 #include "tests/runtime/base/dates_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "runtime/base/numeric.h"
-#include "runtime/base/type_word.h"
+#include "runtime/base/values/numeric.h"
+#include "runtime/base/values/type_word.h"
 
 using namespace kor;
 

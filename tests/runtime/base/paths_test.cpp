@@ -1,5 +1,5 @@
 // Expanding variables in paths, normalising paths, and temporary files.
-#include "runtime/base/paths.h"
+#include "runtime/base/install/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "runtime/base/install.h"
-#include "runtime/base/tempfile.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/install/tempfile.h"
 #include "tests/support/install.h"
 
 namespace {

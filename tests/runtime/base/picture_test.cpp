@@ -1,5 +1,5 @@
 // scan_picture: masks, type words, widths and malformed pictures.
-#include "runtime/base/picture.h"
+#include "runtime/base/edit/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // switches, the recording double and the fatal ending.
 #include <gtest/gtest.h>
 
-#include "runtime/base/fatal.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/base/services/plain.h"
 #include "tests/support/recording_services.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/collate.h"
-#include "runtime/base/compare.h"
-#include "runtime/base/numeric.h"
-#include "runtime/base/stack.h"
-#include "runtime/base/storage.h"
+#include "runtime/base/values/collate.h"
+#include "runtime/base/values/compare.h"
+#include "runtime/base/values/numeric.h"
+#include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
 #include "tests/support/recording_services.h"
 
 using namespace kor;

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "runtime/base/storage.h"
+#include "runtime/base/values/storage.h"
 
 using namespace kor;
 

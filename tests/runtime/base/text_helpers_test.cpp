@@ -1,5 +1,5 @@
 // Byte and text helpers.
-#include "runtime/base/text_helpers.h"
+#include "runtime/base/text/text_helpers.h"
 
 #include <gtest/gtest.h>
 

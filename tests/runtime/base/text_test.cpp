@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "runtime/base/letter_case.h"
-#include "runtime/base/regional.h"
-#include "runtime/base/wildcard.h"
+#include "runtime/base/values/letter_case.h"
+#include "runtime/base/install/regional.h"
+#include "runtime/base/text/wildcard.h"
 #include "tests/support/run.h"
 
 namespace {

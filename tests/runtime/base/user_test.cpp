@@ -1,6 +1,6 @@
 // The user profile: koruser lines, applying an entry, and the program's
 // start with a registered, an unregistered and a missing user.
-#include "runtime/base/user.h"
+#include "runtime/base/install/user.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/install.h"
-#include "runtime/base/type_word.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/values/type_word.h"
 #include "runtime/data/btrieve.h"
-#include "runtime/base/tempfile.h"
+#include "runtime/base/install/tempfile.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/data/recman/recman.h"
 #include "runtime/data/table_base.h"

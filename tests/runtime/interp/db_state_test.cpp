@@ -1,6 +1,6 @@
 // The database-state notice: shown on a change of state, always while
 // locked, with its texts and the reason; -1 for a locked database.
-#include "runtime/interp/loader.h"
+#include "runtime/interp/load/loader.h"
 
 #include <gtest/gtest.h>
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/stack.h"
-#include "runtime/base/storage.h"
-#include "runtime/interp/block_runner.h"
-#include "runtime/interp/exec_services.h"
-#include "runtime/interp/execute.h"
-#include "runtime/interp/fatal_reports.h"
+#include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
+#include "runtime/interp/exec/block_runner.h"
+#include "runtime/interp/exec/exec_services.h"
+#include "runtime/interp/exec/execute.h"
+#include "runtime/interp/run/fatal_reports.h"
 #include "runtime/optab/op_layout.h"
-#include "runtime/interp/prog_frame.h"
-#include "runtime/interp/run_options.h"
-#include "runtime/interp/screen_frame.h"
+#include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/run/run_options.h"
+#include "runtime/interp/frames/screen_frame.h"
 #include "tests/support/optab_builder.h"
 #include "tests/support/recording_services.h"
 

@@ -3,11 +3,11 @@
 // list, the arguments read in the calling program and the RETURNING value
 // stored back there, the pair cached in the slot for the next call.
 #include "loader_fixture.h"
-#include "runtime/base/storage.h"
-#include "runtime/interp/block_runner.h"
+#include "runtime/base/values/storage.h"
+#include "runtime/interp/exec/block_runner.h"
 #include "runtime/optab/op_layout.h"
-#include "runtime/interp/prog_exit.h"
-#include "runtime/interp/procedure.h"
+#include "runtime/interp/run/prog_exit.h"
+#include "runtime/interp/frames/procedure.h"
 
 namespace loader_test {
 

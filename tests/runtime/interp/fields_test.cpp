@@ -4,7 +4,7 @@
 // own copy, read and written through its own record; subscripts outside
 // the field are reported.
 #include "exec_fixture.h"
-#include "runtime/interp/field_address.h"
+#include "runtime/interp/exec/field_address.h"
 
 namespace exec_test {
 

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "runtime/interp/loader.h"
+#include "runtime/interp/load/loader.h"
 #include "tests/support/install.h"
 
 namespace {

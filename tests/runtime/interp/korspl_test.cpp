@@ -6,7 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "runtime/base/user.h"
+#include "runtime/base/install/user.h"
 #include "tests/support/install.h"
 #include "tests/support/optab_builder.h"
 #include "tests/support/run.h"

@@ -3,8 +3,8 @@
 // against the caller's declaration.
 #include "loader_fixture.h"
 
-#include "runtime/interp/prog_exit.h"
-#include "runtime/interp/run_hooks.h"
+#include "runtime/interp/run/prog_exit.h"
+#include "runtime/interp/run/run_hooks.h"
 
 namespace loader_test {
 

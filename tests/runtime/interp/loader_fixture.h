@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "runtime/base/install.h"
-#include "runtime/base/regional.h"
-#include "runtime/base/user.h"
-#include "runtime/interp/loader.h"
-#include "runtime/interp/prog_frame.h"
-#include "runtime/interp/run_options.h"
-#include "runtime/interp/shared_table.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/install/regional.h"
+#include "runtime/base/install/user.h"
+#include "runtime/interp/load/loader.h"
+#include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/run/run_options.h"
+#include "runtime/interp/load/shared_table.h"
 #include "tests/support/install.h"
 #include "tests/support/optab_builder.h"
 #include "tests/support/recording_services.h"

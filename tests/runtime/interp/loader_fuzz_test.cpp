@@ -14,10 +14,10 @@
 #include <random>
 
 #include "loader_fixture.h"
-#include "runtime/base/storage.h"
-#include "runtime/interp/block_runner.h"
+#include "runtime/base/values/storage.h"
+#include "runtime/interp/exec/block_runner.h"
 #include "runtime/optab/op_layout.h"
-#include "runtime/interp/procedure.h"
+#include "runtime/interp/frames/procedure.h"
 
 namespace loader_test {
 

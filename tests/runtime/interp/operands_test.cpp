@@ -2,7 +2,7 @@
 // and roundings, every STRING edit on the element's bytes, and text items
 // from the table and from an NLS file.
 #include "exec_fixture.h"
-#include "runtime/interp/operands.h"
+#include "runtime/interp/exec/operands.h"
 
 namespace exec_test {
 

@@ -4,7 +4,7 @@
 // library slots, and runaway recursion.
 #include "exec_fixture.h"
 #include "runtime/base/services/plain.h"
-#include "runtime/interp/procedure.h"
+#include "runtime/interp/frames/procedure.h"
 
 namespace exec_test {
 

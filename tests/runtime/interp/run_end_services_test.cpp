@@ -4,8 +4,8 @@
 
 #include "runtime/base/os/dir_scan.h"
 #include "runtime/base/os/mail.h"
-#include "runtime/interp/prog_exit.h"
-#include "runtime/interp/prog_frame.h"
+#include "runtime/interp/run/prog_exit.h"
+#include "runtime/interp/frames/prog_frame.h"
 #include "tests/support/install.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // korspl's options: letters sharing one '-', arguments taken from the
 // next whole argument, the tty of -b, usage cases; the statistics and
 // language settings; -g and -s against the profile.
-#include "runtime/interp/run_options.h"
+#include "runtime/interp/run/run_options.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <vector>
 
-#include "runtime/base/regional.h"
-#include "runtime/base/user.h"
+#include "runtime/base/install/regional.h"
+#include "runtime/base/install/user.h"
 
 namespace {
 

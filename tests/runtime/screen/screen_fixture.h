@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/base/os/alarm.h"
-#include "runtime/base/regional.h"
+#include "runtime/base/install/regional.h"
 #include "runtime/screen/bridge.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"

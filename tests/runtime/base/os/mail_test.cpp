@@ -11,9 +11,9 @@
 #include <string>
 #include <utime.h>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/mail.h"
-#include "runtime/base/user.h"
+#include "runtime/base/install/user.h"
 #include "tests/support/install.h"
 
 namespace {

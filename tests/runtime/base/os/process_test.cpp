@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "runtime/base/install.h"
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/signals.h"
 #include "tests/support/install.h"
 #include "tests/support/recording_services.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "runtime/base/clock.h"
-#include "runtime/base/regional.h"
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/install/regional.h"
 #include "runtime/base/report/report.h"
 #include "runtime/base/report/xml_report.h"
 #include "tests/support/install.h"

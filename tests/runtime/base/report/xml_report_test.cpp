@@ -9,7 +9,7 @@
 #include <random>
 
 #include "runtime/base/report/print_link.h"
-#include "runtime/base/user.h"
+#include "runtime/base/install/user.h"
 #include "tests/runtime/base/report/report_fixture.h"
 #include "tests/runtime/base/report/xml_check.h"
 #include "tests/support/run.h"

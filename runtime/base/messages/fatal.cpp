@@ -1,0 +1,30 @@
+// Ending the program through the replaceable end-of-program hook.
+#include "runtime/base/messages/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/base/services/screen.h"
+
+namespace kor {
+
+static end_program_hook current_hook = nullptr;
+
+end_program_hook set_end_program_hook(end_program_hook hook) {
+  end_program_hook old = current_hook;
+  current_hook = hook;
+  return old;
+}
+
+void end_program(int code) {
+  if (current_hook) current_hook(code);
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void fatal_error(const char *text) {
+  screen().display_message_fmt("%s", text);
+  end_program(-1);
+}
+
+}  // namespace kor

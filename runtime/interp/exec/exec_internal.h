@@ -1,0 +1,69 @@
+// What the executor's files share: the outcome of one operation, the
+// handlers of the operation families, and checked access to the current
+// program's records.
+#pragma once
+#include <cstdint>
+
+#include "runtime/optab/op_layout.h"
+#include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/frames/screen_frame.h"
+
+namespace kor::exec {
+
+namespace ot = optab;
+
+// One operation either lets execution go on after a record (itself, or a
+// jump's target), or ends the chain with a result for execute's caller.
+struct Outcome {
+  uint32_t after = 0;
+  bool ends = false;
+  int32_t result = 0;
+};
+inline Outcome go_on(uint32_t after) { return Outcome{after, false, 0}; }
+inline Outcome end_with(int32_t result) { return Outcome{0, true, result}; }
+
+// The current program's operations.
+inline const ot::Table& table() { return current_program()->table; }
+// A field of a record that op_record (or a checked read) has sized to
+// hold it: read without a second check.
+inline uint32_t raw(const ot::Rec& r, ot::Field f) { return ot::get_raw(r.bytes(), f); }
+// The operation at offset, sized by its opcode; an opcode the executor
+// does not know (above 92, or a CASE record) ends the run.
+ot::Rec op_record(uint32_t offset);
+// A jump target: a record that must exist.
+uint32_t target(uint32_t offset);
+// Bytes of a record of at least size bytes (nullptr for offset 0).
+const unsigned char *bytes_at(uint32_t offset, uint32_t size);
+// The top screen frame's proc_record (nullptr when none).
+const unsigned char *proc_bytes();
+// Run an expression that must leave exactly one value; its truth, the
+// stack emptied.  what names the statement in the internal error.
+bool condition_true(uint32_t chain, const char *error_text);
+// A place where pending signals are acted on (every so many statements).
+void statement_boundary();
+
+// Families (execute_flow.cpp, execute_fields.cpp, execute_db.cpp,
+// execute_screen.cpp, execute_reports.cpp).
+Outcome op_if(const ot::Rec& r);
+Outcome op_while(const ot::Rec& r);
+Outcome op_repeat(const ot::Rec& r);
+Outcome op_do(const ot::Rec& r);
+Outcome op_exit(const ot::Rec& r);
+Outcome op_re_enter(const ot::Rec& r);
+Outcome op_statement_header(const ot::Rec& r);
+Outcome op_mode_test(const ot::Rec& r);
+
+void op_push_field(const ot::Rec& r);
+void op_push_field_part(const ot::Rec& r);
+void op_push_literal(const ot::Rec& r, char letter);
+void op_push_text(const ot::Rec& r);
+void op_assign(const ot::Rec& r);
+
+Outcome op_database(const ot::Rec& r);
+Outcome op_record_statement(const ot::Rec& r);
+
+Outcome op_screen(const ot::Rec& r);
+Outcome op_report(const ot::Rec& r);
+Outcome op_program(const ot::Rec& r);
+
+}  // namespace kor::exec

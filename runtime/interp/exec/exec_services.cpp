@@ -1,0 +1,90 @@
+// The default executor services: none of the operations is supplied, each
+// ends the run with an internal error naming it.  The debugger's queries
+// answer that no breakpoint is set and no stepping is on.
+#include "runtime/interp/exec/exec_services.h"
+
+#include <cstdio>
+
+#include "runtime/base/messages/fatal.h"
+
+namespace kor {
+
+void not_available(const char *what, const char *routine) {
+  char text[200];
+  std::snprintf(text, sizeof text, "Internal error - can't run %s yet (%s)", what, routine);
+  fatal_error(text);
+}
+
+void ExecServices::call_builtin(int code, int) {
+  char what[40];
+  std::snprintf(what, sizeof what, "built-in function %d", code);
+  not_available(what, "call_builtin");
+}
+
+int ExecServices::open_object(uint32_t, uint32_t, int, uint32_t) { not_available("OPEN", "open_object_quiet"); }
+int ExecServices::close_object(uint32_t) { not_available("CLOSE", "close_object"); }
+int ExecServices::close_program_objects() { not_available("CLOSE", "close_program_objects"); }
+int ExecServices::close_all_objects() { not_available("CLOSE", "close_all_objects"); }
+int ExecServices::remove_object(uint32_t) { not_available("REMOVE", "remove_object"); }
+void ExecServices::position_statement(uint32_t) { not_available("POSITION", "position_statement"); }
+int ExecServices::lookup(uint32_t) { not_available("LOOKUP", "lookup_object"); }
+int ExecServices::get_statement(uint32_t, uint32_t, uint32_t) { not_available("GET", "get_statement"); }
+int ExecServices::insert_in_select(uint32_t) { not_available("INSERT", "insert_in_select"); }
+int ExecServices::update_in_select(uint32_t, uint32_t, uint32_t) { not_available("UPDATE", "update_in_select"); }
+int ExecServices::delete_in_select(uint32_t) { not_available("DELETE", "delete_in_select"); }
+void ExecServices::unlock_object(uint32_t) { not_available("UNLOCK", "unlock_object"); }
+void ExecServices::unlock_all_objects() { not_available("UNLOCK", "unlock_all_objects"); }
+void ExecServices::unlock_all_programs() { not_available("UNLOCK", "unlock_all_programs"); }
+int32_t ExecServices::extract_statement(uint32_t) { not_available("EXTRACT", "extract_statement"); }
+int ExecServices::serial_statement(uint32_t, uint32_t, uint32_t) { not_available("SERIAL", "serial_statement"); }
+void ExecServices::initialise_record(uint32_t, uint32_t) { not_available("INITIALISE", "initialise_record"); }
+void ExecServices::save_record(uint32_t, int) { not_available("PUSH", "save_record"); }
+void ExecServices::restore_saved_record(uint32_t, uint32_t, int) { not_available("POP", "restore_saved_record"); }
+int ExecServices::begin_transaction(uint32_t, int) { not_available("BEGIN TRANSACTION", "begin_transaction"); }
+int ExecServices::commit_transaction() { not_available("COMMIT TRANSACTION", "commit_transaction"); }
+int ExecServices::rollback_transaction() { not_available("ROLL_BACK TRANSACTION", "rollback_transaction"); }
+void ExecServices::audit_on(uint32_t, uint32_t) { not_available("AUDIT", "audit_on"); }
+void ExecServices::audit_off(uint32_t) { not_available("AUDIT", "audit_off"); }
+void ExecServices::copy_fields(uint32_t, uint32_t) { not_available("SET", "copy_fields"); }
+
+int32_t ExecServices::select_statement(uint32_t, uint32_t, uint32_t, uint32_t) { not_available("SELECT", "select_statement"); }
+void ExecServices::push_sel_field(uint32_t, uint32_t) { not_available("SELECT", "push_sel_field"); }
+void ExecServices::push_aggr(uint32_t) { not_available("SELECT", "push_aggr"); }
+void ExecServices::sel_restart(void *, int, int, int) { not_available("RE_SELECT", "sel_restart"); }
+void ExecServices::sel_restart_at_current(void *, int, int, int) { not_available("REFRESH", "sel_restart_at_current"); }
+uint32_t ExecServices::query_first_object(void *) { not_available("REFRESH", "query_first_object"); }
+void ExecServices::sel_close(void *) { not_available("SELECT", "sel_close"); }
+
+int ExecServices::report_start(uint32_t) { not_available("REPORT", "report_start"); }
+void ExecServices::report_page_break(uint32_t) { not_available("PAGE", "report_page_break"); }
+void ExecServices::report_skip(uint32_t) { not_available("SKIP", "report_skip"); }
+void ExecServices::report_need(uint32_t) { not_available("NEED", "report_need"); }
+void ExecServices::report_finish(uint32_t) { not_available("REPORT FINISHED", "report_finish"); }
+void ExecServices::print_item(uint32_t) { not_available("PRINT", "print_item"); }
+void ExecServices::report_section(uint32_t) { not_available("SECTION", "report_section"); }
+bool ExecServices::report_started(uint32_t) { not_available("SET", "report_started"); }
+void ExecServices::set_report_property(uint32_t, int, double) { not_available("SET", "set_report_property"); }
+
+int ExecServices::call_program(uint32_t, uint32_t) { not_available("CALL", "call_program"); }
+int ExecServices::run_child(int kind, uint32_t, uint32_t) {
+  not_available(kind == 62 ? "COMMAND" : kind == 64 ? "QUERY" : "CALL", "run_child");
+}
+
+bool ExecServices::is_breakpoint(uint32_t, uint32_t, int) { return false; }
+bool ExecServices::debug_step_mode() { return false; }
+void ExecServices::debug_command_loop(uint32_t, int) { not_available("the debugger", "debug_command_loop"); }
+
+namespace {
+ExecServices default_services;
+ExecServices *current = nullptr;
+}  // namespace
+
+ExecServices& exec_services() { return current ? *current : default_services; }
+
+ExecServices *set_exec_services(ExecServices *s) {
+  ExecServices *old = current;
+  current = s;
+  return old;
+}
+
+}  // namespace kor

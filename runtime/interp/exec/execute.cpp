@@ -1,0 +1,267 @@
+// execute: the main loop over a chain of operations, the dispatch on the
+// opcode, the expression operations, and the condition walk.
+#include "runtime/interp/exec/execute.h"
+
+#include "runtime/base/messages/fatal.h"
+#include "runtime/base/os/signals.h"
+#include "runtime/base/values/stack.h"
+#include "runtime/interp/exec/exec_internal.h"
+#include "runtime/interp/exec/exec_services.h"
+#include "runtime/interp/run/fatal_reports.h"
+#include "runtime/interp/exec/operands.h"
+
+namespace kor {
+
+namespace rc = oprec;
+using namespace exec;
+
+ExecState g_exec_state;
+
+namespace exec {
+
+namespace {
+
+// The size of each opcode's record, without and with debugging.
+struct OpSizes {
+  unsigned char size[2][256];
+  OpSizes() {
+    for (int code = 0; code < 256; ++code)
+      for (int debug = 0; debug < 2; ++debug)
+        size[debug][code] = static_cast<unsigned char>(ot::op::size_of(code, debug != 0));
+  }
+};
+const OpSizes op_sizes;
+
+[[noreturn]] void unknown_op(unsigned code) { misc_error("Internal error - unknown op=%u", code); }
+
+// The operation at offset in t, sized by its opcode.
+inline ot::Rec sized_op(const ot::Table& t, bool debug, uint32_t offset) {
+  if (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length())
+    optab_error_abort();
+  const unsigned char *p = t.ops() + offset;
+  unsigned code = p[3];
+  if (code > unsigned(rc::max_executed) || code == unsigned(rc::CASE)) unknown_op(code);
+  uint32_t size = op_sizes.size[debug ? 1 : 0][code];
+  if (uint64_t(offset) + size > t.ops_length()) optab_error_abort();
+  return ot::Rec(p, offset, size);
+}
+
+}  // namespace
+
+ot::Rec op_record(uint32_t offset) {
+  const ot::Table& t = table();
+  return sized_op(t, t.debug(), offset);
+}
+
+uint32_t target(uint32_t offset) {
+  if (offset == 0) optab_error_abort();
+  return offset;
+}
+
+const unsigned char *bytes_at(uint32_t offset, uint32_t size) {
+  if (offset == 0) return nullptr;
+  return table().rec(offset, size).bytes();
+}
+
+const unsigned char *proc_bytes() {
+  ScreenFrame *top = screen_top();
+  return top ? bytes_at(top->proc, ot::proc::size) : nullptr;
+}
+
+bool condition_true(uint32_t chain, const char *error_text) {
+  execute(chain);
+  if (stack_depth() != 1) exec_error("%s", error_text);
+  bool truth = entry_number(stack_top_item()) != 0;
+  stack_clear();
+  return truth;
+}
+
+void statement_boundary() {
+  ExecState& st = exec_state();
+  if (--st.signal_countdown > 0) return;
+  st.signal_countdown = 4096;
+  dispatch_signals();
+}
+
+}  // namespace exec
+
+int opcode_at(uint32_t offset) { return static_cast<int>(op_record(offset).bytes()[3]); }
+
+uint32_t skip_chain(uint32_t offset, int truth) {
+  const ot::Table& t = table();
+  uint64_t steps = t.ops_length() / ot::op::min_size + 1;
+  for (;;) {
+    ot::Rec r = t.rec(offset, ot::op::size_of(rc::COMPARE, false));
+    uint32_t flags = raw(r, rc::op_flags);
+    bool decided_by_true = (flags & ot::op_compare::or_consumer) != 0;
+    uint32_t next = raw(r, ot::op_compare::consumer);
+    if (decided_by_true != (truth == 1) || next == 0) return offset;
+    if (steps-- == 0) optab_error_abort();
+    offset = next;
+  }
+}
+
+int refresh_after(uint32_t op) {
+  ScreenFrame *top = screen_top();
+  if (top && !top->has_modes() && (top->flags & SF_OWN_LIST)) {
+    ot::Rec p = table().rec(top->proc, ot::proc::size);
+    if (p && (p.get(ot::proc::review_flags) & ot::proc::data_grid)) return 0;
+  }
+  uint32_t next = op_record(op).get(ot::op::next);
+  if (next == 0) return 1;
+  switch (table().rec(next, ot::op::min_size).bytes()[3]) {
+    case rc::ACCEPT: case rc::DISPLAY: case rc::CLEAR: case rc::BOX: case rc::BOX_CHAR:
+    case rc::CHECK_BOX: case rc::RADIO_BUTTON:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+namespace {
+
+// Nested executions are counted: a runaway recursion ends the run.
+struct Nesting {
+  Nesting() {
+    if (++exec_state().depth > kMaxExecDepth) {
+      exec_state().depth = 0;
+      stack_overflow_abort();
+    }
+  }
+  ~Nesting() {
+    if (exec_state().depth > 0) --exec_state().depth;
+  }
+};
+
+// Opcodes that are statements (signals are acted on before them).
+bool is_statement(int code) {
+  switch (code) {
+    case rc::AGGREGATE: case rc::TYPED_LITERAL: case rc::FIELD_NAME: case rc::MODE_VALUE:
+    case rc::OBJECT_NAME: case rc::QUERY_FIELD: case rc::FIELD_PART: case rc::TEXT:
+    case rc::IF_THEN_ELSE:
+      return false;
+    default:
+      return code >= rc::ASSIGN;
+  }
+}
+
+Outcome dispatch(const ot::Rec& r) {
+  int code = r.bytes()[3];
+  uint32_t self = r.offset();
+  if (is_statement(code)) statement_boundary();
+  switch (code) {
+    case rc::NOP: case rc::ACCEPT_HEADER: case 89: case 90: case 91: case 92:
+      break;
+    case rc::COMPARE:
+      return go_on(skip_chain(self, op_cmp(static_cast<int>(raw(r, rc::op_flags)))));
+    case rc::AND: return go_on(skip_chain(self, 1));
+    case rc::OR: return go_on(skip_chain(self, 0));
+    case rc::MUL: op_mul(); break;
+    case rc::DIV: op_div(); break;
+    case rc::ADD: op_add(); break;
+    case rc::SUB: op_sub(); break;
+    case rc::REM: op_mod(); break;
+    case rc::NEG: op_neg(); break;
+    case rc::FIELD: op_push_field(r); break;
+    case rc::LITERAL: case rc::FIELD_NAME: case rc::MODE_VALUE: case rc::OBJECT_NAME:
+      op_push_literal(r, 0);
+      break;
+    case rc::TYPED_LITERAL:
+      op_push_literal(r, static_cast<char>(r.get(ot::op_literal::letter) & 0xFF));
+      break;
+    case rc::ARG: execute(r.get(ot::op_arg::chain)); break;
+    case rc::CALL_BUILTIN:
+      exec_services().call_builtin(static_cast<int>(r.get(ot::op_call::code)),
+                                   static_cast<int>(r.get(ot::op_call::argc)));
+      break;
+    case rc::ASSIGN: op_assign(r); break;
+    case rc::ASSIGN_ALL:
+      set_all_elements(r.get(rc::op_assign::field), r.get(rc::op_assign::value),
+                       r.get(rc::op_assign::object));
+      break;
+    case rc::STRING:
+      string_edit(r.get(rc::op_string::field), r.get(rc::op_string::subscript),
+                  r.get(rc::op_string::parts), r.get(rc::op_string::object));
+      break;
+    case rc::FIELD_PART: op_push_field_part(r); break;
+    case rc::TEXT: op_push_text(r); break;
+    case rc::IF_THEN_ELSE:
+      if_then_else(r.get(ot::op_if_else::condition), r.get(ot::op_if_else::if_true),
+                   r.get(ot::op_if_else::if_false));
+      break;
+    case rc::IF: return op_if(r);
+    case rc::LOOP: return op_while(r);
+    case rc::REPEAT: return op_repeat(r);
+    case rc::JUMP: return go_on(target(r.get(rc::op_jump::target)));
+    case rc::SWITCH: return go_on(target(switch_target(self)));
+    case rc::BREAK: case rc::CONTINUE: case rc::ACCEPT: case rc::OPTION: case rc::CONFIRM:
+    case rc::BACK_TO_DETAIL: case rc::CHECK_BOX: case rc::RADIO_BUTTON:
+      return end_with(static_cast<int32_t>(self));
+    case rc::EXIT: return op_exit(r);
+    case rc::DO: case rc::DO_PARAMS: return op_do(r);
+    case rc::RE_ENTER: return op_re_enter(r);
+    case rc::MODE_TEST: return op_mode_test(r);
+    case rc::STMT_HEADER: return op_statement_header(r);
+    case rc::LOCKING_METHOD:
+      current_program()->locking_method = static_cast<int16_t>(r.get(rc::op_flags));
+      break;
+    case rc::OPEN: case rc::CLOSE: case rc::GET: case rc::INSERT: case rc::UPDATE:
+    case rc::DELETE: case rc::BEGIN_TRANS: case rc::COMMIT_TRANS: case rc::ROLLBACK_TRANS:
+      return op_database(r);
+    case rc::POSITION: case rc::UNLOCK: case rc::EXTRACT: case rc::SERIAL: case rc::INITIALISE:
+    case rc::PUSH: case rc::POP: case rc::AUDIT: case rc::OBJECT_COPY: case rc::SELECT:
+    case rc::RESELECT: case rc::QUERY_FIELD: case rc::AGGREGATE:
+      return op_record_statement(r);
+    case rc::DISPLAY: case rc::CLEAR: case rc::REFRESH: case rc::BOX: case rc::MESSAGE:
+    case rc::ABORT: case rc::ACKNOWLEDGE: case rc::PAUSE: case rc::BOX_CHAR:
+    case rc::DISPLAY_PICTURE:
+      return op_screen(r);
+    case rc::PRINT: case rc::SECTION: case rc::REPORT: case rc::PAGE: case rc::SKIP:
+    case rc::NEED: case rc::REPORT_FINISHED: case rc::REPORT_SETTING:
+      return op_report(r);
+    case rc::COMMAND: case rc::CALL: case rc::QUERY:
+      return op_program(r);
+    default:
+      misc_error("Internal error - unknown op=%u", unsigned(code));
+  }
+  return go_on(self);
+}
+
+int32_t run_chain(uint32_t offset) {
+  uint64_t steps = table().ops_length() / ot::op::min_size + 1;
+  while (offset != 0) {
+    if (steps-- == 0) optab_error_abort();  // the links run in a circle
+    const ot::Table& t = table();
+    ot::Rec r = sized_op(t, t.debug(), offset);
+    Outcome o = dispatch(r);
+    if (o.ends) return o.result;
+    // A jump's target may be a record that is never run itself (a CASE).
+    offset = o.after == r.offset() ? raw(r, ot::op::next)
+                                   : table().rec(o.after, ot::op::min_size).get(ot::op::next);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t execute(uint32_t offset) {
+  if (offset == 0) return 0;
+  Nesting nesting;
+  try {
+    return run_chain(offset);
+  } catch (const ot::Error&) {
+    optab_error_abort();
+  }
+}
+
+void if_then_else(uint32_t condition, uint32_t then_chain, uint32_t else_chain) {
+  EvalStack& s = eval_stack();
+  int saved = s.top;
+  execute(condition);
+  if (s.top <= saved) optab_error_abort();
+  bool truth = entry_number(s.items[s.top]) != 0;
+  s.top = saved;
+  execute(truth ? then_chain : else_chain);
+}
+
+}  // namespace kor

@@ -1,0 +1,48 @@
+// Field addressing: where an element of a field lies (the program's data
+// area, a procedure's local storage, or the own record of a NO-JOINS
+// object), with the subscript check, and keeping the copies of a field in
+// the records of the objects that hold it in step (join_field).  Every
+// place is checked against the area it lies in.
+#pragma once
+#include <cstdint>
+
+#include "runtime/base/values/type_word.h"
+#include "runtime/optab/layout.h"
+
+namespace kor {
+
+struct ScreenFrame;
+
+// A field_desc as the executor reads it.
+struct FieldInfo {
+  uint32_t desc = 0;
+  uint32_t storage = 0;
+  int occurs = 1;
+  type_word type = 0;
+  uint32_t elem_size = 0;
+  char letter = 0;
+  bool local = false;      // storage in a procedure's local storage
+  uint32_t joins = 0;      // first record_field of the objects holding the field
+};
+
+// Read the field_desc at offset in the current program's table.
+FieldInfo field_info(uint32_t field);
+
+// The element of the field for the object (0: the program's own field):
+// with a subscript expression, its value; else with element > 0 that
+// element (1-based); else the first, with curr_sub 0.  Local fields lie in
+// locals (the top screen frame when none is given).  curr_sub becomes the
+// element's index.  A subscript outside 1..occurs is a SUBSCRIPTING ERROR
+// (the first element while the screen runtime has switched the check off).
+unsigned char *field_element(const FieldInfo& f, uint32_t object, uint32_t subscript_expr,
+                             int element, ScreenFrame *locals = nullptr);
+unsigned char *field_address(uint32_t field, uint32_t subscript_expr, uint32_t object);
+
+// After an element (curr_sub) of a field was stored: copy it into the
+// other records that hold the field.  Nothing for a NO-JOINS object.
+void join_field(uint32_t field, uint32_t object);
+
+// The object_desc flag word, and whether the object keeps its own copies.
+bool object_no_joins(uint32_t object);
+
+}  // namespace kor
