@@ -206,3 +206,20 @@ TEST_F(ReportPrint, WithoutABrowserTheViewerIsMissingOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportPrint, AProgramPrintsDirectlyThroughLp) {
+  kor_test::RunOptions o;
+  o.env = {{"KORXMLREPORTS", "no"}, {"REPORTDIR", dir.file("reports")}};
+  auto res = kor_test::run({"korprobe", "report", "--batch", "--width", "20", "--printer", "x",
+                            "--line", "one", "--attr", std::to_string(kor::RA_UNDERLINE),
+                            "--line", "two"},
+                           o);
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  EXPECT_EQ(log(1, ".args").substr(0, 8), "-dx\n-n1\n");
+  EXPECT_EQ(log(1, ".data"), "one\r\ntwo\r___\r\n\f");
+  EXPECT_EQ(temp_files(), 0u);
+}
+
+}  // namespace
