@@ -101,8 +101,10 @@ class RecordingBridge : public kor::GuiBridge {
   // Field entries are recorded as "edit R,C"; a positive key takes the
   // next of typed into the buffer.
   std::vector<std::string> typed;
+  std::function<void(kor::display_object *)> on_edit;  // at each field entry
   int gui_accept_edit(kor::display_object *o, char *buffer, int length, int) override {
     record("edit " + std::to_string(o->row) + "," + std::to_string(o->column));
+    if (on_edit) on_edit(o);
     int k = next_key();
     if (k > 0 && !typed.empty()) {
       std::snprintf(buffer, length + 1, "%s", typed.front().c_str());
