@@ -109,6 +109,8 @@ int message_box(const char *title, const char *text) {
                     kButtonWidth, [](int r) { return r; }, 0);
 }
 
+int message_box(const char *text) { return message_box(app_title(), text); }
+
 int yes_no_box(const char *title, int default_button, const char *question) {
   int width = std::max(length_of(question, kMessageMax), two_buttons_width());
   width = std::min(std::max(width, length_of(title, kMessageMax) - 2), kInnerMax);

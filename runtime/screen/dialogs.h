@@ -91,6 +91,8 @@ int menu_box(int height, int width, int row, int column, const char *title, dial
 
 // Ready-made boxes.
 int message_box(const char *title, const char *text);
+// The same titled with the application title.
+int message_box(const char *text);
 int yes_no_box(const char *title, int default_button, const char *question);
 int retry_cancel_box(const char *title, int default_button, const char *text);
 int confirm_box(const char *title, int default_button, const char *question, bool with_cancel,
