@@ -119,16 +119,16 @@ int text_append(const Call& c, const unsigned char *p, int n, bool cut) {
   std::memcpy(line, p, size_t(n));
   line[n] = '\r';
   line[n + 1] = '\n';
-  off_t end = lseek(c.fd, 0, SEEK_END);
-  if (end < 0) return sys_fail();
+  // Appended at the end, where the descriptor is left.
+  forget_fd(c.fd);
   ssize_t w = write_all(c.fd, line, size_t(n) + 2);
   if (w != n + 2) {
     int e = errno ? errno : EIO;
     // A line cut short is taken back, so that the next line does not join it.
-    if (w > 0 && size_of(c.fd) == end + w && ftruncate(c.fd, end) == 0) lseek(c.fd, end, SEEK_SET);
+    off_t size = size_of(c.fd);
+    if (w > 0 && size >= w && ftruncate(c.fd, size - w) == 0) lseek(c.fd, 0, SEEK_END);
     return fail(e);
   }
-  forget_fd(c.fd);
   if (hooks_on()) hook_rec_insert(c.fd, p, size_t(n));
   return 0;
 }

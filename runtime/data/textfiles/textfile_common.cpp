@@ -22,8 +22,23 @@ namespace kor::textfiles {
 
 namespace {
 
-// The end mark of each descriptor, by number.
-std::vector<unsigned char> end_marks;
+// What the drivers keep of each descriptor, by number: the offset they
+// read and write at (-1: the system's offset of the descriptor, as after
+// an open or an append) and the end mark.
+struct FdState {
+  off_t offset = -1;
+  bool past_end = false;
+};
+std::vector<FdState> states;
+
+FdState *state_of(int fd, bool make) {
+  if (fd < 0) return nullptr;
+  if (size_t(fd) >= states.size()) {
+    if (!make) return nullptr;
+    states.resize(size_t(fd) + 1);
+  }
+  return &states[size_t(fd)];
+}
 
 bool remote(uint32_t flags) {
   return !(flags & flag_local) &&
@@ -90,11 +105,20 @@ int open_file(const Call& c, const char *name, open_kind kind) {
   return fd;
 }
 
-off_t offset_of(int fd) { return lseek(fd, 0, SEEK_CUR); }
+off_t offset_of(int fd) {
+  FdState *st = state_of(fd, false);
+  if (st && st->offset >= 0) return st->offset;
+  return lseek(fd, 0, SEEK_CUR);
+}
 
 int seek_to(int fd, off_t off) {
-  if (lseek(fd, off, SEEK_SET) < 0) return -1;
-  forget_fd(fd);
+  FdState *st = state_of(fd, true);
+  if (!st || off < 0) {
+    errno = st ? EINVAL : EBADF;
+    return -1;
+  }
+  st->offset = off;
+  st->past_end = false;
   return 0;
 }
 
@@ -104,16 +128,17 @@ off_t size_of(int fd) {
   return st.st_size;
 }
 
-bool past_end(int fd) { return fd >= 0 && size_t(fd) < end_marks.size() && end_marks[size_t(fd)]; }
+bool past_end(int fd) {
+  FdState *st = state_of(fd, false);
+  return st && st->past_end;
+}
 
 void mark_past_end(int fd) {
-  if (fd < 0) return;
-  if (size_t(fd) >= end_marks.size()) end_marks.resize(size_t(fd) + 1, 0);
-  end_marks[size_t(fd)] = 1;
+  if (FdState *st = state_of(fd, true)) st->past_end = true;
 }
 
 void forget_fd(int fd) {
-  if (fd >= 0 && size_t(fd) < end_marks.size()) end_marks[size_t(fd)] = 0;
+  if (FdState *st = state_of(fd, false)) *st = FdState{};
 }
 
 void put_position(off_t off) {

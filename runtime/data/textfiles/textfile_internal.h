@@ -55,7 +55,9 @@ int open_file(const Call& c, const char *name, open_kind kind);
 // A record length the drivers take (1..4096); else 132.
 bool length_ok(int length);
 
-// The descriptor's offset; -1 on failure (errno set).
+// The offset the drivers read and write the descriptor at (kept here, so
+// that a move costs no system call; the system's own offset after an open
+// or an append); -1 on failure (errno set).
 off_t offset_of(int fd);
 // Moves to off and clears the end mark; -1 on failure.
 int seek_to(int fd, off_t off);
@@ -68,6 +70,7 @@ off_t size_of(int fd);
 // since.  Cleared by every move.
 bool past_end(int fd);
 void mark_past_end(int fd);
+// Forgets the offset and the mark: the system's offset holds again.
 void forget_fd(int fd);
 
 // The 32-bit offset into the position buffer, and back.

@@ -256,6 +256,15 @@ TEST_F(TextFileTest, ExclusiveOpensOfTextFiles) {
   }
 }
 
+// The offset the driver stands at.
+uint32_t position(const Driver& d, int fd) {
+  std::memset(position_buffer, 0xFF, 4);
+  if (d.call(op_get_position, 0, fd, nullptr, 0) != 0) return 0xFFFFFFFF;
+  uint32_t v;
+  std::memcpy(&v, position_buffer, 4);
+  return v;
+}
+
 TEST_F(TextFileTest, ARecordLockedByAnotherProcess) {
   std::string path = dir / "s";
   write_file(path, "aaabbbccc");
@@ -266,7 +275,7 @@ TEST_F(TextFileTest, ARecordLockedByAnotherProcess) {
   ASSERT_TRUE(other.held);
   EXPECT_EQ(s.read(fd, mode_next, 3), "aaa");
   EXPECT_EQ(s.read(fd, mode_next, 3), "!107");
-  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 6);  // after the locked record
+  EXPECT_EQ(position(s, fd), 6u);  // after the locked record
   EXPECT_EQ(s.read(fd, mode_current, 3), "!107");
   EXPECT_EQ(s.call(op_update, 0, fd, const_cast<char *>("XYZ"), 3), -1);
   EXPECT_EQ(iserrno, st_locked);
@@ -276,7 +285,7 @@ TEST_F(TextFileTest, ARecordLockedByAnotherProcess) {
   other.release();
   EXPECT_EQ(s.read(fd, mode_current, 3), "bbb");
   EXPECT_EQ(s.call(op_update, flag_transaction, fd, const_cast<char *>("XYZ"), 3), 0);
-  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 6);
+  EXPECT_EQ(position(s, fd), 6u);
   EXPECT_EQ(s.read(fd, mode_next, 3), "ccc");
   close(fd);
   EXPECT_EQ(read_file(path), "aaaXYZccc");
