@@ -86,13 +86,14 @@ int fixed_read(const Call& c) {
 
 int fixed_insert(const Call& c) {
   off_t n = c.length;
-  off_t end = lseek(c.fd, 0, SEEK_END);
-  if (end < 0) return sys_fail();
-  if (end % n) end = (end / n + 1) * n;
+  off_t size = size_of(c.fd);
+  if (size < 0) return sys_fail();
+  off_t end = size % n ? (size / n + 1) * n : size;
   ssize_t w = pwrite_all(c.fd, c.buffer, size_t(n), end);
   if (w != n) {
     int e = errno ? errno : EIO;
-    if (w > 0) ftruncate(c.fd, end);  // no part of a record is left behind
+    // No part of a record is left behind.
+    if (size_of(c.fd) > size && ftruncate(c.fd, size) != 0) e = errno;
     return fail(e);
   }
   if (seek_to(c.fd, end + n) != 0) return sys_fail();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -310,6 +311,35 @@ TEST_F(TextFileTest, RewriteOfListedFieldsOnly) {
   EXPECT_EQ(s.read(fd, mode_next, 9), "BBBmmmm\x00\x02"s);
   close(fd);
   EXPECT_EQ(read_file(path), "AAANEW!\x00\x01" "BBBmmmm\x00\x02"s);
+}
+
+// In a child whose files may not grow past 10 bytes: the status of an
+// append to a file of 8 bytes (-1 when the driver wrote it whole).
+int append_past_the_limit(char letter, const std::string& path, const char *rec, int n) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {10, 10};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    Driver d{letter};
+    int fd = d.open(path, 0, n);
+    int r = d.call(op_insert, 0, fd, const_cast<char *>(rec), n);
+    _exit(r == 0 ? 255 : iserrno & 0x7F);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? (WEXITSTATUS(st) == 255 ? -1 : WEXITSTATUS(st)) : -2;
+}
+
+TEST_F(TextFileTest, AnAppendCutShortIsTakenBack) {
+  std::string path = dir / "f";
+  write_file(path, "abcdefg\n");
+  EXPECT_EQ(append_past_the_limit('T', path, "xyz", 3), EFBIG);
+  EXPECT_EQ(read_file(path), "abcdefg\n");
+  EXPECT_EQ(append_past_the_limit('S', path, "xyz", 3), EFBIG);
+  EXPECT_EQ(read_file(path), "abcdefg\n");
+  EXPECT_EQ(append_past_the_limit('T', path, "", 1), -1);
+  EXPECT_EQ(read_file(path), "abcdefg\n\r\n");
 }
 
 TEST_F(TextFileTest, LinesAppendedByAnotherProgramAreReadNext) {
