@@ -127,6 +127,6 @@ int dat_body(const Call& c) {
 
 namespace kor {
 
-KOR_PLAIN_FILE_DRIVER(dat_driver, 'C', textfiles::dat_body)
+KOR_PLAIN_FILE_DRIVER(dat_driver, textfiles::run_call('C', textfiles::dat_body, c))
 
 }  // namespace kor

@@ -10,6 +10,7 @@
 #include "runtime/base/edit/edit.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
+#include "runtime/data/file_server.h"
 #include "runtime/data/table_base.h"
 #include "runtime/data/textfiles/textfile_internal.h"
 #include "runtime/data/textfiles/textfiles.h"
@@ -148,10 +149,13 @@ int delimited_read(const Call& c, bool csv) {
   std::vector<field_slot>& fields = field_scratch();
   if (!record_fields(c.object, fields)) return fail(st_bad_argument);
   static char line[line_buffer_size + 1];
-  bool whole;
-  int n = text_read(c, reinterpret_cast<unsigned char *>(line), line_buffer_size, &whole);
+  bool whole = true;
+  int n = remote(c.flags) ? server_request('E', op_read, c.flags, c.fd, line, line_buffer_size,
+                                           c.keys, c.key_no, c.object, c.fields)
+                          : text_read(c, reinterpret_cast<unsigned char *>(line),
+                                      line_buffer_size, &whole);
   if (n < 0) return -1;
-  if (!whole) return fail(st_record_too_long);
+  if (!whole || n > line_buffer_size) return fail(st_record_too_long);
   line[n] = 0;
   char sep = csv ? ',' : separator_of(c.object);
   static Tokens t;
@@ -232,6 +236,9 @@ int delimited_write(const Call& c, bool csv) {
   static char line[line_buffer_size + 1];
   int n = build_line(c, csv, line);
   if (n < 0) return fail(st_record_too_long);
+  if (remote(c.flags))
+    return server_request('E', op_insert, c.flags, c.fd, line, n, c.keys, c.key_no, c.object,
+                          c.fields);
   return text_append(c, reinterpret_cast<unsigned char *>(line), n, true);
 }
 
@@ -250,6 +257,14 @@ int delimited_body(const Call& c, bool csv) {
 int e_body(const Call& c) { return delimited_body(c, false); }
 int p_body(const Call& c) { return delimited_body(c, true); }
 
+// A remote file gives and takes whole lines: they are split and built here.
+int delimited_call(const Call& c, bool csv) {
+  if (remote(c.flags) && (c.op == op_read || c.op == op_insert))
+    return run_held(csv ? p_body : e_body, c);
+  return run_call('E', csv ? p_body : e_body, c);
+}
+
+
 }  // namespace
 
 }  // namespace kor::textfiles
@@ -257,7 +272,7 @@ int p_body(const Call& c) { return delimited_body(c, true); }
 namespace kor {
 
 // Both kinds reach a file server as E.
-KOR_PLAIN_FILE_DRIVER(delimited_driver, 'E', textfiles::e_body)
-KOR_PLAIN_FILE_DRIVER(csv_driver, 'E', textfiles::p_body)
+KOR_PLAIN_FILE_DRIVER(delimited_driver, textfiles::delimited_call(c, false))
+KOR_PLAIN_FILE_DRIVER(csv_driver, textfiles::delimited_call(c, true))
 
 }  // namespace kor

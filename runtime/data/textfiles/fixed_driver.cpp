@@ -200,8 +200,8 @@ int fixed_body(const Call& c) {
 
 namespace kor {
 
-KOR_PLAIN_FILE_DRIVER(fixed_core, 0, textfiles::fixed_body)
-KOR_PLAIN_FILE_DRIVER(fixed_driver, 'S', textfiles::fixed_body)
-KOR_PLAIN_FILE_DRIVER(dbfixed_driver, 'D', textfiles::fixed_body)
+KOR_PLAIN_FILE_DRIVER(fixed_core, textfiles::run_call(0, textfiles::fixed_body, c))
+KOR_PLAIN_FILE_DRIVER(fixed_driver, textfiles::run_call('S', textfiles::fixed_body, c))
+KOR_PLAIN_FILE_DRIVER(dbfixed_driver, textfiles::run_call('D', textfiles::fixed_body, c))
 
 }  // namespace kor

@@ -190,7 +190,7 @@ int raw_body(const Call& c) { return text_body(c, false); }
 
 namespace kor {
 
-KOR_PLAIN_FILE_DRIVER(text_driver, 'T', textfiles::cut_body)
-KOR_PLAIN_FILE_DRIVER(text_driver_raw, 't', textfiles::raw_body)
+KOR_PLAIN_FILE_DRIVER(text_driver, textfiles::run_call('T', textfiles::cut_body, c))
+KOR_PLAIN_FILE_DRIVER(text_driver_raw, textfiles::run_call('t', textfiles::raw_body, c))
 
 }  // namespace kor

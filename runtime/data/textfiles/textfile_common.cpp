@@ -40,17 +40,14 @@ FdState *state_of(int fd, bool make) {
   return &states[size_t(fd)];
 }
 
+}  // namespace
+
 bool remote(uint32_t flags) {
   return !(flags & flag_local) &&
          (file_server_mode() == server_mode::on || (flags & flag_server_slot) != 0);
 }
 
-}  // namespace
-
-int run_call(char letter, body_fn body, const Call& c) {
-  if (letter && remote(c.flags))
-    return server_request(letter, c.op, c.flags, c.fd, c.buffer, c.length, c.keys, c.key_no,
-                          c.object, c.fields);
+int run_held(body_fn body, const Call& c) {
   iserrno = 0;
   errno = 0;
   hold_signals();
@@ -59,6 +56,13 @@ int run_call(char letter, body_fn body, const Call& c) {
   if (r < 0 && iserrno == 0) iserrno = e ? e : EIO;
   release_signals();
   return r;
+}
+
+int run_call(char letter, body_fn body, const Call& c) {
+  if (letter && remote(c.flags))
+    return server_request(letter, c.op, c.flags, c.fd, c.buffer, c.length, c.keys, c.key_no,
+                          c.object, c.fields);
+  return run_held(body, c);
 }
 
 int fail(int code) {

@@ -31,14 +31,19 @@ using body_fn = int (*)(const Call& c);
 // otherwise iserrno is cleared and body runs with signals held.  A failure
 // that set no code leaves errno in iserrno.
 int run_call(char letter, body_fn body, const Call& c);
+// The local half of run_call: body with signals held.
+int run_held(body_fn body, const Call& c);
+// Whether a call with these flags goes to a file server.
+bool remote(uint32_t flags);
 
 // Defines the driver `name` (in namespace kor) of the file_driver form,
-// whose calls run body under run_call with letter.
-#define KOR_PLAIN_FILE_DRIVER(name, letter, body)                                                \
+// whose arguments become the Call c that `call` is evaluated with.
+#define KOR_PLAIN_FILE_DRIVER(name, call)                                                       \
   int name(int op, uint32_t flags, int handle, void *buffer, int length, const key_desc *keys,  \
            int key_no, const unsigned char *object, uint32_t fields) {                           \
-    return textfiles::run_call(letter, body, {op, flags, handle, static_cast<unsigned char *>(buffer), \
-                                              length, keys, key_no, object, fields});            \
+    const textfiles::Call c{op, flags, handle, static_cast<unsigned char *>(buffer), length, keys, \
+                            key_no, object, fields};                                             \
+    return call;                                                                                 \
   }
 
 // -1 with the code in iserrno; -1 with errno (EIO when none).
