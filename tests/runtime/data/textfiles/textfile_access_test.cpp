@@ -388,7 +388,7 @@ TEST_F(TextFileTest, RemoteCallsGoToTheFileServer) {
 std::atomic<bool> acted{false};
 std::chrono::steady_clock::time_point acted_at;
 
-TEST_F(TextFileTest, SignalsWaitForTheEndOfTheCall) {
+TEST_F(TextFileTest, ASignalDuringACallIsActedOnWhenItReturns) {
   std::string fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   catch_signal(SIGUSR1, [](int) {

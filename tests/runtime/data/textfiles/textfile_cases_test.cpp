@@ -38,6 +38,7 @@ Step ins(std::string rec, std::string want = "") { return {op_insert, 0, std::mo
 Step upd(std::string rec, std::string want = "") { return {op_update, 0, std::move(rec), std::move(want)}; }
 Step start(uint32_t flags, std::string want = "") { return {op_start, flags, "", std::move(want)}; }
 Step direct(int offset) { return {op_get_direct, 0, std::to_string(offset), ""}; }
+Step pos(int offset) { return {op_get_position, 0, "", "pos=" + std::to_string(offset)}; }
 Step stat(int records) { return {op_stat, 0, "", "records=" + std::to_string(records)}; }
 Step refused(int op) { return {op, 0, "", "!102"}; }
 
@@ -61,7 +62,8 @@ const Case cases[] = {
     {"T an insert goes to the end", 'T', "a\nb\n", 2, 0,
      {rd(next, "a "), ins("c"), rd(next, "!110"), rd(prev, "c ")}, "a\nb\nc\r\n"},
     {"T positions", 'T', "one\ntwo\nsix\n", 3, 0,
-     {rd(next, "one"), direct(8), rd(next, "six"), direct(4), rd(cur, "one"), stat(-1)},
+     {rd(next, "one"), pos(4), direct(8), rd(next, "six"), pos(12), direct(4), rd(cur, "one"),
+      stat(-1)},
      "one\ntwo\nsix\n"},
     {"T operations it lacks", 'T', "a\n", 1, 0,
      {refused(op_update), refused(op_delete), refused(5), refused(6), refused(op_begin),
@@ -81,7 +83,7 @@ const Case cases[] = {
       rd(next, "aaa"), start(0), rd(next, "aaa"), start(mode_after, "!102"), start(prev, "!102")},
      "aaabbb"},
     {"S rewrite of the record read", 'S', "aaabbbccc", 3, 0,
-     {rd(next, "aaa"), rd(next, "bbb"), upd("XYZ"), rd(next, "ccc")}, "aaaXYZccc"},
+     {rd(next, "aaa"), rd(next, "bbb"), pos(6), upd("XYZ"), pos(6), rd(next, "ccc")}, "aaaXYZccc"},
     {"S a rewrite with nothing read", 'S', "aaabbb", 3, 0, {upd("XYZ", "!112")}, "aaabbb"},
     {"S a rewrite after the end was met", 'S', "aaa", 3, 0,
      {rd(next, "aaa"), rd(next, "!110"), upd("XYZ", "!112")}, "aaa"},
@@ -112,11 +114,30 @@ std::string run_step(const Driver& d, int fd, const Step& s, int length) {
   std::string rec = s.in;
   int r = 0;
   switch (s.op) {
-    case op_read: return d.read(fd, s.flags, length);
+    case op_read: {
+      std::string got = d.read(fd, s.flags, length);
+      uint32_t kept;
+      std::memcpy(&kept, position_buffer, 4);
+      // A record read leaves the offset after it in the position buffer.
+      if (got[0] != '!' && d.call(op_get_position, 0, fd, nullptr, length) == 0) {
+        uint32_t now;
+        std::memcpy(&now, position_buffer, 4);
+        EXPECT_EQ(kept, now);
+      }
+      return got;
+    }
     case op_get_direct: {
       uint32_t v = uint32_t(std::stoul(s.in));
       std::memcpy(position_buffer, &v, 4);
       r = d.call(op_get_direct, 0, fd, nullptr, length);
+      break;
+    }
+    case op_get_position: {
+      std::memset(position_buffer, 0xFF, 4);
+      r = d.call(op_get_position, 0, fd, nullptr, length);
+      uint32_t v;
+      std::memcpy(&v, position_buffer, 4);
+      if (r == 0) return "pos=" + std::to_string(v);
       break;
     }
     case op_stat: {
