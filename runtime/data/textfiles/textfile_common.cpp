@@ -174,7 +174,11 @@ int stat_system(const Call& c) {
   if (!c.buffer) return fail(st_bad_argument);
   struct stat st;
   if (fstat(c.fd, &st) != 0) return sys_fail();
-  std::memcpy(c.buffer, &st, sizeof st);
+  uint16_t words[3] = {uint16_t(st.st_mode), uint16_t(st.st_nlink), uint16_t(st.st_uid)};
+  int32_t values[2] = {st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(st.st_size),
+                       int32_t(st.st_mtim.tv_sec)};
+  std::memcpy(c.buffer, words, sizeof words);
+  std::memcpy(c.buffer + sizeof words, values, sizeof values);
   return 0;
 }
 
@@ -267,3 +271,18 @@ void unlock_range(int fd, off_t off, off_t n) {
 }
 
 }  // namespace kor::textfiles
+
+namespace kor {
+
+system_file_status read_file_status(const void *p) {
+  system_file_status st;
+  const unsigned char *b = static_cast<const unsigned char *>(p);
+  std::memcpy(&st.mode, b, 2);
+  std::memcpy(&st.links, b + 2, 2);
+  std::memcpy(&st.owner, b + 4, 2);
+  std::memcpy(&st.size, b + 6, 4);
+  std::memcpy(&st.mtime, b + 10, 4);
+  return st;
+}
+
+}  // namespace kor

@@ -85,7 +85,7 @@ uint32_t taken_position();
 // Shared operations.
 int close_file(const Call& c);
 // Key 0: {0, n, 0, records} (-1 unknown); key -1: the system's status of
-// the file (a struct stat); other keys fail.
+// the file (system_file_status); other keys fail.
 int stat_file(const Call& c, int32_t records);
 int stat_system(const Call& c);
 int remove_file(const char *name);

@@ -98,9 +98,15 @@ TEST_F(TextFileTest, EveryDriverRefusesDeleteAndStatesItsRecords) {
     int32_t want = *p == 'S' || *p == 'D' ? 1 : *p == 'C' ? 1 : -1;  // 5 bytes
     EXPECT_EQ(st.n_records, want);
     if (*p != 'N') {
-      struct stat sys {};
-      EXPECT_EQ(d.call(op_stat, 0, fd, &sys, 4, -1), 0);
-      EXPECT_EQ(sys.st_size, 5);
+      unsigned char sys[file_status_size + 1];
+      sys[file_status_size] = 0xA5;
+      EXPECT_EQ(d.call(op_stat, 0, fd, sys, 4, -1), 0);
+      system_file_status fs = read_file_status(sys);
+      EXPECT_EQ(fs.size, 5);
+      EXPECT_TRUE(S_ISREG(fs.mode));
+      EXPECT_EQ(fs.links, 1);
+      EXPECT_EQ(fs.owner, uint16_t(getuid()));
+      EXPECT_EQ(sys[file_status_size], 0xA5);  // nothing beyond the 14 bytes
       EXPECT_EQ(d.call(op_stat, 0, fd, &st, 4, 1), -1);
     }
     EXPECT_EQ(close_fd(d, fd), 0);
