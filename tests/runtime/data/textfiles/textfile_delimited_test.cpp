@@ -220,6 +220,62 @@ TEST_F(DelimitedTest, LongLines) {
   EXPECT_EQ(read_file(path), std::string(2047, 'a') + "|" + std::string(2047, 'b') + "|\r\n");
 }
 
+TEST_F(DelimitedTest, ACsvTokenKeepsItsFirst1024Characters) {
+  Layout l('P');
+  l.field("a", 2000, 'A');
+  l.field("b", 1, 'A');
+  int fd = open_with(l, 'P', "\"" + std::string(1500, 'q') + "\",z\n");
+  Record r(l.length);
+  EXPECT_EQ(read(fd, r), 1504);
+  EXPECT_EQ(r.text(0, 2000), std::string(1024, 'q') + std::string(976, ' '));
+  EXPECT_EQ(r.text(2000, 1), "z");
+  close(fd);
+}
+
+TEST_F(DelimitedTest, AnyLineReadsIntoTheRecordAlone) {
+  std::srand(7);
+  std::string bytes;
+  const char alphabet[] = "ab1.,|'\"-: \t\r\x01\xff";
+  for (int i = 0; i < 2000; i++) {
+    int n = std::rand() % 300;
+    for (int k = 0; k < n; k++) bytes += alphabet[std::rand() % (sizeof alphabet - 1)];
+    bytes += '\n';
+  }
+  for (char letter : {'E', 'P'}) {
+    SCOPED_TRACE(letter);
+    Layout l(letter);
+    l.field("a", 3, 'A');
+    l.field("n", money, 'N', 2);
+    l.field("d", TW_DATE, 'D');
+    l.field("t", TW_SECONDS, 'T');
+    l.field("s", 4, 'S');
+    int fd = open_with(l, letter, bytes);
+    int out = d.open(dir / "out", open_create, l.length);
+    Record r(l.length + 8);
+    int lines = 0;
+    while (d.call(op_read, mode_next, fd, r.data(), l.length) >= 0) {
+      lines++;
+      EXPECT_EQ(r.text(l.length, 8), std::string(8, '\0'));  // nothing past the record
+      EXPECT_EQ(d.call(op_insert, 0, out, r.data(), l.length), 0);
+    }
+    EXPECT_EQ(iserrno, st_end_of_file);
+    EXPECT_EQ(lines, 2000);
+    close(fd);
+    close(out);
+    if (letter == 'P') {
+      // What was written reads back as the same records: copied again, the
+      // same bytes.
+      fd = d.open(dir / "out", open_readonly, l.length);
+      out = d.open(dir / "again", open_create, l.length);
+      while (d.call(op_read, mode_next, fd, r.data(), l.length) >= 0)
+        EXPECT_EQ(d.call(op_insert, 0, out, r.data(), l.length), 0);
+      close(fd);
+      close(out);
+      EXPECT_EQ(read_file(dir / "again"), read_file(dir / "out"));
+    }
+  }
+}
+
 TEST_F(DelimitedTest, TheEvaluationStackIsLeftAsItWas) {
   Ledger g('E');
   int fd = open_with(g.l, 'E', "a|1|b\n");
