@@ -9,7 +9,7 @@ namespace kor::builtin {
 
 Text text(const BuiltinCall& c, int i) {
   const stack_item& e = c.arg[i];
-  if (tw_numeric(e.type) || !e.text) return {};
+  if (!e.text) return {};
   return {e.text, tw_alpha_len(e.type)};
 }
 

@@ -13,8 +13,8 @@
 
 namespace kor::builtin {
 
-// A text argument: its characters and length (an entry that is not text
-// gives the empty text).
+// A text argument: its characters and length (a number gives the empty
+// text).
 struct Text {
   const unsigned char *p = nullptr;
   int n = 0;
@@ -57,7 +57,7 @@ inline void set_number(BuiltinCall& c, double v, type_word t = TW_COMPUTED,
 }
 // The first argument's value replaced; its type word and letter stay.
 inline void set_in_place(BuiltinCall& c, double v) {
-  if (!tw_numeric(c.arg[0].type)) return set_number(c, v);
+  if (!entry_is_number(c.arg[0])) return set_number(c, v);
   c.arg[0].num = v;
   c.arg[0].text = nullptr;
 }

@@ -62,7 +62,7 @@ void do_format_picture(BuiltinCall& c) {
   const stack_item value = c.arg[0];
   Picture pic;
   if (scan_picture(std::string_view(pic_text, n), pic) == kPictureMalformed) return set_question(c);
-  bool numeric_value = tw_numeric(value.type);
+  bool numeric_value = entry_is_number(value);
   if (!tw_numeric(pic.type)) {
     if (numeric_value) return set_question(c);
     Text t = text(c, 0);

@@ -150,7 +150,7 @@ void do_get_registry(BuiltinCall& c) {
 }
 
 void do_set_registry(BuiltinCall& c) {
-  if (tw_numeric(c.arg[1].type)) return set_number(c, 0, 0x2080);
+  if (entry_is_number(c.arg[1])) return set_number(c, 0, 0x2080);
   CText<1024> value(c, 1);
   CText<255> path(c, 0);
   set_number(c, gui().reg_set_value(path.s, value.s) ? 1 : 0, 0x2080);

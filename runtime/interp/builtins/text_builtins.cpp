@@ -90,7 +90,7 @@ void change_case(BuiltinCall& c, unsigned char from, unsigned char to) {
     out[i] = ch >= from && ch <= from + 25 ? static_cast<unsigned char>(ch - from + to) : ch;
   }
   stack_item& e = c.arg[0];
-  if (tw_numeric(e.type)) return set_text(c, out, 0);
+  if (entry_is_number(e)) return set_text(c, out, 0);
   e.text = out;
 }
 

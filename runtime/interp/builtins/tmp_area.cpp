@@ -36,7 +36,7 @@ int live_end(const unsigned char *area, int from, int to) {
   int end = -1;
   for (int i = 0; i <= s.top; ++i) {
     const stack_item& e = s.items[i];
-    if (!e.text || tw_numeric(e.type)) continue;
+    if (!e.text) continue;
     if (e.text < area || e.text >= area + kTmpAreaSize) continue;
     int at = static_cast<int>(e.text - area);
     int stop = at + tw_alpha_len(e.type);
