@@ -18,15 +18,17 @@ constexpr int kNumTextMax = 99;
 constexpr int kFormatOut = 512;    // room for the widest picture
 
 // str: every digit a double can hold, then the trailing zeros and a
-// trailing decimal point dropped.
+// trailing decimal point dropped (a number too large for 18 digits keeps
+// its exponent form).
 void do_num_to_str(BuiltinCall& c) {
   double v = num(c, 0);
   char buf[kNumberText];
   int n = static_cast<int>(edit_value(buf, sizeof buf, &v, 0x4648, TL_NUMBER, 0));
   int from = 0;
   while (from < n && buf[from] == ' ') ++from;
-  while (n > from && buf[n - 1] == '0') --n;
-  if (n > from && buf[n - 1] == regional().decimal_point) --n;
+  bool exponent = std::memchr(buf + from, 'E', n - from) != nullptr;
+  while (!exponent && n > from && buf[n - 1] == '0') --n;
+  if (!exponent && n > from && buf[n - 1] == regional().decimal_point) --n;
   set_copied_text(c, buf + from, n - from);
 }
 

@@ -33,7 +33,8 @@ uint32_t current_mode() {
 void do_mode_name(BuiltinCall& c) {
   uint32_t mode = current_mode();
   if (!mode) return set_c_text(c, "show");
-  const ot::Table& t = current_program()->table;
+  ScreenFrame *top = screen_top();
+  const ot::Table& t = (top->program ? top->program : current_program())->table;
   std::string_view name = t.text(t.rec(mode, ot::mode::size).get(ot::mode::name));
   set_text(c, name.data(), static_cast<int>(name.size()));
 }

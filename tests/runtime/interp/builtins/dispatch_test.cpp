@@ -28,6 +28,7 @@ class Dispatch : public BuiltinTest {
     Chain main;
     b.add_assign(main, r, value.first);
     load_program();
+    kor::stack_clear();
     return execute(main.first);
   }
   void SetUp() override {
@@ -70,7 +71,13 @@ TEST_F(Dispatch, ACountOutsideTheRowOrAboveTheStackEndsBeforeReadingIt) {
   EXPECT_EQ(last_shown(), "Internal error in operations table - aborting");
   EXPECT_EQ(number(r), 0);
 
-  Result deep = call_n(13, {"a", "b"}, 5);  // concat of 5 with 2 on the stack
+  b = kor_test::OptabBuilder();
+  r = b.add_field("r", exec_test::kNum, 'N');
+  Ended above = run_call(13, 5, {1, 2});  // concat of 5 with 2 pushed
+  EXPECT_TRUE(above.ended);
+  EXPECT_EQ(last_shown(), "Internal error in operations table - aborting");
+
+  Result deep = call_n(13, {"a", "b"}, 5);
   EXPECT_TRUE(deep.ended);
   EXPECT_EQ(last_shown(), "Internal error in operations table - aborting");
   Result none = call_n(87, {}, 0);  // sub_string without arguments

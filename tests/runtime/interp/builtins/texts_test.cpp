@@ -48,6 +48,7 @@ TEST_F(Texts, TextBuiltinsGiveTheirTexts) {
       {"str(12.5)", 84, {12.5}, "12.5"},
       {"str(-0.25)", 84, {-0.25}, "-0.25"},
       {"str(0)", 84, {0}, "0"},
+      {"str of a number beyond 18 digits keeps its exponent", 84, {1e20}, "1.0000000000000000000000E+20"},
       {"fstr(-5.5, 4, 2)", 33, {-5.5, 4, 2}, "   5.50-", 'A'},
       {"fstr(1, 20, 5): 18 digits, no decimals", 33, {1, 20, 5}, std::string(17, ' ') + "1"},
       {"zstr(42, 5, 0)", 101, {42, 5, 0}, "00042"},
