@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/headless/headless.h"
+#include "runtime/screen/dialogs.h"
 
 namespace kor::headless {
 
@@ -71,8 +72,11 @@ void draw_box(canvas& cv, const display_object *o) {
 void draw(canvas& cv, const display_object *o) {
   int width = static_cast<int>(effective_width(o));
   switch (o->type) {
-    case OBJ_FIELD: case OBJ_TEXT: case OBJ_BUTTON:
+    case OBJ_FIELD: case OBJ_TEXT:
       cv.put(o->row, o->column, aligned(o, text_of(o)), width);
+      break;
+    case OBJ_BUTTON:  // the label as shown: markers gone
+      cv.put(o->row, o->column, aligned(o, menu_label_shown(text_of(o).c_str())), width);
       break;
     case OBJ_BOX:
       draw_box(cv, o);

@@ -238,23 +238,20 @@ int HeadlessBridge::gui_sleep(int seconds) { return clock_->PlainGui::gui_sleep(
 
 void HeadlessBridge::gui_idle_pump() { clock_->run_timers(); }
 
-int HeadlessScreen::confirm_box(const char *, int first_button, const char *text,
-                                bool with_cancel, bool) {
-  say(text ? text : "");
-  if (state_.batch_mode || state_.forced_escape != 0) return 0;
-  int code;
-  while (bridge_->question_key(code)) {
-    if (code == 'Y' || code == 'y') return 1;
-    if (code == 'N' || code == 'n') return 0;
-    if (code == KEY_ENTER) {
-      if (first_button == 0) return 1;
-      if (first_button == 1 || !with_cancel) return 0;
-      return -1;
-    }
-    if (with_cancel && (code == KEY_ESCAPE || code == 'C' || code == 'c')) return -1;
-    // Any other key leaves the box up.
-  }
-  return 0;
+void HeadlessScreen::tell(const char *title, const char *text) {
+  std::string t = title ? title : "";
+  say((t.empty() ? "" : t + ": ") + (text ? text : ""));
+}
+
+void HeadlessScreen::message_box(const char *title, const char *text) {
+  tell(title, text);
+  ModelScreen::message_box(title, text);
+}
+
+int HeadlessScreen::confirm_box(const char *title, int first_button, const char *text,
+                                bool with_cancel, bool bottom_right) {
+  tell(title, text);
+  return ModelScreen::confirm_box(title, first_button, text, with_cancel, bottom_right);
 }
 
 void HeadlessScreen::free_root_window() {

@@ -115,8 +115,6 @@ class HeadlessBridge : public GuiBridge {
   int gui_screen_metric(int selector) override;
   void foreground_child(int) override {}
 
-  // A question's answer from the script: the next key, or false at its end.
-  bool question_key(int& code);
   // Writes the shown windows (a dump) to the stream.
   void dump(std::FILE *out) const;
   // Runs the dump lines still waiting (at the end of a run).
@@ -150,16 +148,18 @@ class HeadlessBridge : public GuiBridge {
 };
 
 // The screen services of a headless run: the model over the headless
-// bridge; message boxes are written to standard error and questions take
-// the script's next key (Y, N, Enter, Escape, C).
+// bridge.  Every box runs as a window of the model and waits for the
+// script's keys; its title and text are also written to standard error.
 class HeadlessScreen : public ModelScreen {
  public:
   explicit HeadlessScreen(HeadlessBridge *bridge) : bridge_(bridge) {}
+  void message_box(const char *title, const char *text) override;
   int confirm_box(const char *title, int first_button, const char *text, bool with_cancel,
                   bool bottom_right) override;
   void free_root_window() override;
 
  private:
+  void tell(const char *title, const char *text);
   HeadlessBridge *bridge_;
 };
 

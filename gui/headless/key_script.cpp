@@ -11,6 +11,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "runtime/base/os/signals.h"
+
 namespace kor::headless {
 
 namespace {
@@ -127,15 +129,18 @@ bool KeyScript::read_line(int64_t timeout_ms, bool& timed_out) {
       return true;
     }
     if (fd_ < 0) return false;
-    struct pollfd p = {fd_, POLLIN, 0};
+    // A caught signal wakes the wait too, so that it is acted on at once.
+    // (Not while signals are held: they wait for the release.)
+    int wake = signals_held() ? -1 : signal_wake_fd();
+    struct pollfd p[2] = {{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
     int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, 1 << 30));
-    int r = poll(&p, 1, timeout);
+    int r = poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
     ++wakeups_;
     if (r < 0 && errno == EINTR) {
       timed_out = true;
       return false;
     }
-    if (r == 0) {
+    if (r == 0 || (r > 0 && !(p[0].revents & (POLLIN | POLLHUP | POLLERR)))) {
       timed_out = true;
       return false;
     }

@@ -8,6 +8,7 @@
 
 #include "gui/headless/headless.h"
 #include "runtime/base/messages/fatal.h"
+#include "runtime/base/os/signals.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 
@@ -235,6 +236,7 @@ bool HeadlessBridge::pump_waiting() {
   script_event e;
   KeyScript::result r = script_.next(e, clock_->next_timer_in());
   if (r == KeyScript::IDLE) {
+    dispatch_signals();
     clock_->run_timers();
     return true;
   }
@@ -261,20 +263,6 @@ void HeadlessBridge::gui_drain_messages() {
     act(e);
   }
   if (!script_.peek(e) && !screen_state().batch_mode) end_of_script();
-}
-
-bool HeadlessBridge::question_key(int& code) {
-  script_event e;
-  while (script_.next(e) == KeyScript::EVENT) {
-    if (e.kind == script_event::CLOCK || e.kind == script_event::DUMP) {
-      act(e);
-      continue;
-    }
-    if (e.kind != script_event::KEY) continue;
-    code = e.code == 13 ? KEY_ENTER : e.code == 27 ? KEY_ESCAPE : e.code;
-    return true;
-  }
-  return false;
 }
 
 void HeadlessBridge::flush_dumps() {

@@ -1,11 +1,13 @@
 // korspl: the runtime engine.  Runs headless (the screen model in memory,
 // keys from KORVEL_KEYS or standard input) until the GUI front end exists.
 #include "gui/headless/headless.h"
+#include "runtime/base/print/printer.h"
 #include "runtime/base/report/report.h"
 #include "runtime/interp/run/runtime_main.h"
 
 int main(int argc, char **argv) {
   kor::headless::install();
   kor::set_report_direct_printing(true);
+  kor::install_report_printing();
   return kor::runtime_main(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/screen/dialogs.h"
 #include "runtime/screen/io.h"
 
 namespace kor {
@@ -50,8 +51,10 @@ int batch_log_write(const display_object *o, const char *text) {
     log.row = row;
   }
   for (; log.column < column; ++log.column) std::fputc(' ', log.file);
-  for (const char *p = text; *p; ++p) {
-    std::fputc(*p, log.file);
+  // A button's label as shown: without its hot-key marker.
+  std::string shown = o->type == OBJ_BUTTON ? menu_label_shown(text) : std::string(text);
+  for (char c : shown) {
+    std::fputc(c, log.file);
     ++log.column;
   }
   return 0;

@@ -212,6 +212,7 @@ int hot_key_action(int code) {
     start_escape_all();
     return KEY_ESCAPE;
   }
+  if (state.help_pass && (code == KEY_HELP || code == KEY_CTRL_HELP)) return KEY_HELP;
   return code;
 }
 

@@ -65,6 +65,9 @@ struct input_state {
   int16_t pending_mask = 0;
   int pending_key = 0;
   bool shift = false, ctrl = false;  // modifiers held, as the front end reports them
+  // Set while a form field with a help routine of its own waits: the help
+  // keys reach the program as -5.
+  bool help_pass = false;
 };
 input_state& input();
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runtime/screen/bridge.h"
+#include "runtime/screen/dialogs.h"
 #include "runtime/screen/io.h"
 
 namespace kor {
@@ -90,11 +91,13 @@ void ModelScreen::clear_message_line() { kor::clear_message_line(); }
 int ModelScreen::flush_message_line() { return kor::flush_message_line(); }
 void ModelScreen::display_message(const char *text) { kor::display_message(text); }
 
-void ModelScreen::message_box(const char *, const char *text) { say(text ? text : ""); }
+void ModelScreen::message_box(const char *title, const char *text) {
+  kor::message_box(title, text);
+}
 
-int ModelScreen::confirm_box(const char *, int, const char *text, bool, bool) {
-  say(text ? text : "");
-  return 0;
+int ModelScreen::confirm_box(const char *title, int first_button, const char *text,
+                             bool with_cancel, bool bottom_right) {
+  return kor::confirm_box(title, first_button, text, with_cancel, bottom_right);
 }
 
 int ModelScreen::wait_acknowledge(screen_window *w) { return kor::wait_acknowledge(as_model(w)); }

@@ -2,7 +2,8 @@
 # Lay out a KORVEL installation for tests and the demo:
 #   make_install.sh ROOT BUILD_BIN
 # ROOT gets bin/ (links to every built program and stand-in; korprint is
-# the stand-in while no report manager is built), lib/ (a
+# the stand-in while no report manager is built; lp and korxmlspool are
+# stand-ins), lib/ (a
 # koruser naming the current account at level 9), nls/ and sysinfo/.
 # Nothing outside ROOT is touched.
 set -eu
@@ -19,6 +20,12 @@ if [ -d "$bin" ]; then
   if [ ! -e "$root/bin/korprint" ] && [ -x "$bin/korprint-standin" ]; then
     ln -sf "$bin/korprint-standin" "$root/bin/korprint"
   fi
+  # The print spooler and the XML spool program are outside the system.
+  for s in lp korxmlspool; do
+    if [ ! -e "$root/bin/$s" ] && [ -x "$bin/$s-standin" ]; then
+      ln -sf "$bin/$s-standin" "$root/bin/$s"
+    fi
+  done
 fi
 login=$(id -un | tr 'A-Z' 'a-z')
 [ -f "$root/lib/koruser" ] || printf '%s:9::Test User:::a:::\n' "$login" > "$root/lib/koruser"

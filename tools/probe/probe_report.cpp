@@ -3,7 +3,8 @@
 //
 //   korprobe report [--title T] [--length N] [--width N] [--depth N]
 //                   [--margin N] [--font N] [--form F] [--output PATH]
-//                   [--full] [--batch] [--level N] [--colours FG,BG] items...
+//                   [--full] [--batch] [--level N] [--colours FG,BG]
+//                   [--printer NAME] items...
 // Items, in order:
 //   --attr W            attribute word of the text placed after it
 //   --text COL:TEXT     places text on the line buffer at a column (1-based)
@@ -14,13 +15,15 @@
 //   --header / --body   the lines that follow are page-header lines / not
 //   --section PATH[:hidden|:open]      full reports: declares a section
 //   --field NAME@COL=VALUE             full reports: places a field
-// The spool file's path is printed on success.
+// --printer prints the report directly on a printer of lib/printers, as
+// the runtime engine does.  The spool file's path is printed on success.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "runtime/base/print/printer.h"
 #include "runtime/base/report/report.h"
 #include "runtime/base/report/xml_report.h"
 #include "runtime/base/services/screen.h"
@@ -120,6 +123,12 @@ PROBE_COMMAND(probe_report, "report", "[--title T --length N --width N ...] item
     else if (a == "--form") { if (!value(r.form_type)) return bad(a); }
     else if (a == "--output") { if (!value(r.spool_name)) return bad(a); }
     else if (a == "--full") r.flags |= kor::RF_FULL_XML;
+    else if (a == "--printer") {
+      if (!value(r.printer_name)) return bad(a);
+      r.flags |= kor::RF_DIRECT;
+      kor::set_report_direct_printing(true);
+      kor::install_report_printing();
+    }
     else if (a == "--batch") kor::screen().state().batch_mode = true;
     else if (a == "--level") { if (!number(kor::user_profile().security_level)) return bad(a); }
     else break;

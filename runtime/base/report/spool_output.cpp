@@ -27,7 +27,8 @@ unsigned char map_control_byte(unsigned char c) {
   }
 }
 
-static int write_all(int fd, const unsigned char *p, size_t n) {
+int write_all(int fd, const void *data, size_t n) {
+  const char *p = static_cast<const char *>(data);
   while (n > 0) {
     ssize_t w = write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
@@ -124,7 +125,7 @@ int report_write_direct(report_desc *r, const char *bytes, size_t length) {
     errno = EBADF;
     return -1;
   }
-  return write_all(r->fd, reinterpret_cast<const unsigned char *>(bytes), length);
+  return write_all(r->fd, bytes, length);
 }
 
 static unsigned char attribute_byte(int attr) {

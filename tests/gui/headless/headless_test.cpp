@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/screen/dialogs.h"
 #include "tests/gui/headless/headless_fixture.h"
 #include "tests/support/install.h"
 
@@ -206,10 +207,8 @@ TEST_F(Headless, ScriptEndGivesEscapeThenTheNextInputEndsWith15) {
   script("code -9\n");
   model_window *w = window(5, 30);
   EXPECT_EQ(get_window_key(w), KEY_RIGHT);
-  EXPECT_EQ(screen->confirm_box("Q", 0, "Sure?", false, false), 0);  // No; nothing given
   EXPECT_FALSE(bridge->closing());
-  char buf[4] = "";
-  EXPECT_EQ(input_at(w, 0, 1, 1, buf, 3), KEY_ESCAPE);
+  EXPECT_EQ(yes_no_box("Q", 0, "Sure?"), -1);  // the close key
   EXPECT_TRUE(bridge->closing());
   EXPECT_EQ(screen_state().forced_escape, -1);  // the escape-all action ran
   EXPECT_EQ(ended([&] { get_window_key(w); }), kClosedExitCode);
@@ -289,7 +288,7 @@ TEST_F(Headless, AcknowledgeButtonAndItsKeys) {
 }
 
 TEST_F(Headless, AcknowledgeResults) {
-  script("key esc\nkey pgup\nkey enter\n");
+  script("key esc\nkey pgup\nkey enter\nkey enter\n");
   model_window *w = window(5, 30);
   EXPECT_EQ(wait_acknowledge(w), -1);
   EXPECT_EQ(wait_acknowledge(w), -1);
@@ -297,7 +296,7 @@ TEST_F(Headless, AcknowledgeResults) {
   model_window *narrow = window(3, 3, 10, 10);
   testing::internal::CaptureStderr();
   EXPECT_EQ(wait_acknowledge(narrow), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Press OK to continue\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "KORVEL-Ru: Press OK to continue\n");
 }
 
 TEST_F(Headless, ConfirmAnswers) {
@@ -310,7 +309,8 @@ TEST_F(Headless, ConfirmAnswers) {
   EXPECT_EQ(screen->confirm_box("T", 1, "Four?", false, false), 1);
   EXPECT_EQ(screen->confirm_box("T", 1, "Five?", true, false), 0);  // Enter: No first
   EXPECT_EQ(screen->confirm_box("T", 0, "Six?", true, false), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "One?\nTwo?\nThree?\nFour?\nFive?\nSix?\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "T: One?\nT: Two?\nT: Three?\nT: Four?\nT: Five?\nT: Six?\n");
 }
 
 static int alarms = 0;
@@ -459,7 +459,7 @@ TEST(HeadlessInstall, StandardInputWithoutAScript) {
         screen().get_window_key(nullptr);  // -1: standard input has ended
         screen().get_window_key(nullptr);
       },
-      testing::ExitedWithCode(15), "Go on\\?\nanswers 1 3 abc\n");
+      testing::ExitedWithCode(15), "T: Go on\\?\nanswers 1 3 abc\n");
 }
 
 TEST_F(Headless, HelpLinesNeverReplaceAMessageOnTheStatusLine) {

@@ -132,12 +132,16 @@ TEST_F(Korspl, MissingTableIsCompiledOnYes) {
 
 TEST_F(Korspl, MissingTableDeclinedCantBeFound) {
   app.write("prog.spl", "PROCEDURE main\n");
-  for (const char *keys : {"text n\n", ""}) {  // No, or the end of the script
-    auto r = korspl({"prog"}, keys);
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_NE(r.err.find("Can't find 'prog.op6'"), std::string::npos) << r.err;
-    EXPECT_EQ(log(), "");
-  }
+  auto declined = korspl({"prog"}, "dump\ntext n\n");
+  EXPECT_EQ(declined.exit_code, 255);
+  EXPECT_NE(declined.err.find("Can't find 'prog.op6'"), std::string::npos) << declined.err;
+  EXPECT_EQ(log(), "");
+  // The question is a box of its own, titled with the source path.
+  EXPECT_NE(declined.err.find(": " + app.file("prog.spl") + "\n|\n|Compile program?"),
+            std::string::npos) << declined.err;
+  // Left unanswered, the question comes back and the run ends as closed.
+  EXPECT_EQ(korspl({"prog"}, "").exit_code, 15);
+  EXPECT_EQ(log(), "");
   // Without a source nothing is offered.
   auto r = korspl({"other"}, "text y\n");
   EXPECT_NE(r.err.find("Can't find 'other.op6'"), std::string::npos);

@@ -148,6 +148,7 @@ TEST(Sharing, TwoRunsShareTheMappedTablePagesAndAnEarlyInterruptEndsWithTwo) {
   kill(one.pid, SIGINT);  // before the run-time handlers: the run ends with 2
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(finish(one), 2);
+  ASSERT_EQ(write(two.input, "text n\n", 7), 7);  // the second run declines the question
   EXPECT_EQ(finish(two), 0);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,27 @@ class RecordingBridge : public kor::GuiBridge {
     record("scroll " + std::to_string(percent));
     return 0;
   }
-  int gui_accept_edit(kor::display_object *, char *, int, int) override { return next_key(); }
+  // Field entries are recorded as "edit R,C"; a positive key takes the
+  // next of typed into the buffer.
+  std::vector<std::string> typed;
+  std::function<void(kor::display_object *)> on_edit;  // at each field entry
+  int gui_accept_edit(kor::display_object *o, char *buffer, int length, int) override {
+    record("edit " + std::to_string(o->row) + "," + std::to_string(o->column));
+    if (on_edit) on_edit(o);
+    int k = next_key();
+    if (k > 0 && !typed.empty()) {
+      std::snprintf(buffer, length + 1, "%s", typed.front().c_str());
+      typed.erase(typed.begin());
+    }
+    return k;
+  }
   int gui_accept_cell(kor::display_object *, int, char *, int, int) override { return next_key(); }
-  int gui_accept_button(kor::model_window *, uint32_t) override { return next_key(); }
+  // Called at each button wait, before the key is read.
+  std::function<void(kor::model_window *, uint32_t)> on_wait;
+  int gui_accept_button(kor::model_window *w, uint32_t id) override {
+    if (on_wait) on_wait(w, id);
+    return next_key();
+  }
   int gui_accept_check(kor::display_object *) override { return next_key(); }
   int gui_read_key(kor::model_window *w) override { return w->gui_window ? next_key() : -1; }
   void gui_drain_messages() override { record("drain"); }

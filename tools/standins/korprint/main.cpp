@@ -17,15 +17,16 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/base/report/report_records.h"
+
 namespace {
 
-// Body codes of a text spool.
-constexpr unsigned char kAttrChange = 0x01;
-constexpr unsigned char kFontChange = 0x02;
-constexpr unsigned char kEscapeChar = 0x03;
-constexpr unsigned char kRunBase = 0x80;
-constexpr unsigned char kLineEnd = 0x0A;
-constexpr unsigned char kPageBreak = 0x0C;
+using kor::SPOOL_ATTR;
+using kor::SPOOL_FONT;
+using kor::SPOOL_LF;
+using kor::SPOOL_FF;
+using kor::SPOOL_LITERAL;
+using kor::SPOOL_RUN;
 
 bool read_all(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -51,7 +52,7 @@ char printable(unsigned char c) {
 // form feed that end its header.
 bool spool_body(const std::string& file, size_t& start) {
   if (file.size() < 2) return false;
-  std::string mark = "\n" + std::string(80, ' ') + "\n\f";
+  std::string mark = "\n" + std::string(kor::SPOOL_RULE_BLANKS, ' ') + "\n\f";
   size_t at = file.find(mark);
   if (at == std::string::npos) return false;
   start = at + mark.size();
@@ -63,14 +64,14 @@ bool spool_to_text(const std::string& file, std::string& text) {
   if (!spool_body(file, i)) return false;
   while (i < file.size()) {
     unsigned char c = static_cast<unsigned char>(file[i++]);
-    if (c == kAttrChange || c == kFontChange) {
+    if (c == SPOOL_ATTR || c == SPOOL_FONT) {
       ++i;
-    } else if (c == kEscapeChar) {
+    } else if (c == SPOOL_LITERAL) {
       if (i < file.size()) text += printable(static_cast<unsigned char>(file[i++]));
-    } else if (c > kRunBase) {
+    } else if (c > SPOOL_RUN) {
       if (i >= file.size()) return false;
-      text.append(c - kRunBase, printable(static_cast<unsigned char>(file[i++])));
-    } else if (c == kLineEnd || c == kPageBreak) {
+      text.append(c - SPOOL_RUN, printable(static_cast<unsigned char>(file[i++])));
+    } else if (c == SPOOL_LF || c == SPOOL_FF) {
       text += static_cast<char>(c);
     } else {
       text += printable(c);

@@ -1,0 +1,168 @@
+// The report viewer: an XML report and its style sheet turned into HTML
+// (a report still being written is read in recover mode, which closes
+// what is open) and shown in the user's browser; and printing an XML
+// report on a print queue as text.  Without a browser opener the viewer
+// counts as missing: one warning, and every later view fails at once.
+#include <libxml/parser.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "runtime/base/install/tempfile.h"
+#include "runtime/base/os/process.h"
+#include "runtime/base/print/print_internal.h"
+#include "runtime/base/report/report_records.h"
+#include "runtime/base/services/screen.h"
+
+namespace kor {
+
+namespace {
+
+struct viewer_state {
+  int loaded = 0;  // 0 not yet, 1 loaded, -1 failed
+  std::string opener;
+  std::set<std::string> views;  // spool paths shown
+};
+viewer_state viewer;
+
+bool load_viewer() {
+  if (viewer.loaded == 0) {
+    const char *path = std::getenv("PATH");
+    if (find_on_path("xdg-open", path ? path : "", viewer.opener)) {
+      viewer.loaded = 1;
+    } else {
+      viewer.loaded = -1;
+      screen().message_box("KORVEL Error", "Can't find/load PAGEGLASS.DLL");
+    }
+  }
+  return viewer.loaded > 0;
+}
+
+std::string with_ext(const std::string& spool, const char *ext) {
+  size_t n = std::char_traits<char>::length(SPOOL_XML_EXT);
+  bool xml = spool.size() >= n && spool.compare(spool.size() - n, n, SPOOL_XML_EXT) == 0;
+  return (xml ? spool.substr(0, spool.size() - n) : spool) + ext;
+}
+
+std::string html_path(const std::string& spool) { return with_ext(spool, ".html"); }
+
+// The style sheet may read files but never write them or reach the network.
+xsltSecurityPrefsPtr safe_prefs() {
+  static xsltSecurityPrefsPtr prefs = [] {
+    xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
+    xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+    xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+    xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+    xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+    return p;
+  }();
+  return prefs;
+}
+
+// Writes the HTML of the report next to it (replaced by rename); 0 or -1.
+int render(const std::string& spool) {
+  int opts = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  xmlDocPtr style_doc = xmlReadFile(with_ext(spool, SPOOL_XSL_EXT).c_str(), nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!style_doc) return -1;
+  xsltStylesheetPtr style = xsltParseStylesheetDoc(style_doc);
+  if (!style) {
+    xmlFreeDoc(style_doc);
+    return -1;
+  }
+  xmlDocPtr doc = xmlReadFile(spool.c_str(), nullptr, opts);
+  int rc = -1;
+  if (doc) {
+    xsltTransformContextPtr ctx = xsltNewTransformContext(style, doc);
+    if (ctx && xsltSetCtxtSecurityPrefs(safe_prefs(), ctx) == 0) {
+      xmlDocPtr out = xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctx);
+      std::string target = html_path(spool), tmp = target + ".new";
+      if (out && xsltSaveResultToFilename(tmp.c_str(), out, style, 0) >= 0 &&
+          std::rename(tmp.c_str(), target.c_str()) == 0)
+        rc = 0;
+      else
+        unlink(tmp.c_str());
+      if (out) xmlFreeDoc(out);
+    }
+    if (ctx) xsltFreeTransformContext(ctx);
+    xmlFreeDoc(doc);
+  }
+  xsltFreeStylesheet(style);
+  return rc;
+}
+
+bool read_all(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+// Pages from..to (1-based, 0: no limit) of a text separated by form feeds.
+std::string page_range(const std::string& text, int from, int to) {
+  std::string out;
+  int page = 1;
+  for (char c : text) {
+    bool keep = (from <= 0 || page >= from) && (to <= 0 || page <= to);
+    if (keep) out += c;
+    if (c == '\f') ++page;
+  }
+  return out;
+}
+
+}  // namespace
+
+int pageglass_start(const std::string& spool_path, int) {
+  if (!load_viewer() || render(spool_path) < 0) return -1;
+  if (viewer.views.count(spool_path)) return 0;
+  if (run_nowait({viewer.opener, html_path(spool_path)}) < 0) return -1;
+  viewer.views.insert(spool_path);
+  return 0;
+}
+
+int pageglass_set_pages(const std::string& spool_path, int, int) {
+  if (!load_viewer()) return -1;
+  return render(spool_path);
+}
+
+int pageglass_end(const std::string& spool_path) {
+  if (!load_viewer()) return -1;
+  viewer.views.erase(spool_path);
+  return render(spool_path);
+}
+
+int pageglass_print(const std::string& spool_path, int from_page, int to_page,
+                    const std::string& queue, int copies) {
+  std::string text, job, all;
+  if (temp_file_create("", "", true, text) < 0) return -1;
+  int rc = report_to_text(spool_path, text);
+  if (rc == 0 && read_all(text, all)) {
+    int fd = temp_file_open("", "", "", job);
+    std::string pages = page_range(all, from_page, to_page);
+    rc = fd >= 0 && ::write(fd, pages.data(), pages.size()) == static_cast<ssize_t>(pages.size())
+             ? 0 : -1;
+    if (fd >= 0) ::close(fd);
+    if (rc == 0)
+      rc = run_print_command({"lp", "-d", queue, "-n", std::to_string(copies > 0 ? copies : 1),
+                              job}, job, false);
+    else if (!job.empty())
+      unlink(job.c_str());
+  }
+  unlink(text.c_str());
+  return rc < 0 ? -1 : 0;
+}
+
+void reset_pageglass() { viewer = viewer_state{}; }
+
+}  // namespace kor
