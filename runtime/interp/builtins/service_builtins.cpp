@@ -118,7 +118,7 @@ report_desc *report_of(const BuiltinCall& c) {
     record = p->active_report;
   }
   if (!record) return nullptr;
-  uint32_t number = p->table.rec(record, 2).get(ot::Field{0, 2});
+  uint32_t number = p->table.rec(record, ot::report::size).get(ot::report::number);
   if (number >= p->report_slots.size()) return nullptr;
   return static_cast<report_desc *>(p->report_slots[number]);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "runtime/base/install/user.h"
+#include "runtime/base/report/report.h"
 #include "runtime/base/services/gui.h"
 #include "runtime/data/file_driver.h"
 #include "tests/runtime/interp/builtins/builtin_fixture.h"
@@ -223,6 +224,33 @@ TEST_F(Services, MailDdeAndDirectoryScanWithoutTheirServiceAnswerFailure) {
   for (const Case& c : cases) check(*this, c);
   EXPECT_NE(call(156, {}).item.num, 0);  // the last DDE error is known
   EXPECT_EQ(call(156, {}).item.type, 0x2500);
+}
+
+TEST_F(Services, ReportFunctionsReadTheReportOfTheirArgumentOrTheActiveOne) {
+  uint32_t first = b.add_report("");
+  uint32_t second = b.add_report("totals");
+  load_program();
+  kor::report_desc text_spool, xml;
+  text_spool.line = 12;
+  text_spool.page_number = 3;
+  text_spool.flags = 0x1;  // a text spool
+  xml.line = 5;
+  frame.report_slots[0] = &text_spool;
+  frame.report_slots[1] = &xml;
+  setenv("KORXMLREPORTS", "yes", 1);
+  const Case cases[] = {
+      {"line_no of a report", 46, {typed(first, kor::TW_SECONDS, 0)}, 12},
+      {"page_no of a report", 63, {typed(first, kor::TW_SECONDS, 0)}, 3},
+      {"report_is_xml of a text spool", 188, {typed(first, kor::TW_SECONDS, 0)}, 0},
+      {"report_is_xml of another report", 188, {typed(second, kor::TW_SECONDS, 0)}, 1},
+      {"line_no without a report and none active", 46, {}, 0},
+  };
+  for (const Case& c : cases) check(*this, c);
+  frame.active_report = second;
+  EXPECT_EQ(call(46, {}).item.num, 5);
+  frame.report_slots[1] = nullptr;  // finished: the slot is empty
+  EXPECT_EQ(call(46, {}).item.num, 0);
+  unsetenv("KORXMLREPORTS");
 }
 
 TEST_F(Services, OleFunctionsDropTheirArgumentsAndGiveTheEmptyResult) {
