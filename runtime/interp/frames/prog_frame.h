@@ -66,6 +66,8 @@ struct ProgFrame {
   std::vector<LibSlot> lib_slots;       // tables of version 6 or more
   std::vector<void *> report_slots;     // one report_desc per report
   uint32_t active_report = 0;
+  std::string help_file;                // set_help_context: the help file and context
+  int32_t help_context = 0;
   uint32_t default_report = 0;
   uint32_t stamp = 0;
   int16_t locking_method = 0;
