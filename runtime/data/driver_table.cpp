@@ -4,6 +4,7 @@
 
 #include "runtime/data/btrieve.h"
 #include "runtime/data/file_driver.h"
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/data/table_files.h"
 
 namespace kor {
@@ -27,7 +28,7 @@ struct driver_entry {
 
 const driver_entry driver_table[] = {
     {'I', btrieve_driver},      // record-manager ISAM files
-    {'M', driver_not_present},  // in-memory ISAM
+    {'M', memfile_call},        // in-memory ISAM
     {'S', driver_not_present},  // fixed-length records
     {'T', driver_not_present},  // text, trailing blanks cut
     {'E', driver_not_present},  // delimited text
