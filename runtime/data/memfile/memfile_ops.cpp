@@ -288,6 +288,7 @@ int op_read_record(const Request& rq, memfile_handle& h) {
     } else {
       h.leaf = c.leaf;
       h.pos = int16_t(c.pos);
+      h.state = c.state;
       if (int st = read_current(h, ix, c)) return st;
     }
   } else if (f & mode_first) {

@@ -306,7 +306,15 @@ void remove_entry(memfile_def& d, int ix, int32_t n, const unsigned char *rec,
     if (r == 0) pack_key(shape(d, ix), tree_record(d, l->recs[0]), l->key());
     return;
   }
-  if (!l->next && !l->prev) return;  // an empty root stays
+  if (!l->next && !l->prev) {
+    // An empty root stays; its handles start again from the first entry.
+    each_handle_on(d, l, [&](memfile_handle& h) {
+      h.leaf = nullptr;
+      h.pos = 0;
+      h.state = st_before;
+    });
+    return;
+  }
   each_handle_on(d, l, [&](memfile_handle& h) {
     if (l->next) {
       h.leaf = static_cast<Leaf *>(l->next);
