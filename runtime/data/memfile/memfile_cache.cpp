@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "runtime/base/install/tempfile.h"
 #include "runtime/data/data_hooks.h"
@@ -19,8 +20,6 @@ namespace {
 
 uint32_t page_clock = 0;      // stamps of cached records
 uint32_t overflow_clock = 0;  // use stamps of overflow files
-
-using page_iter = std::list<memfile_page>::iterator;
 
 int open_overflow(memfile_def& d) {
   if (d.fd >= 0) return 0;
@@ -67,7 +66,7 @@ bool read_in(memfile_def& d, memfile_page& p, int32_t n) {
 }
 
 void forget(memfile_def& d, memfile_page& p) {
-  if (p.recno) d.cached.erase(p.recno);
+  if (p.recno) d.cache.leave(&p);
   p.recno = 0;
   p.dirty = 0;
 }
@@ -75,30 +74,43 @@ void forget(memfile_def& d, memfile_page& p) {
 // A clean slot at the front of the cache; nullptr with iserrno when a
 // dirty victim cannot be written out.
 memfile_page *take_slot(memfile_def& d) {
-  if (int(d.cache.size()) >= d.cache_max) {
-    for (auto it = d.cache.end(); it != d.cache.begin();) {
-      --it;
-      if (it->locked) continue;
-      if (it->dirty && it->recno && !write_out(d, *it)) return nullptr;
-      forget(d, *it);
-      it->stamp = ++page_clock;
-      d.cache.splice(d.cache.begin(), d.cache, it);
-      return &d.cache.front();
+  PageCache& c = d.cache;
+  if (int(c.pages.size()) >= d.cache_max) {
+    for (memfile_page *p = c.last; p; p = p->newer) {
+      if (p->locked) continue;
+      if (p->dirty && p->recno && !write_out(d, *p)) return nullptr;
+      forget(d, *p);
+      p->stamp = ++page_clock;
+      c.to_front(p);
+      return p;
     }
   }
-  memfile_page p;
-  p.bytes = std::make_unique<unsigned char[]>(size_t(d.record_length));
-  p.stamp = ++page_clock;
-  d.cache.push_front(std::move(p));
-  if (int(d.cache.size()) > d.cache_peak) d.cache_peak = int(d.cache.size());
-  return &d.cache.front();
+  auto p = std::make_unique<memfile_page>();
+  p->bytes = std::make_unique<unsigned char[]>(size_t(d.record_length));
+  p->stamp = ++page_clock;
+  memfile_page *slot = p.get();
+  c.pages.push_back(std::move(p));
+  c.to_front(slot);
+  if (int(c.pages.size()) > d.cache_peak) d.cache_peak = int(c.pages.size());
+  return slot;
 }
 
 // A slot that could not be filled goes to the back, to be taken first.
-void give_back(memfile_def& d) {
-  memfile_page& p = d.cache.front();
-  p.stamp = 0;
-  d.cache.splice(d.cache.end(), d.cache, d.cache.begin());
+void give_back(memfile_def& d, memfile_page *p) {
+  p->stamp = 0;
+  d.cache.to_back(p);
+}
+
+size_t home(const std::vector<memfile_page *>& table, int32_t n) {
+  return (uint32_t(n) * 2654435761u) & (table.size() - 1);
+}
+
+void unlink_page(PageCache& c, memfile_page *p) {
+  if (p->newer) p->newer->older = p->older;
+  else if (c.first == p) c.first = p->older;
+  if (p->older) p->older->newer = p->newer;
+  else if (c.last == p) c.last = p->newer;
+  p->newer = p->older = nullptr;
 }
 
 void put_be32(unsigned char *p, uint32_t v) {
@@ -113,26 +125,87 @@ int32_t get_be32(const unsigned char *p) {
 
 }  // namespace
 
+memfile_page *PageCache::find(int32_t n) const {
+  if (table.empty()) return nullptr;
+  for (size_t i = home(table, n);; i = (i + 1) & (table.size() - 1)) {
+    if (!table[i]) return nullptr;
+    if (table[i]->recno == n) return table[i];
+  }
+}
+
+void PageCache::enter(memfile_page *p) {
+  if ((filled + 1) * 2 > table.size()) {
+    std::vector<memfile_page *> old(std::max<size_t>(64, table.size() * 2), nullptr);
+    old.swap(table);
+    filled = 0;
+    for (memfile_page *q : old)
+      if (q) enter(q);
+  }
+  size_t i = home(table, p->recno);
+  while (table[i]) i = (i + 1) & (table.size() - 1);
+  table[i] = p;
+  filled++;
+}
+
+// Removal from the open-addressed table, moving later entries of the
+// same run back into the gap.
+void PageCache::leave(memfile_page *p) {
+  size_t mask = table.size() - 1, i = home(table, p->recno);
+  while (table[i] != p) i = (i + 1) & mask;
+  for (size_t j = (i + 1) & mask; table[j]; j = (j + 1) & mask) {
+    size_t k = home(table, table[j]->recno);
+    bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+    if (stays) continue;
+    table[i] = table[j];
+    i = j;
+  }
+  table[i] = nullptr;
+  filled--;
+}
+
+void PageCache::to_front(memfile_page *p) {
+  if (first == p) return;
+  unlink_page(*this, p);
+  p->older = first;
+  if (first) first->newer = p;
+  first = p;
+  if (!last) last = p;
+}
+
+void PageCache::to_back(memfile_page *p) {
+  if (last == p) return;
+  unlink_page(*this, p);
+  p->newer = last;
+  if (last) last->older = p;
+  last = p;
+  if (!first) first = p;
+}
+
+void PageCache::clear() {
+  pages.clear();
+  table.clear();
+  first = last = nullptr;
+  filled = 0;
+}
+
 memfile_page *fetch(memfile_def& d, int32_t n) {
   if (n < 1 || n > d.handed_out) {
     iserrno = st_not_found;
     return nullptr;
   }
-  auto hit = d.cached.find(n);
-  if (hit != d.cached.end()) {
-    page_iter it = hit->second;
-    it->stamp = ++page_clock;
-    if (it != d.cache.begin()) d.cache.splice(d.cache.begin(), d.cache, it);
-    return &*it;
+  if (memfile_page *hit = d.cache.find(n)) {
+    hit->stamp = ++page_clock;
+    d.cache.to_front(hit);
+    return hit;
   }
   memfile_page *p = take_slot(d);
   if (!p) return nullptr;
   if (!read_in(d, *p, n)) {
-    give_back(d);
+    give_back(d, p);
     return nullptr;
   }
   p->recno = n;
-  d.cached[n] = d.cache.begin();
+  d.cache.enter(p);
   return p;
 }
 
@@ -151,7 +224,7 @@ memfile_page *new_record(memfile_def& d) {
   memfile_page *p = take_slot(d);
   if (!p) return nullptr;
   p->recno = ++d.handed_out;
-  d.cached[p->recno] = d.cache.begin();
+  d.cache.enter(p);
   return p;
 }
 
@@ -177,7 +250,6 @@ void unlock_pages(memfile_def& d) {
 
 void drop_cache(memfile_def& d) {
   d.locked.clear();
-  d.cached.clear();
   d.cache.clear();
 }
 

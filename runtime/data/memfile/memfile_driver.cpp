@@ -146,7 +146,7 @@ bool memfile_inspect(const char *name, memfile_info& out) {
   out = memfile_info{};
   out.record_length = d->record_length;
   out.cache_max = d->cache_max;
-  out.cache_pages = int(d->cache.size());
+  out.cache_pages = int(d->cache.pages.size());
   out.cache_peak = d->cache_peak;
   out.handed_out = d->handed_out;
   out.open_handles = d->open_count;

@@ -3,10 +3,8 @@
 // pieces the operations share (keys, trees, the record cache).
 #pragma once
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/base/values/type_word.h"
@@ -83,6 +81,8 @@ struct Branch : Node {
 
 // A cached record.
 struct memfile_page {
+  memfile_page *newer = nullptr;  // the cache's use order
+  memfile_page *older = nullptr;
   int32_t recno = 0;   // 0: holds no record
   uint32_t stamp = 0;  // 0: never used
   uint8_t dirty = 0;
@@ -90,12 +90,31 @@ struct memfile_page {
   std::unique_ptr<unsigned char[]> bytes;
 };
 
+namespace memfile {
+// The cached records of a memory file: owned here, in use order (most
+// recently used first), found by record number through an open-addressed
+// table, so that taking and refilling a slot allocates nothing.
+struct PageCache {
+  std::vector<std::unique_ptr<memfile_page>> pages;
+  memfile_page *first = nullptr;  // most recently used
+  memfile_page *last = nullptr;
+  std::vector<memfile_page *> table;  // by record number; a power of 2 long
+  size_t filled = 0;
+
+  memfile_page *find(int32_t n) const;
+  void enter(memfile_page *p);
+  void leave(memfile_page *p);
+  void to_front(memfile_page *p);
+  void to_back(memfile_page *p);
+  void clear();
+};
+}  // namespace memfile
+
 struct memfile_def {
   memfile_def *next = nullptr;
   memfile::Layout layout;
   memfile::Node *roots[memfile::max_indexes] = {};
-  std::list<memfile_page> cache;  // most recently used first
-  std::unordered_map<int32_t, std::list<memfile_page>::iterator> cached;
+  memfile::PageCache cache;
   std::vector<memfile_page *> locked;
   std::string overflow_name;
   int fd = -1;
