@@ -3,6 +3,7 @@
 // its overflow file, creating again, refused requests, positions, key
 // order of signed numbers, and the end of the program that owns the files.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include "runtime/base/install/tempfile.h"
 #include "runtime/base/values/storage.h"
 #include "runtime/data/data_hooks.h"
 #include "runtime/interp/load/loader.h"
@@ -386,6 +388,57 @@ TEST_F(ItemsTest, TheEndOfTheProgramDropsItsFiles) {
   EXPECT_NE(access(overflow.c_str(), F_OK), 0);
   Record r = items.rec(0);
   EXPECT_EQ(status(call(items.t, op_read, mode_next, handle, r.data(), 100)), 101);
+}
+
+// With no descriptor left, the overflow file asks the release hook for one.
+std::vector<int> spare_fds;
+int releases = 0;
+bool release_one() {
+  if (spare_fds.empty()) return false;
+  close(spare_fds.back());
+  spare_fds.pop_back();
+  releases++;
+  return true;
+}
+
+TEST_F(ItemsTest, TheOverflowFileWaitsForAFreedDescriptor) {
+  for (int i = 1; i <= 200; i++) ASSERT_EQ(insert(i), 0);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) spare_fds.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  set_release_handle_hook(release_one);
+  EXPECT_EQ(insert(201), 0);
+  set_release_handle_hook(nullptr);
+  EXPECT_GE(releases, 1);
+  EXPECT_FALSE(info().overflow_name.empty());
+  for (int fd : spare_fds) close(fd);
+  spare_fds.clear();
+  setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+// Memory running out in the middle of an insert drops the file's trees
+// and cache and ends the program with the system's message.
+TEST_F(ItemsTest, RunningOutOfMemoryEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        kor::set_data_hooks({nullptr, [](const char *text) {
+                               std::fprintf(stderr, "%s\n", text);
+                               _exit(3);
+                             },
+                             nullptr});
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit low;
+        getrlimit(RLIMIT_AS, &low);
+        low.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (3u << 20);
+        setrlimit(RLIMIT_AS, &low);
+        for (int i = 1;; i++) insert(i);
+      },
+      testing::ExitedWithCode(3), "Can't allocate memory \\(errno=12\\)");
 }
 
 // A spilled record that can no longer be read back ends the program.
