@@ -179,6 +179,13 @@ TEST_F(ItemsTest, TheCacheSpillsTheLeastRecentlyUsedRecord) {
     EXPECT_EQ(back.bytes, items.rec(i, "n" + std::to_string(i), i * 10).bytes);
   }
   EXPECT_EQ(info().cache_peak, 200);
+  // A spilled record lies at (n - 1) x 100.
+  std::ifstream spilled(after.overflow_name, std::ios::binary);
+  spilled.seekg((700 - 1) * 100);
+  std::string at700(100, '\0');
+  spilled.read(at700.data(), 100);
+  Record r700 = items.rec(700, "n700", 7000);
+  EXPECT_EQ(at700, std::string(reinterpret_cast<char *>(r700.data()), 100));
   // Removing the file deletes its overflow file.
   ASSERT_EQ(status(call(items.t, op_close, 0, handle, nullptr, 0)), 0);
   ASSERT_EQ(status(call(items.t, op_remove, 0, 0, const_cast<char *>("items"), 0)), 0);
