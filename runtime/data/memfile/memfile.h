@@ -17,10 +17,17 @@ namespace kor {
 struct memfile_def;
 struct memfile_handle;
 
-// A program's memory files: its definitions and its open handles.
+// A program's memory files: its definitions and its open handles.  Lists
+// that go away drop what they still hold, so no overflow file outlives
+// its program.
 struct MemfileLists {
   memfile_def *defs = nullptr;
   memfile_handle *handles = nullptr;
+
+  MemfileLists() = default;
+  MemfileLists(const MemfileLists&) = delete;
+  MemfileLists& operator=(const MemfileLists&) = delete;
+  ~MemfileLists();
 };
 
 // Makes lists current (nullptr: the process's own lists, used while no

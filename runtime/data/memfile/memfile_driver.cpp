@@ -96,6 +96,14 @@ MemfileLists *set_memfile_lists(MemfileLists *l) {
 
 MemfileLists *memfile_lists() { return current_lists; }
 
+MemfileLists::~MemfileLists() {
+  if (!defs && !handles) return;
+  MemfileLists *saved = current_lists == this ? nullptr : current_lists;
+  current_lists = this;
+  memfile_close_all(true);
+  current_lists = saved ? saved : &process_lists;
+}
+
 int memfile_call(int op, uint32_t flags, int handle, void *buffer, int length, const key_desc *,
                  int key_no, const unsigned char *object, uint32_t) {
   hold_signals();

@@ -448,6 +448,25 @@ TEST_F(ItemsTest, RunningOutOfMemoryEndsTheProgram) {
       testing::ExitedWithCode(3), "Can't allocate memory \\(errno=12\\)");
 }
 
+TEST_F(ItemsTest, AFrameThatGoesAwayTakesItsFilesWithIt) {
+  std::string overflow;
+  {
+    kor::ProgFrame called;
+    called.run = &frame;
+    kor::set_program(&called);
+    int h = open(items.t, "mine", open_create);
+    ASSERT_GE(h, 0);
+    for (int i = 1; i <= 250; i++) ASSERT_EQ(insert(i, "", h), 0);
+    memfile_info i;
+    ASSERT_TRUE(memfile_inspect("mine", i));
+    overflow = i.overflow_name;
+    ASSERT_EQ(access(overflow.c_str(), F_OK), 0);
+    kor::set_program(&frame);
+  }
+  EXPECT_NE(access(overflow.c_str(), F_OK), 0);
+  EXPECT_EQ(memfile_exists("items"), 1);
+}
+
 // A spilled record that can no longer be read back ends the program.
 TEST_F(ItemsTest, ALostOverflowRecordIsAnInternalError) {
   for (int i = 1; i <= 400; i++) ASSERT_EQ(insert(i), 0);
