@@ -430,6 +430,11 @@ TEST_F(ItemsTest, TheOverflowFileWaitsForAFreedDescriptor) {
 // Memory running out in the middle of an insert drops the file's trees
 // and cache and ends the program with the system's message.
 TEST_F(ItemsTest, RunningOutOfMemoryEndsTheProgram) {
+  // The child's overflow file goes to a directory of the test's own.
+  TempDir dir;
+  const char *saved = std::getenv("TMPDIR");
+  std::string old_tmp = saved ? saved : "";
+  setenv("TMPDIR", dir.path.c_str(), 1);
   EXPECT_EXIT(
       {
         kor::set_data_hooks({nullptr, [](const char *text) {
@@ -446,6 +451,8 @@ TEST_F(ItemsTest, RunningOutOfMemoryEndsTheProgram) {
         for (int i = 1;; i++) insert(i);
       },
       testing::ExitedWithCode(3), "Can't allocate memory \\(errno=12\\)");
+  if (saved) setenv("TMPDIR", old_tmp.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 TEST_F(ItemsTest, AFrameThatGoesAwayTakesItsFilesWithIt) {
