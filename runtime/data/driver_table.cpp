@@ -3,6 +3,7 @@
 
 #include "runtime/data/btrieve.h"
 #include "runtime/data/file_driver.h"
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/data/table_files.h"
 #include "runtime/data/textfiles/textfiles.h"
 
@@ -27,7 +28,7 @@ struct driver_entry {
 
 const driver_entry driver_table[] = {
     {'I', btrieve_driver},      // record-manager ISAM files
-    {'M', driver_not_present},  // in-memory ISAM
+    {'M', memfile_call},        // in-memory ISAM
     {'S', fixed_driver},        // fixed-length records
     {'T', text_driver},         // text, trailing blanks cut
     {'E', delimited_driver},    // delimited text

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/optab/layout.h"
 
 namespace kor {
@@ -73,6 +74,7 @@ struct ProgFrame {
   int16_t locking_method = 0;
   int16_t path_index = 0;
   const void *mapped_at = nullptr;      // where the mapped view lay at load
+  MemfileLists memfiles;                // its in-memory ISAM definitions and handles
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program
