@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "compiler/compile.h"
-#include "compiler/ops_area.h"
-#include "compiler/options.h"
+#include "compiler/dispatch/compile.h"
+#include "compiler/output/ops_area.h"
+#include "compiler/driver/options.h"
 #include "runtime/optab/layout.h"
-#include "tests/compiler/lex_fixture.h"
+#include "tests/compiler/lexer/lex_fixture.h"
 
 namespace kor_test {
 

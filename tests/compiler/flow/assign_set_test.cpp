@@ -2,7 +2,7 @@
 // object copies, and the literal checks and bad forms.
 #include <map>
 
-#include "compiler/fields.h"
+#include "compiler/fields/fields.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
 namespace kor_test {

@@ -1,9 +1,9 @@
 // DO (flags, modes, argument and result lists, parameter matching before
 // and after the definition), EXIT, RE-ENTER and BACK-TO-DETAIL, and the
 // statement prologue around them.
-#include "compiler/do_statement.h"
-#include "compiler/emit.h"
-#include "compiler/flow_layout.h"
+#include "compiler/flow/do_statement.h"
+#include "compiler/output/emit.h"
+#include "compiler/flow/flow_layout.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
 namespace kor_test {
