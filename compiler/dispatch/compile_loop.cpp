@@ -12,6 +12,7 @@
 #include "compiler/units/modes.h"
 #include "compiler/output/ops_area.h"
 #include "compiler/dispatch/statements.h"
+#include "compiler/report/report.h"
 #include "compiler/units/units.h"
 #include "runtime/optab/layout.h"
 
@@ -36,6 +37,7 @@ void start_program() {
   L::put(h, L::header::version, L::header::min_version);
   data_alloc(kReservedData);
   free_refresh();
+  begin_program_reports();
   clear_lock_blocks();
   reset_flow_state();
   lex_set_compiler_masks();
@@ -49,6 +51,7 @@ void end_program() {
   if (has_unit()) end_proc_body(false);
   if (diag.error_count != 0) return;
   check_routines();
+  check_reports();
   settle_field_storage();
   add_default_modes();
   if (compile_state.report_used && !compile_state.report_defined)

@@ -78,7 +78,9 @@ std::uint32_t find_unit_field(std::uint32_t proc, const std::string& name);
 // operand it is refused (error 139).  declaration: an alpha picture
 // longer than a display picture may be is taken up to the 2047
 // characters an alpha type word holds; a longer one is error 79 and type 0.
-int parse_picture(unsigned char *operand, type_word *type, bool declaration = false);
+// The picture's own text goes to *text when it is given.
+int parse_picture(unsigned char *operand, type_word *type, bool declaration = false,
+                  std::string *text = nullptr);
 
 // An alpha expression compiled on a level of its own, the expression
 // bookkeeping kept as it was: its chain, or 0 after error 51

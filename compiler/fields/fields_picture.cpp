@@ -127,7 +127,7 @@ std::uint32_t compile_alpha_chain() {
   return chain;
 }
 
-int parse_picture(unsigned char *operand, type_word *type, bool declaration) {
+int parse_picture(unsigned char *operand, type_word *type, bool declaration, std::string *text_out) {
   RawMark mark = mark_position();
   std::uint32_t c = raw_token();
   if (c == VERB_IS) {
@@ -176,6 +176,7 @@ int parse_picture(unsigned char *operand, type_word *type, bool declaration) {
     hold_token();
   }
   *type = t;
+  if (text_out) *text_out = text;
   return r;
 }
 

@@ -16,7 +16,7 @@
 
 namespace kor {
 
-std::function<std::uint32_t(std::uint32_t field, std::uint32_t object)> find_accept;
+std::function<std::uint32_t(std::uint32_t field, std::uint32_t object, bool refresh)> find_accept;
 
 namespace {
 
@@ -82,7 +82,7 @@ int compile_re_enter() {
     if (!field) return skip_statement();
     c = get_token();
   }
-  std::uint32_t target = find_accept ? find_accept(field, object) : 0;
+  std::uint32_t target = find_accept ? find_accept(field, object, false) : 0;
   if (!target) {
     hold_token();
     error_num(70);

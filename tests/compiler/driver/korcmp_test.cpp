@@ -94,7 +94,7 @@ TEST_F(Korcmp, CommandLinesThatShowTheUsage) {
 }
 
 TEST_F(Korcmp, UnclosedQuoteOnStandardOutputAndInTheErrFile) {
-  source("bad.spl", "procedure main display \"abc\n");
+  source("bad.spl", "procedure main message \"abc\n");
   RunResult r = korcmp({"-l", "-n", "bad.spl"});
   const std::string line = "bad.spl, line 1: ERROR  Invalid alpha literal string - 'abc'";
   EXPECT_EQ(r.out, "\nbad.spl:\n" + line + "\n*** Errors found = 1\n");
