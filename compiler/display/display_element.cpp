@@ -82,7 +82,9 @@ int justify_clause(DisplayStatement&, DisplayElement& e, const ClauseRow& r) {
 
 int at_clause(DisplayStatement& s, DisplayElement& e, const ClauseRow&) {
   if (!s.print) {
-    if (put_coordinate(e.rec + E::row.at, true)) return 0;
+    int rc = put_coordinate(e.rec + E::row.at, true);
+    note_position(e);
+    if (rc) return 0;
     check_review_area(e.rec + E::row.at, false);
     if (in_body_section()) set_flag(e, E::IN_BODY);
   } else {

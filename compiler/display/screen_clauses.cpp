@@ -100,7 +100,7 @@ bool is_key_word(std::uint32_t code) {
 int put_coordinate(unsigned char *dest, bool screen_check) {
   Window w{};
   bool window = screen_check && literal_window(w);
-  int r = coordinate(dest + CP::row.at, screen_check, kScreenMax, window ? &w.top : nullptr,
+  int r = coordinate(dest + CP::row.at, screen_check, L::operand_value_mask, window ? &w.top : nullptr,
                      window ? &w.bottom : nullptr);
   if (r < 0 && at_clause_or_statement()) return -1;  // the row's clause was skipped
   bool columns = window && !in_data_grid_detail();
