@@ -47,9 +47,6 @@ void check_review_area(const unsigned char *coords, bool strict);
 // field-entry compiler installs it; unset, every element is declined.
 extern std::function<int(const unsigned char *element, std::uint32_t field)> display_to_accept;
 
-// A field's dictionary documentation text of a kind (4: column title);
-// empty when there is none.  The dictionary compiler installs it.
-extern std::function<std::string(std::uint32_t field, int kind)> field_documentation;
 
 }  // namespace kor
 

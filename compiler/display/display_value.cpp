@@ -17,7 +17,6 @@
 namespace kor {
 
 std::function<int(const unsigned char *element, std::uint32_t field)> display_to_accept;
-std::function<std::string(std::uint32_t field, int kind)> field_documentation;
 
 namespace {
 
@@ -60,6 +59,7 @@ int compile_item_value(ItemValue& v, char text_kind) {
     v.field = L::get_raw(op_at(level.first), R::op_field_ref::field);
     v.type = field_type(v.field);
     v.letter = field_letter(v.field);
+    if (text_kind == 'P') load_field_doc(v.field);
   } else if (v.alpha) {
     if (alone && opcode_of(level.first) == L::op::LITERAL) make_text_op(op_at(level.first), text_kind);
   } else {

@@ -103,6 +103,15 @@ void give_parameter_storage(std::uint32_t proc);
 // fields (info 109 for those never referenced).
 void settle_field_storage();
 
+// A dictionary field's documentation text of a kind (4 the column title,
+// 5 the drill-back line) from its definition dictionary; empty when there
+// is none.  The dictionary compiler installs it; unset, nothing is found.
+extern std::function<std::string(std::uint32_t field, int kind)> field_documentation;
+
+// A dictionary field without a drill-back text takes its documentation
+// line as one (the DISPLAY, PRINT and ACCEPT compilers ask for it).
+void load_field_doc(std::uint32_t field);
+
 // Reading a field_desc.
 std::string field_name(std::uint32_t field);
 type_word field_type(std::uint32_t field);

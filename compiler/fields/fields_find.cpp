@@ -14,6 +14,7 @@
 namespace kor {
 
 FieldLookupHooks field_lookup_hooks;
+std::function<std::string(std::uint32_t field, int kind)> field_documentation;
 
 namespace {
 
@@ -117,6 +118,14 @@ std::uint32_t find_prefix_object(const std::string& prefix) {
   diag.lookup_name = prefix;
   error_num(15);
   return 0;
+}
+
+void load_field_doc(std::uint32_t field) {
+  constexpr int kDrillBack = 5;
+  if (!field_documentation || origin_negative(field) || rec_get(field, F::drill_back)) return;
+  std::string text = field_documentation(field, kDrillBack);
+  if (text.find_first_not_of(' ') == std::string::npos) return;
+  rec_set(field, F::drill_back, op_offset(op_savetext(text)));
 }
 
 std::string field_name(std::uint32_t field) { return text_at(rec_get(field, F::name)); }

@@ -23,6 +23,8 @@ namespace R = oprec;
 namespace B = oprec::box_record;
 namespace P = optab::proc;
 
+constexpr std::uint32_t kNoBackground = 0xFFFFFF;  // an expression beyond any table
+
 // TO @ row , column after the first corner: 0, or -1 after the syntax
 // error that skipped the statement.
 int second_corner(unsigned char *dest) {
@@ -57,11 +59,12 @@ int box_clauses(unsigned char *rec, std::uint16_t& flags) {
       put_coordinate(rec + B::top_row.at, true);
       if (second_corner(rec + B::bottom_row.at)) return -1;
     } else if (c == VERB_COLOUR) {
-      std::uint32_t bg_before = L::get_raw(rec, B::background);
-      if (parse_colors(rec + B::foreground.at, rec + B::background.at, true, false) < 0 &&
-          at_statement_word())
-        return -1;
-      if (L::get_raw(rec, B::background) != bg_before) flags |= R::op_box::HAS_BACKGROUND;
+      // A mark no operand can hold tells whether ON gave a background.
+      L::put(rec, B::background, kNoBackground);
+      int rc = parse_colors(rec + B::foreground.at, rec + B::background.at, true, false);
+      if (L::get_raw(rec, B::background) == kNoBackground) L::put(rec, B::background, 0);
+      else flags |= R::op_box::HAS_BACKGROUND;
+      if (rc < 0 && at_statement_word()) return -1;
     } else if (c == VERB_DOUBLE || c == VERB_SUNKEN) {
       flags |= R::op_box::DOUBLE;
     } else if (c == VERB_NO_CROSS) {
@@ -134,8 +137,11 @@ int bitmap_clauses(std::uint32_t op) {
     } else if (c == VERB_NO_ASPECT_RATIO || c == VERB_ABSOLUTE_COORDINATES) {
       flags |= c == VERB_NO_ASPECT_RATIO ? BM::NO_ASPECT_RATIO : BM::ABSOLUTE;
       max_opt_ver(7);
-    } else {
+    } else if (c & lex_masks.clause) {
       error_num(0);
+    } else {
+      hold_token();
+      break;
     }
   }
   rec_put(op, BM::flags, flags);

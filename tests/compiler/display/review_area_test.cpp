@@ -124,6 +124,22 @@ TEST_F(ReviewAreaTest, NoDictionaryTitleWhereItDoesNotApply) {
   EXPECT_EQ(title_of(first_display()), 0u) << "a blank text gives no title";
 }
 
+TEST_F(ReviewAreaTest, PrintOfADictionaryFieldLoadsItsDrillBackLine) {
+  dictionary();
+  kor::field_documentation = [](std::uint32_t, int kind) {
+    return kind == 5 ? std::string("orders %cust-name%") : std::string();
+  };
+  compile("PRINT cust-name\nREPORT");
+  ASSERT_TRUE(messages.find("ERROR") == std::string::npos) << messages;
+  std::uint32_t field = get(nth_element(R::PRINT), E::value);
+  field = get(field, R::op_field_ref::field);
+  EXPECT_EQ(saved(get(field, L::field::drill_back)), "orders %cust-name%");
+  // A DISPLAY leaves it alone.
+  compile("DISPLAY cust-name @ 1,1");
+  field = get(get(nth_element(R::DISPLAY), E::value), R::op_field_ref::field);
+  EXPECT_EQ(get(field, L::field::drill_back), 0u);
+}
+
 TEST_F(ReviewAreaTest, DataGridElementsAreOfferedToTheFieldEntryCompiler) {
   int offered = 0;
   kor::display_to_accept = [&](const unsigned char *element, std::uint32_t) {

@@ -51,6 +51,15 @@ TEST_F(ReportTest, DefinitionClauses) {
   EXPECT_EQ(get(ops[1], R::op_report::no_message), 0u);
 }
 
+TEST_F(ReportTest, OnErrorOfAReport) {
+  compile("REPORT NAME rep FILE 'x' ON ERROR\nSET n = 1\nELSE\nSET n = 2\nEND-ON\nSET i = 3");
+  ASSERT_TRUE(clean()) << messages;
+  std::uint32_t op = only(R::REPORT);
+  EXPECT_NE(get(op, R::op_owner::success), 0u);
+  EXPECT_EQ(get(report("rep"), RP::flags), RP::file);
+  EXPECT_EQ(all_ops(R::ASSIGN).size(), 3u);
+}
+
 TEST_F(ReportTest, DefinitionDiagnostics) {
   const Diagnosed cases[] = {
       {"REPORT LENGTH 60 DEPTH 66", "DEPTH cannot be greater than report LENGTH"},

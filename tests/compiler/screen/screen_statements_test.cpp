@@ -186,9 +186,16 @@ TEST_F(ScreenStatementTest, BoxClauses) {
     EXPECT_NE(get(rec, B::background), 0u);
     EXPECT_EQ(item_kind(get(rec, B::title)), 'D');
   }
-  // The same colour twice is allowed for a box.
+  // The same colour twice is allowed for a box; a background 0 is still
+  // a background given.
   compile("BOX @ 3,4 TO @ 9,50 COLOUR red ON red");
   EXPECT_TRUE(clean()) << messages;
+  compile("BOX @ 3,4 TO @ 9,50 COLOUR red ON 0");
+  EXPECT_EQ(get(only(R::BOX), R::op_box::flags), R::op_box::HAS_BACKGROUND);
+  compile("BOX @ 3,4 TO @ 9,50 COLOUR red");
+  std::uint32_t op = only(R::BOX);
+  EXPECT_EQ(get(op, R::op_box::flags), 0u);
+  EXPECT_EQ(get(get(op, R::op_box::record), B::background), 0u);
 }
 
 TEST_F(ScreenStatementTest, BoxCharacter) {
