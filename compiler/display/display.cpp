@@ -121,7 +121,7 @@ int compile_display_or_print(bool print) {
       break;
     }
     DisplayElement e;
-    if (compile_display_element(s, e)) return -1;
+    if (compile_display_element(s, e)) break;  // the statement was skipped
     emit_element(s, e, word, last);
     last_has_row = L::get_raw(e.rec, E::row) != 0;
   }

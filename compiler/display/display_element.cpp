@@ -125,15 +125,20 @@ int picture_clause(DisplayStatement&, DisplayElement& e, const ClauseRow&) {
 }
 
 int blank_clause(DisplayStatement&, DisplayElement& e, const ClauseRow& r) {
-  if (e.value.alpha) return error_num(86);
+  if (e.value.alpha) {
+    error_num(86);
+    return 0;
+  }
   e.blank = r.word == VERB_BLANK_WHEN_ZERO ? 1 : 2;
   return 0;
 }
 
 int colour_clause(DisplayStatement&, DisplayElement& e, const ClauseRow&) {
   set_flag(e, E::LONG);
-  return parse_colors(e.rec + E::foreground.at, e.rec + E::background.at, false, false) < 0 ? -1
-                                                                                             : 0;
+  // "Background color not allowed" skips the statement; other colour
+  // errors only the clause.
+  bool failed = parse_colors(e.rec + E::foreground.at, e.rec + E::background.at, false, false) < 0;
+  return failed && at_statement_word() ? -1 : 0;
 }
 
 int tag_clause(DisplayStatement& s, DisplayElement& e, const ClauseRow&) {
@@ -148,7 +153,8 @@ int tag_clause(DisplayStatement& s, DisplayElement& e, const ClauseRow&) {
       token.value != static_cast<double>(static_cast<long>(token.value)) ||
       token.text.find_first_of("+-.") != std::string::npos) {
     if (c != TOK_NUMBER) hold_token();
-    return error_num(10);
+    error_num(10);
+    return 0;
   }
   put(e, E::tag, static_cast<std::uint32_t>(token.value));
   return 0;
@@ -170,7 +176,8 @@ int title_clause(DisplayStatement&, DisplayElement& e, const ClauseRow& r) {
     hold_token();
     return 0;
   }
-  return put_coordinate(e.rec + E::title_row.at, true) < 0 ? -1 : 0;
+  put_coordinate(e.rec + E::title_row.at, true);
+  return 0;
 }
 
 int scale_clause(DisplayStatement&, DisplayElement& e, const ClauseRow&) {
@@ -186,27 +193,29 @@ int font_clause(DisplayStatement&, DisplayElement& e, const ClauseRow&) {
   std::uint32_t c = get_token();
   if (c != TOK_NUMBER) {
     hold_token();
-    return error_num(9);
+    error_num(9);
+    return 0;
   }
   if (token.value < 1 || token.value > 15 ||
-      token.value != static_cast<double>(static_cast<long>(token.value)))
-    return error_num(10);
+      token.value != static_cast<double>(static_cast<long>(token.value))) {
+    error_num(10);
+    return 0;
+  }
   put(e, E::font, static_cast<std::uint32_t>(token.value));
   return 0;
 }
 
 int section_clause(DisplayStatement& s, DisplayElement&, const ClauseRow&) {
-  if (s.section) return error_num(41);
   if (get_token() != VERB_IS) hold_token();
   s.section = compile_alpha_chain();
   return 0;
 }
 
 int on_clause(DisplayStatement& s, DisplayElement&, const ClauseRow&) {
-  if (s.report_given) return error_num(41);
   if (get_token() != TOK_NAME) {
     hold_token();
-    return error_num(117);
+    error_num(117);
+    return 0;
   }
   s.report = find_report(token.text);
   s.report_given = true;
@@ -220,7 +229,8 @@ int no_newline_clause(DisplayStatement& s, DisplayElement&, const ClauseRow&) {
 
 int not_implemented(DisplayStatement&, DisplayElement&, const ClauseRow&) {
   error_str_token("Clause not implemented");
-  return skip_to_clause();
+  skip_to_clause();
+  return 0;
 }
 
 int ground_clause(DisplayStatement&, DisplayElement& e, const ClauseRow& r) {
@@ -284,6 +294,7 @@ bool ends_clauses(std::uint32_t c) {
 }
 
 // One clause word (read): 0, or -1 after an error that skipped the
+// statement.  Each clause compiler returns -1 only when it skipped the
 // statement.
 int compile_clause(DisplayStatement& s, DisplayElement& e, std::uint32_t c) {
   const ClauseRow *r = find_clause(c);
@@ -292,17 +303,22 @@ int compile_clause(DisplayStatement& s, DisplayElement& e, std::uint32_t c) {
     return skip_statement();
   }
   char mine = s.print ? 'P' : 'D';
+  bool refused = false;
   if (r->statement != 'B' && r->statement != mine) {
     error_num(!s.print && (c == VERB_COLUMN || c == VERB_IN) ? 5 : 41);
-    return 0;
-  }
-  if (r->group & e.given || r->excludes & e.given) {
+    refused = true;
+  } else if (r->group & e.given || r->excludes & e.given) {
     error_num(41);
-    return 0;
+    refused = true;
+  }
+  if (refused) {
+    // Its operands are read all the same, into copies that are dropped.
+    DisplayStatement scratch_statement = s;
+    DisplayElement scratch = e;
+    return r->compile(scratch_statement, scratch, *r);
   }
   e.given |= r->group;
-  // A clause that failed may have skipped the statement.
-  return r->compile(s, e, *r) < 0 && at_statement_word() ? -1 : 0;
+  return r->compile(s, e, *r);
 }
 
 // The dictionary title of a DATA-GRID column.

@@ -104,6 +104,23 @@ TEST_F(DisplayTest, ClauseDiagnostics) {
   }
 }
 
+TEST_F(DisplayTest, ABadClauseKeepsItsElement) {
+  // A refused clause still reads its operands, so they make no element.
+  const char *cases[] = {
+      "DISPLAY i @ 1,1 TAG 0",
+      "DISPLAY i @ 1,1 @ 2,2 n",
+      "DISPLAY i @ 1,1 FONT 3 n",
+      "DISPLAY i @ 1,1 COLUMN 3 n",
+      "DISPLAY i @ 1,1 TITLE 5 n",
+  };
+  for (const char *c : cases) {
+    compile(std::string(c) + "\nSET n = 1");
+    std::size_t expected = std::string(c).find(" n") != std::string::npos ? 2 : 1;
+    EXPECT_EQ(all_ops(R::DISPLAY).size(), expected) << c << "\n" << messages;
+    EXPECT_EQ(count("ERROR"), 1) << c << "\n" << messages;
+  }
+}
+
 TEST_F(DisplayTest, PrintAndDisplayFormsThatAreAccepted) {
   const char *cases[] = {
       "PRINT i COLUMN 300\nREPORT",
