@@ -9,12 +9,21 @@
 namespace kor {
 
 // "row , column" (the @ already read) into the 6-byte coordinate pair at
-// dest: two numeric operands.  A literal row must be 1..255, a literal
-// column 1..255 (error 3).  With screen_check a literal that is no whole
-// number stays an expression (feature level 7), and literals outside the
-// current unit's literal window give warning 3; without it such a literal
-// is error 10.  0, or -1 after an error.
+// dest: two numeric operands.  A literal row or column must be 1..255
+// (error 3; a column above the 300 the source may write is error 10).
+// With screen_check a literal that is no whole number stays an expression
+// (feature level 7), and literals outside the current unit's literal
+// window give warning 3 (columns not in the DETAIL of a DATA-GRID screen);
+// without it such a literal is error 10.  0, or -1 after an error.
 int put_coordinate(unsigned char *dest, bool screen_check);
+
+// The review-area check of a screen item at its coordinate pair, in the
+// DETAIL of a REVIEW or DATA-GRID screen: the first row starts the review
+// area, a row of a later entry is error 67, a row given as an expression
+// error 111; strict (RADIO-BUTTON values) refuses rows elsewhere with
+// 142.  Outside DATA-GRID a literal column 1 or the window's left column
+// warns that the currency indicator will be overwritten.
+void check_review_area(const unsigned char *coords, bool strict);
 
 // COLOUR [IS] fore [ON back] (the COLOUR word already read) into the
 // numeric operands at fg and bg (bg null: no background allowed).  A

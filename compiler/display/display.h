@@ -38,10 +38,6 @@ std::string blank_zero_picture(type_word t, bool blank_all);
 // 0, or -1 after an error.
 int item_picture(const ItemValue& v, unsigned char *picture_operand, type_word *type, int *width);
 
-// The review-area check of a screen item at its coordinate pair; strict
-// for RADIO-BUTTON values.
-void check_review_area(const unsigned char *coords, bool strict);
-
 // Offered each DISPLAY element of a DATA-GRID screen: 1 when it became a
 // display-only field entry (no op 26 is made), 0 or -1 to decline.  The
 // field-entry compiler installs it; unset, every element is declined.

@@ -180,7 +180,6 @@ TEST_F(DisplayTest, LongElementsCarryTheirLongFields) {
 }
 
 TEST_F(DisplayTest, ElementTypes) {
-  const std::string date_field = "DEFINE d TYPE DATE\n";
   struct Case {
     const char *value;
     std::uint32_t type;
@@ -223,7 +222,6 @@ TEST_F(DisplayTest, ElementTypes) {
     EXPECT_EQ(static_cast<char>(get(e, E::letter)), c.letter) << c.value;
     EXPECT_EQ(get(e, E::width), c.width) << c.value;
   }
-  (void)date_field;
 }
 
 TEST_F(DisplayTest, ComputedTypeCapsTheDigits) {
@@ -233,10 +231,12 @@ TEST_F(DisplayTest, ComputedTypeCapsTheDigits) {
 }
 
 TEST_F(DisplayTest, BlankWhenZeroPictures) {
-  compile("DISPLAY signed-n @ 1,1 BLANK-DECIMALS-WHEN-ZERO\nDISPLAY amount @ 2,1 BLANK-WHEN-ZERO");
+  compile("DEFINE sa PIC S9(5)V99\nDISPLAY sa @ 1,1 BLANK-DECIMALS-WHEN-ZERO\n"
+          "DISPLAY amount @ 2,1 BLANK-WHEN-ZERO\nDISPLAY signed-n @ 3,1 BLANK-WHEN-ZERO");
   ASSERT_TRUE(clean()) << messages;
-  EXPECT_EQ(saved(get(nth_element(R::DISPLAY, 0), E::picture)), "----9");
+  EXPECT_EQ(saved(get(nth_element(R::DISPLAY, 0), E::picture)), "-----9t99");
   EXPECT_EQ(saved(get(nth_element(R::DISPLAY, 1), E::picture)), "zzzzz.zz");
+  EXPECT_EQ(saved(get(nth_element(R::DISPLAY, 2), E::picture)), "----z");
   EXPECT_EQ(kor::blank_zero_picture(kor::make_type_word(kor::TW_BINARY, true, 5, 2), false),
             "-----9t99");
   EXPECT_EQ(kor::blank_zero_picture(kor::make_type_word(kor::TW_BINARY, false, 5, 2), true),
