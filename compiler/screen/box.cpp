@@ -90,7 +90,7 @@ int box_char_statement() {
   put_stmt_header(VERB_BOX_CHARACTER);
   add_op(R::BOX_CHAR);
   std::uint32_t op = last_op();
-  if (num_operand(op_at(op) + R::op_box_char::kind.at, 255)) return skip_statement();
+  if (num_operand(op_at(op) + R::op_box_char::kind.at, 255) && at_statement_word()) return -1;
   if (get_token() != VERB_OP_AT) {
     hold_token();
     error_num(34);
