@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "compiler/dispatch/compile.h"
@@ -17,6 +18,12 @@
 namespace kor_test {
 
 namespace L = kor::optab;
+
+// The seed of a random test: KOR_FUZZ_SEED when set, else the test's own.
+inline unsigned fuzz_seed(unsigned fallback) {
+  const char *s = std::getenv("KOR_FUZZ_SEED");
+  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : fallback;
+}
 
 class ProgramFixture : public CompilerTest {
  protected:

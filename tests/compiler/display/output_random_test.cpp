@@ -27,8 +27,7 @@ const char *const kPhrases[] = {
 using OutputRandom = OutputTest;
 
 TEST_F(OutputRandom, SourcesCompileOrFailCleanly) {
-  const char *seed_env = std::getenv("KOR_FUZZ_SEED");
-  unsigned seed = seed_env ? static_cast<unsigned>(std::strtoul(seed_env, nullptr, 10)) : 20261217u;
+  unsigned seed = kor_test::fuzz_seed(20261217u);
   std::mt19937 rng(seed);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kPhrases) - 1);
   std::uniform_int_distribution<int> length(1, 14);

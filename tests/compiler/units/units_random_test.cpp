@@ -34,8 +34,7 @@ const char *const kPhrases[] = {
 class UnitsRandom : public kor_test::UnitTest {};
 
 TEST_F(UnitsRandom, SourcesCompileOrFailCleanly) {
-  const char *seed_env = std::getenv("KOR_FUZZ_SEED");
-  unsigned seed = seed_env ? static_cast<unsigned>(std::strtoul(seed_env, nullptr, 10)) : 20261216u;
+  unsigned seed = kor_test::fuzz_seed(20261216u);
   std::mt19937 rng(seed);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kPhrases) - 1);
   std::uniform_int_distribution<int> length(1, 12);
