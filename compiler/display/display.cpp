@@ -74,7 +74,7 @@ int emit_element(DisplayStatement& s, DisplayElement& e, std::uint32_t word, std
   bool long_rec = L::get_raw(e.rec, E::flags) & E::LONG;
   if (!s.print) {
     if ((rec_get(compile_state.current_unit, L::proc::review_flags) & L::proc::data_grid) &&
-        display_to_accept && display_to_accept(e.rec, e.value.field) == 1)
+        display_to_accept && display_to_accept(e.rec) == 0)
       return 0;
     put_stmt_header(word);
     add_op(R::DISPLAY);

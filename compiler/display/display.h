@@ -38,10 +38,11 @@ std::string blank_zero_picture(type_word t, bool blank_all);
 // 0, or -1 after an error.
 int item_picture(const ItemValue& v, unsigned char *picture_operand, type_word *type, int *width);
 
-// Offered each DISPLAY element of a DATA-GRID screen: 1 when it became a
-// display-only field entry (no op 26 is made), 0 or -1 to decline.  The
-// field-entry compiler installs it; unset, every element is declined.
-extern std::function<int(const unsigned char *element, std::uint32_t field)> display_to_accept;
+// Offered each DISPLAY element of a DATA-GRID screen: 0 when it emitted a
+// display-only field entry in the element's place (no op 26 is made), -1
+// to decline.  The field-entry compiler installs it; unset, every element
+// is declined.
+extern std::function<int(const unsigned char *element)> display_to_accept;
 
 
 }  // namespace kor

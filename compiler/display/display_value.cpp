@@ -16,7 +16,7 @@
 
 namespace kor {
 
-std::function<int(const unsigned char *element, std::uint32_t field)> display_to_accept;
+std::function<int(const unsigned char *element)> display_to_accept;
 
 namespace {
 

@@ -142,9 +142,9 @@ TEST_F(ReviewAreaTest, PrintOfADictionaryFieldLoadsItsDrillBackLine) {
 
 TEST_F(ReviewAreaTest, DataGridElementsAreOfferedToTheFieldEntryCompiler) {
   int offered = 0;
-  kor::display_to_accept = [&](const unsigned char *element, std::uint32_t) {
+  kor::display_to_accept = [&](const unsigned char *element) {
     offered++;
-    return L::get_raw(element, E::column) == 2 ? 1 : -1;
+    return L::get_raw(element, E::column) == 2 ? 0 : -1;
   };
   compile_source(screen("DATA-GRID OCCURS 3", "DISPLAY i @ 5,2\nDISPLAY n @ 5,8"));
   ASSERT_TRUE(clean_screen()) << messages;
