@@ -3,6 +3,7 @@
 #include "runtime/base/values/storage.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -206,9 +207,50 @@ static void store_sortable(unsigned char *p, double v, type_word t) {
   put_sortable(p, size, negative, r, digits);
 }
 
+// ---- values the storage cannot hold ------------------------------------
+
+static store_overflow_hook overflow_hook = nullptr;
+
+store_overflow_hook set_store_overflow_hook(store_overflow_hook hook) {
+  store_overflow_hook old = overflow_hook;
+  overflow_hook = hook;
+  return old;
+}
+
+// Do the integer pairs of the magnitude (its rounding carry included) fit
+// the pairs of a sortable field?
+static bool sortable_holds(double mag, type_word t) {
+  int pairs = value_size(t) - 1;
+  if (pairs <= 0) return false;
+  int d = 0;
+  while (d < 2 * pairs + 1 && std::floor(mag) >= power_of_ten(d)) ++d;
+  int r = (d + 1) / 2;
+  if (r > pairs) return false;
+  return r < pairs || round_rule(mag * power_of_ten(2 * (pairs - r))) < power_of_ten(2 * pairs);
+}
+
+bool storage_holds(double v, type_word t) {
+  if (!tw_numeric(t)) return true;
+  if (!std::isfinite(v)) return false;
+  int n = value_size(t);
+  double mag = std::fabs(v);
+  switch (tw_format(t)) {
+    case TW_BINARY: {
+      double scaled = round_rule(mag * power_of_ten(tw_decimals(t)));
+      double limit = std::ldexp(1.0, 8 * n - (tw_signed(t) ? 1 : 0));
+      return scaled < limit || (tw_signed(t) && v < 0 && scaled == limit);
+    }
+    case TW_ZONED: return round_rule(mag * power_of_ten(tw_decimals(t))) < power_of_ten(n);
+    case TW_FLOAT: return n != 4 || mag <= FLT_MAX;
+    case TW_SORTABLE: return sortable_holds(mag, t);
+    default: return true;
+  }
+}
+
 static void store_value(const double *value, type_word t, void *data, bool host_order) {
   unsigned char *p = static_cast<unsigned char *>(data);
   double v = *value;
+  if (overflow_hook && !storage_holds(v, t)) overflow_hook(v);
   switch (tw_format(t)) {
     case TW_BINARY: store_binary(p, v, t, host_order); break;
     case TW_ZONED: store_zoned(p, v, t); break;

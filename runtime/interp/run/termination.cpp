@@ -14,6 +14,7 @@
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/run/error_log.h"
 #include "runtime/interp/run/fatal_reports.h"
@@ -86,6 +87,9 @@ bool confirm_abort() {
   return false;
 }
 
+// A value too large for its field: reported under strict numbers.
+void overflow_report(double value) { numeric_overflow_report(nullptr, value); }
+
 }  // namespace
 
 const char *termination_signal_name(int sig) {
@@ -106,6 +110,7 @@ void install_signals() {
   prepare_emergency_log();
   catch_fault_signals(fault_report);
   eval_stack().on_divide_by_zero = zero_divide_report;
+  set_store_overflow_hook(overflow_report);
 }
 
 void on_terminate(int) {
