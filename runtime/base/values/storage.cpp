@@ -236,11 +236,20 @@ bool storage_holds(double v, type_word t) {
   double mag = std::fabs(v);
   switch (tw_format(t)) {
     case TW_BINARY: {
-      double scaled = round_rule(mag * power_of_ten(tw_decimals(t)));
-      double limit = std::ldexp(1.0, 8 * n - (tw_signed(t) ? 1 : 0));
+      // 2^(8n), halved when signed; n is 2, 4, 6 or 8.
+      static constexpr double kLimit[9] = {0, 0, 65536.0, 0, 4294967296.0, 0, 281474976710656.0, 0,
+                                           18446744073709551616.0};
+      double limit = tw_signed(t) ? kLimit[n] / 2 : kLimit[n];
+      double scaled = mag * power_of_ten(tw_decimals(t));
+      if (scaled < limit - 1) return true;  // far from the limit: no rounding can reach it
+      scaled = round_rule(scaled);
       return scaled < limit || (tw_signed(t) && v < 0 && scaled == limit);
     }
-    case TW_ZONED: return round_rule(mag * power_of_ten(tw_decimals(t))) < power_of_ten(n);
+    case TW_ZONED: {
+      double limit = power_of_ten(n);
+      double scaled = mag * power_of_ten(tw_decimals(t));
+      return scaled < limit - 1 || round_rule(scaled) < limit;
+    }
     case TW_FLOAT: return n != 4 || mag <= FLT_MAX;
     case TW_SORTABLE: return sortable_holds(mag, t);
     default: return true;
