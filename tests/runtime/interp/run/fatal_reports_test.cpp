@@ -3,6 +3,7 @@
 // acknowledgement, the I/O report's object lines against a fake data
 // layer, the roll-back, a report inside a report and the error log's
 // fallback directory.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -320,6 +321,69 @@ TEST_F(Reports, ZeroDivideReportsOnlyWithStrictNumbers) {
   EXPECT_EQ(report(divide).code, -1);
   EXPECT_NE(error_log().find("***  ZERO DIVIDE  ***\n"), std::string::npos);
   kor::eval_stack().on_divide_by_zero = nullptr;
+}
+
+}  // namespace
+
+}  // namespace report_test
+
+namespace report_test {
+
+namespace {
+
+class Interrupt : public ReportTest {};
+
+TEST_F(Interrupt, TheAbortPromptDecidesWhetherTheProgramGoesOn) {
+  load();
+  struct Case {
+    const char *what;
+    std::vector<std::string> answers;
+    bool ends;
+  };
+  for (const Case& c : {Case{"no", {"n"}, false}, Case{"escape", {}, false},
+                        Case{"other letter", {"x"}, false}, Case{"yes", {"Y", "y"}, true}}) {
+    cells.calls.clear();
+    cells.inputs.assign(c.answers.begin(), c.answers.end());
+    Ended e = run([] { kor::abnormal_termination(SIGINT); });
+    EXPECT_EQ(e.ended, c.ends) << c.what;
+    std::vector<std::string> inputs = cells.calls_of("input_at");
+    ASSERT_FALSE(inputs.empty()) << c.what;
+    EXPECT_EQ(inputs[0], "input_at|1|31|N") << c.what;  // one column right of the question
+    EXPECT_EQ(kor::fatal_state().abort_prompt_open, false) << c.what;
+    EXPECT_EQ(error_log().find("TERMINATION SIGNAL: 2 (keyboard interrupt)\n") != std::string::npos,
+              c.ends)
+        << c.what;
+  }
+}
+
+TEST_F(Interrupt, AnInterruptibleOperationGetsABreakRequest) {
+  load();
+  cells.state().break_allowed = true;
+  Ended e = run([] { kor::abnormal_termination(SIGINT); });
+  EXPECT_FALSE(e.ended);
+  EXPECT_TRUE(cells.state().break_request);
+  EXPECT_TRUE(cells.calls_of("input_at").empty());
+  cells.state().break_allowed = cells.state().break_request = false;
+}
+
+TEST_F(Interrupt, ANarrowScreenIsNotAsked) {
+  load();
+  cells.state().screen_columns = 40;
+  cells.inputs = {"y"};
+  Ended e = run([] { kor::abnormal_termination(SIGINT); });
+  cells.state().screen_columns = 80;
+  EXPECT_EQ(e.code, -1);
+  EXPECT_EQ(cells.calls_of("input_at").size(), 1u);  // the acknowledgement only
+}
+
+TEST_F(Interrupt, ASecondTerminationRollsBackAndEndsWith15WithoutAReport) {
+  load();
+  data.transaction = true;
+  Ended e = run([] { kor::abnormal_termination(SIGTERM); });
+  EXPECT_EQ(e.code, 15);
+  EXPECT_EQ(data.rollbacks, 1);
+  EXPECT_EQ(error_log(), "");
+  EXPECT_TRUE(cells.calls_of("input_at").empty());
 }
 
 }  // namespace
