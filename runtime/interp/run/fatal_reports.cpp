@@ -33,6 +33,7 @@ namespace {
 
 FatalState fatal;
 bool overflow_mark = false;
+uint32_t stored_field = 0;  // the field a statement stores into, 0 none
 
 constexpr int kAnswers = 11;         // acknowledgement answers at most
 constexpr int kTimeColumn = 53;      // the time and the acknowledgement
@@ -411,6 +412,15 @@ void numeric_overflow_report(const char *field, double value) {
   line(0, format("VALUE: %.15g\n", value));
   end_fatal_report();
 }
+
+void store_overflow_report(double value) {
+  if (!regional().strict_numbers) return;
+  std::string name = table_name(stored_field, ot::field::name, ot::field::size);
+  numeric_overflow_report(name.empty() ? nullptr : name.c_str(), value);
+}
+
+StoringField::StoringField(uint32_t field) : saved_(stored_field) { stored_field = field; }
+StoringField::~StoringField() { stored_field = saved_; }
 
 ZeroDivideAside::ZeroDivideAside() : saved_(eval_stack().on_divide_by_zero) {
   eval_stack().on_divide_by_zero = only_mark_overflow;

@@ -36,6 +36,22 @@ void zero_divide_report();
 // "VALUE: %s", with strict numbers only; else it returns.
 void numeric_overflow_report(const char *field, double value);
 
+// The store overflow hook of the run: numeric_overflow_report naming the
+// field that a statement stores into (StoringField), if any.
+void store_overflow_report(double value);
+
+// Names the field (field_desc) a statement stores into while it lives.
+class StoringField {
+ public:
+  explicit StoringField(uint32_t field);
+  ~StoringField();
+  StoringField(const StoringField&) = delete;
+  StoringField& operator=(const StoringField&) = delete;
+
+ private:
+  uint32_t saved_;
+};
+
 // The state of the report, process-wide.
 struct FatalState {
   int16_t fatal_report_active = 0;   // a report runs: a second one ends at once

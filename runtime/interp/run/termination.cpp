@@ -87,9 +87,6 @@ bool confirm_abort() {
   return false;
 }
 
-// A value too large for its field: reported under strict numbers.
-void overflow_report(double value) { numeric_overflow_report(nullptr, value); }
-
 }  // namespace
 
 const char *termination_signal_name(int sig) {
@@ -110,7 +107,7 @@ void install_signals() {
   prepare_emergency_log();
   catch_fault_signals(fault_report);
   eval_stack().on_divide_by_zero = zero_divide_report;
-  set_store_overflow_hook(overflow_report);
+  set_store_overflow_hook(store_overflow_report);
 }
 
 void on_terminate(int) {

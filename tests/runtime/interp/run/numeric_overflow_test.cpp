@@ -150,7 +150,7 @@ TEST(OverflowRun, AFactorialLoopIntoSixBytes) {
   r = run({"korspl", "-b", "-p", app.file("r17"), "f17"});
   EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
   EXPECT_NE(kor_test::read_file(inst.path("lib/error.log"))
-                .find("***  NUMERIC OVERFLOW  ***\nVALUE: 355687428096000\n"),
+                .find("***  NUMERIC OVERFLOW  ***\nFIELD: f\nVALUE: 355687428096000\n"),
             std::string::npos);
   // Below level 9, without strict numbers: the low 6 bytes of 17!.
   inst.write("lib/koruser", kor::login_name() + ":5::Test User:::a:::\n");
