@@ -185,3 +185,35 @@ TEST_F(ProgExit, AfterACloseRequestTheCalledRunEndsTheProcessWith15) {
 }  // namespace
 
 }  // namespace report_test
+
+namespace report_test {
+
+namespace {
+
+class RunPrograms : public ReportTest {};
+
+TEST_F(RunPrograms, TheRunPutsBackTheEnvironmentItStartedWith) {
+  load();
+  unsetenv("KOR_RUN_ADDED");
+  setenv("KOR_RUN_CHANGED", "before", 1);
+  kor::save_run_environment(frame);
+  setenv("KOR_RUN_ADDED", "1", 1);
+  setenv("KOR_RUN_CHANGED", "after", 1);
+  kor::ProgFrame caller;
+  frame.caller = &caller;
+  frame.params = {"prog", "a"};
+  frame.returned = {"x"};
+  kor::free_run_programs();
+  frame.caller = nullptr;
+  EXPECT_EQ(getenv("KOR_RUN_ADDED"), nullptr);
+  EXPECT_STREQ(getenv("KOR_RUN_CHANGED"), "before");
+  EXPECT_TRUE(frame.params.empty());  // a CALL run's parameters go with it
+  EXPECT_TRUE(frame.returned.empty());
+  EXPECT_FALSE(frame.loaded());
+  EXPECT_EQ(kor::current_program(), &frame);
+  unsetenv("KOR_RUN_CHANGED");
+}
+
+}  // namespace
+
+}  // namespace report_test
