@@ -115,6 +115,14 @@ int dispatch_signals() {
   drain_wake_pipe();
   if (!any_pending) return 0;
   any_pending = 0;
+  // An action may leave by an exception (a CALLed run resuming its
+  // caller): the signals after it stay pending and are seen again.
+  struct StillPending {
+    ~StillPending() {
+      for (int sig = 1; sig < kMaxSignal; ++sig)
+        if (pending[sig]) any_pending = 1;
+    }
+  } still_pending;
   int run = 0;
   for (int sig = 1; sig < kMaxSignal; ++sig) {
     if (!pending[sig]) continue;
