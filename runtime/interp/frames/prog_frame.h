@@ -84,6 +84,7 @@ struct ProgFrame {
   int16_t param_count = 0;
   std::vector<std::string> params;      // element 0 the program name
   std::vector<std::string> returned;
+  std::vector<std::string> environment; // NAME=value as the run found it at its start
   ScreenFrame *screen_top = nullptr;    // top of this run's screen-frame stack
   std::string title;                    // -d data-area name
   std::string module_code;
