@@ -10,12 +10,14 @@
 //
 // Layout, little-endian:
 //   "KRMLOG01", id (16 bytes), number of files (4)
-//   per file: path length (4), path, device (8), inode (8), last position
+//   per file: path length (4), path, device (8), inode (8), the inode's
+//     creation time in nanoseconds (8, 0 when unknown), last position
 //     (4), record count (4), record length (4), number of entries (4),
 //     per entry: position (4), 0 deleted / 1 record, the record
 //   checksum (8) of everything before it
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +119,21 @@ std::string log_name(const std::string &first_file, const uint8_t *id) {
   return name;
 }
 
+int file_identity(const std::string &path, LogFile &f) {
+  struct statx sx;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &sx) != 0) return status_from_errno(errno);
+  f.dev = uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+  f.ino = sx.stx_ino;
+  f.born = sx.stx_mask & STATX_BTIME ? uint64_t(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec : 0;
+  return recman_ok;
+}
+
+bool same_file(const LogFile &f) {
+  LogFile now;
+  return file_identity(f.path, now) == recman_ok && now.dev == f.dev && now.ino == f.ino &&
+         (now.born == f.born || !now.born || !f.born);
+}
+
 std::string log_encode(const CommitLog &log) {
   std::string b(log_magic, sizeof log_magic);
   b.append(reinterpret_cast<const char *>(log.id), id_size);
@@ -126,6 +143,7 @@ std::string log_encode(const CommitLog &log) {
     b += f.path;
     add_u64(b, f.dev);
     add_u64(b, f.ino);
+    add_u64(b, f.born);
     add_u32(b, f.last_position);
     add_u32(b, f.record_count);
     add_u32(b, f.record_length);
@@ -155,6 +173,7 @@ int log_decode(const std::string &bytes, CommitLog &log) {
     f.path = r.bytes(r.u32());
     f.dev = r.u64();
     f.ino = r.u64();
+    f.born = r.u64();
     f.last_position = r.u32();
     f.record_count = r.u32();
     f.record_length = r.u32();

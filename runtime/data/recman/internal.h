@@ -212,7 +212,7 @@ struct LogEntry {
 };
 struct LogFile {
   std::string path;
-  uint64_t dev = 0, ino = 0;
+  uint64_t dev = 0, ino = 0, born = 0;  // born: the inode's creation time, 0 when unknown
   uint32_t last_position = 0, record_count = 0, record_length = 0;
   std::vector<LogEntry> entries;
 };
@@ -221,6 +221,9 @@ struct CommitLog {
   std::vector<LogFile> files;
 };
 std::string log_name(const std::string &first_file, const uint8_t *id);
+// Device, inode and creation time of a file (a reused inode is another file).
+int file_identity(const std::string &path, LogFile &f);
+bool same_file(const LogFile &f);
 std::string log_encode(const CommitLog &log);
 int log_decode(const std::string &bytes, CommitLog &log);
 // Writes, syncs and names the log, locked for this process: fd stays open

@@ -72,11 +72,6 @@ int recover_file(Db &db, const LogFile &f, const uint8_t *id, const std::string 
   return st;
 }
 
-bool same_file(const LogFile &f) {
-  struct stat sb;
-  return stat(f.path.c_str(), &sb) == 0 && uint64_t(sb.st_dev) == f.dev && uint64_t(sb.st_ino) == f.ino;
-}
-
 }  // namespace
 
 int ensure_applied_table(Db &db) {
@@ -202,12 +197,13 @@ int check_pending(Db &db, bool writer) {
   if (ms == marker_torn_held) return writer ? recman_file_locked : recman_ok;
   bool applied = false;
   if (int st = is_applied(db, m.id, applied)) return st;
-  if (applied) return recman_ok;
   int fd = -1;
   switch (log_take(m.log, fd)) {
-    case log_gone: return recman_ok;
-    case log_held: return writer ? recman_file_locked : recman_ok;
-    case log_free: break;
+    case log_gone:
+      if (writer) marker_clear(db, m.id);
+      return recman_ok;
+    case log_held: return writer && !applied ? recman_file_locked : recman_ok;
+    case log_free: break;  // its writer is gone: finish it, or just tidy up after it
   }
   leave_txn(db);
   int st = recover(m.log, fd);

@@ -56,11 +56,8 @@ std::vector<Db *> written_files(const Globals &g) {
 // What the log holds for one file: every position written, as it stands
 // inside the write transaction, and the file's state.
 int log_file(Db &db, LogFile &f) {
-  struct stat sb;
-  if (stat(db.path.c_str(), &sb) != 0) return status_from_errno(errno);
   f.path = db.path;
-  f.dev = uint64_t(sb.st_dev);
-  f.ino = uint64_t(sb.st_ino);
+  if (int st = file_identity(db.path, f)) return st;
   f.last_position = db.last_position;
   f.record_count = db.record_count;
   f.record_length = db.spec.record_length;
