@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/data/recman/filespec.h"
@@ -90,7 +91,7 @@ struct Handle {
   std::vector<uint32_t> multi_locks;
   // Records this position block wrote in the process's transaction: locked
   // until End or Abort, whatever Unlock is asked.
-  std::vector<uint32_t> txn_locks;
+  std::unordered_set<uint32_t> txn_locks;
 };
 
 struct Globals {

@@ -44,13 +44,13 @@ bool holds(const Handle &h, uint32_t pos) { return h.single_lock == pos || conta
 // it would wait for ever.
 bool held_in_process(const Handle &h, uint32_t pos) {
   for (const Handle *o : h.db->handles)
-    if (o != &h && (holds(*o, pos) || contains(o->txn_locks, pos))) return true;
+    if (o != &h && (holds(*o, pos) || o->txn_locks.count(pos))) return true;
   return false;
 }
 
 // Gives up the byte of a record lock, unless the transaction keeps it.
 void release(const Handle &h, uint32_t pos) {
-  if (h.lock_fd >= 0 && !contains(h.txn_locks, pos)) set_lock(h.lock_fd, F_UNLCK, off_t(pos), false);
+  if (h.lock_fd >= 0 && !h.txn_locks.count(pos)) set_lock(h.lock_fd, F_UNLCK, off_t(pos), false);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ int lock_record(Handle &h, uint32_t pos, uint16_t bias) {
   bool multi = is_multi(bias);
   if (multi ? h.single_lock != 0 : !h.multi_locks.empty()) return recman_incompatible_lock;
   if (holds(h, pos)) return recman_ok;
-  if (h.exclusive || contains(h.txn_locks, pos)) {
+  if (h.exclusive || h.txn_locks.count(pos)) {
     // Nobody else has the file open: the lock is only noted.
   } else {
     bool wait = is_wait(bias) && !held_in_process(h, pos);
@@ -123,7 +123,7 @@ int lock_record(Handle &h, uint32_t pos, uint16_t bias) {
 }
 
 bool locked_by_other(const Handle &h, uint32_t pos) {
-  if (h.exclusive || h.lock_fd < 0 || holds(h, pos) || contains(h.txn_locks, pos)) return false;
+  if (h.exclusive || h.lock_fd < 0 || holds(h, pos) || h.txn_locks.count(pos)) return false;
   return lock_held_elsewhere(h.lock_fd, off_t(pos));
 }
 
@@ -167,22 +167,20 @@ int op_unlock(Handle &h, const uint8_t *data, const uint16_t *data_len, int key_
 // position block; 84 when another one holds it.
 int lock_for_txn(Handle &h, uint32_t pos, bool &taken) {
   taken = false;
-  if (!globals().in_txn || contains(h.txn_locks, pos)) return recman_ok;
+  if (!globals().in_txn || h.txn_locks.count(pos)) return recman_ok;
   if (!h.exclusive && !holds(h, pos)) {
     if (h.lock_fd < 0) return recman_ok;  // a file nobody can lock
     if (set_lock(h.lock_fd, F_WRLCK, off_t(pos), false) != 0)
       return errno == EAGAIN || errno == EACCES ? recman_record_locked : recman_lock_error;
   }
-  h.txn_locks.push_back(pos);
+  h.txn_locks.insert(pos);
   taken = true;
   return recman_ok;
 }
 
 // Gives up a lock lock_for_txn took for a write that then failed.
 void unlock_for_txn(Handle &h, uint32_t pos) {
-  auto it = std::find(h.txn_locks.begin(), h.txn_locks.end(), pos);
-  if (it == h.txn_locks.end()) return;
-  h.txn_locks.erase(it);
+  if (!h.txn_locks.erase(pos)) return;
   if (!holds(h, pos)) release(h, pos);
 }
 
@@ -192,8 +190,19 @@ void release_txn_locks() {
   for (auto &slot : globals().slots) {
     if (!slot || slot->txn_locks.empty()) continue;
     Handle &h = *slot;
-    std::vector<uint32_t> kept;
+    std::unordered_set<uint32_t> kept;
     kept.swap(h.txn_locks);
+    if (h.lock_fd < 0 || h.exclusive) continue;
+    if (h.single_lock == 0 && h.multi_locks.empty()) {
+      // Nothing else held: every record position at once.
+      struct flock fl = {};
+      fl.l_type = F_UNLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = 1;
+      fl.l_len = off_t(UINT32_MAX);
+      fcntl(h.lock_fd, F_OFD_SETLK, &fl);
+      continue;
+    }
     for (uint32_t pos : kept)
       if (!holds(h, pos)) release(h, pos);
   }
