@@ -154,7 +154,7 @@ void unlock_single(Handle &h);
 void unlock_record(Handle &h, uint32_t pos);
 void unlock_all(Handle &h);
 int op_unlock(Handle &h, const uint8_t *data, const uint16_t *data_len, int key_no);
-int lock_for_txn(Handle &h, uint32_t pos, bool &taken);
+int lock_for_txn(Handle &h, uint32_t pos, bool inserted, bool &taken);
 void unlock_for_txn(Handle &h, uint32_t pos);
 void release_txn_locks();
 

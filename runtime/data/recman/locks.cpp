@@ -104,10 +104,11 @@ int lock_record(Handle &h, uint32_t pos, uint16_t bias) {
   bool multi = is_multi(bias);
   if (multi ? h.single_lock != 0 : !h.multi_locks.empty()) return recman_incompatible_lock;
   if (holds(h, pos)) return recman_ok;
+  if (held_in_process(h, pos)) return recman_record_locked;
   if (h.exclusive || h.txn_locks.count(pos)) {
     // Nobody else has the file open: the lock is only noted.
   } else {
-    bool wait = is_wait(bias) && !held_in_process(h, pos);
+    bool wait = is_wait(bias);
     if (h.lock_fd < 0 || set_lock(h.lock_fd, F_WRLCK, off_t(pos), wait) != 0) {
       if (h.lock_fd >= 0 && (errno == EAGAIN || errno == EACCES || errno == EINTR)) return recman_record_locked;
       return recman_lock_error;
@@ -123,7 +124,9 @@ int lock_record(Handle &h, uint32_t pos, uint16_t bias) {
 }
 
 bool locked_by_other(const Handle &h, uint32_t pos) {
-  if (h.exclusive || h.lock_fd < 0 || holds(h, pos) || h.txn_locks.count(pos)) return false;
+  if (holds(h, pos) || h.txn_locks.count(pos)) return false;
+  if (held_in_process(h, pos)) return true;
+  if (h.exclusive || h.lock_fd < 0) return false;
   return lock_held_elsewhere(h.lock_fd, off_t(pos));
 }
 
@@ -165,10 +168,13 @@ int op_unlock(Handle &h, const uint8_t *data, const uint16_t *data_len, int key_
 
 // Locks a record written in the process's transaction for the writing
 // position block; 84 when another one holds it.
-int lock_for_txn(Handle &h, uint32_t pos, bool &taken) {
+int lock_for_txn(Handle &h, uint32_t pos, bool inserted, bool &taken) {
   taken = false;
   if (!globals().in_txn || h.txn_locks.count(pos)) return recman_ok;
-  if (!h.exclusive && !holds(h, pos)) {
+  if (held_in_process(h, pos)) return recman_record_locked;
+  // A record inserted in the transaction is seen by no other process
+  // before its end: the lock is only noted for this process's blocks.
+  if (!inserted && !h.exclusive && !holds(h, pos)) {
     if (h.lock_fd < 0) return recman_ok;  // a file nobody can lock
     if (set_lock(h.lock_fd, F_WRLCK, off_t(pos), false) != 0)
       return errno == EAGAIN || errno == EACCES ? recman_record_locked : recman_lock_error;

@@ -54,8 +54,9 @@ bool changes_fixed_key(const FileSpec &spec, const uint8_t *old_rec, const uint8
 struct TxnWrite {
   Handle &h;
   uint32_t pos;
+  bool inserted = false;
   bool taken = false;
-  int lock() { return h.db->in_user_txn ? lock_for_txn(h, pos, taken) : recman_ok; }
+  int lock() { return h.db->in_user_txn ? lock_for_txn(h, pos, inserted, taken) : recman_ok; }
   void done(int st) {
     if (st != recman_ok) {
       if (taken) unlock_for_txn(h, pos);
@@ -88,7 +89,7 @@ int op_insert(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t 
   if (int st = begin_write(db)) return st;
   int st = recman_ok;
   uint32_t pos = db.last_position + 1;
-  TxnWrite tw{h, pos};
+  TxnWrite tw{h, pos, true};
   if (db.last_position >= UINT32_MAX - 1) st = recman_file_full;
   if (st == recman_ok) st = tw.lock();
   if (st == recman_ok) {
