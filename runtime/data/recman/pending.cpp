@@ -209,8 +209,9 @@ int check_pending(Db &db, bool writer) {
   int st = recover(m.log, fd);
   if (st == recman_ok) return pending_recovered;
   // A reader reads on what is committed when the recovery cannot finish
-  // now (a file busy); the writers keep failing until it can.
-  return !writer && st == recman_file_locked ? pending_read_on : st;
+  // now (a file busy, or one it may not write), and so does a writer of a
+  // file that has the commit; the other writers keep failing until it can.
+  return writer && !applied ? st : pending_read_on;
 }
 
 void check_at_open(Db &db) {

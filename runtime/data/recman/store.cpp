@@ -438,17 +438,21 @@ int begin_write(Db &db) {
   drop_steppers(db);
   if (db.txn == Db::txn_write) return recman_ok;
   end_read(db);
+  bool look = true;
   for (int attempt = 0;; attempt++) {
     if (int rc = begin_write_raw(db)) return status_from_sqlite(rc);
     db.txn = Db::txn_write;
     int st = load_state(db);
     if (st == recman_ok) st = ensure_applied_table(db);
-    if (st == recman_ok && marker_present(db)) st = check_pending(db, true);
+    if (st == recman_ok && look && marker_present(db)) st = check_pending(db, true);
     if (st == recman_ok) break;
     if (st > 0 || attempt == 2) {
       rollback_db(db);
       return st > 0 ? st : recman_file_locked;
     }
+    // Another process's commit was finished (or needs nothing of this
+    // file): begin again.
+    look = st == pending_recovered;
   }
   db.txn_written.clear();
   if (globals().in_txn) join_txn(db);

@@ -269,6 +269,39 @@ TEST_F(Commit, AFailureAfterThePointOfNoReturnIsFinishedLater) {
   expect_all(2);
 }
 
+// A damaged log cannot be applied: writers of its files are refused with
+// an I/O error, readers read what is committed, and the check names it.
+// A torn marker is no marker.
+TEST_F(Commit, ADamagedLogOrMarkerLosesNothing) {
+  ASSERT_EQ(run_child("txn:" + std::to_string(int(step_file_committed)) + ":0", dir.path()), 128 + SIGKILL);
+  auto logs = logs_in(dir.path());
+  ASSERT_EQ(logs.size(), 1u);
+  std::string log = dir.file(logs[0]), bytes = kor_test::read_file(log);
+  bytes[bytes.size() / 2] ^= 0x55;
+  kor_test::write_file(log, bytes);
+  Files fs;
+  ASSERT_EQ(fs.open(dir.path()), 0);
+  EXPECT_EQ(fs.counter(0), 2);
+  EXPECT_EQ(fs.counter(1), 1);
+  EXPECT_EQ(fs.f[1].insert(record(70, 70)), recman_io_error);
+  EXPECT_EQ(fs.f[0].insert(record(70, 70)), 0);  // it has the commit already
+  std::string fault;
+  EXPECT_EQ(kor::recman_check(file_name(dir.path(), 1).c_str(), fault), 0);
+  EXPECT_EQ(fault, "commit " + logs[0].substr(11) + " is pending (" + log + ")");
+  EXPECT_EQ(kor_test::read_file(log), bytes);
+
+  // A torn marker (bad checksum, lock byte free) counts as none.
+  std::string lock = file_name(dir.path(), 2) + "-lock", marker = kor_test::read_file(lock);
+  ASSERT_GT(marker.size(), 20u);
+  unlink(log.c_str());
+  marker[20] ^= 1;
+  kor_test::write_file(lock, marker);
+  recman_idle();
+  EXPECT_EQ(fs.f[2].insert(record(70, 70)), 0);
+  EXPECT_EQ(kor::recman_check(file_name(dir.path(), 2).c_str(), fault), 0);
+  EXPECT_EQ(fault, "");
+}
+
 // Killed from outside at random moments (fixed seeds): each time a fresh
 // process finds the files agreeing on one transaction, and sound.
 TEST_F(Commit, KilledAtRandomMomentsAllOrNothing) {
