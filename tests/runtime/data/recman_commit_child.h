@@ -6,9 +6,9 @@
 // the record n - 2, in every file.
 //   txn:<step>:<file>  commits transaction 1, then dies at that commit
 //                      step of transaction 2 (step -1: never)
-//   fail:<file>        transaction 1; then a commit of transaction 2 whose
-//                      file fails after the point of no return (status 18
-//                      stands in for a full disk); exits with End's status
+//   fail:<step>:<file> transaction 1; then a commit of transaction 2 that
+//                      fails at that step (status 18 stands in for a full
+//                      disk); exits with End's status
 //   pause              commits transaction 2 up to its first file, says
 //                      "paused" and waits for a line before going on
 //   recover:<file>     opens the files, dying while the recovery applies
@@ -80,7 +80,7 @@ inline int transaction(Files &fs, uint32_t n) {
   return txn(recman_end_transaction);
 }
 
-inline int kill_step = -1, kill_file = -1, fail_file = -1;
+inline int kill_step = -1, kill_file = -1;
 
 inline int kill_hook(CommitStep step, size_t file) {
   if (int(step) == kill_step && (kill_file < 0 || size_t(kill_file) == file)) raise(SIGKILL);
@@ -88,7 +88,7 @@ inline int kill_hook(CommitStep step, size_t file) {
 }
 
 inline int fail_hook(CommitStep step, size_t file) {
-  return step == kor::recman::step_file_commit && int(file) == fail_file ? recman_disk_full : 0;
+  return int(step) == kill_step && (kill_file < 0 || size_t(kill_file) == file) ? recman_disk_full : 0;
 }
 
 inline int pause_hook(CommitStep step, size_t file) {
@@ -145,13 +145,10 @@ inline int child_action(const std::string &what, const std::string &dir) {
   if (int st = transaction(fs, 1)) return st;
   if (what == "pause") {
     kor::recman::commit_hook = pause_hook;
-  } else if (what.rfind("fail:", 0) == 0) {
-    fail_file = std::atoi(what.c_str() + 5);
-    kor::recman::commit_hook = fail_hook;
-  } else if (what.rfind("txn:", 0) == 0) {
-    kill_step = std::atoi(what.c_str() + 4);
+  } else if (what.rfind("fail:", 0) == 0 || what.rfind("txn:", 0) == 0) {
+    kill_step = std::atoi(what.c_str() + what.find(':') + 1);
     kill_file = std::atoi(what.c_str() + what.rfind(':') + 1);
-    kor::recman::commit_hook = kill_hook;
+    kor::recman::commit_hook = what[0] == 'f' ? fail_hook : kill_hook;
   }
   return transaction(fs, 2);
 }

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -264,9 +266,38 @@ TEST_F(Commit, AFileCreatedAgainAfterTheKillIsSkipped) {
 // End says so and leaves the log; with space again the next process
 // completes the transaction.
 TEST_F(Commit, AFailureAfterThePointOfNoReturnIsFinishedLater) {
-  EXPECT_EQ(run_child("fail:1", dir.path()), recman_disk_full);
+  EXPECT_EQ(run_child("fail:" + std::to_string(int(step_file_commit)) + ":1", dir.path()), recman_disk_full);
   EXPECT_EQ(logs_in(dir.path()).size(), 1u);
   expect_all(2);
+}
+
+// Failures before it roll every file back, and End says why.
+TEST_F(Commit, AFailureBeforeThePointOfNoReturnRollsEveryFileBack) {
+  for (CommitStep step : {step_marker_written, step_log_synced}) {
+    SCOPED_TRACE(int(step));
+    kor_test::TempDir d;
+    make_files(d.path());
+    std::string file = step == step_log_synced ? "-1" : "1";
+    EXPECT_EQ(run_child("fail:" + std::to_string(int(step)) + ":" + file, d.path()), recman_disk_full);
+    EXPECT_EQ(verify(d.path()), std::vector<std::string>(nfiles, after(1)));
+    EXPECT_EQ(logs_in(d.path()), std::vector<std::string>());
+    for (int i = 0; i < nfiles; i++) EXPECT_EQ(kor_test::read_file(file_name(d.path(), i) + "-lock"), "");
+  }
+}
+
+// A file made before applied_commits existed gets the table at its first
+// write, and takes part in commits over several files.
+TEST_F(Commit, AnOlderFileGetsTheTableOfCommitsAtItsFirstWrite) {
+  std::string f1 = file_name(dir.path(), 1);
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(f1.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE applied_commits", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(run_child("txn:-1:-1", dir.path()), 0);
+  expect_all(2);
+  ASSERT_EQ(sqlite3_open(f1.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "SELECT id FROM applied_commits", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
 }
 
 // A damaged log cannot be applied: writers of its files are refused with
