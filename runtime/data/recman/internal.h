@@ -50,6 +50,7 @@ struct Db {
   // The lock file's descriptor of the connection, for the pending-commit
   // marker (marker.cpp); -1 without a lock file.
   int marker_fd = -1;
+  bool lock_file_synced = false;         // its directory synced once (KORSYNC=FULL)
   bool has_applied_table = false;        // applied_commits (a format-1 file gets it at its first write)
   // Statements on applied_commits, prepared when first needed: is an id
   // there, add one, list some, drop one.

@@ -76,6 +76,11 @@ int marker_write(Db &db, const uint8_t *id, const std::string &log) {
     st = errno == EBADF ? recman_permission_error : status_from_errno(errno);
   else if (sync_full() && fdatasync(db.marker_fd) != 0)
     st = status_from_errno(errno);
+  if (st == recman_ok && sync_full() && !db.lock_file_synced) {
+    // The lock file's own name must outlive a power loss too.
+    sync_directory_of(db.path);
+    db.lock_file_synced = true;
+  }
   lock_marker(db.marker_fd, F_UNLCK, false);
   return st;
 }
