@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,31 @@ struct Cursor {
   std::array<uint8_t, enc_max> enc{};
 };
 
+// The records a position block wrote in the process's transaction: those
+// it inserted (new positions, so in increasing order) and the others.
+struct TxnLocks {
+  std::vector<uint32_t> inserted;
+  std::unordered_set<uint32_t> others;
+  bool has(uint32_t pos) const {
+    return others.count(pos) || std::binary_search(inserted.begin(), inserted.end(), pos);
+  }
+  void add(uint32_t pos, bool is_insert) {
+    if (is_insert && (inserted.empty() || inserted.back() < pos))
+      inserted.push_back(pos);
+    else
+      others.insert(pos);
+  }
+  bool remove(uint32_t pos) {
+    auto it = std::lower_bound(inserted.begin(), inserted.end(), pos);
+    if (it != inserted.end() && *it == pos) {
+      inserted.erase(it);
+      return true;
+    }
+    return others.erase(pos) > 0;
+  }
+  bool empty() const { return inserted.empty() && others.empty(); }
+};
+
 // What a position block stands for.
 struct Handle {
   Db *db = nullptr;
@@ -92,7 +118,7 @@ struct Handle {
   std::vector<uint32_t> multi_locks;
   // Records this position block wrote in the process's transaction: locked
   // until End or Abort, whatever Unlock is asked.
-  std::unordered_set<uint32_t> txn_locks;
+  TxnLocks txn_locks;
 };
 
 struct Globals {

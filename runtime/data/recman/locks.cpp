@@ -44,13 +44,13 @@ bool holds(const Handle &h, uint32_t pos) { return h.single_lock == pos || conta
 // it would wait for ever.
 bool held_in_process(const Handle &h, uint32_t pos) {
   for (const Handle *o : h.db->handles)
-    if (o != &h && (holds(*o, pos) || o->txn_locks.count(pos))) return true;
+    if (o != &h && (holds(*o, pos) || o->txn_locks.has(pos))) return true;
   return false;
 }
 
 // Gives up the byte of a record lock, unless the transaction keeps it.
 void release(const Handle &h, uint32_t pos) {
-  if (h.lock_fd >= 0 && !h.txn_locks.count(pos)) set_lock(h.lock_fd, F_UNLCK, off_t(pos), false);
+  if (h.lock_fd >= 0 && !h.txn_locks.has(pos)) set_lock(h.lock_fd, F_UNLCK, off_t(pos), false);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ int lock_record(Handle &h, uint32_t pos, uint16_t bias) {
   if (multi ? h.single_lock != 0 : !h.multi_locks.empty()) return recman_incompatible_lock;
   if (holds(h, pos)) return recman_ok;
   if (held_in_process(h, pos)) return recman_record_locked;
-  if (h.exclusive || h.txn_locks.count(pos)) {
+  if (h.exclusive || h.txn_locks.has(pos)) {
     // Nobody else has the file open: the lock is only noted.
   } else {
     bool wait = is_wait(bias);
@@ -124,7 +124,7 @@ int lock_record(Handle &h, uint32_t pos, uint16_t bias) {
 }
 
 bool locked_by_other(const Handle &h, uint32_t pos) {
-  if (holds(h, pos) || h.txn_locks.count(pos)) return false;
+  if (holds(h, pos) || h.txn_locks.has(pos)) return false;
   if (held_in_process(h, pos)) return true;
   if (h.exclusive || h.lock_fd < 0) return false;
   return lock_held_elsewhere(h.lock_fd, off_t(pos));
@@ -170,7 +170,7 @@ int op_unlock(Handle &h, const uint8_t *data, const uint16_t *data_len, int key_
 // position block; 84 when another one holds it.
 int lock_for_txn(Handle &h, uint32_t pos, bool inserted, bool &taken) {
   taken = false;
-  if (!globals().in_txn || h.txn_locks.count(pos)) return recman_ok;
+  if (!globals().in_txn || h.txn_locks.has(pos)) return recman_ok;
   if (held_in_process(h, pos)) return recman_record_locked;
   // A record inserted in the transaction is seen by no other process
   // before its end: the lock is only noted for this process's blocks.
@@ -179,14 +179,14 @@ int lock_for_txn(Handle &h, uint32_t pos, bool inserted, bool &taken) {
     if (set_lock(h.lock_fd, F_WRLCK, off_t(pos), false) != 0)
       return errno == EAGAIN || errno == EACCES ? recman_record_locked : recman_lock_error;
   }
-  h.txn_locks.insert(pos);
+  h.txn_locks.add(pos, inserted);
   taken = true;
   return recman_ok;
 }
 
 // Gives up a lock lock_for_txn took for a write that then failed.
 void unlock_for_txn(Handle &h, uint32_t pos) {
-  if (!h.txn_locks.erase(pos)) return;
+  if (!h.txn_locks.remove(pos)) return;
   if (!holds(h, pos)) release(h, pos);
 }
 
@@ -196,8 +196,8 @@ void release_txn_locks() {
   for (auto &slot : globals().slots) {
     if (!slot || slot->txn_locks.empty()) continue;
     Handle &h = *slot;
-    std::unordered_set<uint32_t> kept;
-    kept.swap(h.txn_locks);
+    TxnLocks kept;
+    std::swap(kept, h.txn_locks);
     if (h.lock_fd < 0 || h.exclusive) continue;
     if (h.single_lock == 0 && h.multi_locks.empty()) {
       // Nothing else held: every record position at once.
@@ -209,7 +209,8 @@ void release_txn_locks() {
       fcntl(h.lock_fd, F_OFD_SETLK, &fl);
       continue;
     }
-    for (uint32_t pos : kept)
+    // Inserted records were never locked for other processes.
+    for (uint32_t pos : kept.others)
       if (!holds(h, pos)) release(h, pos);
   }
 }
