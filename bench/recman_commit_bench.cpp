@@ -2,7 +2,8 @@
 // record in each of three files; 1, 2, 4 and 8 processes, each on files of
 // its own and all on the same three files.  Baselines in the same run, in
 // one process: the three writes without a transaction, a transaction over
-// one file, and a write plus fsync of a small file beside the data.  The
+// one file, and a write plus fsync of a small file beside the data (the
+// same file each time, and a new one each time as the commit log is).  The
 // end of the run prints the table and the ratios.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -181,6 +182,16 @@ int main() {
     return pwrite(fd, buf, sizeof buf, 0) == ssize_t(sizeof buf) && fsync(fd) == 0 ? 0 : 1;
   });
   close(fd);
+  // The same for a new file each time, as the commit log is.
+  double new_fsyncs = rate([&](uint32_t n) {
+    std::string name = small + "-" + std::to_string(n);
+    int nfd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char buf[128] = {};
+    bool ok = nfd >= 0 && write(nfd, buf, sizeof buf) == ssize_t(sizeof buf) && fsync(nfd) == 0;
+    if (nfd >= 0) close(nfd);
+    unlink(name.c_str());
+    return ok ? 0 : 1;
+  });
   for (int f = 0; f < 4; f++) h[f].close();
 
   std::printf("one process, operations per second:\n");
@@ -189,8 +200,10 @@ int main() {
   std::printf("  one-file transaction      %10.0f  (%.1f us)\n", one_file, 1e6 / one_file);
   std::printf("  three-file transaction    %10.0f  (%.1f us)\n", three, 1e6 / three);
   std::printf("  small write + fsync       %10.0f  (%.1f us)\n", fsyncs, 1e6 / fsyncs);
-  double budget = 1e6 / plain3 + 1.5 * 1e6 / fsyncs;
+  std::printf("  new small file + fsync    %10.0f  (%.1f us)\n", new_fsyncs, 1e6 / new_fsyncs);
+  double budget = 1e6 / plain3 + 1.5 * 1e6 / fsyncs, new_budget = 1e6 / plain3 + 1.5 * 1e6 / new_fsyncs;
   std::printf("three-file transaction / (three plain writes + 1.5 fsync): %.2f\n", (1e6 / three) / budget);
+  std::printf("three-file transaction / (three plain writes + 1.5 new-file fsync): %.2f\n", (1e6 / three) / new_budget);
   std::printf("one-file transaction / one plain write: %.2f\n", plain1 / one_file);
 
   std::printf("\nthree-file transactions per second, all processes together:\n");
