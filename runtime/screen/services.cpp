@@ -10,10 +10,6 @@ namespace kor {
 
 void set_frame_text(const char *text) { bridge().gui_frame_text(text ? text : ""); }
 
-const char *progress_text(int kind) {
-  return kind == 1 ? "Sorting..." : kind == 3 ? "Filtering..." : "Processing...";
-}
-
 uint16_t colour_chooser_start(int32_t colour) {
   return colour & 0x8000 ? static_cast<uint16_t>(colour) : 0;
 }

@@ -1,8 +1,9 @@
 // The screen services the built-in functions and the start-up reach: the
-// frame text, the progress popup's texts, the colour chooser's and the
-// metrics' rules, the caret, the file-exists test and the on-line manuals
-// (runtime/screen/services.cpp, help_files.cpp).  The titles, codes, bars
-// and registry values are the GUI services' (ModelGui, PlainGui).
+// frame text, the colour chooser's and the metrics' rules, the caret, the
+// file-exists test and the on-line manuals (runtime/screen/services.cpp,
+// help_files.cpp).  The titles, codes, bars and registry values are the
+// GUI services' (ModelGui, PlainGui); the progress texts are
+// progress_text() of runtime/base/services/screen.h.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,8 +14,6 @@ namespace kor {
 
 // The main frame's third text item.
 void set_frame_text(const char *text);
-// The progress popup's text for a kind: 1 sorting, 3 filtering, else processing.
-const char *progress_text(int kind);
 // The colour the chooser starts from: the colour when it is explicit, else none.
 uint16_t colour_chooser_start(int32_t colour);
 // Is the selector one of the six metrics (1..6)?
