@@ -251,9 +251,10 @@ bool make_type(char letter, const std::string& size, uint16_t& type) {
     case 'T': case 'J': case 'L': type = TW_SECONDS; return size.empty();
     case 'A': case 'S': {
       if (size.empty() || size.size() > 4 || size.find_first_not_of("0123456789") != std::string::npos) return false;
+      // A longer text would carry the bits of a numeric kind.
       int n = std::stoi(size);
       type = uint16_t(n);
-      return n >= 1 && n <= 4096;
+      return n >= 1 && (type & TW_KIND) == 0;
     }
     default: break;
   }
