@@ -42,6 +42,12 @@ struct Names {
   std::map<uint32_t, std::string> fields, objects;
 };
 
+// The name of an id, or "?id" for one the dictionary does not hold.
+std::string name_of(const std::map<uint32_t, std::string>& names, uint32_t id) {
+  auto at = names.find(id);
+  return at == names.end() ? "?" + std::to_string(id) : at->second;
+}
+
 void option(std::ostream& out, const char *name, uint32_t value) {
   if (value) out << " " << name << " " << value;
 }
@@ -74,8 +80,7 @@ void print_keys(std::ostream& out, uint32_t obj, const Names& n) {
     uint32_t flags = k.num("key_flags");
     out << "  key " << ((flags & 1) ? "dups" : "unique");
     for (uint32_t j = 0; j < k.num("num_fields") && j < 8; j++) {
-      auto f = n.fields.find(k.num("k_fld_id", int(j)));
-      out << " " << (f == n.fields.end() ? "?" : f->second);
+      out << " " << name_of(n.fields, k.num("k_fld_id", int(j)));
       if (k.text("k_desc_flag", int(j)) == "Y") out << " desc";
     }
     out << ((flags & 2) ? " db-only" : "") << ((flags & 4) ? " compress" : "") << "\n";
@@ -98,8 +103,7 @@ void print_object(std::ostream& out, const DictRec& o, const Names& n) {
   r.set_num("obj_id", id);
   start_dict_record(0, r.data(), 1);
   while (next_dict_record(0, r.data()) >= 0 && r.num("obj_id") == id) {
-    auto f = n.fields.find(r.num("fld_id"));
-    out << " " << (f == n.fields.end() ? "?" : f->second);
+    out << " " << name_of(n.fields, r.num("fld_id"));
   }
   out << "\n";
   print_keys(out, id, n);
@@ -114,7 +118,7 @@ void print_programs(std::ostream& out, const Names& n) {
     bool first = true;
     start_dict_prog_obj(0, u.data(), 1);
     while (next_dict_prog_obj(0, u.data()) >= 0 && u.num("prog_id") == id) {
-      out << (first ? " uses " : " ") << n.objects.at(u.num("obj_id")) << " " << u.num("prog_flags");
+      out << (first ? " uses " : " ") << name_of(n.objects, u.num("obj_id")) << " " << u.num("prog_flags");
       first = false;
     }
     out << "\n";
@@ -123,7 +127,7 @@ void print_programs(std::ostream& out, const Names& n) {
 
 void print_rest(std::ostream& out, const Names& n) {
   for (const DictRec& r : all_of(dk_obj_rel, 1))
-    out << "relation " << n.objects.at(r.num("obj_id")) << " " << n.objects.at(r.num("to_obj_id"))
+    out << "relation " << name_of(n.objects, r.num("obj_id")) << " " << name_of(n.objects, r.num("to_obj_id"))
         << " " << quoted(r.text("from_relation")) << " " << quoted(r.text("to_relation")) << " "
         << r.num("from_index_no") << " " << r.num("to_index_no") << "\n";
   print_programs(out, n);
