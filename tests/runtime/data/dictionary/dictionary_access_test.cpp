@@ -187,6 +187,24 @@ TEST_F(AccessTest, ProgramRegisterRoundTrip) {
   EXPECT_EQ(names, (std::vector<std::string>{"ORDENT", "CUSLIST"}));
 }
 
+TEST_F(AccessTest, ReadOnlyDictionaryStillTakesTheProgramRegister) {
+  main_ = build("main", customers("Customers") + programs);
+  dict_mask = dict_sel_default | dict_sel_prog_rel;
+  ASSERT_EQ(open_dictionary(main_.c_str(), true), 0);
+  DictRec p(dk_prog_rel);
+  p.set_text("sys_name", "SALES");
+  p.set_text("prog_name", "LATE");
+  p.set_num("prog_id", 9);
+  EXPECT_EQ(insert_dict_prog_rel(0, p.data()), 0) << io_error_text(-1);
+  close_dictionaries();
+  dict_mask = dict_sel_default | dict_sel_prog_rel;
+  ASSERT_EQ(open_dictionary(main_.c_str(), true), 0);
+  DictRec q(dk_prog_rel);
+  q.set_num("prog_id", 9);
+  ASSERT_EQ(get_dict_prog_rel(0, q.data(), 2), 0);
+  EXPECT_EQ(q.text("prog_name"), "LATE");
+}
+
 TEST_F(AccessTest, ProgramObjectsRoundTrip) {
   open_main(dict_sel_prog_rel | dict_sel_prog_obj);
   DictRec u(dk_prog_obj);
