@@ -29,6 +29,20 @@ std::string file_name(const open_dict& d, dict_kind k) {
   return d.path + dict_info(k).suffix + "4";
 }
 
+// A file whose records or indexes are not those of its kind is no
+// dictionary file: it is closed again and the open fails with 105.
+int checked(const open_dict& d, dict_kind k, int h, const dict_descriptor& desc) {
+  stat_record st{};
+  open_dict probe = d;
+  probe.handle[k] = h;
+  if (call(k, probe, op_stat, 0, &st, desc.record_length, 0) == 0 &&
+      st.record_length == desc.record_length && st.n_indexes == int(desc.keys->size()))
+    return h;
+  call(k, probe, op_close, 0, nullptr, 0, 1);
+  iserrno = st_bad_definition;
+  return -1;
+}
+
 int open_file(const open_dict& d, dict_kind k, uint32_t flags) {
   std::string name = file_name(d, k);
   const dict_descriptor *desc = dict_descriptor_of(k);
@@ -36,9 +50,10 @@ int open_file(const open_dict& d, dict_kind k, uint32_t flags) {
     screen().display_message_fmt("Internal error defining '%s'", name.c_str());
     data_prog_exit(-1);
   }
-  return file_call(op_open, d.flags | flags, 0, const_cast<char *>(name.c_str()),
-                   desc->record_length, desc->keys->data(), int(desc->keys->size()),
-                   *desc->segment);
+  int h = file_call(op_open, d.flags | flags, 0, const_cast<char *>(name.c_str()),
+                    desc->record_length, desc->keys->data(), int(desc->keys->size()),
+                    *desc->segment);
+  return h < 0 ? h : checked(d, k, h, *desc);
 }
 
 void close_files(open_dict& d) {

@@ -151,6 +151,24 @@ TEST_F(OpenTest, MissingObjectsFile) {
   EXPECT_TRUE(services.screen.calls.empty());
 }
 
+TEST_F(OpenTest, FileOfAnotherKindIsNoDictionaryFile) {
+  std::string main = build("main", customers("Customers"));
+  std::filesystem::copy_file(main + "R4.btr", main + "O4.btr",
+                             std::filesystem::copy_options::overwrite_existing);
+  dict_quiet = true;
+  EXPECT_EQ(open_dict_files(main.c_str(), true), -1);
+  EXPECT_EQ(iserrno, st_bad_definition);
+  EXPECT_EQ(dict_count(), 0);
+  EXPECT_EXIT(in_child([&] { open_dict_files(main.c_str(), true); }),
+              testing::ExitedWithCode(255), "Can't open/access dictionary '" + main + "' error 105");
+
+  std::string other = build("other", customers("Other"));
+  std::filesystem::copy_file(other + "O4.btr", other + "K4.btr",
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EXIT(in_child([&] { open_dict_files(other.c_str(), true); }),
+              testing::ExitedWithCode(255), "Can't open dictionary file '" + other + "K4'");
+}
+
 TEST_F(OpenTest, MissingFieldsFileEndsTheProgram) {
   std::string main = build("main", customers("Customers"));
   remove_file(main + "F4.btr");
