@@ -1,10 +1,11 @@
 // The driver table by file-type letter, the file layer's status word and
 // position buffer, and file_call for table-defined files.
-#include <cstring>
 
 #include "runtime/data/btrieve.h"
 #include "runtime/data/file_driver.h"
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/data/table_files.h"
+#include "runtime/data/textfiles/textfiles.h"
 
 namespace kor {
 
@@ -27,20 +28,30 @@ struct driver_entry {
 
 const driver_entry driver_table[] = {
     {'I', btrieve_driver},      // record-manager ISAM files
-    {'M', driver_not_present},  // in-memory ISAM
-    {'S', driver_not_present},  // fixed-length records
-    {'T', driver_not_present},  // text, trailing blanks cut
-    {'E', driver_not_present},  // delimited text
-    {'P', driver_not_present},  // comma-separated text
-    {'D', driver_not_present},  // fixed-length records, D to a file server
-    {'C', driver_not_present},  // fixed-length records with newlines, read only
-    {'t', driver_not_present},  // text written as it stands
-    {'N', driver_not_present},  // raw byte stream
+    {'M', memfile_call},        // in-memory ISAM
+    {'S', fixed_driver},        // fixed-length records
+    {'T', text_driver},         // text, trailing blanks cut
+    {'E', delimited_driver},    // delimited text
+    {'P', csv_driver},          // comma-separated text
+    {'D', dbfixed_driver},      // fixed-length records, D to a file server
+    {'C', dat_driver},          // fixed-length records with newlines, read only
+    {'t', text_driver_raw},     // text written as it stands
+    {'N', pipe_driver},         // raw byte stream
     {0, nullptr},
 };
 
-// The letters file_call knows.
-bool file_call_letter(char letter) { return letter && std::strchr("CDSITt", letter); }
+// The drivers file_call knows: D and S go to the fixed-record core, never
+// to a file server by themselves.
+file_driver file_call_driver(char letter) {
+  switch (letter) {
+    case 'C': return dat_driver;
+    case 'D': case 'S': return fixed_core;
+    case 'I': return btrieve_driver;
+    case 'T': return text_driver;
+    case 't': return text_driver_raw;
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -55,9 +66,10 @@ int file_call(int op, uint32_t flags, int handle, void *buffer, int length,
   TableBaseScope scope(segment.base());
   optab::Rec object = base_rec(0, optab::object::size);
   char letter = char(object.get(optab::object::file_type));
-  if (!file_call_letter(letter)) return -1;
+  file_driver driver = file_call_driver(letter);
+  if (!driver) return -1;
   if (length < 1) length = int(object.get(optab::object::record_size));
-  return find_driver(letter)(op, flags, handle, buffer, length, keys, key_no, segment.object(), 0);
+  return driver(op, flags, handle, buffer, length, keys, key_no, segment.object(), 0);
 }
 
 }  // namespace kor

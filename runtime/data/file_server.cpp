@@ -6,6 +6,8 @@ namespace kor {
 
 server_mode file_server_mode() { return server_mode::off; }
 
+bool database_handle_open() { return false; }
+
 int server_request(char, int op, uint32_t, int, void *, int, const key_desc *, int,
                    const unsigned char *, uint32_t) {
   if (op == op_close_all || op == op_reset) return 0;

@@ -14,6 +14,10 @@ enum class server_mode { undecided, off, on };
 
 server_mode file_server_mode();
 
+// Whether a database handle is open (and not marked temporary): the plain
+// files' hooks are called only then.
+bool database_handle_open();
+
 // One driver call on the server named by the flags' slot (server 0 when
 // none); result and iserrno as the server answered.
 int server_request(char letter, int op, uint32_t flags, int handle, void *buffer, int length,

@@ -54,6 +54,11 @@ struct dict_descriptor {
 };
 const dict_descriptor *dict_descriptor_of(dict_kind kind);
 
+// The version file beside the dictionary's files: a text file (file type
+// T) whose first line of at most 19 characters is the version text.
+inline constexpr int dict_version_length = 19;
+descriptor_segment *dict_version_descriptor();
+
 // A field of a kind's record by name: offset, element size, occurrences,
 // letter.  An unknown name is a fault of the caller and ends the program
 // as an internal error.

@@ -88,6 +88,9 @@ field_definition doc_fields[] = {
 };
 const key_definition doc_keys[] = {{{{"doc_type", 0}, {"doc_id", 0}, {"doc_line_no", 0}}, 0}};
 
+field_definition version_fields[] = {{"dict_version", 19, 'A', 1, 0, 0}};
+const key_definition no_keys[] = {{{{"dict_version", 0}}, key_def_end}};
+
 struct kind_table {
   dict_file_info info;
   file_definition object;
@@ -138,6 +141,13 @@ const dict_descriptor *dict_descriptor_of(dict_kind kind) {
     b.desc = {b.segment.get(), &b.keys, t.object.record_length};
   }
   return b.segment ? &b.desc : nullptr;
+}
+
+descriptor_segment *dict_version_descriptor() {
+  static file_definition object{"dict_version", 'T', '4', 0};
+  static std::unique_ptr<descriptor_segment> segment =
+      define_file(nullptr, object, version_fields, 1, no_keys, 1);
+  return segment.get();
 }
 
 dict_field_place dict_field_at(dict_kind kind, const char *name) {

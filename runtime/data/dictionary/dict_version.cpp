@@ -1,31 +1,22 @@
-// A dictionary's version text: the first line of its "-dict.ver" file.
-// Read here with the system's own calls, the way the text-file driver
-// reads a T file: carriage returns dropped, a line only counts when a
-// newline ends it, the record blank-padded and its trailing blanks cut.
-#include <fcntl.h>
-#include <unistd.h>
-
+// A dictionary's version text: the first line of its "-dict.ver" file,
+// read through the text-file driver (blank-padded, trailing blanks cut).
 #include "runtime/data/dictionary/dict_state.h"
 
 namespace kor::dict {
 
-std::string read_version_text(const std::string& file, uint32_t) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
-  std::string line;
-  bool ended = false;
-  char chunk[64];
-  ssize_t n;
-  while (!ended && (n = ::read(fd, chunk, sizeof chunk)) > 0) {
-    for (ssize_t i = 0; i < n && !ended; i++) {
-      if (chunk[i] == '\n') ended = true;
-      else if (chunk[i] != '\r' && line.size() < size_t(dict_version_max)) line += chunk[i];
-    }
-  }
-  ::close(fd);
-  if (!ended) return "";
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
+std::string read_version_text(const std::string& file, uint32_t flags) {
+  descriptor_segment *seg = dict_version_descriptor();
+  if (!seg) return "";
+  int h = file_call(op_open, flags, 0, const_cast<char *>(file.c_str()), dict_version_length,
+                    nullptr, 0, *seg);
+  if (h < 0) return "";
+  char line[dict_version_length];
+  int r = file_call(op_read, flags | mode_next, h, line, dict_version_length, nullptr, 0, *seg);
+  file_call(op_close, flags, h, nullptr, 0, nullptr, 0, *seg);
+  if (r < 0) return "";
+  std::string text(line, sizeof line);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 }  // namespace kor::dict

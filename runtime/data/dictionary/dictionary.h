@@ -17,7 +17,6 @@ namespace kor {
 
 inline constexpr int max_dictionaries = 3;
 inline constexpr size_t dict_path_max = 259;
-inline constexpr int dict_version_max = 19;
 
 // The files the next open selects (dict_sel_* bits; initially the
 // default five), and a flag that makes a failing objects file answer -1

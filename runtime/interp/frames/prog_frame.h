@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/optab/layout.h"
 
 namespace kor {
@@ -66,11 +67,14 @@ struct ProgFrame {
   std::vector<LibSlot> lib_slots;       // tables of version 6 or more
   std::vector<void *> report_slots;     // one report_desc per report
   uint32_t active_report = 0;
+  std::string help_file;                // set_help_context: the help file and context
+  int32_t help_context = 0;
   uint32_t default_report = 0;
   uint32_t stamp = 0;
   int16_t locking_method = 0;
   int16_t path_index = 0;
   const void *mapped_at = nullptr;      // where the mapped view lay at load
+  MemfileLists memfiles;                // its in-memory ISAM definitions and handles
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program

@@ -191,11 +191,11 @@ TEST_F(TableFilesTest, FileCallUsesTheDescriptorsLengthAndPutsTheBaseBack) {
   EXPECT_EQ(file_call(op_open, 0, 0, name.data(), 0, nullptr, 1, *mem), -1);
   EXPECT_EQ(iserrno, 4242);
   EXPECT_EQ(table_base().ops, program_base);
-  // A letter it knows whose driver comes later: 102.
+  // A text file: the text driver, which finds no file of that name.
   file_definition text{"text", 'T', '4', 0};
   auto txt = define(text, doc_fields, doc_keys);
   EXPECT_EQ(file_call(op_open, 0, 0, name.data(), 0, nullptr, 1, *txt), -1);
-  EXPECT_EQ(iserrno, 102);
+  EXPECT_EQ(iserrno, ENOENT);
 }
 
 TEST_F(TableFilesTest, RecOffsOfAFieldTheObjectLacksEndsTheProgram) {

@@ -351,7 +351,6 @@ struct Missing {
 TEST_F(Statements, OperationsNoLayerSuppliesEndTheRunNamingThem) {
   kor::set_exec_services(nullptr);
   const Missing cases[] = {
-      {rc::CALL_BUILTIN, "can't run built-in function 0 yet (call_builtin)"},
       {rc::GET, "can't run GET yet (get_statement)"},
       {rc::INSERT, "can't run INSERT yet (insert_in_select)"},
       {rc::OPEN, "can't run OPEN yet (open_object_quiet)"},

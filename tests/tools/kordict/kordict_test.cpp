@@ -80,7 +80,7 @@ TEST_F(KordictTest, BuildWritesTheNineFiles) {
   std::ifstream ver(dir + "/main-dict.ver", std::ios::binary);
   std::string line;
   std::getline(ver, line);
-  EXPECT_EQ(line, "DEMO 1.0   \r");
+  EXPECT_EQ(line, "DEMO 1.0\r");  // a T file: trailing blanks cut
 }
 
 TEST_F(KordictTest, DumpPrintsTheDescription) {
@@ -119,10 +119,7 @@ TEST_F(KordictTest, BuildOfTheDumpGivesTheSameRecords) {
   std::string description = write("dumped.txt", dump(target));
   ASSERT_EQ(build(description, target).exit_code, 0);
   std::string second = contents(target);
-  // The version file loses the trailing blanks the dump cut; the records
-  // are the same.
-  auto records = [](const std::string& s) { return s.substr(0, s.rfind("DEMO")); };
-  EXPECT_EQ(records(first), records(second));
+  EXPECT_EQ(first, second);
   EXPECT_EQ(dump(target), dump(target));
 }
 

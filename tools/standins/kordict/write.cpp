@@ -248,12 +248,19 @@ std::vector<DictRec> all_records(const Description& d) {
   return out;
 }
 
+// The version file, one line through the text-file driver.
 std::string write_version(const std::string& file, const std::string& version) {
-  FILE *f = std::fopen(file.c_str(), "wbx");
-  if (!f) return "can't create '" + file + "': " + std::strerror(errno);
-  bool ok = std::fprintf(f, "%s\r\n", version.c_str()) >= 0;
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? "" : "can't write '" + file + "'";
+  descriptor_segment *seg = dict_version_descriptor();
+  if (!seg) return "internal error defining '" + file + "'";
+  int h = file_call(op_open, flag_local | open_create, 0, const_cast<char *>(file.c_str()),
+                    dict_version_length, nullptr, 0, *seg);
+  if (h < 0) return "can't create '" + file + "': " + io_error_text(-1);
+  std::string line = version;
+  line.resize(dict_version_length, ' ');
+  int r = file_call(op_insert, flag_local, h, line.data(), dict_version_length, nullptr, 0, *seg);
+  std::string err = r < 0 ? "can't write '" + file + "': " + io_error_text(-1) : "";
+  file_call(op_close, flag_local, h, nullptr, 0, nullptr, 0, *seg);
+  return err;
 }
 
 std::string write_files(const Description& d, const std::string& prefix) {

@@ -112,6 +112,7 @@ TEST_F(OpenTest, VersionText) {
     const char *bytes, *version;
   } cases[] = {
       {"RELEASE 2\r\nsecond line\r\n", "RELEASE 2"},
+      {"DEMO 1.0      \r\n", "DEMO 1.0"},
       {"A VERY LONG VERSION TEXT INDEED\n", "A VERY LONG VERSION"},  // 19 characters
       {"no newline", ""},
       {"", ""},
