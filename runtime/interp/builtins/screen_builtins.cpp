@@ -2,6 +2,7 @@
 // modes of the top screen, review_row, wait_for_input; titles, codes,
 // pictures and bars of the main window, the colour chooser, metrics,
 // quick links; and the key store (registry) values.
+#include <cstring>
 #include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/services/screen_statements.h"
@@ -145,9 +146,10 @@ void do_quick_links(BuiltinCall& c) {
 void do_get_registry(BuiltinCall& c) {
   CText<1024> path(c, 0);
   char value[1025];
+  // The length read counts the terminating zero; the text stops before it.
   int n = gui().reg_get_value(path.s, value, sizeof value);
   if (n <= 0) return set_c_text(c, "", TL_STRING);
-  set_copied_text(c, value, n < 1024 ? n : 1024, TL_STRING);
+  set_copied_text(c, value, strnlen(value, n < 1024 ? n : 1024), TL_STRING);
 }
 
 void do_set_registry(BuiltinCall& c) {

@@ -162,13 +162,13 @@ TEST_F(Screen, ScreenWindowAndKeyStoreAnswers) {
       {"set_module_code", 181, {"MOD  "}, 0, nullptr, 0x2080},
       {"set_data_area_name", 179, {"Area 51 "}, 0, nullptr, 0x2080},
       {"set_help_context", 183, {"help/stock.hlp  ", 12}, 0, nullptr, 0x2080},
-      {"set_registry_value", 191, {"/HKCU/app/colour  ", "blue  "}, 1, nullptr, 0x2080},
-      {"get_registry_value", 157, {"/HKCU/app/colour"}, 0, "blue"},
-      {"set_registry_value with a numeric value", 191, {"/HKCU/app/size", 12}, 0},
-      {"get_registry_value of nothing written", 157, {"/HKCU/app/size"}, 0, ""},
-      {"delete_registry_value", 192, {"/HKCU/app/colour"}, 1, nullptr, 0x2080},
-      {"delete_registry_value again", 192, {"/HKCU/app/colour"}, 0},
-      {"get_registry_value once deleted", 157, {"/HKCU/app/colour"}, 0, ""},
+      {"set_registry_value", 191, {"/HKEY_CURRENT_USER/app/colour  ", "blue  "}, 1, nullptr, 0x2080},
+      {"get_registry_value", 157, {"/HKEY_CURRENT_USER/app/colour"}, 0, "blue"},
+      {"set_registry_value with a numeric value", 191, {"/HKEY_CURRENT_USER/app/size", 12}, 0},
+      {"get_registry_value of nothing written", 157, {"/HKEY_CURRENT_USER/app/size"}, 0, ""},
+      {"delete_registry_value", 192, {"/HKEY_CURRENT_USER/app/colour"}, 1, nullptr, 0x2080},
+      {"delete_registry_value again", 192, {"/HKEY_CURRENT_USER/app/colour"}, 0},
+      {"get_registry_value once deleted", 157, {"/HKEY_CURRENT_USER/app/colour"}, 0, ""},
   };
   for (const Case& c : before) check(*this, c);
   EXPECT_STREQ(kor::gui().app_title(), "Stock");
