@@ -13,6 +13,7 @@
 
 #include "runtime/base/os/dde.h"
 #include "runtime/base/os/dir_scan.h"
+#include "runtime/interp/run/run_hooks.h"
 #include "runtime/base/os/mail.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/interp/load/loader.h"
@@ -52,6 +53,7 @@ void write_result_file(int status) {
 void free_run_programs() {
   ProgFrame *run = run_frame();
   if (!run) return;
+  run_hooks().close_all_objects();
   for (ProgFrame *p = run->programs; p; p = p->next) {
     set_program(p);
     dde_terminate_program();

@@ -30,6 +30,7 @@ RunHooks make_defaults() {
   h.connect_server = nothing;
   h.server_db_state = no_server_state;
   h.server_db_reason = no_reason;
+  h.close_all_objects = nothing;
   return h;
 }
 

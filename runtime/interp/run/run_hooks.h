@@ -28,6 +28,9 @@ struct RunHooks {
   void (*connect_server)() = nullptr;
   int (*server_db_state)() = nullptr;
   std::string (*server_db_reason)() = nullptr;
+  // Closes every object of every loaded program for good at the end of a
+  // run.  Until the object layer is present: nothing.
+  void (*close_all_objects)() = nullptr;
 };
 
 RunHooks& run_hooks();
