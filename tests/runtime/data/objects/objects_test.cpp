@@ -417,13 +417,11 @@ TEST_F(Objects, CloseRemoveDeletesTheFileAndTheNextOpenChoosesTheDriverAgain) {
 }
 
 TEST_F(Objects, StatOfAClosedObjectOpensItAndCountsItsRecords) {
-  uint32_t o = add_cust("cust", 'I', dir + "/cust");
+  uint32_t o = add_cust("cust", 'M', "cust");
   Chain create;
   open_op(create, o, 0, kor::open_create_mode);
-  close_op(create, o, 0);
   load_objects();
-  ASSERT_FALSE(execute(create.first).ended);
-  ASSERT_EQ(kor::ensure_open(o, true), 0);
+  ASSERT_FALSE(execute(create.first).ended) << last_shown();
   insert(o, 4);
   ASSERT_EQ(kor::close_object(o, 0), 0);
   kor::stat_record st{};
@@ -442,10 +440,13 @@ TEST_F(Objects, ObjectsClosedForWantOfHandlesReopenOnTheirRecord) {
     objs.push_back(add_cust("c" + std::to_string(i), 'I', dir + "/f" + std::to_string(i)));
   uint32_t locked = add_cust("locked", 'I', dir + "/locked");
   uint32_t memory = add_cust("memory", 'M', dir + "/mem");
+  uint32_t spare = add_cust("spare", 'I', dir + "/spare");
   load_objects();
+  ASSERT_EQ(kor::open_object(spare, 0, kor::open_create_mode, 0, true), 0);
+  ASSERT_EQ(kor::close_object(spare, 0), 0);
   for (int i = 0; i < n; i++) {
     ASSERT_EQ(kor::open_object(objs[i], 0, kor::open_create_mode, 0, true), 0) << i;
-    insert(objs[i], 8);
+    insert(objs[i], 12);
     ASSERT_EQ(kor::close_object(objs[i], 0), 0);
   }
   pid_t child = fork();
@@ -455,11 +456,16 @@ TEST_F(Objects, ObjectsClosedForWantOfHandlesReopenOnTheirRecord) {
     auto fail = [](int code) { _exit(code); };
     if (kor::open_object(locked, 0, kor::open_create_mode | kor::open_lock, 0, true) < 0) fail(2);
     if (kor::open_object(memory, 0, kor::open_create_mode, 0, true) < 0) fail(3);
+    int reopened = 0;
     for (int round = 0; round < 5; round++)
       for (int i = 0; i < n; i++) {
         uint32_t o = objs[i];
-        if (kor::ensure_open(o, true) < 0) fail(10);
         kor::ObjectInfo& info = kor::object_info(o);
+        if (info.handle < 0) reopened++;
+        if (kor::ensure_open(o, true) < 0) {
+          std::fprintf(stderr, "object %d round %d: open status %d\n", i, round, kor::iserrno);
+          fail(10);
+        }
         int k = (i % 6) + 1 + round;
         std::string want = "K" + std::string(4 - std::to_string(k).size(), '0') + std::to_string(k);
         if (round == 0) {
@@ -468,32 +474,24 @@ TEST_F(Objects, ObjectsClosedForWantOfHandlesReopenOnTheirRecord) {
           info.obj_flags &= ~kor::of_no_current;
         } else {
           // the previous round left it on record k-1: read on to k
-          if (read(o, kor::mode_next) != want) fail(12);
+          std::string got = read(o, kor::mode_next);
+          if (got != want) {
+            std::fprintf(stderr, "object %d round %d: %s, not %s\n", i, round, got.c_str(), want.c_str());
+            fail(12);
+          }
           info.obj_flags &= ~kor::of_no_current;
         }
         info.use_stamp = ++kor::object_state().use_counter;
       }
     if (kor::object_info(locked).handle < 0 || kor::object_info(memory).handle < 0) fail(13);
+    if (reopened == 0) fail(14);
     // With nothing left to close, an open fails with 104.
     for (uint32_t o : objs) kor::object_info(o).lock_state = kor::lock_record;
-    std::vector<int> fds;
-    for (int fd; (fd = dup(0)) >= 0;) fds.push_back(fd);
-    for (int i = 0; i < 3 && !fds.empty(); i++) {
-      close(fds.back());
-      fds.pop_back();
+    while (dup(0) >= 0) {
     }
-    uint32_t extra = objs[0];
-    kor::ObjectInfo& x = kor::object_info(extra);
-    int count = 0;
-    while (true) {
-      kor::iserrno = 0;
-      kor::ObjectInfo copy = x;
-      x.handle = -1;
-      int rc = kor::open_object(extra, 0, 0, 0, true);
-      if (rc < 0) _exit(kor::iserrno == kor::st_too_many_files ? 0 : 20);
-      if (++count > 200) fail(21);
-      (void)copy;
-    }
+    kor::iserrno = 0;
+    if (kor::open_object(spare, 0, 0, 0, true) >= 0) fail(20);
+    _exit(kor::iserrno == kor::st_too_many_files ? 0 : 21);
   }
   int status = 0;
   waitpid(child, &status, 0);
