@@ -14,13 +14,6 @@ unsigned char position_buffer[position_size] = {};
 
 namespace {
 
-// The drivers of the letters whose files are not built yet.
-int driver_not_present(int, uint32_t, int, void *, int, const key_desc *, int,
-                       const unsigned char *, uint32_t) {
-  iserrno = st_bad_argument;
-  return -1;
-}
-
 struct driver_entry {
   char letter;
   file_driver driver;

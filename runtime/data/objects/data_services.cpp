@@ -3,7 +3,8 @@
 
 #include "runtime/base/install/tempfile.h"
 #include "runtime/data/objects/objects.h"
-#include "runtime/interp/run/run_hooks.h"
+#include "runtime/interp/run/exit_hooks.h"
+#include "runtime/interp/run/report_data.h"
 
 namespace kor {
 
@@ -28,14 +29,30 @@ int DataServices::remove_object(uint32_t object) {
 }
 
 namespace {
+
 void close_all_at_end() { kor::close_all_objects(1); }
+
+// What the fatal reports read of the objects, and their closing.
+class ObjectReportData : public ReportData {
+ public:
+  void close_all_objects(bool terminating) override { kor::close_all_objects(terminating ? 1 : 0); }
+  std::string file_name_override(uint32_t object, int) override {
+    return kor::object_info(object).name_override;
+  }
+  bool version_suppressed(uint32_t object, int) override {
+    return kor::object_info(object).obj_flags & of_no_version;
+  }
+};
+
 }  // namespace
 
 DataServices& install_data_services() {
   static DataServices services;
   set_exec_services(&services);
   set_release_handle_hook(release_object_handle);
-  run_hooks().close_all_objects = close_all_at_end;
+  add_cleanup_hook(cleanup_run_objects, close_all_at_end);
+  static ObjectReportData report_data;
+  set_report_data(&report_data);
   return services;
 }
 

@@ -39,8 +39,14 @@ struct ObjectInfo {
   uint32_t use_stamp = 0;
   uint32_t query_stamp = 0;
   uint32_t obj_flags = 0;
-  int32_t n_reads = 0, n_inserts = 0, n_updates = 0, n_deletes = 0, n_positions = 0,
-          n_gets = 0;
+  int32_t reads = 0;                   // record reads, lookups included
+  // Access counts since the program was loaded or the debugger cleared
+  // them, one after the other in this order.
+  int32_t inserts = 0;
+  int32_t updates = 0;
+  int32_t deletes = 0;
+  int32_t positions = 0;
+  int32_t gets = 0;
   std::vector<key_desc> key_descs;     // built on the first ISAM open
   std::array<unsigned char, position_size> saved_position{};  // all zeros: none
   char driver_letter = 0;              // 0: the descriptor's letter at the next choice
@@ -106,6 +112,7 @@ struct ProgFrame {
   int16_t param_count = 0;
   std::vector<std::string> params;      // element 0 the program name
   std::vector<std::string> returned;
+  std::vector<std::string> environment; // NAME=value as the run found it at its start
   ScreenFrame *screen_top = nullptr;    // top of this run's screen-frame stack
   std::string title;                    // -d data-area name
   std::string module_code;

@@ -17,8 +17,7 @@ struct RunHooks {
   // Until the debugger is present: nothing.
   void (*debug_help_window)() = nullptr;
   void (*debug_command_loop)() = nullptr;
-  // The run-time signal handlers.  Until the exit layer is present:
-  // SIGINT ends the run with 2, SIGTERM with 15, at the next wait.
+  // The run-time signal handlers (termination.h).
   void (*install_signals)() = nullptr;
   // The start line of the run statistics.  Until present: nothing.
   void (*stats_start_line)() = nullptr;
@@ -28,9 +27,6 @@ struct RunHooks {
   void (*connect_server)() = nullptr;
   int (*server_db_state)() = nullptr;
   std::string (*server_db_reason)() = nullptr;
-  // Closes every object of every loaded program for good at the end of a
-  // run.  Until the object layer is present: nothing.
-  void (*close_all_objects)() = nullptr;
 };
 
 RunHooks& run_hooks();

@@ -153,7 +153,7 @@ TEST_F(Statements, DatabaseErrorRuleWithOnErrorStatusLists) {
       std::string m = last_shown();
       EXPECT_NE(m.find("***  I/O ERROR  ***"), std::string::npos) << c.what;
       EXPECT_NE(m.find(std::string("I/O OPERATION: ") + c.report), std::string::npos) << c.what << ": " << m;
-      EXPECT_NE(m.find("ERROR STATUS: " + std::to_string(c.error_word)), std::string::npos) << c.what;
+      EXPECT_NE(m.find(std::string("ERROR STATUS: ") + kor::io_error_text(c.error_word)), std::string::npos) << c.what;
       bool with_object = c.opcode != rc::BEGIN_TRANS;
       EXPECT_EQ(m.find("OBJECT NAME: cust") != std::string::npos, with_object) << c.what;
     } else {

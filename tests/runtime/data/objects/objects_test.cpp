@@ -319,7 +319,7 @@ TEST_F(Objects, OpenFailures) {
       {"missing, no ON ERROR", 'I', 1, 0, 0, nullptr, false, {}, "I/O OPERATION: OPEN\n"},
       {"implicit open by EXTRACT", 'I', 1, 0, 0, "EXTRACT", false, {}, "I/O OPERATION: OPEN (EXTRACT)"},
       {"failed TRUNCATE", 'I', 1, kor::open_truncate, 0, nullptr, false, {}, "I/O OPERATION: OPEN (CREATE/TRUNCATE)"},
-      {"FILE IS too long", 'I', 1, kor::open_create_mode, 300, nullptr, false, {}, "ERROR STATUS: 114"},
+      {"FILE IS too long", 'I', 1, kor::open_create_mode, 300, nullptr, false, {}, "Filename is too long"},
       {"unknown letter", 'Q', 1, 0, 0, nullptr, false, {}, "FILE TYPE OF 'Q' FOR OBJECT 'CUST' IS UNKNOWN"},
       {"17 indexes", 'I', 17, 0, 0, nullptr, false, {}, "Too may indices for object 'CUST'"},
       {"no index", 'I', 0, 0, 0, nullptr, false, {}, "No key descriptions for object 'CUST'"},
