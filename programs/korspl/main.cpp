@@ -3,11 +3,13 @@
 #include "gui/headless/headless.h"
 #include "runtime/base/print/printer.h"
 #include "runtime/base/report/report.h"
+#include "runtime/data/objects/data_services.h"
 #include "runtime/interp/run/runtime_main.h"
 
 int main(int argc, char **argv) {
   kor::headless::install();
   kor::set_report_direct_printing(true);
   kor::install_report_printing();
+  kor::install_data_services();
   return kor::runtime_main(argc, argv);
 }

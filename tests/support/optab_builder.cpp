@@ -246,6 +246,14 @@ uint32_t OptabBuilder::add_key_field(uint32_t key, uint32_t field, bool descendi
   return rec;
 }
 
+uint32_t OptabBuilder::add_open_desc(uint32_t object, uint32_t file_name_expr, uint16_t mode) {
+  uint32_t rec = op_alloc(ot::open_desc::size);
+  set(rec, ot::open_desc::object, object);
+  set(rec, ot::open_desc::file_name, file_name_expr);
+  set(rec, ot::open_desc::flags, mode);
+  return rec;
+}
+
 uint32_t OptabBuilder::add_report(std::string_view name) {
   uint32_t rec = op_alloc(ot::report::size);
   uint32_t number = head(ot::header::report_count);

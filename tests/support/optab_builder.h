@@ -75,6 +75,9 @@ class OptabBuilder {
   uint32_t add_record_field(uint32_t object, uint32_t field, int offset);
   uint32_t add_key(uint32_t object, int index, uint16_t flags);
   uint32_t add_key_field(uint32_t key, uint32_t field, bool descending = false);
+  // An OPEN descriptor: the object, its FILE IS expression (0: none) and
+  // the open mode.
+  uint32_t add_open_desc(uint32_t object, uint32_t file_name_expr, uint16_t mode);
 
   // Reports: put in front, numbered by the count before them.
   uint32_t add_report(std::string_view name);

@@ -149,6 +149,9 @@ int status_from_sqlite(int rc) {
     case SQLITE_AUTH: return recman_permission_error;
     case SQLITE_NOMEM: return recman_out_of_memory;
     case SQLITE_NOTADB: return recman_not_a_recman_file;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:  // out of descriptors: the caller may free one and retry
+      return errno == EMFILE || errno == ENFILE ? recman_too_many_files : recman_io_error;
     default: return recman_io_error;
   }
 }

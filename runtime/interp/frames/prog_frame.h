@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/data/memfile/memfile.h"
+#include "runtime/data/file_driver.h"
 #include "runtime/optab/layout.h"
 
 namespace kor {
@@ -17,14 +18,28 @@ struct SharedTable;
 struct ProgFrame;
 struct ScreenFrame;
 
-// The run-time entry of one database object of a loaded program.  (The
-// data-access layer owns this record; these are the fields the loader
-// sets.)
+// The run-time entry of one database object of a loaded program.  The
+// data-access layer (runtime/data/objects/) owns it; the loader makes each
+// entry closed, on its first index, with the descriptor's flags word and
+// of_at_start | of_at_end in obj_flags.
 struct ObjectInfo {
-  int cur_index = 1;
-  int handle = -1;
+  int cur_index = 1;                   // 1 = first index
+  int lookup_index = 0;                // index the lookup handle was started on
+  int handle = -1;                     // driver handle; -1 closed
   int lookup_handle = -1;
-  uint16_t obj_flags = 0;
+  int16_t audit_count = 0;
+  int16_t field_list_size = 0;
+  int32_t row_owner = 0;               // query whose row the buffer holds
+  void *save_slot = nullptr;
+  void *save_stack = nullptr;
+  std::string name_override;           // FILE IS, or a generated temporary name
+  std::vector<int32_t> field_ids;
+  std::vector<int16_t> field_flags;
+  void *scroll_log = nullptr;
+  uint32_t use_stamp = 0;
+  uint32_t query_stamp = 0;
+  uint32_t obj_flags = 0;
+  int32_t reads = 0;                   // record reads, lookups included
   // Access counts since the program was loaded or the debugger cleared
   // them, one after the other in this order.
   int32_t inserts = 0;
@@ -32,9 +47,15 @@ struct ObjectInfo {
   int32_t deletes = 0;
   int32_t positions = 0;
   int32_t gets = 0;
+  std::vector<key_desc> key_descs;     // built on the first ISAM open
+  std::array<unsigned char, position_size> saved_position{};  // all zeros: none
+  char driver_letter = 0;              // 0: the descriptor's letter at the next choice
+  int16_t lock_state = 0;              // 1 a record lock held, 4 opened exclusively
+  int16_t quick_links_state = 0;
+  void *quick_links_data = nullptr;
 };
-inline constexpr uint16_t of_at_end = 0x8000;
-inline constexpr uint16_t of_at_start = 0x4000;
+inline constexpr uint32_t of_at_end = 0x8000;
+inline constexpr uint32_t of_at_start = 0x4000;
 
 // One slot per library routine number: the routine and its program, and
 // the same pair for the definition it overrides.

@@ -160,7 +160,7 @@ static void allocate_areas(ProgFrame& f) {
            [&](const ot::Rec& o) {
              ObjectInfo& info = f.objects.at(o.get(ot::object::number));
              info = ObjectInfo{};
-             info.obj_flags = static_cast<uint16_t>(o.get(ot::object::flags) | of_at_end | of_at_start);
+             info.obj_flags = o.get(ot::object::flags) | of_at_end | of_at_start;
            });
   } catch (const std::bad_alloc&) {
     fatal("Can't allocate object info. area");

@@ -1,0 +1,59 @@
+// The object layer's statements for the executor, and its installation.
+#include "runtime/data/objects/data_services.h"
+
+#include "runtime/base/install/tempfile.h"
+#include "runtime/data/objects/objects.h"
+#include "runtime/interp/run/exit_hooks.h"
+#include "runtime/interp/run/report_data.h"
+
+namespace kor {
+
+int DataServices::open_object(uint32_t object, uint32_t name_expr, int mode, uint32_t branch) {
+  object_info(object).saved_position.fill(0);
+  return open_object_quiet(object, name_expr, mode, 0, branch != 0) < 0 ? -1 : 0;
+}
+
+int DataServices::close_object(uint32_t object) {
+  return kor::close_object(object, 0) < 0 ? -1 : 0;
+}
+
+int DataServices::close_program_objects() {
+  kor::close_program_objects(0);
+  return 0;
+}
+
+int DataServices::close_all_objects() { return kor::close_all_objects(0) < 0 ? -1 : 0; }
+
+int DataServices::remove_object(uint32_t object) {
+  return kor::remove_object(object) < 0 ? -1 : 0;
+}
+
+namespace {
+
+void close_all_at_end() { kor::close_all_objects(1); }
+
+// What the fatal reports read of the objects, and their closing.
+class ObjectReportData : public ReportData {
+ public:
+  void close_all_objects(bool terminating) override { kor::close_all_objects(terminating ? 1 : 0); }
+  std::string file_name_override(uint32_t object, int) override {
+    return kor::object_info(object).name_override;
+  }
+  bool version_suppressed(uint32_t object, int) override {
+    return kor::object_info(object).obj_flags & of_no_version;
+  }
+};
+
+}  // namespace
+
+DataServices& install_data_services() {
+  static DataServices services;
+  set_exec_services(&services);
+  set_release_handle_hook(release_object_handle);
+  add_cleanup_hook(cleanup_run_objects, close_all_at_end);
+  static ObjectReportData report_data;
+  set_report_data(&report_data);
+  return services;
+}
+
+}  // namespace kor

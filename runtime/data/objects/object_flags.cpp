@@ -1,0 +1,106 @@
+// The object entry and its descriptor, the driver choice by file-type
+// letter, and the translation of object state and statement modes into
+// the driver's flag word.
+#include <cstring>
+
+#include "runtime/data/objects/objects.h"
+#include "runtime/data/table_base.h"
+#include "runtime/interp/run/fatal_reports.h"
+
+namespace kor {
+
+namespace ot = optab;
+
+ObjectState& object_state() {
+  static ObjectState state;
+  return state;
+}
+
+namespace {
+
+ot::Rec descriptor(uint32_t object) {
+  ProgFrame *p = current_program();
+  if (!p || !p->loaded()) exec_error("Internal error in operations table - aborting");
+  try {
+    return p->table.rec(object, ot::object::size);
+  } catch (const ot::Error&) {
+    exec_error("Internal error in operations table - aborting");
+  }
+}
+
+}  // namespace
+
+ObjectInfo& object_info(uint32_t object) {
+  uint32_t n = descriptor(object).get(ot::object::number);
+  std::vector<ObjectInfo>& all = current_program()->objects;
+  if (n >= all.size()) exec_error("Internal error in operations table - aborting");
+  return all[n];
+}
+
+std::string object_name(uint32_t object) {
+  try {
+    return current_program()->table.name(descriptor(object).get(ot::object::name));
+  } catch (const ot::Error&) {
+    return "";
+  }
+}
+
+file_driver select_driver(uint32_t object) {
+  ObjectInfo& info = object_info(object);
+  if (info.driver_letter == 0)
+    info.driver_letter = static_cast<char>(descriptor(object).get(ot::object::file_type));
+  file_driver d = find_driver(info.driver_letter);
+  if (!d)
+    misc_error("FILE TYPE OF '%c' FOR OBJECT '%s' IS UNKNOWN", info.driver_letter,
+               object_name(object).c_str());
+  ObjectState& st = object_state();
+  st.driver = d;
+  st.driver_object = object;
+  return d;
+}
+
+uint32_t file_call_flags(uint32_t object) {
+  uint32_t f = object_info(object).obj_flags, out = 0;
+  if (f & of_in_transaction) out |= flag_transaction;
+  if (f & of_temporary) out |= 0x1000;
+  if (f & of_local) out |= flag_local;
+  else out |= f & flag_server_slot;
+  return out;
+}
+
+uint32_t get_mode_flags(uint32_t mode) {
+  static constexpr struct {
+    uint32_t bit, flag;
+  } order[] = {{0x0001, mode_next},   {0x0002, mode_prev},   {0x0010, mode_first},
+               {0x0020, mode_last},   {0x0100, mode_before}, {0x0200, mode_after},
+               {0x0080, mode_current}};
+  uint32_t out = 0;
+  for (const auto& o : order)
+    if (mode & o.bit) {
+      out = o.flag;
+      break;
+    }
+  if (mode & 0x0040) out |= mode_lock;
+  return out;
+}
+
+int16_t key_segment_type(uint16_t type, int size) { return key_type_code(type, size); }
+
+bool is_empty_position(const unsigned char *position) {
+  for (int i = 0; i < position_size; i++)
+    if (position[i]) return false;
+  return true;
+}
+
+int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
+                int key_no, uint32_t fields) {
+  ProgFrame *p = current_program();
+  file_driver d = select_driver(object);
+  ObjectInfo& info = object_info(object);
+  TableBase base{p->table.ops(), p->table.ops_length(), p->data.data(), p->data.size()};
+  TableBaseScope scope(base);
+  const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
+  return d(op, flags, handle, buffer, length, keys, key_no, p->table.ops() + object, fields);
+}
+
+}  // namespace kor

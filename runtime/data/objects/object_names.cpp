@@ -1,0 +1,48 @@
+// The file of an object: its name (FILE IS over the stored name,
+// variables expanded, the version character added), the path handed to
+// the driver (a leading colon makes it local), and the marking of files
+// that a file server holds.  Paths keep '/'.
+#include "runtime/base/install/paths.h"
+#include "runtime/data/objects/objects.h"
+
+namespace kor {
+
+namespace ot = optab;
+
+std::string object_file_name(uint32_t object) {
+  ProgFrame *p = current_program();
+  ObjectInfo& info = object_info(object);
+  ot::Rec d = p->table.rec(object, ot::object::size);
+  std::string name = info.name_override;
+  if (name.empty()) {
+    uint32_t stored = d.get(ot::object::file_name);
+    if (stored == 0) return "";
+    name = p->table.name(stored);
+  }
+  std::string out = expand_path(name);
+  unsigned char version = static_cast<unsigned char>(d.get(ot::object::version_char));
+  if (!(info.obj_flags & of_no_version) && version > ' ' && version != 0x7F) out += char(version);
+  return out;
+}
+
+std::string resolve_file_path(uint32_t object) {
+  ObjectInfo& info = object_info(object);
+  std::string name = object_file_name(object);
+  if (!name.empty() && name[0] == ':') {
+    info.obj_flags = (info.obj_flags & ~flag_server_slot) | of_local;
+    return name.substr(1);
+  }
+  // A host part ("host:path") names a file server; with none connected
+  // the name is used as it stands.
+  return name;
+}
+
+void check_file_server(uint32_t object) {
+  ObjectInfo& info = object_info(object);
+  if (info.obj_flags & of_local) return;
+  const ObjectState& st = object_state();
+  if (!st.server_keeps_isam) return;
+  if (info.driver_letter == 'I' || info.driver_letter == 'D') info.obj_flags |= of_server_held;
+}
+
+}  // namespace kor

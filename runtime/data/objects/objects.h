@@ -1,0 +1,116 @@
+// Database objects: the run-time entry of each table a program names
+// (ObjectInfo, prog_frame.h), the choice of its driver by file-type
+// letter, its file name, opening with create, truncate, temporary and
+// exclusive modes, closing with a kept position so that an object closed
+// for want of file handles reopens where it was, CLOSE ALL, REMOVE, file
+// statistics and the freeing of file handles by least-recent use.
+//
+// Objects are named by the offset of their object_desc in the current
+// program's table; the routines work on the current program.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "runtime/data/file_driver.h"
+#include "runtime/interp/frames/prog_frame.h"
+
+namespace kor {
+
+// obj_flags bits.
+inline constexpr uint32_t of_exclusive = 0x00000001;
+inline constexpr uint32_t of_read_only = 0x00000002;
+inline constexpr uint32_t of_local = 0x00000004;
+inline constexpr uint32_t of_temporary = 0x00000008;
+inline constexpr uint32_t of_did_insert = 0x00000100;
+inline constexpr uint32_t of_did_delete = 0x00000200;
+inline constexpr uint32_t of_did_update = 0x00000400;
+inline constexpr uint32_t of_read_back = 0x00000800;
+inline constexpr uint32_t of_read_fwd = 0x00001000;
+inline constexpr uint32_t of_lost = 0x00010000;
+inline constexpr uint32_t of_no_pre_write = 0x00020000;
+inline constexpr uint32_t of_in_transaction = 0x00040000;
+inline constexpr uint32_t of_reverse = 0x00080000;
+inline constexpr uint32_t of_inserted = 0x00100000;
+inline constexpr uint32_t of_updated = 0x00200000;
+inline constexpr uint32_t of_server_held = 0x00400000;
+inline constexpr uint32_t of_log_restarted = 0x00800000;
+inline constexpr uint32_t of_reposition = 0x02000000;
+inline constexpr uint32_t of_screen_held = 0x04000000;
+inline constexpr uint32_t of_no_version = 0x08000000;
+inline constexpr uint32_t of_no_current = of_at_start | of_at_end | of_lost;
+// Bits an open keeps.
+inline constexpr uint32_t of_kept_at_open = 0x0401000A;
+
+// lock_state bits.
+inline constexpr int16_t lock_record = 0x0001, lock_exclusive = 0x0004;
+
+// OPEN mode bits.
+inline constexpr int open_lock = 0x0001, open_read_only = 0x0002, open_local = 0x0004,
+                     open_temporary = 0x0008, open_create_mode = 0x0010,
+                     open_truncate = 0x0020, open_append = 0x0040, open_private_mode = 0x0080,
+                     open_index_on_close = 0x0100, open_server_bit = 0x0200;
+
+// Longest FILE IS text and longest expanded name.
+inline constexpr size_t max_file_is = 259, max_file_name = 258;
+
+// Process-wide state of the object layer.
+struct ObjectState {
+  uint32_t use_counter = 0;
+  bool internal_get = false;      // a read made for another statement
+  file_driver driver = nullptr;   // the driver chosen last
+  uint32_t driver_object = 0;     // and the object it serves
+  bool server_read_only = false;  // the file server refuses writes
+  bool server_keeps_isam = false; // the file server holds ISAM files itself
+  bool option_c = false;          // runtime option -c
+};
+ObjectState& object_state();
+
+// The entry of an object of the current program (ends the program as a
+// broken table when the number is out of range).
+ObjectInfo& object_info(uint32_t object);
+// The object's name, for messages.
+std::string object_name(uint32_t object);
+
+// Driver choice: makes the driver of the object's letter current.
+file_driver select_driver(uint32_t object);
+uint32_t file_call_flags(uint32_t object);
+uint32_t get_mode_flags(uint32_t mode);
+int16_t key_segment_type(uint16_t type, int size);
+bool is_empty_position(const unsigned char *position);
+
+// Calls the current driver for the object, within the program's table base.
+int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
+                int key_no, uint32_t fields);
+
+// File names.
+std::string object_file_name(uint32_t object);
+std::string resolve_file_path(uint32_t object);
+void check_file_server(uint32_t object);
+
+void build_key_desc(uint32_t object);
+
+// Opening: 0, or a negative handle when caller_handles and it failed.
+int open_object(uint32_t object, uint32_t name_expr, int mode, uint32_t field_list,
+                bool caller_handles);
+int open_object_quiet(uint32_t object, uint32_t name_expr, int mode, uint32_t field_list,
+                      bool caller_handles);
+int open_existing_file(uint32_t object, int mode, uint32_t field_list);
+int open_new_file(uint32_t object, int mode);
+// Opens a closed object with its remembered modes (the record statements).
+int ensure_open(uint32_t object, bool caller_handles);
+
+// Closing.
+int close_object(uint32_t object, int keep_position);
+uint32_t close_program_objects(int final);
+int close_all_objects(int final);
+int remove_object(uint32_t object);
+int stat_object(uint32_t object, void *buffer, int key_number);
+
+// Handle freeing: 1 when a file was closed.
+int free_file_handle(int retry, int isam);
+bool release_object_handle();
+
+// Statuses that mean no file handle is free.
+inline bool no_handle_status(int s) { return s == 24 || s == 104 || s == -86 || s == -87; }
+
+}  // namespace kor
