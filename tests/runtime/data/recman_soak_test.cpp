@@ -101,9 +101,14 @@ int worker(int w, const std::string &dir) {
   uint32_t t = begun.empty() ? 1 : *begun.rbegin() + 1;
   int log = open(log_name(dir, w).c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
   File fs[files];
-  for (int f = 0; f < files; f++)
-    if (int st = fs[f].open(file_name(dir, f))) return st;
   std::mt19937 rng{uint32_t(getpid())};
+  // An open meets a commit in flight as a busy file: wait and open again.
+  for (int f = 0; f < files; f++) {
+    int st;
+    while ((st = fs[f].open(file_name(dir, f))) == recman_file_locked || st == recman_record_locked)
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 5000));
+    if (st) return st;
+  }
   for (;; t++) {
     std::string line = "B " + std::to_string(t) + "\n";
     if (write(log, line.data(), line.size()) != ssize_t(line.size())) return 1;
@@ -135,11 +140,13 @@ pid_t start(int w, const std::string &dir) {
   return pid;
 }
 
-// Stops a worker; false when it had ended by itself (a fault).
-bool stop(pid_t pid) {
+// Stops a worker; false when it had ended by itself (a fault), with the
+// status it ended with in *code.
+bool stop(pid_t pid, int *code = nullptr) {
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
@@ -161,7 +168,8 @@ TEST(Soak, KilledWorkersLeaveEveryTransactionWholeOrAbsent) {
   while (std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 200));
     int w = int(rng() % workers);
-    EXPECT_TRUE(stop(pids[size_t(w)])) << "worker " << w << " ended by itself";
+    int code = 0;
+    EXPECT_TRUE(stop(pids[size_t(w)], &code)) << "worker " << w << " ended by itself with " << code;
     kills++;
     pids[size_t(w)] = start(w, dir.path());
   }
