@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/item_object.h"
 #include "runtime/base/values/type_word.h"
 #include "runtime/data/btrieve.h"
 #include "runtime/data/recman/recman.h"
@@ -46,16 +47,7 @@ struct Setup {
     char t[] = "/tmp/korbtrXXXXXX";
     dir = mkdtemp(t);
     path = dir + "/bench";
-    object = b.add_object("bench", 'I', reclen);
-    uint16_t int32 = make_type_word(TW_BINARY, true, 8, 0);
-    uint32_t id = b.add_field("id", int32, 'N'), name = b.add_field("name", 10, 'A');
-    uint32_t amount = b.add_field("amount", int32, 'N'), filler = b.add_field("filler", 82, 'A');
-    b.add_record_field(object, id, 0);
-    b.add_record_field(object, name, 4);
-    b.add_record_field(object, amount, 14);
-    b.add_record_field(object, filler, 18);
-    b.add_key_field(b.add_key(object, 1, 1), id);
-    b.add_key_field(b.add_key(object, 2, 0), name);
+    object = kor_bench::add_item_object(b, 'I');
     std::string img = b.image();
     image.assign(img.begin(), img.end());
     select_table_base({image.data(), image.size(), image.data(), image.size()});

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "compiler/diagnostics.h"
-#include "compiler/emit.h"
-#include "compiler/expr.h"
-#include "compiler/lexer.h"
-#include "compiler/ops_area.h"
-#include "compiler/recovery.h"
+#include "compiler/driver/diagnostics.h"
+#include "compiler/output/emit.h"
+#include "compiler/expressions/expr.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/output/ops_area.h"
+#include "compiler/driver/recovery.h"
 #include "runtime/base/verbs.h"
 #include "runtime/optab/layout.h"
 

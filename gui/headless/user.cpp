@@ -227,7 +227,7 @@ void HeadlessBridge::act(const script_event& e) {
 }
 
 void HeadlessBridge::end_of_script() {
-  if (closing_) end_program(kClosedExitCode);
+  if (closing_) request_close(kClosedExitCode);
   closing_ = true;
   put_key(KEY_ESCAPE_ALL, 0);
 }

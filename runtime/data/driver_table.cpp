@@ -3,6 +3,7 @@
 
 #include "runtime/data/btrieve.h"
 #include "runtime/data/file_driver.h"
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/data/table_files.h"
 #include "runtime/data/textfiles/textfiles.h"
 
@@ -13,13 +14,6 @@ unsigned char position_buffer[position_size] = {};
 
 namespace {
 
-// The drivers of the letters whose files are not built yet.
-int driver_not_present(int, uint32_t, int, void *, int, const key_desc *, int,
-                       const unsigned char *, uint32_t) {
-  iserrno = st_bad_argument;
-  return -1;
-}
-
 struct driver_entry {
   char letter;
   file_driver driver;
@@ -27,7 +21,7 @@ struct driver_entry {
 
 const driver_entry driver_table[] = {
     {'I', btrieve_driver},      // record-manager ISAM files
-    {'M', driver_not_present},  // in-memory ISAM
+    {'M', memfile_call},        // in-memory ISAM
     {'S', fixed_driver},        // fixed-length records
     {'T', text_driver},         // text, trailing blanks cut
     {'E', delimited_driver},    // delimited text

@@ -418,6 +418,10 @@ inline constexpr Field destination{37, 3};
 inline constexpr Field pitch{40, 3};
 inline constexpr Field point{43, 3};
 inline constexpr Field foreground{46, 3}, background{49, 3};
+inline constexpr uint16_t only_referenced = 0x2000, direct = 0x1000, file = 0x0800,
+                          to_screen = 0x0400, full_page = 0x0200, full_xml = 0x0080,
+                          spool_only = 0x0002, no_xml = 0x0001;
+inline constexpr uint32_t unlimited = 32767;  // LENGTH or DEPTH 0
 }  // namespace report
 namespace section {
 inline constexpr size_t size = 17;
@@ -426,6 +430,7 @@ inline constexpr Field flags{3, 2};
 inline constexpr Field foreground{5, 3}, background{8, 3};
 inline constexpr Field scale{11, 3};
 inline constexpr Field style_class{14, 3};
+inline constexpr uint16_t hidden = 0x0001, can_hide = 0x0002, has_style_class = 0x0004;
 }  // namespace section
 
 // ---------------------------------------------------------------------------

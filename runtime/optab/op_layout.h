@@ -165,10 +165,134 @@ inline constexpr Field mode{7, 2};   // 0 plain, 1 OPTIONAL, 2 AUTOMATIC
 inline constexpr Field resume{9, 3};
 }  // namespace op_re_enter
 
-namespace box_record {               // BOX (31) operand record
-inline constexpr std::size_t size = 18, size_with_second = 21;
-inline constexpr std::uint16_t has_second = 0x08;
+// Screen and report statements.  A coordinate pair is a row and a column
+// numeric operand; 0 in either means none was given.
+namespace coord_pair {
+inline constexpr std::size_t size = 6;
+inline constexpr Field row{0, 3};
+inline constexpr Field column{3, 3};
+}  // namespace coord_pair
+
+// One item of a DISPLAY (26) or PRINT (27).  18 bytes unless the flag
+// LONG is set: then 38 bytes for DISPLAY, 48 for PRINT (always long).
+namespace display_element {
+inline constexpr std::size_t size = 18, display_long = 38, print_long = 48;
+inline constexpr Field row{0, 3}, column{3, 3};
+inline constexpr Field value{6, 3};
+inline constexpr Field picture{9, 3};     // saved picture text, or its expression
+inline constexpr Field flags{12, 2};
+inline constexpr Field type{14, 2};
+inline constexpr Field letter{16, 1};
+inline constexpr Field width{17, 1};      // 0: 256 or more
+inline constexpr Field scale{18, 3};
+inline constexpr Field foreground{21, 3}, background{24, 3};
+inline constexpr Field tag{27, 2};        // DISPLAY: 1..65535
+inline constexpr Field title{29, 3};
+inline constexpr Field title_row{32, 3}, title_column{35, 3};
+inline constexpr Field font{38, 1};       // PRINT only, from here on
+inline constexpr Field section{39, 3};
+inline constexpr Field tag_expr{42, 3};
+// Flags; where DISPLAY and PRINT differ the PRINT name follows.
+inline constexpr std::uint16_t BELL = 0x8000;
+inline constexpr std::uint16_t IN_BODY = 0x4000, SUB_SCRIPT = 0x4000;
+inline constexpr std::uint16_t DATA = 0x2000, SUPER_SCRIPT = 0x2000;
+inline constexpr std::uint16_t PROMPT = 0x1000, STATIC = 0x1000;
+inline constexpr std::uint16_t FIXED_WIDTH = 0x0800, SUNKEN = 0x0400, DIM = 0x0200;
+inline constexpr std::uint16_t INVERSE = 0x0100, UNDERLINE = 0x0080;
+inline constexpr std::uint16_t BLINK = 0x0040, END_LINE = 0x0040;
+inline constexpr std::uint16_t BOLD = 0x0020, ITALIC = 0x0010;
+inline constexpr std::uint16_t JUSTIFY = 0x000E, RIGHT = 0x04, RIGHT_COORD = 0x06, CENTRE = 0x08,
+                               CENTRE_COORD = 0x0A, LEFT = 0x0C;
+inline constexpr std::uint16_t LONG = 0x0001;
+}  // namespace display_element
+namespace op_display {               // 26
+inline constexpr Field element{4, 3};
+}
+namespace op_print {                 // 27
+inline constexpr Field element{4, 3};
+inline constexpr Field report{9, 3};  // 0: the default report
+}  // namespace op_print
+
+// One item of MESSAGE, ABORT or ACKNOWLEDGE.
+namespace message_item {
+inline constexpr std::size_t size = 13;
+inline constexpr Field next{0, 3};
+inline constexpr Field value{3, 3};
+inline constexpr Field picture{6, 3};     // saved text of a numeric PICTURE
+inline constexpr Field type{9, 2};
+inline constexpr Field letter{11, 2};
+}  // namespace message_item
+namespace op_message {               // 32 MESSAGE, 33 ABORT
+inline constexpr Field items{4, 3};
+inline constexpr Field mode{7, 2};
+inline constexpr int PLAIN = 0, NO_BELL = 1, NO_BELL_PAUSE = 2;
+}  // namespace op_message
+namespace op_acknowledge {           // 34
+inline constexpr Field prompt{4, 3};
+inline constexpr Field items{9, 3};
+}  // namespace op_acknowledge
+
+// The record of BOX (31): the executor reads the background only when
+// op flag HAS_BACKGROUND is set (short_size bytes otherwise).
+namespace box_record {
+inline constexpr std::size_t size = 21, short_size = 18;
+inline constexpr Field top_row{0, 3}, top_column{3, 3};
+inline constexpr Field bottom_row{6, 3}, bottom_column{9, 3};
+inline constexpr Field foreground{12, 3};
+inline constexpr Field title{15, 3};
+inline constexpr Field background{18, 3};
 }  // namespace box_record
+namespace op_box {                   // 31
+inline constexpr Field record{4, 3};
+inline constexpr Field flags{7, 2};
+inline constexpr std::uint16_t DOUBLE = 1, NO_CROSS = 2, ABSOLUTE = 4, HAS_BACKGROUND = 8;
+}  // namespace op_box
+namespace op_clear {                 // 28
+inline constexpr Field start{4, 3};   // coord_pair records
+inline constexpr Field flags{7, 2};
+inline constexpr Field end{9, 3};
+inline constexpr std::uint16_t PROMPT = 1, DATA = 2, ABSOLUTE = 4;
+}  // namespace op_clear
+namespace op_refresh {               // 29
+inline constexpr Field entry{4, 3};   // the field-entry operation
+inline constexpr Field kind{7, 2};
+inline constexpr int FIELD = 0, DATA = 1, PROMPT = 2, REVIEW = 3;
+}  // namespace op_refresh
+namespace op_bitmap {                // 79
+inline constexpr Field top_left{4, 3};  // coord_pair records
+inline constexpr Field flags{7, 2};
+inline constexpr Field bottom_right{9, 3};
+inline constexpr Field picture{12, 3};
+inline constexpr std::uint16_t BACKGROUND = 1, FOREGROUND = 2, NO_ASPECT_RATIO = 4, ABSOLUTE = 8;
+}  // namespace op_bitmap
+
+namespace op_report {                // 36
+inline constexpr Field record{4, 3};
+inline constexpr Field no_message{7, 2};
+inline constexpr Field on_error{9, 3};
+}  // namespace op_report
+namespace op_report_finished {       // 40
+inline constexpr Field report{4, 3};
+}
+namespace op_section {               // 30: record 0 = SECTION FINISHED
+inline constexpr Field record{4, 3};
+inline constexpr Field report{9, 3};
+}  // namespace op_section
+namespace op_skip {                  // 38
+inline constexpr Field lines{4, 3};
+inline constexpr Field to{7, 2};
+inline constexpr Field report{9, 3};
+}  // namespace op_skip
+namespace op_need {                  // 39
+inline constexpr Field lines{4, 3};
+inline constexpr Field report{9, 3};
+}  // namespace op_need
+namespace op_page {                  // 37
+inline constexpr Field report{4, 3};
+inline constexpr Field flags{7, 2};
+inline constexpr std::uint16_t NO_FOOTER = 1, NO_HEADER = 2;
+}  // namespace op_page
+
 namespace op_box_char {              // 77
 inline constexpr Field row{4, 3};
 inline constexpr Field column{9, 3};

@@ -6,17 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
-#include "compiler/compile.h"
-#include "compiler/ops_area.h"
-#include "compiler/options.h"
+#include "compiler/dispatch/compile.h"
+#include "compiler/output/ops_area.h"
+#include "compiler/driver/options.h"
 #include "runtime/optab/layout.h"
-#include "tests/compiler/lex_fixture.h"
+#include "tests/compiler/lexer/lex_fixture.h"
 
 namespace kor_test {
 
 namespace L = kor::optab;
+
+// The seed of a random test: KOR_FUZZ_SEED when set, else the test's own.
+inline unsigned fuzz_seed(unsigned fallback) {
+  const char *s = std::getenv("KOR_FUZZ_SEED");
+  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : fallback;
+}
 
 class ProgramFixture : public CompilerTest {
  protected:

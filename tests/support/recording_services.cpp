@@ -27,6 +27,12 @@ void RecordingScreen::message_line(const char *text) {
   PlainScreen::message_line(text);
 }
 
+void RecordingScreen::print_at(kor::screen_window *w, uint32_t flags, int row, int column,
+                               const char *text) {
+  if (!batch_mode()) return PlainScreen::print_at(w, flags, row, column, text);
+  record({"print_at", str(text)});
+}
+
 void RecordingScreen::display_message(const char *text) {
   record({"display_message", str(text)});
   PlainScreen::display_message(text);

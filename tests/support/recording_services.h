@@ -33,6 +33,10 @@ class RecordingScreen : public kor::PlainScreen {
   std::vector<std::string> calls_of(const std::string& name) const;
 
   void message_line(const char *text) override;
+  // In batch mode window output is recorded as "print_at|text" (the
+  // batch log's lines) instead of being written to standard output.
+  void print_at(kor::screen_window *w, uint32_t display_flags, int row, int column,
+                const char *text) override;
   void display_message(const char *text) override;
   void message_box(const char *title, const char *text) override;
   int confirm_box(const char *title, int first_button, const char *text, bool with_cancel,

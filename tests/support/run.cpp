@@ -78,6 +78,7 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   pid_t pid = fork();
   if (pid == 0) child(argv, opts, in[0], out[1], err[1]);
   close(in[0]); close(out[1]); close(err[1]);
+  if (opts.on_start) opts.on_start(int(pid));
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opts.timeout_seconds);
   pump(in[1], out[0], err[0], opts.input, r, deadline, pid);
   close(out[0]); close(err[0]);

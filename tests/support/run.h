@@ -1,5 +1,6 @@
 // Running a program of the system from a test and collecting what it says.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@ struct RunOptions {
   std::string cwd;        // working directory, empty: inherit
   std::string input;      // standard input
   int timeout_seconds = 60;
+  // Called with the child's pid once it has started (to signal it, say);
+  // its output is read after this returns.
+  std::function<void(int pid)> on_start;
 };
 
 // Run argv[0] (a path, or a name looked up in build_bin()).

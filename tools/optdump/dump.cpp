@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "runtime/optab/op_layout.h"
+
 namespace optdump {
 
 namespace ot = kor::optab;
@@ -58,6 +60,20 @@ const char *op_name(int code) {
     case ot::op::ACCEPT: return "accept";
     case ot::op::DISPLAY: return "display";
     case ot::op::PRINT: return "print";
+    case kor::oprec::CLEAR: return "clear";
+    case kor::oprec::REFRESH: return "refresh";
+    case ot::op::SECTION: return "section";
+    case kor::oprec::BOX: return "box";
+    case kor::oprec::MESSAGE: return "message";
+    case kor::oprec::ABORT: return "abort";
+    case kor::oprec::ACKNOWLEDGE: return "acknowledge";
+    case ot::op::REPORT: return "report";
+    case kor::oprec::PAGE: return "page";
+    case kor::oprec::SKIP: return "skip";
+    case kor::oprec::NEED: return "need";
+    case ot::op::REPORT_FINISHED: return "finished";
+    case kor::oprec::BOX_CHAR: return "box_char";
+    case ot::op::DISPLAY_PICTURE: return "bitmap";
     case ot::op::GET: return "get";
     case ot::op::INSERT: return "insert";
     case ot::op::UPDATE: return "update";
@@ -96,6 +112,7 @@ void print_op(std::FILE *out, const ot::Table& t, const ot::Rec& r) {
     std::fprintf(out, "  item %u", r.get(ot::op_text::item));
   }
   std::fprintf(out, "\n");
+  dump_op_records(out, t, r);
 }
 
 void dump_chain(std::FILE *out, const ot::Table& t, const char *what, uint32_t first) {
@@ -227,6 +244,7 @@ void dump_reports(std::FILE *out, const ot::Table& t) {
     t.walk(t.head(ot::header::first_report), ot::report::size, ot::report::next, [&](const ot::Rec& r) {
       std::fprintf(out, "  @%-6u #%u %s  flags 0x%04X\n", r.offset(), r.get(ot::report::number),
                    text_at(t, r.get(ot::report::name)).c_str(), r.get(ot::report::flags));
+      dump_report_fields(out, r);
     });
   });
 }

@@ -9,6 +9,18 @@
 namespace kor {
 
 static end_program_hook current_hook = nullptr;
+static close_request_hook close_hook = nullptr;
+
+close_request_hook set_close_request_hook(close_request_hook hook) {
+  close_request_hook old = close_hook;
+  close_hook = hook;
+  return old;
+}
+
+void request_close(int status) {
+  if (close_hook) close_hook(status);
+  end_program(status);
+}
 
 end_program_hook set_end_program_hook(end_program_hook hook) {
   end_program_hook old = current_hook;

@@ -20,6 +20,13 @@ end_program_hook set_end_program_hook(end_program_hook hook);
 // Ends the program with the code through the hook.
 [[noreturn]] void end_program(int code);
 
+// The main window is closed for good: the run's close request (it ends
+// the run with 15).  Until the engine installs one, the program ends with
+// the status.
+using close_request_hook = void (*)(int status);
+close_request_hook set_close_request_hook(close_request_hook hook);
+[[noreturn]] void request_close(int status);
+
 // Shows the text through the screen services (a message box that waits
 // for OK, or the message line in batch mode) and ends the program with -1.
 [[noreturn]] void fatal_error(const char *text);

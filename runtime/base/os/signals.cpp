@@ -1,5 +1,6 @@
 // Caught signals as pending marks, the self-pipe that wakes wait loops,
-// their dispatch on the main thread, and held sections.
+// their dispatch on the main thread, held sections, the urgent second
+// signal inside a held section, and the fault signals.
 #include "runtime/base/os/signals.h"
 
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 namespace kor {
 
@@ -15,22 +17,45 @@ namespace {
 constexpr int kMaxSignal = 65;
 
 volatile sig_atomic_t pending[kMaxSignal];
+// Set by every handler run, cleared by the dispatch: a release or a
+// dispatch point with nothing pending looks at nothing else.
+volatile sig_atomic_t any_pending = 0;
 signal_action actions[kMaxSignal];
+signal_action urgent[kMaxSignal];
 int wake_pipe[2] = {-1, -1};
 
-int held_depth = 0;
+volatile sig_atomic_t held_depth = 0;
 bool accepted = true;
 bool accepted_before_hold = true;
 
+signal_action fault_writer = nullptr;
+alignas(16) char fault_stack[64 * 1024];
+
+// Is a signal with an urgent action pending?
+bool urgent_pending() {
+  for (int sig = 1; sig < kMaxSignal; ++sig)
+    if (urgent[sig] && pending[sig]) return true;
+  return false;
+}
+
 void on_signal(int sig) {
   int saved = errno;
-  if (sig > 0 && sig < kMaxSignal) pending[sig] = 1;
+  if (sig > 0 && sig < kMaxSignal) {
+    if (held_depth > 0 && urgent[sig] && urgent_pending()) urgent[sig](sig);
+    pending[sig] = 1;
+  }
+  any_pending = 1;
   if (wake_pipe[1] >= 0) {
     char c = 1;
     ssize_t n = write(wake_pipe[1], &c, 1);
     (void)n;  // a full pipe already wakes its reader
   }
   errno = saved;
+}
+
+void on_fault(int sig) {
+  if (fault_writer) fault_writer(sig);
+  _exit(255);
 }
 
 void open_wake_pipe() {
@@ -60,16 +85,44 @@ signal_action catch_signal(int sig, signal_action action) {
   return old;
 }
 
+void set_held_urgent(int sig, signal_action action) {
+  if (sig > 0 && sig < kMaxSignal) urgent[sig] = action;
+}
+
+void catch_fault_signals(signal_action writer) {
+  fault_writer = writer;
+  stack_t st {};
+  st.ss_sp = fault_stack;
+  st.ss_size = sizeof fault_stack;
+  sigaltstack(&st, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = on_fault;
+  sigfillset(&sa.sa_mask);
+  sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  for (int sig : {SIGSEGV, SIGILL, SIGFPE, SIGBUS}) sigaction(sig, &sa, nullptr);
+}
+
 void uncatch_signal(int sig) {
   if (sig <= 0 || sig >= kMaxSignal) return;
   signal(sig, SIG_DFL);
   actions[sig] = nullptr;
+  urgent[sig] = nullptr;
   pending[sig] = 0;
 }
 
 int dispatch_signals() {
   if (held_depth > 0) return 0;
   drain_wake_pipe();
+  if (!any_pending) return 0;
+  any_pending = 0;
+  // An action may leave by an exception (a CALLed run resuming its
+  // caller): the signals after it stay pending and are seen again.
+  struct StillPending {
+    ~StillPending() {
+      for (int sig = 1; sig < kMaxSignal; ++sig)
+        if (pending[sig]) any_pending = 1;
+    }
+  } still_pending;
   int run = 0;
   for (int sig = 1; sig < kMaxSignal; ++sig) {
     if (!pending[sig]) continue;
@@ -90,19 +143,23 @@ int signal_wake_fd() {
 }
 
 void hold_signals() {
-  if (held_depth++ == 0) accepted_before_hold = accepted;
+  if (held_depth == 0) accepted_before_hold = accepted;
+  held_depth = held_depth + 1;
   accepted = false;
 }
 
+// A release acts on signals only when one has arrived: the cost of a held
+// section with nothing pending is a counter and a flag.
 void release_signals() {
   if (held_depth == 0) {
     accepted = true;
-    dispatch_signals();
+    if (any_pending) dispatch_signals();
     return;
   }
-  if (--held_depth > 0) return;
+  held_depth = held_depth - 1;
+  if (held_depth > 0) return;
   accepted = accepted_before_hold;
-  dispatch_signals();
+  if (any_pending) dispatch_signals();
 }
 
 int signals_held() { return held_depth; }
@@ -115,6 +172,7 @@ void reset_signal_state() {
   held_depth = 0;
   accepted = accepted_before_hold = true;
   for (int sig = 1; sig < kMaxSignal; ++sig) pending[sig] = 0;
+  any_pending = 0;
   drain_wake_pipe();
 }
 

@@ -4,6 +4,13 @@
 // a statement boundary, the end of a held section).  Holding nests: while
 // any hold is open, pending signals wait, and the outermost release
 // delivers each one once.
+//
+// Two things cannot wait for the main thread: a second termination signal
+// while a held section is open (the section may never end: its urgent
+// action runs in the handler itself), and the fault signals (SIGSEGV,
+// SIGILL, SIGFPE, SIGBUS), after which nothing may go on: their writer
+// runs on an alternate stack and the process ends with 255.  Both must
+// keep to async-signal-safe calls.
 #pragma once
 
 namespace kor {
@@ -15,6 +22,15 @@ using signal_action = void (*)(int sig);
 // action.  A null action lets the signal be marked without an action
 // (the signal is then only recorded).  Returns the previous action.
 signal_action catch_signal(int sig, signal_action action);
+
+// An urgent action for sig, run inside its handler when sig arrives while
+// a held section is open and a signal that has an urgent action is
+// already pending (the second termination request).  nullptr: none.
+void set_held_urgent(int sig, signal_action urgent);
+
+// The writer of the short report a fault signal leaves; it runs in the
+// handler on an alternate stack, then the process ends with 255.
+void catch_fault_signals(signal_action writer);
 
 // Restore the system's default disposition of sig and forget its action.
 void uncatch_signal(int sig);

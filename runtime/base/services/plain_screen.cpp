@@ -206,7 +206,7 @@ void PlainScreen::print_at(screen_window *sw, uint32_t, int row, int column,
   }
   cell_window *w = window_or_default(sw);
   set_window_cursor(w, row, column);
-  if (*text == '\t') {
+  while (*text == '\t') {
     w->cursor_column += 4;
     ++text;
   }

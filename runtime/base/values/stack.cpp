@@ -67,7 +67,7 @@ static void pop_alpha(const stack_item& e, unsigned char *dest, int dlen, char l
   char numtext[32];
   const unsigned char *src = e.text;
   int n = src ? tw_alpha_len(e.type) : 0;
-  if (tw_numeric(e.type)) {
+  if (entry_is_number(e)) {
     // A number popped into text: its plain digits.
     n = std::snprintf(numtext, sizeof numtext, "%.15g", e.num);
     src = reinterpret_cast<const unsigned char *>(numtext);

@@ -46,11 +46,16 @@ inline void set_entry_text(stack_item& e, const void *p, type_word t, char lette
   e.letter = letter;
 }
 
+// Whether an entry is a number.  A text longer than 2047 characters has
+// a length whose bits look like a numeric kind, so an entry with
+// characters is always a text.
+inline bool entry_is_number(const stack_item& e) { return !e.text && tw_numeric(e.type); }
+
 // The number an entry stands for: an alpha entry met where a number is
 // wanted is read as a typed number (0 when its characters are not one).
 double alpha_entry_number(const stack_item& e);
 inline double entry_number(const stack_item& e) {
-  return tw_numeric(e.type) ? e.num : alpha_entry_number(e);
+  return entry_is_number(e) ? e.num : alpha_entry_number(e);
 }
 
 using divide_hook = void (*)();

@@ -10,7 +10,7 @@ namespace kor {
 // An entry's characters; a number has none.
 static int text_of(const stack_item& e, const unsigned char *&p) {
   static const unsigned char none[1] = {0};
-  if (tw_numeric(e.type) || !e.text) {
+  if (entry_is_number(e) || !e.text) {
     p = none;
     return 0;
   }
@@ -22,7 +22,7 @@ static int compare(const stack_item& l, const stack_item& r, int flags) {
   const unsigned char *lp, *rp;
   int ll = text_of(l, lp), rl = text_of(r, rp);
   if (flags & CMP_LIKE) return like_match(lp, rp, ll, rl, (flags & CMP_NOCASE) != 0);
-  if (tw_numeric(l.type)) {
+  if (entry_is_number(l)) {
     double b = entry_number(r);
     return val_cmp(&l.num, &b, l.type, TW_COMPUTED);
   }

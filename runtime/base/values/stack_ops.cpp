@@ -24,7 +24,7 @@ static void operands(stack_item *&left, stack_item *&right) {
 
 void op_neg() {
   stack_item& e = operand();
-  if (!tw_numeric(e.type)) set_entry_number(e, entry_number(e));
+  if (!entry_is_number(e)) set_entry_number(e, entry_number(e));
   e.num = -e.num;
   e.type |= TW_SIGNED;
 }

@@ -3,6 +3,7 @@
 #include "runtime/base/values/storage.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -206,9 +207,59 @@ static void store_sortable(unsigned char *p, double v, type_word t) {
   put_sortable(p, size, negative, r, digits);
 }
 
+// ---- values the storage cannot hold ------------------------------------
+
+static store_overflow_hook overflow_hook = nullptr;
+
+store_overflow_hook set_store_overflow_hook(store_overflow_hook hook) {
+  store_overflow_hook old = overflow_hook;
+  overflow_hook = hook;
+  return old;
+}
+
+// Do the integer pairs of the magnitude (its rounding carry included) fit
+// the pairs of a sortable field?
+static bool sortable_holds(double mag, type_word t) {
+  int pairs = value_size(t) - 1;
+  if (pairs <= 0) return false;
+  int d = 0;
+  while (d < 2 * pairs + 1 && std::floor(mag) >= power_of_ten(d)) ++d;
+  int r = (d + 1) / 2;
+  if (r > pairs) return false;
+  return r < pairs || round_rule(mag * power_of_ten(2 * (pairs - r))) < power_of_ten(2 * pairs);
+}
+
+bool storage_holds(double v, type_word t) {
+  if (!tw_numeric(t)) return true;
+  if (!std::isfinite(v)) return false;
+  int n = value_size(t);
+  double mag = std::fabs(v);
+  switch (tw_format(t)) {
+    case TW_BINARY: {
+      // 2^(8n), halved when signed; n is 2, 4, 6 or 8.
+      static constexpr double kLimit[9] = {0, 0, 65536.0, 0, 4294967296.0, 0, 281474976710656.0, 0,
+                                           18446744073709551616.0};
+      double limit = tw_signed(t) ? kLimit[n] / 2 : kLimit[n];
+      double scaled = mag * power_of_ten(tw_decimals(t));
+      if (scaled < limit - 1) return true;  // far from the limit: no rounding can reach it
+      scaled = round_rule(scaled);
+      return scaled < limit || (tw_signed(t) && v < 0 && scaled == limit);
+    }
+    case TW_ZONED: {
+      double limit = power_of_ten(n);
+      double scaled = mag * power_of_ten(tw_decimals(t));
+      return scaled < limit - 1 || round_rule(scaled) < limit;
+    }
+    case TW_FLOAT: return n != 4 || mag <= FLT_MAX;
+    case TW_SORTABLE: return sortable_holds(mag, t);
+    default: return true;
+  }
+}
+
 static void store_value(const double *value, type_word t, void *data, bool host_order) {
   unsigned char *p = static_cast<unsigned char *>(data);
   double v = *value;
+  if (overflow_hook && !storage_holds(v, t)) overflow_hook(v);
   switch (tw_format(t)) {
     case TW_BINARY: store_binary(p, v, t, host_order); break;
     case TW_ZONED: store_zoned(p, v, t); break;

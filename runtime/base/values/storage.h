@@ -26,6 +26,16 @@ int dbl_to_fld_rc(const double *value, type_word t, void *data);
 // The same, binary integers in host byte order.
 void dbl_to_cval(const double *value, type_word t, void *data);
 
+// Can the storage of the type hold the value exactly as stored (binary
+// within its 2, 4, 6 or 8 bytes, zoned within its digit positions,
+// sortable within its pairs, finite)?  Alpha types hold anything.
+bool storage_holds(double value, type_word t);
+
+// Called before a value the storage cannot hold is stored; when it
+// returns, the value is stored as above (its low digits or bytes).
+using store_overflow_hook = void (*)(double value);
+store_overflow_hook set_store_overflow_hook(store_overflow_hook hook);
+
 // The highest value of the field's type: alpha 0xFF bytes; letter 'D'
 // 65535; 'J', 'L', 'T' 4294967295; otherwise 10^n - 1 over 10^decimals,
 // n the total digits (at most 18; a binary field counts at least 4).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/base/messages/fatal.h"
+#include "runtime/interp/builtins/tmp_area.h"
 #include "runtime/interp/exec/exec_internal.h"
 #include "runtime/interp/exec/exec_services.h"
 #include "runtime/interp/exec/execute.h"
@@ -37,6 +38,7 @@ constexpr size_t kMaxModes = 100;
 
 int32_t BlockRunner::run_screen_block(op_bytes, op_bytes block, uint32_t) {
   int32_t r = execute(offset_of(block));
+  tmp_str_reset();  // the block's texts are used up
   if (r > 0 && field_entry(opcode_at(static_cast<uint32_t>(r))))
     not_available("ACCEPT", "run_screen_block");
   return r;

@@ -1,11 +1,13 @@
-// The default executor services: none of the operations is supplied, each
-// ends the run with an internal error naming it.  The debugger's queries
+// The default executor services: the built-in functions run through their
+// dispatcher; none of the other operations is supplied, each ends the run
+// with an internal error naming it.  The debugger's queries
 // answer that no breakpoint is set and no stepping is on.
 #include "runtime/interp/exec/exec_services.h"
 
 #include <cstdio>
 
 #include "runtime/base/messages/fatal.h"
+#include "runtime/interp/builtins/builtins.h"
 
 namespace kor {
 
@@ -15,11 +17,7 @@ void not_available(const char *what, const char *routine) {
   fatal_error(text);
 }
 
-void ExecServices::call_builtin(int code, int) {
-  char what[40];
-  std::snprintf(what, sizeof what, "built-in function %d", code);
-  not_available(what, "call_builtin");
-}
+void ExecServices::call_builtin(int code, int argc) { dispatch_builtin(code, argc); }
 
 int ExecServices::open_object(uint32_t, uint32_t, int, uint32_t) { not_available("OPEN", "open_object_quiet"); }
 int ExecServices::close_object(uint32_t) { not_available("CLOSE", "close_object"); }

@@ -19,7 +19,8 @@ class ExecServices {
   virtual ~ExecServices() = default;
 
   // Built-in function (opcode 13): its arguments are on the evaluation
-  // stack, first pushed first; it leaves its one result there.
+  // stack, first pushed first; it leaves its one result there.  The
+  // default runs the built-ins' dispatcher (builtins/builtins.h).
   virtual void call_builtin(int code, int argc);
 
   // Database statements.

@@ -10,6 +10,7 @@
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/operands.h"
+#include "runtime/interp/run/fatal_reports.h"
 
 namespace kor {
 
@@ -96,6 +97,7 @@ void op_assign(const ot::Rec& r) {
   int16_t sub = exec_state().curr_sub;
   if (v && v.bytes()[3] == rc::LITERAL && raw(v, ot::op::next) == 0) op_push_literal(v, 0);
   else execute(value);
+  StoringField storing(field);
   pop_fld(dst, f.type, f.letter);
   exec_state().curr_sub = sub;
   join_field(field, object);
@@ -113,6 +115,7 @@ void set_all_elements(uint32_t field, uint32_t value, uint32_t object) {
     unsigned char *dst = field_element(f, object, 0, i);
     s.items[0] = computed;
     s.top = 0;
+    StoringField storing(field);
     pop_fld(dst, f.type, f.letter);
     join_field(field, object);
   }

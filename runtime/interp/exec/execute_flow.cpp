@@ -50,8 +50,8 @@ bool case_equal(const stack_item& v, const ot::Rec& entry, uint32_t flags) {
     return val_cmp(&s, &c, TW_COMPUTED, TW_COMPUTED) == 0;
   }
   static const unsigned char none[1] = {0};
-  const unsigned char *text = (!tw_numeric(v.type) && v.text) ? v.text : none;
-  int len = (!tw_numeric(v.type) && v.text) ? tw_alpha_len(v.type) : 0;
+  const unsigned char *text = !entry_is_number(v) && v.text ? v.text : none;
+  int len = !entry_is_number(v) && v.text ? tw_alpha_len(v.type) : 0;
   if (!bytes) bytes = none;
   if ((flags & rc::op_switch::collate) && collation_on())
     return coll_cmp(text, static_cast<size_t>(len), bytes, size) == 0;

@@ -46,10 +46,11 @@ void box_statement(const ot::Rec& r) {
     if (w) screen().draw_box(w, (flags & 1) ? 2 : 0, 0, 0, w->height, w->width);
     return;
   }
-  bool second = flags & rc::box_record::has_second;
-  const unsigned char *b = bytes_at(record, second ? rc::box_record::size_with_second
-                                                   : rc::box_record::size);
-  screen_statements().box_statement(b, b + 12, b + 15, second ? b + 18 : nullptr, flags);
+  namespace B = rc::box_record;
+  bool second = flags & rc::op_box::HAS_BACKGROUND;
+  const unsigned char *b = bytes_at(record, second ? B::size : B::short_size);
+  screen_statements().box_statement(b, b + B::foreground.at, b + B::title.at,
+                                    second ? b + B::background.at : nullptr, flags);
 }
 
 // REFRESH, inside a screen's mode loop only.

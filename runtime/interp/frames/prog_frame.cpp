@@ -12,6 +12,7 @@ ScreenFrame *g_screen_top = nullptr;
 void set_program(ProgFrame *p) {
   g_current_program = p;
   dde_set_program(p);
+  set_memfile_lists(p ? &p->memfiles : nullptr);
   if (p && p->run) g_run_frame = p->run;
   g_screen_top = g_run_frame ? g_run_frame->screen_top : nullptr;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/optab/layout.h"
 
 namespace kor {
@@ -67,6 +68,8 @@ struct ProgFrame {
   std::vector<LibSlot> lib_slots;       // tables of version 6 or more
   std::vector<void *> report_slots;     // one report_desc per report
   uint32_t active_report = 0;
+  std::string help_file;                // set_help_context: the help file and context
+  int32_t help_context = 0;
   uint32_t default_report = 0;
   uint32_t stamp = 0;
   int16_t locking_method = 0;
@@ -74,6 +77,7 @@ struct ProgFrame {
   const void *mapped_at = nullptr;      // where the mapped view lay at load
   custom_list *custom_lists = nullptr;  // the screen customisation, newest first
   std::string custom_path;              // the customisation file read
+  MemfileLists memfiles;                // its in-memory ISAM definitions and handles
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program
@@ -83,6 +87,7 @@ struct ProgFrame {
   int16_t param_count = 0;
   std::vector<std::string> params;      // element 0 the program name
   std::vector<std::string> returned;
+  std::vector<std::string> environment; // NAME=value as the run found it at its start
   ScreenFrame *screen_top = nullptr;    // top of this run's screen-frame stack
   std::string title;                    // -d data-area name
   std::string module_code;

@@ -271,6 +271,9 @@ int load_program(const std::string& given, bool quiet, bool with_db_state) {
 
 void free_program_tables(ProgFrame& p) {
   if (p.custom_lists || !p.custom_path.empty()) screen_statements().free_screen_custom(&p);
+  MemfileLists *lists = set_memfile_lists(&p.memfiles);
+  memfile_close_all(true);
+  set_memfile_lists(lists);
   release_table(p);
   if (p.table_entry) release_shared_table(p.table_entry);
   p.table_entry = nullptr;

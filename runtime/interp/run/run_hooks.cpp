@@ -1,22 +1,15 @@
 // The engine's minimal behaviour behind each hook.
 #include "runtime/interp/run/run_hooks.h"
 
-#include <signal.h>
-
 #include "runtime/base/messages/fatal.h"
-#include "runtime/base/os/signals.h"
 #include "runtime/interp/frames/procedure.h"
+#include "runtime/interp/run/termination.h"
 
 namespace kor {
 
 namespace {
 
 void nothing() {}
-void end_with_signal(int sig) { end_program(sig); }
-void default_signals() {
-  catch_signal(SIGINT, end_with_signal);
-  catch_signal(SIGTERM, end_with_signal);
-}
 int no_server_state() { return 0; }
 std::string no_reason() { return ""; }
 
@@ -25,7 +18,7 @@ RunHooks make_defaults() {
   h.do_procedure = run_initial_unit;
   h.debug_help_window = nothing;
   h.debug_command_loop = nothing;
-  h.install_signals = default_signals;
+  h.install_signals = install_signals;
   h.stats_start_line = nothing;
   h.connect_server = nothing;
   h.server_db_state = no_server_state;

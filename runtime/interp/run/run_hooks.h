@@ -17,8 +17,7 @@ struct RunHooks {
   // Until the debugger is present: nothing.
   void (*debug_help_window)() = nullptr;
   void (*debug_command_loop)() = nullptr;
-  // The run-time signal handlers.  Until the exit layer is present:
-  // SIGINT ends the run with 2, SIGTERM with 15, at the next wait.
+  // The run-time signal handlers (termination.h).
   void (*install_signals)() = nullptr;
   // The start line of the run statistics.  Until present: nothing.
   void (*stats_start_line)() = nullptr;

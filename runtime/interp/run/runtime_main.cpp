@@ -20,7 +20,10 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/base/install/user.h"
 #include "runtime/interp/load/loader.h"
+#include "runtime/data/data_hooks.h"
+#include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/run/prog_exit.h"
+#include "runtime/interp/run/termination.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/run/run_hooks.h"
 #include "runtime/interp/run/run_options.h"
@@ -59,6 +62,20 @@ namespace {
 
 void exit_hook(int code) { prog_exit(code); }
 void interrupted_at_start(int sig) { prog_exit(sig); }
+void data_exec_report(const char *text) { exec_error("%s", text); }
+void data_misc_report(const char *text) { misc_error("%s", text); }
+
+// Data access reaches the reports and the staged exit; a closed main
+// window is a close request.
+void install_run_ends() {
+  set_end_program_hook(exit_hook);
+  set_close_request_hook(close_request);
+  DataHooks h;
+  h.exec_error = data_exec_report;
+  h.misc_error = data_misc_report;
+  h.prog_exit = exit_hook;
+  set_data_hooks(h);
+}
 
 // The program's base name for the menu tree: after the last separator,
 // at most 99 characters, cut at the first '.'.
@@ -88,7 +105,7 @@ void name_program(ProgFrame& first, int argc, char **argv, int prog_arg, const R
   int prog_arg = parse_run_options(argc, argv, s);
   screen().state().batch_mode = s.batch;
   if (prog_arg < 0) usage();
-  set_end_program_hook(exit_hook);
+  install_run_ends();
   screen().init_root_window();
   catch_signal(SIGINT, interrupted_at_start);
   if (s.timeout_minutes >= 0) regional().timeout_minutes = s.timeout_minutes;
@@ -99,6 +116,7 @@ void name_program(ProgFrame& first, int argc, char **argv, int prog_arg, const R
 
   static ProgFrame first;
   init_run_frame(first);
+  save_run_environment(first);
   if (!s.data_area.empty()) {
     first.title = s.data_area;
     gui().set_title_data_area(first.title.c_str(), is_beta_release());

@@ -41,7 +41,7 @@ long take_text(uint32_t expr, long limit) {
   const stack_item& e = stack_top_item();
   long n = 0;
   std::vector<unsigned char>& buf = text_buffer();
-  if (!tw_numeric(e.type) && e.text) {
+  if (!entry_is_number(e) && e.text) {
     n = tw_alpha_len(e.type);
     if (n > limit) n = limit;
     const void *nul = std::memchr(e.text, 0, static_cast<size_t>(n));

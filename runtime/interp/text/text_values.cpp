@@ -51,7 +51,7 @@ char *eval_to_text(uint32_t expr, char *buf, size_t size) {
   size_t len = 0;
   if (s.top >= 0) {
     const stack_item& e = s.items[0];
-    len = tw_numeric(e.type) ? number_text(e, buf, size - 1) : alpha_text(e, buf, size - 1);
+    len = entry_is_number(e) ? number_text(e, buf, size - 1) : alpha_text(e, buf, size - 1);
   }
   stack_clear();
   buf[len] = 0;

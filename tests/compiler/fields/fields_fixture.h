@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile.h"
-#include "compiler/ops_area.h"
-#include "compiler/options.h"
+#include "compiler/dispatch/compile.h"
+#include "compiler/output/ops_area.h"
+#include "compiler/driver/options.h"
 #include "runtime/optab/layout.h"
 #include "tests/compiler/program_fixture.h"
 

@@ -3,8 +3,8 @@
 // an expression written into an operand.
 #include <string>
 
-#include "compiler/fields.h"
-#include "compiler/lexer.h"
+#include "compiler/fields/fields.h"
+#include "compiler/lexer/lexer.h"
 #include "tests/compiler/fields/fields_fixture.h"
 
 namespace {

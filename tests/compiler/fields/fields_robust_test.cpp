@@ -2,7 +2,7 @@
 // one program's fields (the name cache, the list's end) reaches the next.
 #include <string>
 
-#include "compiler/ops_area.h"
+#include "compiler/output/ops_area.h"
 #include "tests/compiler/fields/fields_fixture.h"
 
 namespace {

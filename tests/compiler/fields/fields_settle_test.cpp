@@ -5,8 +5,8 @@
 // laid out by hand as the object compiler lays them out.
 #include <string>
 
-#include "compiler/fields.h"
-#include "compiler/recovery.h"
+#include "compiler/fields/fields.h"
+#include "compiler/driver/recovery.h"
 #include "tests/compiler/fields/fields_fixture.h"
 
 namespace {

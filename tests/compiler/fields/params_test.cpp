@@ -3,8 +3,8 @@
 // after it (through the matching routines a DO compiler calls).
 #include <string>
 
-#include "compiler/params.h"
-#include "compiler/units.h"
+#include "compiler/fields/params.h"
+#include "compiler/units/units.h"
 #include "tests/compiler/fields/fields_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // object copies, and the literal checks and bad forms.
 #include <map>
 
-#include "compiler/fields.h"
+#include "compiler/fields/fields.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
 namespace kor_test {
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSet{"SET arr[9] = 1", "Literal subscript is out of range"},
                       BadSet{"SET * = *", "Left and/or right side must refer to an object"},
                       BadSet{"SET * = n", "Only * or object.* allowed"},
-                      BadSet{"SET PAGE-NUMBER = 1 ON rep", "REPORT name not defined"}));
+                      BadSet{"SET PAGE-NUMBER = 1 ON rep", "REPORT referenced but not defined"}));
 
 // Object copies with an object finder: NO-JOINS objects named a, b and c,
 // and plain (joined) objects named j.

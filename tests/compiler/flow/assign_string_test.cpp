@@ -1,6 +1,6 @@
 // STRING: the operation, its part entries in source order, and the bad
 // forms of the parts.
-#include "compiler/fields.h"
+#include "compiler/fields/fields.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
 namespace kor_test {

@@ -1,9 +1,9 @@
 // DO (flags, modes, argument and result lists, parameter matching before
 // and after the definition), EXIT, RE-ENTER and BACK-TO-DETAIL, and the
 // statement prologue around them.
-#include "compiler/do_statement.h"
-#include "compiler/emit.h"
-#include "compiler/flow_layout.h"
+#include "compiler/flow/do_statement.h"
+#include "compiler/output/emit.h"
+#include "compiler/flow/flow_layout.h"
 #include "tests/compiler/flow/flow_fixture.h"
 
 namespace kor_test {
@@ -234,7 +234,7 @@ class ReEnterTest : public DoTest {
 
 TEST_F(ReEnterTest, ResumesAfterTheOperationBeforeTheEntry) {
   std::uint32_t target = 0;
-  kor::find_accept = [&](std::uint32_t, std::uint32_t) {
+  kor::find_accept = [&](std::uint32_t, std::uint32_t, bool) {
     // the second operation of the section: the entry to go back to
     std::uint32_t first = kor::emit.levels[0].first;
     target = L::get_raw(kor::op_at(first), L::op::next);
@@ -256,14 +256,14 @@ TEST_F(ReEnterTest, ResumesAfterTheOperationBeforeTheEntry) {
 }
 
 TEST_F(ReEnterTest, AnEntryOnNoOpenChainIsAnInternalError) {
-  kor::find_accept = [](std::uint32_t, std::uint32_t) { return 1u; };
+  kor::find_accept = [](std::uint32_t, std::uint32_t, bool) { return 1u; };
   compile("RE-ENTER\n");
   EXPECT_TRUE(aborted);
   EXPECT_EQ(count("Internal compiler error - re-enter"), 1) << messages;
 }
 
 TEST_F(ReEnterTest, NothingButAStatementWordMayFollow) {
-  kor::find_accept = [](std::uint32_t, std::uint32_t) { return kor::emit.levels[0].first; };
+  kor::find_accept = [](std::uint32_t, std::uint32_t, bool) { return kor::emit.levels[0].first; };
   compile("SET n = 1\nRE-ENTER OPTIONAL 5\nSET n = 2");
   EXPECT_EQ(count("Syntax error"), 1) << messages;
   EXPECT_EQ(ops(detail()), (std::vector<int>{R::ASSIGN, R::ASSIGN}));

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "compiler/chain_dump.h"
-#include "compiler/flow_layout.h"
-#include "compiler/ops_area.h"
+#include "compiler/expressions/chain_dump.h"
+#include "compiler/flow/flow_layout.h"
+#include "compiler/output/ops_area.h"
 #include "runtime/base/verbs.h"
 #include "runtime/optab/layout.h"
-#include "tests/compiler/unit/unit_fixture.h"
+#include "tests/compiler/units/unit_fixture.h"
 
 namespace kor_test {
 

@@ -1,7 +1,7 @@
 // Record-lock tracking: the block API on its own, and the information
 // "Record may not be locked" after IF, SWITCH, ON ERROR, loops and path
 // ends, with stand-in GET, UNLOCK and UPDATE statements feeding it.
-#include "compiler/lock_blocks.h"
+#include "compiler/flow/lock_blocks.h"
 
 #include "tests/compiler/flow/flow_fixture.h"
 #include "tests/compiler/flow/owner_statements.h"

@@ -10,12 +10,12 @@
 #include <map>
 #include <string>
 
-#include "compiler/compile.h"
-#include "compiler/flow.h"
-#include "compiler/emit.h"
-#include "compiler/lexer.h"
-#include "compiler/lock_blocks.h"
-#include "compiler/ops_area.h"
+#include "compiler/dispatch/compile.h"
+#include "compiler/flow/flow.h"
+#include "compiler/output/emit.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/flow/lock_blocks.h"
+#include "compiler/output/ops_area.h"
 #include "runtime/base/verbs.h"
 #include "runtime/optab/layout.h"
 

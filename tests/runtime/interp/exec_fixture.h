@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/install/install.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
 #include "runtime/interp/exec/block_runner.h"
@@ -19,6 +20,7 @@
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/run/run_options.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "tests/support/install.h"
 #include "tests/support/optab_builder.h"
 #include "tests/support/recording_services.h"
 
@@ -40,12 +42,16 @@ struct Ended {
 class ExecTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    setenv("KORVEL", install().root().c_str(), 1);
+    unsetenv("NETKORVEL");
+    kor::reset_install_dirs();
     kor::init_run_frame(frame);
     kor::stack_clear();
     kor::exec_state() = kor::ExecState{};
     kor::exit_status() = 0;
     kor::file_error_word() = 0;
     kor::run_settings() = kor::RunSettings{};
+    kor::reset_fatal_state();
     services.screen.state().batch_mode = true;
     old_statements_ = kor::set_screen_statements(&runner);
   }
@@ -56,6 +62,7 @@ class ExecTest : public ::testing::Test {
     kor::set_program(nullptr);
     kor::run_frame() = nullptr;
     kor::stack_clear();
+    kor::reset_install_dirs();
   }
 
   // Load the builder's table into the frame; clear_flags are header flag
@@ -83,6 +90,7 @@ class ExecTest : public ::testing::Test {
     try {
       fn();
     } catch (const kor_test::ProgramEnded& e) {
+      kor::reset_fatal_state();  // the next case may report again
       return Ended{true, e.code};
     }
     return Ended{};
@@ -93,9 +101,16 @@ class ExecTest : public ::testing::Test {
 
   // The texts shown by display_message, and the last one.
   std::vector<std::string> shown() const { return services.screen.calls_of("display_message"); }
+  // A fatal report's batch output counts as one text, its lines joined.
   std::string last_shown() const {
-    auto s = shown();
-    return s.empty() ? "" : s.back().substr(std::strlen("display_message|"));
+    const std::string shown = "display_message|", printed = "print_at|";
+    const auto& calls = services.screen.calls;
+    std::string report;
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c) {
+      if (c->rfind(printed, 0) == 0) report = c->substr(printed.size()) + report;
+      else if (c->rfind(shown, 0) == 0) return report.empty() ? c->substr(shown.size()) : report;
+    }
+    return report;
   }
 
   // A program field's element in the frame's data area.
@@ -124,6 +139,13 @@ class ExecTest : public ::testing::Test {
     std::memcpy(place(field, element), v.data(), v.size());
   }
 
+  // What the fatal reports appended to the installation's error log.
+  std::string error_log() const { return kor_test::read_file(install().path("lib/error.log")); }
+  // One installation for the test program: the error log's lib/.
+  static kor_test::TestInstall& install() {
+    static kor_test::TestInstall shared;
+    return shared;
+  }
   kor_test::RecordingServices services;
   kor::BlockRunner runner;
   kor::ProgFrame frame;

@@ -76,8 +76,9 @@ TEST_F(Fields, SubscriptsOutsideTheFieldAreReported) {
     services.screen.calls.clear();
     Ended e = execute(chain);
     EXPECT_TRUE(e.ended);
-    EXPECT_EQ(last_shown(), "***  SUBSCRIPTING ERROR  ***\nFIELD: code\nSUBSCRIPTED VALUE: " +
-                                std::to_string(value));
+    std::string want = "***  SUBSCRIPTING ERROR  ***\nFIELD: code\nSUBSCRIPTED VALUE: " +
+                       std::to_string(value) + "\n";
+    EXPECT_EQ(last_shown().substr(0, want.size()), want);
   }
   // While the screen runtime has the check off, the first element is taken.
   services.screen.state().subscript_check_off = true;

@@ -11,6 +11,7 @@
 #include "runtime/base/install/user.h"
 #include "runtime/interp/load/loader.h"
 #include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/run/run_options.h"
 #include "runtime/interp/load/shared_table.h"
 #include "tests/support/install.h"
@@ -40,6 +41,7 @@ class LoaderTest : public ::testing::Test {
     kor::reset_local_copy_state();
     kor::regional().table_sharing = 'M';
     kor::run_settings() = kor::RunSettings{};
+    kor::reset_fatal_state();
     kor::run_settings().batch = true;
     kor::user_profile() = kor::UserProfile{};
     kor::init_run_frame(frame);

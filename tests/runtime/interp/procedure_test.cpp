@@ -184,7 +184,8 @@ TEST_F(Procedure, WindowsThatCantBeMadeOrShownEndTheRun) {
   e = enter(first);
   shown = failing.calls_of("display_message");
   EXPECT_TRUE(e.ended);
-  EXPECT_NE(shown.back().find("Can't allocate initial window ("), std::string::npos) << shown.back();
+  // Without a window the report stands in the error log only.
+  EXPECT_NE(error_log().find("Can't allocate initial window ("), std::string::npos) << error_log();
   failing.no_window = false;
   e = enter(own);
   EXPECT_TRUE(e.ended);

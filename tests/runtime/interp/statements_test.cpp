@@ -153,7 +153,7 @@ TEST_F(Statements, DatabaseErrorRuleWithOnErrorStatusLists) {
       std::string m = last_shown();
       EXPECT_NE(m.find("***  I/O ERROR  ***"), std::string::npos) << c.what;
       EXPECT_NE(m.find(std::string("I/O OPERATION: ") + c.report), std::string::npos) << c.what << ": " << m;
-      EXPECT_NE(m.find("ERROR STATUS: " + std::to_string(c.error_word)), std::string::npos) << c.what;
+      EXPECT_NE(m.find(std::string("ERROR STATUS: ") + kor::io_error_text(c.error_word)), std::string::npos) << c.what;
       bool with_object = c.opcode != rc::BEGIN_TRANS;
       EXPECT_EQ(m.find("OBJECT NAME: cust") != std::string::npos, with_object) << c.what;
     } else {
@@ -351,7 +351,6 @@ struct Missing {
 TEST_F(Statements, OperationsNoLayerSuppliesEndTheRunNamingThem) {
   kor::set_exec_services(nullptr);
   const Missing cases[] = {
-      {rc::CALL_BUILTIN, "can't run built-in function 0 yet (call_builtin)"},
       {rc::GET, "can't run GET yet (get_statement)"},
       {rc::INSERT, "can't run INSERT yet (insert_in_select)"},
       {rc::OPEN, "can't run OPEN yet (open_object_quiet)"},

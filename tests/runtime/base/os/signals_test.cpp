@@ -101,3 +101,43 @@ TEST_F(Signals, ArrivalWakesTheSelfPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Thrown {};
+void throwing_action(int) { throw Thrown{}; }
+
+TEST_F(Signals, ASignalAfterAnActionThatThrowsStaysPending) {
+  kor::catch_signal(SIGINT, throwing_action);
+  raise(SIGINT);
+  raise(SIGUSR1);
+  EXPECT_THROW(kor::dispatch_signals(), Thrown);
+  EXPECT_EQ(acted, 0);
+  EXPECT_TRUE(kor::signal_pending(SIGUSR1));
+  EXPECT_EQ(kor::dispatch_signals(), 1);
+  EXPECT_EQ(last_sig, SIGUSR1);
+  // With nothing pending a release acts on nothing.
+  kor::hold_signals();
+  kor::release_signals();
+  EXPECT_EQ(acted, 1);
+}
+
+int urgent_seen = 0;
+void urgent_action(int sig) { urgent_seen = sig; }
+
+TEST_F(Signals, ASecondUrgentSignalInsideAHoldRunsInTheHandler) {
+  kor::set_held_urgent(SIGINT, urgent_action);
+  urgent_seen = 0;
+  raise(SIGINT);  // outside a hold: only marked
+  EXPECT_EQ(urgent_seen, 0);
+  kor::dispatch_signals();
+  kor::hold_signals();
+  raise(SIGINT);
+  EXPECT_EQ(urgent_seen, 0);  // the first inside the hold waits
+  raise(SIGINT);
+  EXPECT_EQ(urgent_seen, SIGINT);
+  kor::release_signals();
+  kor::set_held_urgent(SIGINT, nullptr);
+}
+
+}  // namespace
