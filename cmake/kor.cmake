@@ -46,7 +46,8 @@ endfunction()
 
 # kor_tests(DEPS libs... [INSTALL]): one test program per *_test.cpp in the
 # calling directory, each registered with ctest.  INSTALL gives each test
-# the shared test installation (KORVEL set to it).
+# the shared test installation (KORVEL set to it).  Every test keeps its
+# key store under the build tree, never in the user's home.
 function(kor_tests)
   cmake_parse_arguments(K "INSTALL" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -60,10 +61,10 @@ function(kor_tests)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${K_DEPS} kor_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config" TIMEOUT 600)
     if(K_INSTALL)
       set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED korvel_install
-        ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVEL=${CMAKE_BINARY_DIR}/korvel-test/")
+        ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVEL=${CMAKE_BINARY_DIR}/korvel-test/")
     endif()
   endforeach()
 endfunction()

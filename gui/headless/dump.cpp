@@ -105,8 +105,12 @@ void draw(canvas& cv, const display_object *o) {
 void HeadlessBridge::dump(std::FILE *out) const {
   for (model_window *w : shown_windows()) {
     auto *r = static_cast<headless_window *>(w->gui_window);
-    std::fprintf(out, "=== window %dx%d at %d,%d%s%s\n", w->height, w->width, w->row,
-                 w->column, r->title.empty() ? "" : ": ", r->title.c_str());
+    // Flags that change what the window takes; the default-window flag is left out.
+    uint32_t flags = w->flags & ~(WIN_DEFAULT | WIN_HIDDEN);
+    char shown_flags[24] = "";
+    if (flags) std::snprintf(shown_flags, sizeof shown_flags, " flags 0x%x", flags);
+    std::fprintf(out, "=== window %dx%d at %d,%d%s%s%s\n", w->height, w->width, w->row,
+                 w->column, shown_flags, r->title.empty() ? "" : ": ", r->title.c_str());
     canvas cv;
     cv.rows.assign(w->height, std::string(w->width, ' '));
     for (const display_object *o = w->oldest; o; o = o->newer)

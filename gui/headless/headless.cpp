@@ -10,6 +10,7 @@
 #include "runtime/base/messages/fatal.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
+#include "runtime/screen/services.h"
 
 namespace kor::headless {
 
@@ -214,8 +215,7 @@ void HeadlessBridge::gui_status_text(const char *text, int wide, int only_if_nor
 
 void HeadlessBridge::gui_progress(int kind) {
   if (!kind) return;
-  std::fprintf(stderr, "%s\n", kind == 1 ? "Sorting..." : kind == 3 ? "Filtering..."
-                                                                     : "Processing...");
+  std::fprintf(stderr, "%s\n", progress_text(kind));
   std::fflush(stderr);
 }
 

@@ -15,4 +15,6 @@ int server_request(char, int op, uint32_t, int, void *, int, const key_desc *, i
   return -1;
 }
 
+bool resolve_server_path(std::string&, uint32_t&) { return false; }
+
 }  // namespace kor

@@ -4,6 +4,7 @@
 // a request for a server slot finds no server.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/data/file_driver.h"
 
@@ -22,5 +23,11 @@ bool database_handle_open();
 int server_request(char letter, int op, uint32_t flags, int handle, void *buffer, int length,
                    const key_desc *keys, int key_no, const unsigned char *object,
                    uint32_t fields);
+
+// A "host:path" name of a file on a server: true, with the server's
+// slot put into the flags' flag_server_slot bits and the path replaced by
+// the one on the server.  False (a local path, left as it is) while no
+// file server is connected.
+bool resolve_server_path(std::string& path, uint32_t& flags);
 
 }  // namespace kor

@@ -88,6 +88,7 @@ class GuiBridge {
   virtual void gui_enable_menu_bar(int on) = 0;
   virtual void gui_show_toolbar(int on) = 0;
   virtual void gui_show_status_bar(int on) = 0;
+  // The colour chosen, starting from the given one; 0 when cancelled.
   virtual uint16_t gui_choose_colour(uint16_t colour) = 0;
   virtual int gui_screen_metric(int selector) = 0;
 

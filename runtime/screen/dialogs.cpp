@@ -46,7 +46,7 @@ void centre_items(model_window *w, menu_item *items, int count, int minimum) {
 
 // The window of a dialog: a child of the active window, shown with its
 // title.  Null (and the message) when it cannot be made.
-static model_window *dialog_window(uint32_t flags, int height, int width, int row, int column,
+model_window *dialog_window(uint32_t flags, int height, int width, int row, int column,
                                    const char *title) {
   model_window *w = new_window(model().active, flags, height, width, row, column);
   if (!w) {

@@ -70,6 +70,10 @@ inline constexpr const char *kDataMandatory = "Data Mandatory";
 inline constexpr const char *kNoWindow = "Can't allocate a window";
 
 // Building blocks.
+// The window of a dialog: a child of the active window, shown with its
+// title; null after "Can't allocate a window" when it cannot be made.
+model_window *dialog_window(uint32_t flags, int height, int width, int row, int column,
+                            const char *title);
 const char *dialog_text_of(dialog_text& t);
 void draw_text_items(model_window *w, dialog_text *texts, int count);
 int item_width(menu_item& item, int minimum);

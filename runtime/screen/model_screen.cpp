@@ -6,6 +6,7 @@
 #include "runtime/screen/bridge.h"
 #include "runtime/screen/dialogs.h"
 #include "runtime/screen/io.h"
+#include "runtime/screen/services.h"
 
 namespace kor {
 
@@ -146,12 +147,16 @@ void ModelGui::enable_menu_bar(int flag) { bridge().gui_enable_menu_bar(flag); }
 void ModelGui::show_toolbar(int flag) { bridge().gui_show_toolbar(flag); }
 void ModelGui::enable_status_bar(int flag) { bridge().gui_show_status_bar(flag); }
 
+// The chooser answers 0 when it is cancelled: the start value is returned.
 int32_t ModelGui::ask_colour(int32_t colour) {
-  uint16_t chosen = bridge().gui_choose_colour(static_cast<uint16_t>(colour));
-  return chosen ? chosen : colour;
+  uint16_t start = colour_chooser_start(colour);
+  uint16_t chosen = bridge().gui_choose_colour(start);
+  return chosen ? chosen : start;
 }
 
-int ModelGui::screen_metric(int index) { return bridge().gui_screen_metric(index); }
+int ModelGui::screen_metric(int index) {
+  return known_metric(index) ? bridge().gui_screen_metric(index) : 0;
+}
 int ModelGui::gui_sleep(int seconds) { return bridge().gui_sleep(seconds); }
 void ModelGui::gui_idle_pump() { bridge().gui_idle_pump(); }
 

@@ -3,6 +3,10 @@
 // its key value and a hex dump.
 //
 //   btrdump [-s] [-k key | -p] [-r] [-n count] file.btr
+//   btrdump -c file.btr
+//     -c        checks the file: every key against its record, the record
+//               count, and any commit still pending; prints "ok" or the
+//               first fault, exit 0 or 1
 //     -s        the specification only
 //     -k key    records in the order of this key (0-based; default 0)
 //     -p        records in physical order
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/recman/check.h"
 #include "runtime/data/recman/recman.h"
 
 namespace {
@@ -155,20 +160,28 @@ int fail(const char *what, const char *file, int status) {
   return 1;
 }
 
+int check(const char *file) {
+  std::string fault;
+  if (int st = recman_check(file, fault)) return fail("cannot open", file, st);
+  std::printf("%s\n", fault.empty() ? "ok" : (std::string(file) + ": " + fault).c_str());
+  return fault.empty() ? 0 : 1;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: btrdump [-s] [-k key | -p] [-r] [-n count] file.btr\n");
+  std::fprintf(stderr, "usage: btrdump [-s] [-k key | -p] [-r] [-n count] file.btr\n       btrdump -c file.btr\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool spec_only = false, physical = false, backwards = false;
+  bool spec_only = false, physical = false, backwards = false, checking = false;
   long key_no = 0, limit = -1;
   int c;
-  while ((c = getopt(argc, argv, "sk:prn:")) != -1) {
+  while ((c = getopt(argc, argv, "csk:prn:")) != -1) {
     char *end = nullptr;
     switch (c) {
+      case 'c': checking = true; break;
       case 's': spec_only = true; break;
       case 'p': physical = true; break;
       case 'r': backwards = true; break;
@@ -186,6 +199,7 @@ int main(int argc, char **argv) {
   if (optind + 1 != argc) return usage();
   const char *file = argv[optind];
   if (std::strlen(file) >= recman_key_max) return fail("cannot open", file, recman_bad_file_name);
+  if (checking) return check(file);
 
   uint8_t pb[recman_pos_block_size] = {};
   uint8_t key[recman_key_max] = {};

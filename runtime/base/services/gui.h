@@ -53,7 +53,8 @@ class GuiServices {
   virtual void enable_status_bar(int flag) = 0;
   virtual int32_t ask_colour(int32_t colour) = 0;
   virtual int screen_metric(int index) = 0;
-  // Key store values named /HIVE/key/.../value.
+  // Registry values named /HIVE/key/.../value, in the key store
+  // (runtime/base/platform/registry.h); lengths count the terminating zero.
   virtual int reg_get_value(const char *path, char *buffer, int size) = 0;
   virtual int reg_set_value(const char *path, const char *value) = 0;
   virtual int reg_delete_value(const char *path) = 0;
@@ -68,7 +69,7 @@ class GuiServices {
 };
 
 // The current GUI services; until one is installed, a plain one without
-// windows (titles kept, key store in memory, timers never due).
+// windows (titles kept, registry values in the key store, timers never due).
 GuiServices& gui();
 GuiServices *set_gui(GuiServices *g);
 

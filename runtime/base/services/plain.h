@@ -188,7 +188,6 @@ class PlainGui : public GuiServices {
   std::string app_title_ = "KORVEL-Ru";
   std::string function_code_;
   std::string module_code_;
-  std::map<std::string, std::string> store_;
 };
 
 // The application title used when none was set.

@@ -1,11 +1,12 @@
 // The plain main window: titles and codes kept, metrics of an 80 x 25
-// screen of 8 x 16 cells, the key store in memory, and timers against the
+// screen of 8 x 16 cells, registry values in the key store, and timers against the
 // steady clock (or a manual one), run when the program sleeps.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "runtime/base/platform/registry.h"
 #include "runtime/base/services/plain.h"
 
 namespace kor {
@@ -43,23 +44,14 @@ int PlainGui::screen_metric(int index) {
 }
 
 int PlainGui::reg_get_value(const char *path, char *buffer, int size) {
-  auto it = store_.find(path ? path : "");
-  if (it == store_.end() || size <= 0) return 0;
-  size_t n = std::min(it->second.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buffer, it->second.data(), n);
-  buffer[n] = 0;
-  return static_cast<int>(n);
+  return registry_get(path, buffer, size);
 }
 
 int PlainGui::reg_set_value(const char *path, const char *value) {
-  if (!path || !*path) return 0;
-  store_[path] = value ? value : "";
-  return 1;
+  return registry_set(path, value);
 }
 
-int PlainGui::reg_delete_value(const char *path) {
-  return store_.erase(path ? path : "") ? 1 : 0;
-}
+int PlainGui::reg_delete_value(const char *path) { return registry_delete(path); }
 
 int PlainGui::gui_sleep(int seconds) {
   if (seconds <= 0) return 0;

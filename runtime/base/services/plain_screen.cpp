@@ -253,10 +253,14 @@ void PlainScreen::draw_box(screen_window *sw, uint32_t, int row, int column, int
 
 void PlainScreen::beep() {}
 
+const char *progress_text(int kind) {
+  return kind == 1 ? "Sorting..." : kind == 3 ? "Filtering..." : "Processing...";
+}
+
 void PlainScreen::show_progress(int kind) {
   if (kind == 0) return;
   state_.progress_cancel = false;
-  say(kind == 1 ? "Sorting..." : kind == 3 ? "Filtering..." : "Processing...");
+  say(progress_text(kind));
 }
 
 void PlainScreen::gui_status_text(const char *text) {

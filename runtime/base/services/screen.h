@@ -171,6 +171,9 @@ class ScreenServices {
 
 // The current screen services.  Until a program or test installs its own,
 // a plain one writes messages to standard error and answers No / Escape.
+// The progress popup's text for a kind: 1 sorting, 3 filtering, else processing.
+const char *progress_text(int kind);
+
 ScreenServices& screen();
 // Installs s (nullptr: back to the plain one); returns the one it replaces.
 ScreenServices *set_screen(ScreenServices *s);

@@ -50,12 +50,6 @@ int free_slot() {
   return int(g.slots.size() - 1);
 }
 
-Db *open_db_of(dev_t dev, ino_t ino) {
-  for (auto &db : globals().dbs)
-    if (db->dev == dev && db->ino == ino) return db.get();
-  return nullptr;
-}
-
 void release(Handle &h) {
   drop_stepper(h);
   for (auto &row : h.steppers)
@@ -78,6 +72,12 @@ void free_handle(size_t slot) {
 }
 
 }  // namespace
+
+Db *open_db_of(dev_t dev, ino_t ino) {
+  for (auto &db : globals().dbs)
+    if (db->dev == dev && db->ino == ino) return db.get();
+  return nullptr;
+}
 
 Globals &globals() {
   static Globals g;
@@ -119,6 +119,7 @@ int op_open(void *pos_block, const void *, uint16_t *, const void *key, int16_t 
       return s;
     }
   }
+  check_at_open(*db);
   if (sqlite3_db_readonly(db->conn, "main") == 1) h->read_only = true;
   h->db = db;
   h->steppers.resize(size_t(path_count(*h)));

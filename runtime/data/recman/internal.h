@@ -6,10 +6,12 @@
 #include <sqlite3.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/data/recman/filespec.h"
@@ -45,6 +47,16 @@ struct Db {
   std::vector<sqlite3_stmt *> distinct;  // per index, prepared on the first Stat
 
   std::vector<uint8_t> scratch;          // encoded keys of a record being written
+
+  // The lock file's descriptor of the connection, for the pending-commit
+  // marker (marker.cpp); -1 without a lock file.
+  int marker_fd = -1;
+  bool lock_file_synced = false;         // its directory synced once (KORSYNC=FULL)
+  bool has_applied_table = false;        // applied_commits (a format-1 file gets it at its first write)
+  // Statements on applied_commits, prepared when first needed: is an id
+  // there, add one, list some, drop one.
+  sqlite3_stmt *applied = nullptr, *applied_add = nullptr, *applied_list = nullptr, *applied_drop = nullptr;
+  std::vector<uint32_t> txn_written;     // positions written in the process's transaction
 };
 
 // Bounds of the stepping statements of a key path.
@@ -59,6 +71,31 @@ struct Cursor {
   uint32_t pos = 0;
   uint16_t enc_len = 0;
   std::array<uint8_t, enc_max> enc{};
+};
+
+// The records a position block wrote in the process's transaction: those
+// it inserted (new positions, so in increasing order) and the others.
+struct TxnLocks {
+  std::vector<uint32_t> inserted;
+  std::unordered_set<uint32_t> others;
+  bool has(uint32_t pos) const {
+    return others.count(pos) || std::binary_search(inserted.begin(), inserted.end(), pos);
+  }
+  void add(uint32_t pos, bool is_insert) {
+    if (is_insert && (inserted.empty() || inserted.back() < pos))
+      inserted.push_back(pos);
+    else
+      others.insert(pos);
+  }
+  bool remove(uint32_t pos) {
+    auto it = std::lower_bound(inserted.begin(), inserted.end(), pos);
+    if (it != inserted.end() && *it == pos) {
+      inserted.erase(it);
+      return true;
+    }
+    return others.erase(pos) > 0;
+  }
+  bool empty() const { return inserted.empty() && others.empty(); }
 };
 
 // What a position block stands for.
@@ -79,6 +116,9 @@ struct Handle {
   // lock, or any number of multiple-record locks.
   uint32_t single_lock = 0;
   std::vector<uint32_t> multi_locks;
+  // Records this position block wrote in the process's transaction: locked
+  // until End or Abort, whatever Unlock is asked.
+  TxnLocks txn_locks;
 };
 
 struct Globals {
@@ -94,6 +134,7 @@ struct Globals {
 
 constexpr size_t max_handles = 1024;
 constexpr int64_t read_txn_ms = 50;
+constexpr int busy_timeout_ms = 1000;
 
 Globals &globals();
 
@@ -106,6 +147,15 @@ int store_create(const std::string &path, const FileSpec &spec);
 int store_remove(const std::string &path);
 int store_open(const std::string &path, dev_t dev, ino_t ino, Db *&out);
 void store_close(Db &db);
+// A connection of its own to a file, not shared with the position blocks
+// (recovery of another process's commit); store_disconnect closes it.
+int store_connect(const std::string &path, Db &db);
+void store_disconnect(Db &db);
+Db *open_db_of(dev_t dev, ino_t ino);
+int begin_write_raw(Db &db);  // BEGIN IMMEDIATE only (SQLite's status)
+int sqlite_run(sqlite3_stmt *stmt);
+bool sync_full();
+void sync_directory_of(const std::string &path);
 int ensure_read(Db &db);
 void end_read(Db &db);
 void end_all_reads();
@@ -121,6 +171,8 @@ sqlite3_stmt *prepare(Db &db, const std::string &sql);
 void finalize(sqlite3_stmt *&stmt);
 
 // locks.cpp: the lock file beside a data file, and record locks.
+int set_lock(int fd, short type, off_t at, bool wait);
+bool lock_held_elsewhere(int fd, off_t at);
 int lock_open(const std::string &data_path, bool exclusive, int &fd);
 void lock_close(int &fd);
 int lock_record(Handle &h, uint32_t pos, uint16_t bias);
@@ -129,6 +181,9 @@ void unlock_single(Handle &h);
 void unlock_record(Handle &h, uint32_t pos);
 void unlock_all(Handle &h);
 int op_unlock(Handle &h, const uint8_t *data, const uint16_t *data_len, int key_no);
+int lock_for_txn(Handle &h, uint32_t pos, bool inserted, bool &taken);
+void unlock_for_txn(Handle &h, uint32_t pos);
+void release_txn_locks();
 
 // files.cpp
 int op_open(void *pos_block, const void *data, uint16_t *data_len, const void *key, int16_t mode);
@@ -159,6 +214,68 @@ void set_current(Handle &h, int path, uint32_t pos, const uint8_t *rec);
 int op_insert(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t *key, int key_no);
 int op_update(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t *key, int key_no);
 int op_delete(Handle &h);
+void bind_record(Db &db, sqlite3_stmt *s, uint32_t pos, const uint8_t *rec);
+
+// marker.cpp: the pending-commit marker in a file's lock file.
+constexpr size_t id_size = 16;         // a commit's id: 128 random bits
+constexpr size_t log_path_max = 4000;
+struct Marker {
+  uint8_t id[id_size];
+  std::string log;
+};
+enum MarkerState { marker_none, marker_valid, marker_torn_held };
+uint64_t checksum(const uint8_t *p, size_t n, uint64_t h = 0xcbf29ce484222325ULL);
+void marker_open(Db &db);
+void marker_close(Db &db);
+bool marker_present(const Db &db);
+MarkerState marker_read(const Db &db, Marker &m);
+int marker_write(Db &db, const uint8_t *id, const std::string &log);
+void marker_clear(Db &db, const uint8_t *id);  // when it still names id
+
+// commitlog.cpp: the commit log, ".korcommit-<id>" beside the first file.
+struct LogEntry {
+  uint32_t pos;
+  bool deleted;
+  std::string rec;  // the record as committed, unless deleted
+};
+struct LogFile {
+  std::string path;
+  uint64_t dev = 0, ino = 0, born = 0;  // born: the inode's creation time, 0 when unknown
+  uint32_t last_position = 0, record_count = 0, record_length = 0;
+  std::vector<LogEntry> entries;
+};
+struct CommitLog {
+  uint8_t id[id_size];
+  std::vector<LogFile> files;
+};
+std::string log_name(const std::string &first_file, const uint8_t *id);
+// Device, inode and creation time of a file (a reused inode is another file).
+int file_identity(const std::string &path, LogFile &f);
+bool same_file(const LogFile &f);
+std::string log_encode(const CommitLog &log);
+int log_decode(const std::string &bytes, CommitLog &log);
+// Writes, syncs and names the log, locked for this process: fd stays open
+// until log_release.  Nothing is named when it fails.
+int log_create(const std::string &path, const std::string &bytes, mode_t mode, int &fd);
+void log_release(int &fd);
+enum LogState { log_gone, log_held, log_free };
+// Takes the lock of a named log when it is free (fd then stays open).
+LogState log_take(const std::string &path, int &fd);
+int log_read(int fd, std::string &bytes);
+
+// pending.cpp: pending commits found at the start of a transaction, and
+// their recovery.
+constexpr int pending_recovered = -1;  // the caller begins its transaction again
+constexpr int pending_read_on = -2;    // the same, without looking again
+int ensure_applied_table(Db &db);
+int is_applied(Db &db, const uint8_t *id, bool &applied);
+int check_pending(Db &db, bool writer);
+int recover(const std::string &log_path, int &fd);
+int apply_logged(Db &db, const LogFile &f, const uint8_t *id, const std::string &log_path);
+int add_applied(Db &db, const uint8_t *id, const std::string &log_path);
+void drop_gone_ids(Db &db);
+void clear_marker_of(Db &db, const uint8_t *id);
+void check_at_open(Db &db);
 
 // txn.cpp
 int op_begin();

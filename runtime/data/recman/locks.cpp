@@ -17,6 +17,10 @@
 // locks stay until Unlock, Delete of the record or Close.  A record locked
 // through another position block cannot be locked (84), updated or
 // deleted; it can be read without a lock.
+//
+// A record inserted, updated or deleted in the process's transaction stays
+// locked for the position block that wrote it until End or Abort, so that
+// nobody else holds a copy the commit is about to change.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +33,30 @@ namespace kor::recman {
 
 namespace {
 
+bool is_multi(uint16_t bias) { return bias == recman_lock_multi_wait || bias == recman_lock_multi; }
+bool is_wait(uint16_t bias) { return bias == recman_lock_single_wait || bias == recman_lock_multi_wait; }
+
+bool contains(const std::vector<uint32_t> &v, uint32_t pos) { return std::find(v.begin(), v.end(), pos) != v.end(); }
+
+bool holds(const Handle &h, uint32_t pos) { return h.single_lock == pos || contains(h.multi_locks, pos); }
+
+// Another position block of this process holding the record: waiting for
+// it would wait for ever.
+bool held_in_process(const Handle &h, uint32_t pos) {
+  for (const Handle *o : h.db->handles)
+    if (o != &h && (holds(*o, pos) || o->txn_locks.has(pos))) return true;
+  return false;
+}
+
+// Gives up the byte of a record lock, unless the transaction keeps it.
+void release(const Handle &h, uint32_t pos) {
+  if (h.lock_fd >= 0 && !h.txn_locks.has(pos)) set_lock(h.lock_fd, F_UNLCK, off_t(pos), false);
+}
+
+}  // namespace
+
+// One byte of a lock file, locked for the descriptor's open file
+// description: type F_RDLCK, F_WRLCK or F_UNLCK.
 int set_lock(int fd, short type, off_t at, bool wait) {
   struct flock fl = {};
   fl.l_type = type;
@@ -38,30 +66,15 @@ int set_lock(int fd, short type, off_t at, bool wait) {
   return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
 }
 
-bool is_multi(uint16_t bias) { return bias == recman_lock_multi_wait || bias == recman_lock_multi; }
-bool is_wait(uint16_t bias) { return bias == recman_lock_single_wait || bias == recman_lock_multi_wait; }
-
-// Another position block of this process holding the record: waiting for
-// it would wait for ever.
-bool held_in_process(const Handle &h, uint32_t pos) {
-  for (const Handle *o : h.db->handles) {
-    if (o == &h) continue;
-    if (o->single_lock == pos ||
-        std::find(o->multi_locks.begin(), o->multi_locks.end(), pos) != o->multi_locks.end())
-      return true;
-  }
-  return false;
+// Whether another open file description holds a lock on the byte.
+bool lock_held_elsewhere(int fd, off_t at) {
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
-
-bool holds(const Handle &h, uint32_t pos) {
-  return h.single_lock == pos || std::find(h.multi_locks.begin(), h.multi_locks.end(), pos) != h.multi_locks.end();
-}
-
-void release(const Handle &h, uint32_t pos) {
-  if (h.lock_fd >= 0) set_lock(h.lock_fd, F_UNLCK, off_t(pos), false);
-}
-
-}  // namespace
 
 int lock_open(const std::string &data_path, bool exclusive, int &fd) {
   std::string path = data_path + "-lock";
@@ -91,10 +104,11 @@ int lock_record(Handle &h, uint32_t pos, uint16_t bias) {
   bool multi = is_multi(bias);
   if (multi ? h.single_lock != 0 : !h.multi_locks.empty()) return recman_incompatible_lock;
   if (holds(h, pos)) return recman_ok;
-  if (h.exclusive) {
+  if (held_in_process(h, pos)) return recman_record_locked;
+  if (h.exclusive || h.txn_locks.has(pos)) {
     // Nobody else has the file open: the lock is only noted.
   } else {
-    bool wait = is_wait(bias) && !held_in_process(h, pos);
+    bool wait = is_wait(bias);
     if (h.lock_fd < 0 || set_lock(h.lock_fd, F_WRLCK, off_t(pos), wait) != 0) {
       if (h.lock_fd >= 0 && (errno == EAGAIN || errno == EACCES || errno == EINTR)) return recman_record_locked;
       return recman_lock_error;
@@ -110,14 +124,10 @@ int lock_record(Handle &h, uint32_t pos, uint16_t bias) {
 }
 
 bool locked_by_other(const Handle &h, uint32_t pos) {
-  if (h.exclusive || h.lock_fd < 0 || holds(h, pos)) return false;
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(pos);
-  fl.l_len = 1;
-  if (fcntl(h.lock_fd, F_OFD_GETLK, &fl) != 0) return false;
-  return fl.l_type != F_UNLCK;
+  if (holds(h, pos) || h.txn_locks.has(pos)) return false;
+  if (held_in_process(h, pos)) return true;
+  if (h.exclusive || h.lock_fd < 0) return false;
+  return lock_held_elsewhere(h.lock_fd, off_t(pos));
 }
 
 void unlock_single(Handle &h) {
@@ -154,6 +164,55 @@ int op_unlock(Handle &h, const uint8_t *data, const uint16_t *data_len, int key_
     unlock_single(h);
   }
   return recman_ok;
+}
+
+// Locks a record written in the process's transaction for the writing
+// position block; 84 when another one holds it.
+int lock_for_txn(Handle &h, uint32_t pos, bool inserted, bool &taken) {
+  taken = false;
+  if (!globals().in_txn || h.txn_locks.has(pos)) return recman_ok;
+  if (held_in_process(h, pos)) return recman_record_locked;
+  // A record inserted in the transaction is seen by no other process
+  // before its end: the lock is only noted for this process's blocks.
+  if (!inserted && !h.exclusive && !holds(h, pos)) {
+    if (h.lock_fd < 0) return recman_ok;  // a file nobody can lock
+    if (set_lock(h.lock_fd, F_WRLCK, off_t(pos), false) != 0)
+      return errno == EAGAIN || errno == EACCES ? recman_record_locked : recman_lock_error;
+  }
+  h.txn_locks.add(pos, inserted);
+  taken = true;
+  return recman_ok;
+}
+
+// Gives up a lock lock_for_txn took for a write that then failed.
+void unlock_for_txn(Handle &h, uint32_t pos) {
+  if (!h.txn_locks.remove(pos)) return;
+  if (!holds(h, pos)) release(h, pos);
+}
+
+// The end of the transaction: every record it wrote is unlocked, unless
+// its position block holds it with a lock of its own.
+void release_txn_locks() {
+  for (auto &slot : globals().slots) {
+    if (!slot || slot->txn_locks.empty()) continue;
+    Handle &h = *slot;
+    TxnLocks kept;
+    std::swap(kept, h.txn_locks);
+    if (h.lock_fd < 0 || h.exclusive) continue;
+    if (h.single_lock == 0 && h.multi_locks.empty()) {
+      // Nothing else held: every record position at once.
+      struct flock fl = {};
+      fl.l_type = F_UNLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = 1;
+      fl.l_len = off_t(UINT32_MAX);
+      fcntl(h.lock_fd, F_OFD_SETLK, &fl);
+      continue;
+    }
+    // Inserted records were never locked for other processes.
+    for (uint32_t pos : kept.others)
+      if (!holds(h, pos)) release(h, pos);
+  }
 }
 
 }  // namespace kor::recman

@@ -47,6 +47,7 @@ std::string schema_sql(const FileSpec &spec) {
       " type INTEGER NOT NULL, null_value INTEGER NOT NULL);"
       "CREATE TABLE file_state(last_position INTEGER NOT NULL, record_count INTEGER NOT NULL);"
       "INSERT INTO file_state VALUES(0, 0);"
+      "CREATE TABLE applied_commits(id BLOB PRIMARY KEY, log TEXT NOT NULL) WITHOUT ROWID;"
       "CREATE TABLE records(pos INTEGER PRIMARY KEY, data BLOB NOT NULL";
   for (size_t k = 0; k < spec.keys.size(); k++) sql += ", " + key_column(k) + " BLOB NOT NULL";
   sql += ");";
@@ -60,13 +61,6 @@ int exec(sqlite3 *conn, const std::string &sql) {
   return sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
-// Runs a prepared statement that returns no row, and resets it.
-int run(sqlite3_stmt *stmt) {
-  int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 int insert_spec_rows(sqlite3 *conn, const FileSpec &spec) {
   sqlite3_stmt *s = nullptr;
   int rc = sqlite3_prepare_v2(conn, "INSERT INTO file_spec VALUES(?1, ?2, ?3, ?4, ?5)", -1, &s, nullptr);
@@ -76,7 +70,7 @@ int insert_spec_rows(sqlite3 *conn, const FileSpec &spec) {
   sqlite3_bind_int(s, 3, int(spec.keys.size()));
   sqlite3_bind_int(s, 4, spec.file_flags);
   sqlite3_bind_int(s, 5, spec.prealloc);
-  rc = run(s);
+  rc = sqlite_run(s);
   sqlite3_finalize(s);
   if (rc) return rc;
   rc = sqlite3_prepare_v2(conn, "INSERT INTO key_segments VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &s, nullptr);
@@ -92,7 +86,7 @@ int insert_spec_rows(sqlite3 *conn, const FileSpec &spec) {
       sqlite3_bind_int(s, 5, g.flags);
       sqlite3_bind_int(s, 6, g.type);
       sqlite3_bind_int(s, 7, g.null_value);
-      rc = run(s);
+      rc = sqlite_run(s);
     }
   }
   sqlite3_finalize(s);
@@ -101,16 +95,6 @@ int insert_spec_rows(sqlite3 *conn, const FileSpec &spec) {
 
 void unlink_sidecars(const std::string &path) {
   for (const char *ext : {"-wal", "-shm", "-journal"}) unlink((path + ext).c_str());
-}
-
-void sync_directory_of(const std::string &path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
 }
 
 // A new empty file beside path, for building the database before it is
@@ -143,11 +127,6 @@ int build_database(const std::string &temp, const FileSpec &spec) {
   if (rc == SQLITE_OK) return recman_ok;
   if ((rc & 0xFF) == SQLITE_CANTOPEN && err) return status_from_errno(err);
   return status_from_sqlite(rc);
-}
-
-bool sync_full() {
-  const char *v = std::getenv("KORSYNC");
-  return v && strcasecmp(v, "FULL") == 0;
 }
 
 // One integer column of the current row, within 0..max, else -1.
@@ -248,12 +227,35 @@ int prepare_shared(Db &db) {
 
 void finalize_shared(Db &db) {
   for (sqlite3_stmt **s : {&db.begin_read, &db.begin_write, &db.commit, &db.rollback, &db.get_state, &db.put_state,
-                           &db.insert, &db.update, &db.remove, &db.by_pos})
+                           &db.insert, &db.update, &db.remove, &db.by_pos, &db.applied, &db.applied_add,
+                           &db.applied_list, &db.applied_drop})
     finalize(*s);
   for (sqlite3_stmt *&s : db.distinct) finalize(s);
 }
 
 }  // namespace
+
+// Runs a prepared statement that returns no row, and resets it.
+int sqlite_run(sqlite3_stmt *stmt) {
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void sync_directory_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+bool sync_full() {
+  const char *v = std::getenv("KORSYNC");
+  return v && strcasecmp(v, "FULL") == 0;
+}
 
 sqlite3_stmt *prepare(Db &db, const std::string &sql) {
   globals().statements_prepared++;
@@ -295,21 +297,18 @@ int store_remove(const std::string &path) {
   return recman_ok;
 }
 
-int store_open(const std::string &path, dev_t dev, ino_t ino, Db *&out) {
-  auto db = std::make_unique<Db>();
-  db->path = path;
-  db->dev = dev;
-  db->ino = ino;
-  int rc = sqlite3_open_v2(path.c_str(), &db->conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+int store_connect(const std::string &path, Db &db) {
+  db.path = path;
+  int rc = sqlite3_open_v2(path.c_str(), &db.conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
                            nullptr);
   int st = recman_ok;
   if (rc != SQLITE_OK) {
-    int err = db->conn ? sqlite3_system_errno(db->conn) : 0;
+    int err = db.conn ? sqlite3_system_errno(db.conn) : 0;
     st = err ? status_from_errno(err) : status_from_sqlite(rc);
   }
   if (st == recman_ok) {
-    int64_t id = pragma_value(db->conn, "PRAGMA application_id", rc);
-    int64_t version = rc == SQLITE_OK ? pragma_value(db->conn, "PRAGMA user_version", rc) : -1;
+    int64_t id = pragma_value(db.conn, "PRAGMA application_id", rc);
+    int64_t version = rc == SQLITE_OK ? pragma_value(db.conn, "PRAGMA user_version", rc) : -1;
     int code = rc & 0xFF;
     if (rc != SQLITE_OK)
       st = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? recman_not_a_recman_file : status_from_sqlite(rc);
@@ -317,31 +316,50 @@ int store_open(const std::string &path, dev_t dev, ino_t ino, Db *&out) {
       st = recman_not_a_recman_file;
   }
   if (st == recman_ok) {
-    sqlite3_busy_timeout(db->conn, 1000);
+    sqlite3_busy_timeout(db.conn, busy_timeout_ms);
     std::string settings = std::string("PRAGMA synchronous=") + (sync_full() ? "FULL" : "NORMAL") +
                            "; PRAGMA cache_size=-65536; PRAGMA mmap_size=1073741824; PRAGMA temp_store=MEMORY;";
-    if (exec(db->conn, settings) != SQLITE_OK) st = recman_io_error;
+    if (exec(db.conn, settings) != SQLITE_OK) st = recman_io_error;
   }
-  if (st == recman_ok) st = read_spec(db->conn, db->spec);
-  if (st == recman_ok) st = prepare_shared(*db);
+  if (st == recman_ok) st = read_spec(db.conn, db.spec);
+  if (st == recman_ok) {
+    db.has_applied_table = pragma_value(db.conn, "SELECT count(*) FROM sqlite_master WHERE name = 'applied_commits'", rc) > 0;
+    st = prepare_shared(db);
+  }
   if (st != recman_ok) {
-    finalize_shared(*db);
-    sqlite3_close_v2(db->conn);
+    finalize_shared(db);
+    sqlite3_close_v2(db.conn);
+    db.conn = nullptr;
     return st;
   }
-  db->scratch.resize(db->spec.keys.size() * enc_max);
-  db->distinct.resize(db->spec.keys.size());
+  db.scratch.resize(db.spec.keys.size() * enc_max);
+  db.distinct.resize(db.spec.keys.size());
+  marker_open(db);
+  return recman_ok;
+}
+
+void store_disconnect(Db &db) {
+  if (!db.conn) return;
+  if (db.txn == Db::txn_write) rollback_db(db);
+  end_read(db);
+  finalize_shared(db);
+  sqlite3_close_v2(db.conn);
+  db.conn = nullptr;
+  marker_close(db);
+}
+
+int store_open(const std::string &path, dev_t dev, ino_t ino, Db *&out) {
+  auto db = std::make_unique<Db>();
+  db->dev = dev;
+  db->ino = ino;
+  if (int st = store_connect(path, *db)) return st;
   out = db.get();
   globals().dbs.push_back(std::move(db));
   return recman_ok;
 }
 
 void store_close(Db &db) {
-  if (db.txn == Db::txn_write) rollback_db(db);
-  end_read(db);
-  finalize_shared(db);
-  sqlite3_close_v2(db.conn);
-  db.conn = nullptr;
+  store_disconnect(db);
   auto &dbs = globals().dbs;
   for (size_t i = 0; i < dbs.size(); i++)
     if (dbs[i].get() == &db) {
@@ -370,16 +388,26 @@ int ensure_read(Db &db) {
     if (now - db.read_since_ms <= read_txn_ms) return recman_ok;
     end_read(db);
   }
-  if (int rc = run(db.begin_read)) return status_from_sqlite(rc);
-  db.txn = Db::txn_read;
-  db.read_since_ms = now;
-  return recman_ok;
+  bool look = true;
+  for (int attempt = 0;; attempt++) {
+    if (int rc = sqlite_run(db.begin_read)) return status_from_sqlite(rc);
+    db.txn = Db::txn_read;
+    db.read_since_ms = now;
+    int st = look && marker_present(db) ? check_pending(db, false) : recman_ok;
+    if (st == recman_ok) return recman_ok;
+    if (st > 0) {
+      end_read(db);
+      return st;
+    }
+    // Another process's commit was finished (or cannot be now): read again.
+    look = st == pending_recovered && attempt < 2;
+  }
 }
 
 void end_read(Db &db) {
   if (db.txn != Db::txn_read) return;
   drop_steppers(db);
-  if (run(db.commit) != SQLITE_OK && !sqlite3_get_autocommit(db.conn)) run(db.rollback);
+  if (sqlite_run(db.commit) != SQLITE_OK && !sqlite3_get_autocommit(db.conn)) sqlite_run(db.rollback);
   db.txn = Db::txn_none;
 }
 
@@ -404,16 +432,29 @@ int load_state(Db &db) {
   return st;
 }
 
+int begin_write_raw(Db &db) { return sqlite_run(db.begin_write); }
+
 int begin_write(Db &db) {
   drop_steppers(db);
   if (db.txn == Db::txn_write) return recman_ok;
   end_read(db);
-  if (int rc = run(db.begin_write)) return status_from_sqlite(rc);
-  db.txn = Db::txn_write;
-  if (int st = load_state(db)) {
-    rollback_db(db);
-    return st;
+  bool look = true;
+  for (int attempt = 0;; attempt++) {
+    if (int rc = begin_write_raw(db)) return status_from_sqlite(rc);
+    db.txn = Db::txn_write;
+    int st = load_state(db);
+    if (st == recman_ok) st = ensure_applied_table(db);
+    if (st == recman_ok && look && marker_present(db)) st = check_pending(db, true);
+    if (st == recman_ok) break;
+    if (st > 0 || attempt == 2) {
+      rollback_db(db);
+      return st > 0 ? st : recman_file_locked;
+    }
+    // Another process's commit was finished (or needs nothing of this
+    // file): begin again.
+    look = st == pending_recovered;
   }
+  db.txn_written.clear();
   if (globals().in_txn) join_txn(db);
   return recman_ok;
 }
@@ -439,9 +480,9 @@ int commit_db(Db &db) {
   if (db.state_dirty) {
     sqlite3_bind_int64(db.put_state, 1, db.last_position);
     sqlite3_bind_int64(db.put_state, 2, db.record_count);
-    rc = run(db.put_state);
+    rc = sqlite_run(db.put_state);
   }
-  if (rc == SQLITE_OK) rc = run(db.commit);
+  if (rc == SQLITE_OK) rc = sqlite_run(db.commit);
   if (rc != SQLITE_OK) {
     rollback_db(db);
     return status_from_sqlite(rc);
@@ -454,7 +495,7 @@ int commit_db(Db &db) {
 
 void rollback_db(Db &db) {
   drop_steppers(db);
-  if (!sqlite3_get_autocommit(db.conn)) run(db.rollback);
+  if (!sqlite3_get_autocommit(db.conn)) sqlite_run(db.rollback);
   db.txn = Db::txn_none;
   db.in_user_txn = false;
   db.state_dirty = false;

@@ -9,21 +9,6 @@ namespace kor::recman {
 
 namespace {
 
-// Binds the record and its stored keys (parameters 2, 3, ...) of the
-// record at pos; the keys are encoded into the file's scratch space.
-void bind_record(Db &db, sqlite3_stmt *s, uint32_t pos, const uint8_t *rec) {
-  const FileSpec &spec = db.spec;
-  sqlite3_bind_int64(s, 1, pos);
-  sqlite3_bind_blob(s, 2, rec, spec.record_length, SQLITE_STATIC);
-  for (size_t k = 0; k < spec.keys.size(); k++) {
-    const Index &ix = spec.keys[k];
-    uint8_t *enc = db.scratch.data() + k * enc_max;
-    encode_record_key(spec, ix, rec, enc);
-    if (ix.dups) put_be32(enc + ix.length, pos);
-    sqlite3_bind_blob(s, int(k) + 3, enc, ix.column_length(), SQLITE_STATIC);
-  }
-}
-
 // Runs a bound write statement and resets it.
 int run_write(sqlite3_stmt *s) {
   int rc = sqlite3_step(s);
@@ -63,7 +48,40 @@ bool changes_fixed_key(const FileSpec &spec, const uint8_t *old_rec, const uint8
   return false;
 }
 
+// A write of the process's transaction locks its record for the position
+// block first (kept until End or Abort); once written, its position goes
+// into the commit.  A write that fails gives up a lock it took.
+struct TxnWrite {
+  Handle &h;
+  uint32_t pos;
+  bool inserted = false;
+  bool taken = false;
+  int lock() { return h.db->in_user_txn ? lock_for_txn(h, pos, inserted, taken) : recman_ok; }
+  void done(int st) {
+    if (st != recman_ok) {
+      if (taken) unlock_for_txn(h, pos);
+    } else if (h.db->in_user_txn) {
+      h.db->txn_written.push_back(pos);
+    }
+  }
+};
+
 }  // namespace
+
+// Binds the record and its stored keys (parameters 2, 3, ...) of the
+// record at pos; the keys are encoded into the file's scratch space.
+void bind_record(Db &db, sqlite3_stmt *s, uint32_t pos, const uint8_t *rec) {
+  const FileSpec &spec = db.spec;
+  sqlite3_bind_int64(s, 1, pos);
+  sqlite3_bind_blob(s, 2, rec, spec.record_length, SQLITE_STATIC);
+  for (size_t k = 0; k < spec.keys.size(); k++) {
+    const Index &ix = spec.keys[k];
+    uint8_t *enc = db.scratch.data() + k * enc_max;
+    encode_record_key(spec, ix, rec, enc);
+    if (ix.dups) put_be32(enc + ix.length, pos);
+    sqlite3_bind_blob(s, int(k) + 3, enc, ix.column_length(), SQLITE_STATIC);
+  }
+}
 
 int op_insert(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t *key, int key_no) {
   if (int st = check_write(h, data, data_len, key, key_no)) return st;
@@ -71,12 +89,14 @@ int op_insert(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t 
   if (int st = begin_write(db)) return st;
   int st = recman_ok;
   uint32_t pos = db.last_position + 1;
-  if (db.last_position >= UINT32_MAX - 1) {
-    st = recman_file_full;
-  } else {
+  TxnWrite tw{h, pos, true};
+  if (db.last_position >= UINT32_MAX - 1) st = recman_file_full;
+  if (st == recman_ok) st = tw.lock();
+  if (st == recman_ok) {
     bind_record(db, db.insert, pos, data);
     st = run_write(db.insert);
   }
+  tw.done(st);
   if (st == recman_ok) {
     db.last_position = pos;
     db.record_count++;
@@ -101,10 +121,13 @@ int op_update(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t 
   else if (st == recman_ok && changes_fixed_key(db.spec, old_rec, data))
     st = recman_key_not_modifiable;
   sqlite3_reset(db.by_pos);
+  TxnWrite tw{h, pos};
+  if (st == recman_ok) st = tw.lock();
   if (st == recman_ok) {
     bind_record(db, db.update, pos, data);
     st = run_write(db.update);
   }
+  tw.done(st);
   st = end_write(db, st);
   if (st == recman_ok) {
     follow(h, key_no == -1 ? h.cur.path : key_no, pos, data, key);
@@ -119,8 +142,12 @@ int op_delete(Handle &h) {
   if (locked_by_other(h, h.cur.pos)) return recman_record_locked;
   Db &db = *h.db;
   if (int st = begin_write(db)) return st;
-  sqlite3_bind_int64(db.remove, 1, h.cur.pos);
-  int st = run_write(db.remove);
+  TxnWrite tw{h, h.cur.pos};
+  int st = tw.lock();
+  if (st == recman_ok) {
+    sqlite3_bind_int64(db.remove, 1, h.cur.pos);
+    st = run_write(db.remove);
+  }
   if (st == recman_ok) {
     if (sqlite3_changes(db.conn) == 0) {
       st = recman_invalid_positioning;  // deleted meanwhile by another process
@@ -129,6 +156,7 @@ int op_delete(Handle &h) {
       db.state_dirty = true;
     }
   }
+  tw.done(st);
   st = end_write(db, st);
   if (st == recman_ok) {
     h.cur.gone = true;

@@ -26,6 +26,13 @@ struct ObjectInfo {
   int handle = -1;
   int lookup_handle = -1;
   uint16_t obj_flags = 0;
+  // Access counts since the program was loaded or the debugger cleared
+  // them, one after the other in this order.
+  int32_t inserts = 0;
+  int32_t updates = 0;
+  int32_t deletes = 0;
+  int32_t positions = 0;
+  int32_t gets = 0;
 };
 inline constexpr uint16_t of_at_end = 0x8000;
 inline constexpr uint16_t of_at_start = 0x4000;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "runtime/screen/dialogs.h"
+#include "runtime/screen/panes.h"
+#include "runtime/screen/lists.h"
 #include "tests/gui/headless/headless_fixture.h"
 
 using namespace kor;
@@ -91,6 +93,24 @@ TEST_F(Boxes, MessagesToConfirmAreBoxed) {
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("=== window 4x11 at 10,34: KORVEL-Ru\n|\n| Disk full"), std::string::npos)
       << err;
+}
+
+TEST_F(Boxes, TwoPaneListWindowShowsItsFlagInTheDump) {
+  script("dump\nkey esc\n");
+  pane_set panes;
+  panes.master.count = 2;
+  panes.master.rows = 3;
+  panes.master.draw = [](int, int item, int row, int column, model_window *w) {
+    if (item >= 0) print_text_at(w, 0, row, column, item ? "Beta" : "Alpha", 6);
+  };
+  menu_item bar[1];
+  bar[0].label = "Done";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(two_pane_box(6, 30, 2, 2, "Lists", nullptr, 0, bar, 1, 0, &panes, 0, nullptr, 0),
+            -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("=== window 6x30 at 2,2 flags 0x500: Lists\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("|Alpha\n|Beta\n"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/services/plain.h"
+#include "tests/support/install.h"
 #include "tests/support/recording_services.h"
 
 using namespace kor;
@@ -165,13 +166,20 @@ TEST(MainWindow, TitlesCodesAndKeyStore) {
   EXPECT_STREQ(g.app_title(), "Accounts receivable and more ");
   g.set_app_title("");
   EXPECT_STREQ(g.app_title(), "KORVEL-Ru");
+  kor_test::TempDir dir;
+  const char *old_config = std::getenv("XDG_CONFIG_HOME");
+  std::string kept = old_config ? old_config : "";
+  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
   char buf[8];
-  EXPECT_EQ(g.reg_get_value("/HKCU/Software/KORVEL/Settings/x", buf, 8), 0);
-  EXPECT_EQ(g.reg_set_value("/HKCU/Software/KORVEL/Settings/x", "value-long"), 1);
-  EXPECT_EQ(g.reg_get_value("/HKCU/Software/KORVEL/Settings/x", buf, 8), 7);
+  const char *x = "/HKEY_CURRENT_USER/Software/KORVEL/Settings/x";
+  EXPECT_EQ(g.reg_get_value(x, buf, 8), 0);
+  EXPECT_EQ(g.reg_set_value(x, "value-long"), 1);
+  EXPECT_EQ(g.reg_get_value(x, buf, 8), 8);  // cut to the buffer, counting the zero
   EXPECT_STREQ(buf, "value-l");
-  EXPECT_EQ(g.reg_delete_value("/HKCU/Software/KORVEL/Settings/x"), 1);
-  EXPECT_EQ(g.reg_delete_value("/HKCU/Software/KORVEL/Settings/x"), 0);
+  EXPECT_EQ(g.reg_delete_value(x), 1);
+  EXPECT_EQ(g.reg_delete_value(x), 0);
+  if (old_config) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(g.screen_metric(1), 8);
   EXPECT_EQ(g.screen_metric(7), 0);
   EXPECT_EQ(g.ask_colour(0x8000 | 12), 0x8000 | 12);

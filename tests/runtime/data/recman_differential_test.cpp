@@ -181,6 +181,15 @@ class Differential : public ::testing::Test {
   File h[2];
   bool in_txn = false;
   std::optional<Model> saved;
+  std::map<uint32_t, int> txn_locked;  // records written in the transaction, by handle
+
+  bool locked_for(int hi, uint32_t pos) const {
+    auto it = txn_locked.find(pos);
+    return it != txn_locked.end() && it->second != hi;
+  }
+  void written(int hi, uint32_t pos) {
+    if (in_txn) txn_locked.emplace(pos, hi);
+  }
 
   size_t pick(size_t n) { return size_t(rng() % n); }
 
@@ -287,6 +296,7 @@ class Differential : public ::testing::Test {
       } else {
         uint32_t pos = ++m.last_pos;
         m.recs[pos] = Record(r);
+        written(hi, pos);
         if (k >= 0) {
           c = {k, false, pos, r};
           want.key = key_of(k, r);
@@ -298,12 +308,17 @@ class Differential : public ::testing::Test {
       std::string r = random_record();
       label = "update k" + std::to_string(k) + " " + hex(r);
       got.status = f.update(r, int16_t(k));
-      if (c.path < 0 || c.gone || !m.recs.count(c.pos)) {
+      if (c.path < 0 || c.gone) {
+        want.status = recman_invalid_positioning;
+      } else if (locked_for(hi, c.pos)) {
+        want.status = recman_record_locked;
+      } else if (!m.recs.count(c.pos)) {
         want.status = recman_invalid_positioning;
       } else if (m.unique_clash(r, c.pos)) {
         want.status = recman_duplicate_key;
       } else {
         m.recs[c.pos] = Record(r);
+        written(hi, c.pos);
         c = {k == -1 ? c.path : k, false, c.pos, r};
         if (c.path != physical) {
           want.key = key_of(c.path, r);
@@ -313,10 +328,15 @@ class Differential : public ::testing::Test {
     } else if (what < 38) {  // Delete
       label = "delete";
       got.status = f.remove();
-      if (c.path < 0 || c.gone || !m.recs.count(c.pos)) {
+      if (c.path < 0 || c.gone) {
+        want.status = recman_invalid_positioning;
+      } else if (locked_for(hi, c.pos)) {
+        want.status = recman_record_locked;
+      } else if (!m.recs.count(c.pos)) {
         want.status = recman_invalid_positioning;
       } else {
         m.recs.erase(c.pos);
+        written(hi, c.pos);
         c.gone = true;
       }
     } else if (what < 63) {  // keyed reads
@@ -384,6 +404,7 @@ class Differential : public ::testing::Test {
           m.last_pos = saved->last_pos;
         }
         in_txn = false;
+        txn_locked.clear();
       }
     } else {  // Stat, Close and Open again, or an idle moment
       size_t t = pick(3);

@@ -166,3 +166,58 @@ TEST_F(Locks, LockBiasOnlyOnReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record written in a transaction stays locked for the block that wrote
+// it until End or Abort, so that nobody takes a copy the commit changes
+// and then writes it back over the change.
+TEST_F(Locks, RecordsWrittenInATransactionStayLockedUntilItEnds) {
+  ASSERT_EQ(txn(recman_begin_transaction), 0);
+  ASSERT_EQ(a.get(recman_get_equal, 0, le(2, 4)), 0);
+  ASSERT_EQ(a.update(rec(le(2, 4) + "new", reclen)), 0);
+  ASSERT_EQ(a.get(recman_get_equal, 0, le(3, 4)), 0);
+  ASSERT_EQ(a.remove(), 0);
+  ASSERT_EQ(a.insert(row(9)), 0);
+  EXPECT_EQ(unlock(a, 0), 0);
+  EXPECT_EQ(unlock(a, -2), 0);  // Unlock does not give them up
+  ASSERT_EQ(b.get(recman_get_equal, 0, le(2, 4)), 0);
+  EXPECT_EQ(b.get(recman_get_equal + lock1, 0, le(2, 4)), recman_record_locked);
+  EXPECT_EQ(b.update(row(2)), recman_record_locked);
+  EXPECT_EQ(b.remove(), recman_record_locked);
+  EXPECT_EQ(b.get(recman_get_equal + lock1, 0, le(9, 4)), recman_record_locked);
+  // Another process is kept off the records too, without waiting.
+  EXPECT_EQ(in_other_process("lock:" + hex(le(1, 4)), name), 0);
+  ASSERT_EQ(txn(recman_end_transaction), 0);
+  // Its lost update: it would have read the old record and written it back.
+  ASSERT_EQ(b.get(recman_get_equal + lock1, 0, le(2, 4)), 0);
+  EXPECT_EQ(b.data, rec(le(2, 4) + "new", reclen));
+  ASSERT_EQ(b.get(recman_get_equal + lock1, 0, le(9, 4)), 0);
+  EXPECT_EQ(in_other_process("lock:" + hex(le(9, 4)), name), recman_record_locked);
+  EXPECT_EQ(in_other_process("lock:" + hex(le(2, 4)), name), 0);
+}
+
+TEST_F(Locks, AbortGivesUpTheTransactionsLocks) {
+  ASSERT_EQ(txn(recman_begin_transaction), 0);
+  ASSERT_EQ(a.get(recman_get_equal, 0, le(4, 4)), 0);
+  ASSERT_EQ(a.update(rec(le(4, 4) + "x", reclen)), 0);
+  EXPECT_EQ(in_other_process("lock:" + hex(le(4, 4)), name), recman_record_locked);
+  ASSERT_EQ(txn(recman_abort_transaction), 0);
+  EXPECT_EQ(in_other_process("lock:" + hex(le(4, 4)), name), 0);
+  ASSERT_EQ(b.get(recman_get_equal + lock1, 0, le(4, 4)), 0);
+  EXPECT_EQ(b.data, row(4));
+}
+
+// A lock the block held before it wrote stays after End.
+TEST_F(Locks, ALockHeldBeforeTheTransactionOutlivesIt) {
+  ASSERT_EQ(a.get(recman_get_equal + lock1, 0, le(1, 4)), 0);
+  ASSERT_EQ(txn(recman_begin_transaction), 0);
+  ASSERT_EQ(a.get(recman_get_equal + lockn, 0, le(2, 4)), recman_incompatible_lock);
+  ASSERT_EQ(a.get(recman_get_equal + lock1, 0, le(1, 4)), 0);
+  ASSERT_EQ(a.insert(row(7)), 0);
+  ASSERT_EQ(txn(recman_end_transaction), 0);
+  EXPECT_EQ(b.get(recman_get_equal + lock1, 0, le(1, 4)), recman_record_locked);
+  EXPECT_EQ(b.get(recman_get_equal + lock1, 0, le(7, 4)), 0);
+}
+
+}  // namespace

@@ -377,7 +377,7 @@ TEST_F(Ops, StorageIsPlainSqlite) {
   std::set<std::string> names;
   while (sqlite3_step(s) == SQLITE_ROW) names.insert(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
   sqlite3_finalize(s);
-  EXPECT_EQ(names, (std::set<std::string>{"file_spec", "file_state", "key0", "key1", "key_segments", "records"}));
+  EXPECT_EQ(names, (std::set<std::string>{"applied_commits", "file_spec", "file_state", "key0", "key1", "key_segments", "records"}));
   ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
   EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), "wal");

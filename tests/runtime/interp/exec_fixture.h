@@ -67,21 +67,24 @@ class ExecTest : public ::testing::Test {
 
   // Load the builder's table into the frame; clear_flags are header flag
   // bits taken away from the written ones.
-  void load(uint16_t clear_flags = 0) {
+  void load(uint16_t clear_flags = 0) { load_into(frame, clear_flags); }
+
+  // Load the builder's table into another program frame f.
+  void load_into(kor::ProgFrame& f, uint16_t clear_flags = 0) {
     std::string image = b.image();
     auto *p = reinterpret_cast<unsigned char *>(image.data());
     if (clear_flags) ot::put(p, ot::header::flags, ot::get_raw(p, ot::header::flags) & ~clear_flags);
     uint32_t ops = ot::get_raw(p, ot::header::ops_length);
-    frame.own_ops.assign(p, p + ops);
-    frame.data.assign(p + ops, p + image.size());
-    frame.table = ot::Table(frame.own_ops.data(), ops, static_cast<uint32_t>(frame.data.size()));
-    frame.objects.assign(frame.table.head(ot::header::object_count), kor::ObjectInfo{});
-    frame.screen_stats.assign(frame.table.head(ot::header::proc_count), kor::ScreenStats{});
-    if (frame.table.version() >= ot::header::lib_slots_version)
-      frame.lib_slots.assign(frame.table.head(ot::header::lib_slot_count), kor::LibSlot{});
-    frame.report_slots.assign(frame.table.head(ot::header::report_count), nullptr);
-    frame.path = "/app/test.op6";
-    ASSERT_EQ(ot::verify(frame.table), "");
+    f.own_ops.assign(p, p + ops);
+    f.data.assign(p + ops, p + image.size());
+    f.table = ot::Table(f.own_ops.data(), ops, static_cast<uint32_t>(f.data.size()));
+    f.objects.assign(f.table.head(ot::header::object_count), kor::ObjectInfo{});
+    f.screen_stats.assign(f.table.head(ot::header::proc_count), kor::ScreenStats{});
+    if (f.table.version() >= ot::header::lib_slots_version)
+      f.lib_slots.assign(f.table.head(ot::header::lib_slot_count), kor::LibSlot{});
+    f.report_slots.assign(f.table.head(ot::header::report_count), nullptr);
+    f.path = "/app/test.op6";
+    ASSERT_EQ(ot::verify(f.table), "");
   }
 
   // Run fn; the end of the program is caught.

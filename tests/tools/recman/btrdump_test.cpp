@@ -1,4 +1,6 @@
 // btrdump prints a file's specification and its records by any key.
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/runtime/data/recman_fixture.h"
@@ -86,7 +88,38 @@ TEST_F(Btrdump, Failures) {
   EXPECT_EQ(r.err, "btrdump: " + name + " has no key 2\n");
   r = kor_test::run({"btrdump"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "usage: btrdump [-s] [-k key | -p] [-r] [-n count] file.btr\n");
+  EXPECT_EQ(r.err, "usage: btrdump [-s] [-k key | -p] [-r] [-n count] file.btr\n       btrdump -c file.btr\n");
+}
+
+// Changes the file behind the record manager's back.
+void tamper(const std::string &file, const char *sql) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+TEST_F(Btrdump, CheckFindsTheFirstFault) {
+  auto r = kor_test::run({"btrdump", "-c", name});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "ok\n");
+  struct Case {
+    const char *sql, *fault;
+  } cases[] = {
+      {"UPDATE records SET k1 = x'414c4641' || substr(k1, 5) WHERE pos = 1",
+       "key 1 of the record at position 1 does not match the record"},
+      {"UPDATE file_state SET record_count = 4", "holds 3 records, its count says 4"},
+      {"UPDATE file_state SET last_position = 2", "position 3 is beyond the last position 2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::string copy = dir.file("copy.btr");
+    kor_test::write_file(copy, kor_test::read_file(name));
+    tamper(copy, c.sql);
+    r = kor_test::run({"btrdump", "-c", copy});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, copy + ": " + c.fault + "\n");
+  }
 }
 
 }  // namespace

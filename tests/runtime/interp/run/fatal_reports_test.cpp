@@ -36,7 +36,7 @@ class Reports : public ReportTest {
   }
   void loaded() {
     load();
-    lib = frame;
+    load_into(lib);
     lib.path = "/app/lib.op6";
     frame.working_directory = "/app";
     frame.params = {"test", "alpha", "beta"};
