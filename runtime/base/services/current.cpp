@@ -42,6 +42,16 @@ ScreenStatements *set_screen_statements(ScreenStatements *s) {
   return old;
 }
 
+static ScreenCustomHooks custom_hooks;
+
+const ScreenCustomHooks& screen_custom_hooks() { return custom_hooks; }
+
+ScreenCustomHooks set_screen_custom_hooks(const ScreenCustomHooks& hooks) {
+  ScreenCustomHooks old = custom_hooks;
+  custom_hooks = hooks;
+  return old;
+}
+
 GuiServices& gui() { return current_gui ? *current_gui : plain_gui(); }
 
 GuiServices *set_gui(GuiServices *g) {

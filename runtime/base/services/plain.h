@@ -123,11 +123,20 @@ class PlainStatements : public ScreenStatements {
     if (custom_out) *custom_out = nullptr;
     return operation;
   }
-  void load_screen_custom() override {}
-  op_bytes find_custom_screen(const void *, const char *) override { return nullptr; }
-  op_bytes find_custom_window(op_bytes) override { return nullptr; }
+  void load_screen_custom(void *program) override {
+    if (screen_custom_hooks().load) screen_custom_hooks().load(program);
+  }
+  op_bytes find_custom_screen(const void *program, const char *name) override {
+    return screen_custom_hooks().find_screen ? screen_custom_hooks().find_screen(program, name)
+                                             : nullptr;
+  }
+  op_bytes find_custom_window(op_bytes list) override {
+    return screen_custom_hooks().find_window ? screen_custom_hooks().find_window(list) : nullptr;
+  }
   void run_custom_action(op_bytes, uint32_t, const char *) override {}
-  void free_screen_custom(const void *) override {}
+  void free_screen_custom(void *program) override {
+    if (screen_custom_hooks().free) screen_custom_hooks().free(program);
+  }
   int row_passes_filters() override { return 0; }
   int reselect_review(op_bytes, int) override { return 0; }
   int16_t quick_links_lookup(const void *, int, int) override { return 0; }

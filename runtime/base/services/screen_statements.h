@@ -55,11 +55,11 @@ class ScreenStatements {
 
   virtual op_bytes custom_display_def(op_bytes operation, unsigned char *out, int kind,
                                       op_bytes *custom_out) = 0;
-  virtual void load_screen_custom() = 0;
+  virtual void load_screen_custom(void *program) = 0;
   virtual op_bytes find_custom_screen(const void *program, const char *screen_name) = 0;
   virtual op_bytes find_custom_window(op_bytes list) = 0;
   virtual void run_custom_action(op_bytes list, uint32_t flag, const char *screen_name) = 0;
-  virtual void free_screen_custom(const void *program) = 0;
+  virtual void free_screen_custom(void *program) = 0;
 
   // 0 when the current record passes (or is only to be highlighted),
   // -1 when it is to be hidden.
@@ -68,6 +68,18 @@ class ScreenStatements {
   virtual int16_t quick_links_lookup(const void *query, int a, int b) = 0;
   virtual void close_quick_links() = 0;
 };
+
+// The screen customisation as the screen runtime installs it: the plain
+// statements hand their customisation members to these hooks when set.
+// A customisation list travels as an opaque pointer.
+struct ScreenCustomHooks {
+  void (*load)(void *program) = nullptr;
+  void (*free)(void *program) = nullptr;
+  op_bytes (*find_screen)(const void *program, const char *screen_name) = nullptr;
+  op_bytes (*find_window)(op_bytes list) = nullptr;
+};
+const ScreenCustomHooks& screen_custom_hooks();
+ScreenCustomHooks set_screen_custom_hooks(const ScreenCustomHooks& hooks);
 
 // The current statement services; until the screen runtime installs its
 // own, a plain one runs nothing (blocks end at once, screens abandon).

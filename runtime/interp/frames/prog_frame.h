@@ -17,6 +17,7 @@ namespace kor {
 struct SharedTable;
 struct ProgFrame;
 struct ScreenFrame;
+struct custom_list;
 
 // The run-time entry of one database object of a loaded program.  The
 // data-access layer (runtime/data/objects/) owns it; the loader makes each
@@ -102,6 +103,8 @@ struct ProgFrame {
   int16_t locking_method = 0;
   int16_t path_index = 0;
   const void *mapped_at = nullptr;      // where the mapped view lay at load
+  custom_list *custom_lists = nullptr;  // the screen customisation, newest first
+  std::string custom_path;              // the customisation file read
   MemfileLists memfiles;                // its in-memory ISAM definitions and handles
 
   // Run-state part.

@@ -260,7 +260,7 @@ int load_program(const std::string& given, bool quiet, bool with_db_state) {
   f.stamp = f.table.head(ot::header::stamp);
   allocate_areas(f);
   if (!run_settings().language.empty() && load_nls() != 0) offer_nls();
-  screen_statements().load_screen_custom();
+  screen_statements().load_screen_custom(&f);
   if (!run_settings().stats_file.empty() && current_program() == run_frame())
     run_hooks().stats_start_line();
   screen().loader_hook();
@@ -270,6 +270,7 @@ int load_program(const std::string& given, bool quiet, bool with_db_state) {
 }
 
 void free_program_tables(ProgFrame& p) {
+  if (p.custom_lists || !p.custom_path.empty()) screen_statements().free_screen_custom(&p);
   MemfileLists *lists = set_memfile_lists(&p.memfiles);
   memfile_close_all(true);
   set_memfile_lists(lists);
