@@ -33,15 +33,18 @@ const char *kLoop =
     "END-WHILE\n"
     "END-PROCEDURE\n";
 
-// Have the run-time handlers been installed in the process?  (The fault
-// handler is the last one they install.)
+// Have the run-time handlers been installed in the process?  The fault
+// handler is the last one they install, but a sanitizer catches SIGSEGV
+// from the start, so the termination and interrupt handlers must be
+// there too.
 bool handlers_installed(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
+  const unsigned long long wanted = (1ULL << (SIGSEGV - 1)) | (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1));
   while (std::getline(in, line))
     if (line.rfind("SigCgt:", 0) == 0) {
       unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      return mask & (1ULL << (SIGSEGV - 1));
+      return (mask & wanted) == wanted;
     }
   return false;
 }
