@@ -430,6 +430,11 @@ TEST_F(ItemsTest, TheOverflowFileWaitsForAFreedDescriptor) {
 // Memory running out in the middle of an insert drops the file's trees
 // and cache and ends the program with the system's message.
 TEST_F(ItemsTest, RunningOutOfMemoryEndsTheProgram) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer reserves its shadow memory up front, so an address-space
+  // limit set from the process's size never comes into play.
+  GTEST_SKIP() << "the address-space limit can't be applied under the sanitizer";
+#endif
   // The child's overflow file goes to a directory of the test's own.
   TempDir dir;
   const char *saved = std::getenv("TMPDIR");
