@@ -3,49 +3,16 @@
 // sizes of files created from such definitions and from program objects.
 #include "runtime/data/table_files.h"
 
+#include "runtime/data/dictionary/dict_records.h"
+
 #include "tests/runtime/data/driver_fixture.h"
 
 namespace drv_test {
 namespace {
 
-constexpr uint16_t n2 = 0x2020, date2 = 0x2080, time4 = 0x2100;
+constexpr uint16_t n2 = 0x2020;
 
-// The dictionary's object, field, record and documentation files.
-field_definition object_fields[] = {
-    {"obj_name", 30, 'S', 1, 0, 0},     {"obj_id", n2, 'N', 1, 0, 0},
-    {"obj_old_id", n2, 'N', 1, 0, 0},   {"obj_doc", 40, 'S', 1, 0, 0},
-    {"obj_recsize", n2, 'N', 1, 0, 0},  {"obj_sec", n2, 'N', 1, 0, 0},
-    {"obj_file", 40, 'S', 1, 0, 0},     {"obj_group", 8, 'S', 1, 0, 0},
-    {"obj_version", 1, 'S', 1, 0, 0},   {"obj_type", 1, 'S', 1, 0, 0},
-    {"obj_sep", 1, 'S', 1, 0, 0},       {"obj_filler1", 1, 'S', 1, 0, 0},
-    {"obj_date", date2, 'D', 1, 0, 0},  {"obj_time", time4, 'T', 1, 0, 0},
-    {"obj_user", 8, 'S', 1, 0, 0},
-};
-key_definition object_keys[] = {
-    {{{"obj_name", 0}}, 0},
-    {{{"obj_id", 1}}, 0},
-};
-field_definition field_fields[] = {
-    {"fld_name", 30, 'S', 1, 0, 0},    {"fld_id", n2, 'N', 1, 0, 0},
-    {"fld_old_id", n2, 'N', 1, 0, 0},  {"fld_like_id", n2, 'N', 1, 0, 0},
-    {"fld_size", n2, 'N', 1, 0, 0},    {"fld_desc", n2, 'N', 1, 0, 0},
-    {"fld_type", 1, 'S', 1, 0, 0},     {"fld_filler1", 1, 'S', 1, 0, 0},
-    {"fld_sec", n2, 'N', 1, 0, 0},     {"fld_occurs", n2, 'N', 1, 0, 0},
-    {"fld_doc", 40, 'S', 1, 0, 0},     {"fld_col_name", 16, 'S', 1, 0, 0},
-    {"fld_flags", n2, 'N', 1, 0, 0},   {"fld_date", date2, 'D', 1, 0, 0},
-    {"fld_time", time4, 'T', 1, 0, 0}, {"fld_user", 8, 'S', 1, 0, 0},
-};
-key_definition field_keys[] = {
-    {{{"fld_name", 0}}, 0},
-    {{{"fld_id", 1}}, 0},
-    {{{"fld_like_id", 0}}, key_def_duplicates},
-};
-field_definition record_fields[] = {
-    {"obj_id", n2, 'N', 1, 0, 0}, {"fld_id", n2, 'N', 1, 0, 0}, {"rec_offset", n2, 'N', 1, 0, 0}};
-key_definition record_keys[] = {
-    {{{"obj_id", 0}, {"rec_offset", 0}}, 0},
-    {{{"fld_id", 0}, {"obj_id", 0}}, 0},
-};
+// A documentation-file layout, defined under other file letters.
 field_definition doc_fields[] = {{"doc_type", n2, 'N', 1, 0, 0},
                                  {"doc_id", n2, 'N', 1, 0, 0},
                                  {"doc_line_no", n2, 'N', 1, 0, 0},
@@ -211,27 +178,27 @@ TEST_F(TableFilesTest, RecOffsOfAFieldTheObjectLacksEndsTheProgram) {
 TEST_F(TableFilesTest, PageSizesOfDictionaryFiles) {
   const struct {
     const char *name;
-    std::unique_ptr<descriptor_segment> (*make)(file_definition&);
+    kor::dict_kind kind;
     int page;
   } cases[] = {
-      {"O", [](file_definition& d) { return define(d, object_fields, object_keys); }, 1536},
-      {"F", [](file_definition& d) { return define(d, field_fields, field_keys); }, 1536},
-      {"R", [](file_definition& d) { return define(d, record_fields, record_keys); }, 1024},
-      {"D", [](file_definition& d) { return define(d, doc_fields, doc_keys); }, 1024},
+      {"O", kor::dk_object, 1536},
+      {"F", kor::dk_field, 1536},
+      {"R", kor::dk_record, 1024},
+      {"D", kor::dk_documentation, 1024},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    file_definition def{c.name, 'I', '4', 0};
-    auto seg = c.make(def);
-    ASSERT_TRUE(seg);
+    const kor::dict_descriptor *d = kor::dict_descriptor_of(c.kind);
+    ASSERT_TRUE(d);
+    descriptor_segment& seg = *d->segment;
     std::string name = dir / (std::string("dict") + c.name + "4");
-    int h = file_call(op_open, open_create, 0, name.data(), 0, nullptr, 1, *seg);
+    int h = file_call(op_open, open_create, 0, name.data(), 0, nullptr, 1, seg);
     ASSERT_GE(h, 0) << io_error_text(-1);
-    file_call(op_close, 0, h, nullptr, 0, nullptr, 1, *seg);
+    file_call(op_close, 0, h, nullptr, 0, nullptr, 1, seg);
     EXPECT_EQ(page_size_of(name + ".btr"), c.page);
   }
-  EXPECT_EQ(object_fields[14].offset, 136);
-  EXPECT_EQ(field_fields[15].offset, 110);
+  EXPECT_EQ(kor::dict_field_at(kor::dk_object, "obj_user").offset, 136);
+  EXPECT_EQ(kor::dict_field_at(kor::dk_field, "fld_user").offset, 110);
 }
 
 TEST_F(TableFilesTest, PageSizesOfProgramObjects) {
