@@ -176,24 +176,11 @@ void set_window_flags(model_window *w, int mode, uint32_t flags) {
   if (!batch()) bridge().gui_window_flags(w, mode, flags, 0, 0, 0);
 }
 
-// The topic: the last directory level of the path, the file name without
-// its extension and the topic word, joined by '/'.
+// The topic (help_topic_of), at most 303 characters.
 void set_window_help_topic(model_window *w, const char *program_path, const char *topic) {
   w = window_or_default(w);
   if (!w || !w->help_topic.empty()) return;
-  std::string path = program_path ? program_path : "";
-  std::replace(path.begin(), path.end(), '\\', '/');
-  size_t last = path.rfind('/');
-  std::string base = last == std::string::npos ? path : path.substr(last + 1);
-  size_t dot = base.rfind('.');
-  if (dot != std::string::npos) base.erase(dot);
-  std::string dir;
-  if (last != std::string::npos && last > 0) {
-    size_t prev = path.rfind('/', last - 1);
-    size_t from = prev == std::string::npos ? 0 : prev + 1;
-    dir = path.substr(from, last - from);
-  }
-  w->help_topic = (dir.empty() ? "" : dir + "/") + base + "/" + (topic ? topic : "");
+  w->help_topic = help_topic_of(program_path, topic);
   if (w->help_topic.size() > 303) w->help_topic.resize(303);
 }
 

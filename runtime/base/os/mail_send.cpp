@@ -18,6 +18,7 @@
 
 #include "runtime/base/dates/clock.h"
 #include "runtime/base/install/install.h"
+#include "runtime/base/os/fd_write.h"
 #include "runtime/base/os/mail.h"
 #include "runtime/base/os/os_text.h"
 #include "runtime/base/os/process.h"
@@ -159,17 +160,6 @@ std::string sendmail_program() {
   return "";
 }
 
-bool write_all(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Runs sendmail with the message on its input: its exit status, or -1
 // when it cannot be run.
 int run_sendmail(const std::string& program, const std::string& recipient,
@@ -193,7 +183,7 @@ int run_sendmail(const std::string& program, const std::string& recipient,
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
-  bool written = write_all(pipe_fds[1], message);
+  bool written = write_all(pipe_fds[1], message.data(), message.size()) == 0;
   close(pipe_fds[1]);
   sigaction(SIGPIPE, &old, nullptr);
   int status = 0;
@@ -221,7 +211,7 @@ int queue_in_outbox(const std::string& message) {
   std::string tmp = box + "tmp/" + name;
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  bool ok = write_all(fd, message) && fsync(fd) == 0;
+  bool ok = write_all(fd, message.data(), message.size()) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (!ok || rename(tmp.c_str(), (box + "new/" + name).c_str()) != 0) {
     unlink(tmp.c_str());

@@ -3,6 +3,8 @@
 // is renamed over the store.
 #include "runtime/base/platform/key_store.h"
 
+#include "runtime/base/os/fd_write.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -197,23 +199,12 @@ key_store read_key_store() {
   return parse_key_store(text);
 }
 
-static bool write_all(int fd, const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Writes the text to a new file beside the store and renames it over.
 static bool replace_store(const std::string& text) {
   std::string tmp = key_store_file() + ".XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = write_all(fd, text) && fsync(fd) == 0;
+  bool ok = write_all(fd, text.data(), text.size()) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && rename(tmp.c_str(), key_store_file().c_str()) == 0) return true;
   unlink(tmp.c_str());

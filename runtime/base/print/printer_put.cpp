@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/os/fd_write.h"
 #include "runtime/base/print/print_internal.h"
 #include "runtime/base/print/printcap.h"
 #include "runtime/base/report/report_internal.h"

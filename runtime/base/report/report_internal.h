@@ -44,8 +44,6 @@ unsigned char map_control_byte(unsigned char c);
 // Opens a file for the report, releasing a descriptor once when the process
 // has run out of them.
 int open_report_file(const std::string& path, int flags);
-// Writes n bytes whatever it takes (EINTR, short writes); 0 or -1.
-int write_all(int fd, const void *data, size_t n);
 
 // The current data directory, else the working directory.
 std::string report_data_directory();

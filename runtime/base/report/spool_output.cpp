@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/base/os/fd_write.h"
 #include "runtime/base/report/print_link.h"
 #include "runtime/base/report/report_internal.h"
 #include "runtime/base/report/xml_report.h"
@@ -25,21 +26,6 @@ unsigned char map_control_byte(unsigned char c) {
     case '\f': return c;
     default: return c < 0x20 ? '+' : c;
   }
-}
-
-int write_all(int fd, const void *data, size_t n) {
-  const char *p = static_cast<const char *>(data);
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = EIO;
-      return -1;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return 0;
 }
 
 // Writes what the buffer holds.

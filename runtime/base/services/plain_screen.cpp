@@ -113,13 +113,8 @@ void PlainScreen::set_window_flags(screen_window *w, int option, uint32_t flags)
     w->flags |= flags;
 }
 
-// The help topic: the last two directory levels of the program path
-// (extension dropped, separators '/'), a '/' and the screen name.
-void PlainScreen::set_window_help_topic(screen_window *sw, const char *program_path,
-                                        const char *screen_name) {
-  cell_window *w = as_cells(sw);
-  if (!w || !w->help_topic.empty() || !program_path) return;
-  std::string path(program_path);
+std::string help_topic_of(const char *program_path, const char *topic) {
+  std::string path = program_path ? program_path : "";
   std::replace(path.begin(), path.end(), '\\', '/');
   size_t last = path.rfind('/');
   std::string base = last == std::string::npos ? path : path.substr(last + 1);
@@ -128,10 +123,17 @@ void PlainScreen::set_window_help_topic(screen_window *sw, const char *program_p
   std::string dir;
   if (last != std::string::npos && last > 0) {
     size_t prev = path.rfind('/', last - 1);
-    dir = path.substr(prev == std::string::npos ? 0 : prev + 1,
-                      last - (prev == std::string::npos ? 0 : prev + 1));
+    size_t from = prev == std::string::npos ? 0 : prev + 1;
+    dir = path.substr(from, last - from);
   }
-  w->help_topic = (dir.empty() ? "" : dir + "/") + base + "/" + (screen_name ? screen_name : "");
+  return (dir.empty() ? "" : dir + "/") + base + "/" + (topic ? topic : "");
+}
+
+void PlainScreen::set_window_help_topic(screen_window *sw, const char *program_path,
+                                        const char *screen_name) {
+  cell_window *w = as_cells(sw);
+  if (!w || !w->help_topic.empty() || !program_path) return;
+  w->help_topic = help_topic_of(program_path, screen_name);
 }
 
 cell_window *PlainScreen::window_or_default(screen_window *w) {

@@ -88,6 +88,11 @@ struct ScreenState {
 // Size of the buffer the formatting routines format into.
 inline constexpr int kFormatBufferSize = 512;
 
+// A window's help topic: the last directory level of the program path,
+// the file name without its extension and the topic word, joined by '/'
+// (separators '\\' read as '/').
+std::string help_topic_of(const char *program_path, const char *topic);
+
 class ScreenServices {
  public:
   virtual ~ScreenServices() = default;

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/base/os/fd_write.h"
 #include "runtime/data/recman/commit_hook.h"
 #include "runtime/data/recman/internal.h"
 
@@ -79,24 +80,13 @@ std::string directory_of(const std::string &path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int write_all(int fd, const std::string &bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? status_from_errno(errno) : recman_disk_full;
-    done += size_t(n);
-  }
-  return recman_ok;
-}
-
 int lock_log(int fd) { return set_lock(fd, F_WRLCK, 0, false); }
 
 // Writes and syncs the log into fd, then gives it its name: a link to the
 // unnamed file, or the rename of the temporary one.
 int fill_and_name(int fd, const std::string &path, const std::string &temp, const std::string &bytes) {
   if (lock_log(fd) != 0) return recman_lock_error;
-  if (int st = write_all(fd, bytes)) return st;
+  if (write_all(fd, bytes.data(), bytes.size()) != 0) return status_from_errno(errno);
   if (fsync(fd) != 0) return status_from_errno(errno);
   if (int st = at_step(step_log_synced)) return st;
   if (temp.empty()) {
