@@ -4,7 +4,9 @@
 #include "runtime/base/print/printer.h"
 #include "runtime/base/report/report.h"
 #include "runtime/data/objects/data_services.h"
+#include "runtime/interp/report/report_statements.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "runtime/interp/stats/run_stats.h"
 #include "runtime/interp/run/runtime_main.h"
 #include "runtime/screen/custom/program_hook.h"
 
@@ -13,6 +15,8 @@ int main(int argc, char **argv) {
   kor::set_report_direct_printing(true);
   kor::install_report_printing();
   kor::install_data_services();
+  kor::install_report_statements();
+  kor::install_run_statistics();
   kor::install_screen_custom([](const char *text) { kor::misc_error("%s", text); });
   return kor::runtime_main(argc, argv);
 }

@@ -53,15 +53,32 @@ void ExecServices::sel_restart_at_current(void *, int, int, int) { not_available
 uint32_t ExecServices::query_first_object(void *) { not_available("REFRESH", "query_first_object"); }
 void ExecServices::sel_close(void *) { not_available("SELECT", "sel_close"); }
 
-int ExecServices::report_start(uint32_t) { not_available("REPORT", "report_start"); }
-void ExecServices::report_page_break(uint32_t) { not_available("PAGE", "report_page_break"); }
-void ExecServices::report_skip(uint32_t) { not_available("SKIP", "report_skip"); }
-void ExecServices::report_need(uint32_t) { not_available("NEED", "report_need"); }
-void ExecServices::report_finish(uint32_t) { not_available("REPORT FINISHED", "report_finish"); }
-void ExecServices::print_item(uint32_t) { not_available("PRINT", "print_item"); }
-void ExecServices::report_section(uint32_t) { not_available("SECTION", "report_section"); }
-bool ExecServices::report_started(uint32_t) { not_available("SET", "report_started"); }
-void ExecServices::set_report_property(uint32_t, int, double) { not_available("SET", "set_report_property"); }
+namespace {
+ExecServices *reports = nullptr;  // the report statements' layer, once installed
+}  // namespace
+
+ExecServices *set_report_services(ExecServices *s) {
+  ExecServices *old = reports;
+  reports = s;
+  return old;
+}
+
+// The report members go to the report layer whatever layer is current.
+#define KOR_REPORT_CALL(call, what, routine) \
+  if (reports && reports != this) return reports->call; \
+  not_available(what, routine)
+int ExecServices::report_start(uint32_t op) { KOR_REPORT_CALL(report_start(op), "REPORT", "report_start"); }
+void ExecServices::report_page_break(uint32_t op) { KOR_REPORT_CALL(report_page_break(op), "PAGE", "report_page_break"); }
+void ExecServices::report_skip(uint32_t op) { KOR_REPORT_CALL(report_skip(op), "SKIP", "report_skip"); }
+void ExecServices::report_need(uint32_t op) { KOR_REPORT_CALL(report_need(op), "NEED", "report_need"); }
+void ExecServices::report_finish(uint32_t report) { KOR_REPORT_CALL(report_finish(report), "REPORT FINISHED", "report_finish"); }
+void ExecServices::print_item(uint32_t op) { KOR_REPORT_CALL(print_item(op), "PRINT", "print_item"); }
+void ExecServices::report_section(uint32_t op) { KOR_REPORT_CALL(report_section(op), "SECTION", "report_section"); }
+bool ExecServices::report_started(uint32_t report) { KOR_REPORT_CALL(report_started(report), "SET", "report_started"); }
+void ExecServices::set_report_property(uint32_t report, int code, double value) {
+  KOR_REPORT_CALL(set_report_property(report, code, value), "SET", "set_report_property");
+}
+#undef KOR_REPORT_CALL
 
 int ExecServices::call_program(uint32_t, uint32_t) { not_available("CALL", "call_program"); }
 int ExecServices::run_child(int kind, uint32_t, uint32_t) {

@@ -92,6 +92,11 @@ ExecServices& exec_services();
 // Installs s (nullptr: back to the default); returns the one it replaces.
 ExecServices *set_exec_services(ExecServices *s);
 
+// The report statements' layer: every ExecServices sends its report
+// members there once it is installed (nullptr: none); returns the one it
+// replaces.
+ExecServices *set_report_services(ExecServices *s);
+
 // Ends the run: "Internal error - can't run <what> yet (<routine>)".
 [[noreturn]] void not_available(const char *what, const char *routine);
 

@@ -231,7 +231,7 @@ int do_procedure(uint32_t proc, uint32_t flags, uint32_t modes, uint32_t review,
   if (p.get(pr::local_size) != 0) load_params(proc, frame, args, caller);
   uint32_t unit = p.get(pr::unit_number);
   if (unit >= prog.screen_stats.size()) optab_error_abort();
-  ++prog.screen_stats[unit][0];
+  ++prog.screen_stats[unit].entries;
   frame.program = &prog;
   FramePush push(frame);
   std::string name = prog.table.name(p.get(pr::name));

@@ -73,8 +73,18 @@ struct LibraryRef {
   ProgFrame *library = nullptr; // once loaded
 };
 
-// Seven counters per screen: entries, then record operations made by it.
-using ScreenStats = std::array<uint32_t, 7>;
+// Seven counters per screen, menu or procedure: its entries, then the
+// record operations made by it.  The run statistics and the debugger
+// read them by these names.
+struct ScreenStats {
+  uint32_t entries = 0;
+  uint32_t gets = 0;
+  uint32_t reads = 0;
+  uint32_t positions = 0;
+  uint32_t inserts = 0;
+  uint32_t updates = 0;
+  uint32_t deletes = 0;
+};
 
 struct ProgFrame {
   // Per-program part.
@@ -116,6 +126,7 @@ struct ProgFrame {
   std::vector<std::string> params;      // element 0 the program name
   std::vector<std::string> returned;
   std::vector<std::string> environment; // NAME=value as the run found it at its start
+  int64_t stats_start = -1;             // run statistics: the run's start (local seconds), -1 none
   ScreenFrame *screen_top = nullptr;    // top of this run's screen-frame stack
   std::string title;                    // -d data-area name
   std::string module_code;

@@ -153,8 +153,8 @@ TEST_F(Procedure, FirstUnitGetsTheDefaultWindowAndACalledOneReusesIt) {
   EXPECT_EQ(probe.seen[1].height, 23);
   EXPECT_TRUE(probe.seen[1].frame_flags & kor::SF_EXTRA_ROW);  // inherited
   EXPECT_EQ(probe.seen[2].depth, 1u);
-  EXPECT_EQ(frame.screen_stats[b.get(main, pr::unit_number)][0], 1u);
-  EXPECT_EQ(frame.screen_stats[b.get(sub, pr::unit_number)][0], 1u);
+  EXPECT_EQ(frame.screen_stats[b.get(main, pr::unit_number)].entries, 1u);
+  EXPECT_EQ(frame.screen_stats[b.get(sub, pr::unit_number)].entries, 1u);
   EXPECT_EQ(kor::screen_top(), nullptr);
 }
 
