@@ -437,7 +437,8 @@ void estimate_sizes() {
 void begin(SelQuery& q, bool listing) {
   ws.q = &q;
   ws.objects = 0;
-  for (FromNode *n = q.from; n; n = n->next) ws.nodes[ws.objects++] = n;
+  for (FromNode *n = q.from; n && ws.objects < max_from; n = n->next, ws.objects++)
+    ws.nodes[n->seq] = n;  // written order, whatever order the list is in
   ws.order_length = 0;
   for (OrderItem *o = q.order; o; o = o->next) ws.order_length++;
   ws.outer_refs = q.flags & qf_outer_refs;
@@ -459,6 +460,7 @@ void begin(SelQuery& q, bool listing) {
 long plan_positions_scored() { return last_scored; }
 
 PlanScore plan_score_order(SelQuery& q, FromNode *const *perm) {
+  if (q.objects < 1 || q.objects > max_from) return {};
   begin(q, false);
   for (int i = 0; i < ws.objects; i++) {
     place(i, perm[i]);

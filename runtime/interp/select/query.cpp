@@ -109,7 +109,7 @@ void build_from(SelQuery& q, const ot::Rec& sel) {
                    if (f->flags & (ff_calculated | ff_host_field)) continue;
                    if (entry_rec(f->select_entry).get(ot::query_field::from) != n.from_entry) continue;
                    f->owner = &n;
-                   f->record_offset = int16_t(rec_offs(n.object, f->field));
+                   f->record_offset = int16_t(record_offset(n.object, f->field));
                    f->next_in_object = n.object_fields;
                    n.object_fields = f;
                  }
@@ -165,15 +165,7 @@ SelQuery *open_query(uint32_t select, const SortItem *sort_items, bool quiet) {
   if (head) head->newer = q;
   head = made.release();
 
-  sel_build_nodes(*q, sort_items);
-  if (!(q->flags & qf_union)) {
-    sel_plan(*q);
-    if ((q->flags & qf_distinct) && !(q->flags & qf_distinct_by_key)) q->flags |= qf_sort_required;
-  } else if (q->order || (q->flags & qf_distinct)) {
-    q->flags |= qf_sort_required;
-  }
-  if (sel_info_active() && (q->flags & qf_sort_required)) sel_info_line("Sort required");
-  sel_layout_row(*q);
+  sel_prepare(*q, sort_items);
   if (!(q->flags & qf_union) && sel_open_objects(*q, quiet) < 0) {
     sel_close(q);
     return nullptr;
@@ -189,6 +181,12 @@ SelQuery *open_query(uint32_t select, const SortItem *sort_items, bool quiet) {
 }  // namespace
 
 const ot::Table& table() { return current_program()->table; }
+
+int record_offset(uint32_t object, uint32_t field) {
+  ProgFrame *p = current_program();
+  TableBaseScope scope(TableBase{p->table.ops(), p->table.ops_length(), p->data.data(), p->data.size()});
+  return rec_offs(object, field);
+}
 
 ot::Rec entry_rec(uint32_t entry) { return table().rec(entry, ot::query_field::size); }
 
@@ -209,7 +207,7 @@ FieldNode *new_field_node(SelQuery& q, FromNode *owner, uint32_t field) {
   n.field = field;
   n.join_ring = &n;
   n.owner = owner;
-  n.record_offset = int16_t(rec_offs(owner->object, field));
+  n.record_offset = int16_t(record_offset(owner->object, field));
   n.next_in_object = owner->object_fields;
   owner->object_fields = &n;
   FieldNode **tail = &q.fields;
@@ -241,6 +239,18 @@ void sel_build_nodes(SelQuery& q, const SortItem *sort_items) {
   if (sort_items) sel_set_sort_items(q, sort_items);
   else if (sel.get(ot::select_rec::order) == sel.get(ot::select_rec::group)) q.order = q.group;
   else q.order = item_list(q, sel.get(ot::select_rec::order));
+}
+
+void sel_prepare(SelQuery& q, const SortItem *sort_items) {
+  sel_build_nodes(q, sort_items);
+  if (!(q.flags & qf_union)) {
+    sel_plan(q);
+    if ((q.flags & qf_distinct) && !(q.flags & qf_distinct_by_key)) q.flags |= qf_sort_required;
+  } else if (q.order || (q.flags & qf_distinct)) {
+    q.flags |= qf_sort_required;
+  }
+  if (sel_info_active() && (q.flags & qf_sort_required)) sel_info_line("Sort required");
+  sel_layout_row(q);
 }
 
 void sel_set_sort_items(SelQuery& q, const SortItem *items) {

@@ -154,7 +154,10 @@ void sel_suspend_all();
 // The object_desc of a FOR_UPDATE query's object, else 0.
 uint32_t query_first_object(const SelQuery *q);
 
-// Parts of sel_open, for its callers and tests.
+// Parts of sel_open, for its callers and tests: sel_prepare makes the
+// nodes, plans the query (a UNION needs a sort file for an order or
+// DISTINCT) and lays out its row.
+void sel_prepare(SelQuery& q, const SortItem *sort_items);
 void sel_build_nodes(SelQuery& q, const SortItem *sort_items);
 void sel_set_sort_items(SelQuery& q, const SortItem *sort_items);
 void sel_layout_row(SelQuery& q);

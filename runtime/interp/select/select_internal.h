@@ -15,6 +15,9 @@ optab::Rec entry_rec(uint32_t entry);
 FieldNode *node_of_entry(const SelQuery& q, uint32_t entry);
 // Element size times occurrences.
 int field_bytes(uint32_t field);
+// The field's offset in the object's record (a field it does not hold
+// ends the run as an internal error).
+int record_offset(uint32_t object, uint32_t field);
 // A field node for a field of the owner's object that the select list
 // does not name (key segments, grid columns), appended to the field list.
 FieldNode *new_field_node(SelQuery& q, FromNode *owner, uint32_t field);
