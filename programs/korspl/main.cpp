@@ -3,18 +3,18 @@
 #include "gui/headless/headless.h"
 #include "runtime/base/print/printer.h"
 #include "runtime/base/report/report.h"
-#include "runtime/data/objects/data_services.h"
 #include "runtime/interp/report/report_statements.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/stats/run_stats.h"
 #include "runtime/interp/run/runtime_main.h"
+#include "runtime/interp/select/select_services.h"
 #include "runtime/screen/custom/program_hook.h"
 
 int main(int argc, char **argv) {
   kor::headless::install();
   kor::set_report_direct_printing(true);
   kor::install_report_printing();
-  kor::install_data_services();
+  kor::install_select_services();  // installs the data services beneath it
   kor::install_report_statements();
   kor::install_run_statistics();
   kor::install_screen_custom([](const char *text) { kor::misc_error("%s", text); });

@@ -496,6 +496,10 @@ inline constexpr Field field_count{35, 2};
 inline constexpr Field aggregate_count{37, 2};
 inline constexpr Field from_count{39, 2};
 inline constexpr Field next_query{41, 3};
+inline constexpr uint16_t distinct = 0x0001, select_star = 0x0002, outer_refs = 0x0004,
+                          grouped = 0x0010, screen_query = 0x0040, for_update = 0x0080,
+                          union_head = 0x0100;
+inline constexpr int max_from = 20;          // objects one query may read
 }  // namespace select_rec
 namespace from_entry {
 inline constexpr size_t size = 19;
@@ -507,6 +511,7 @@ inline constexpr Field index{11, 1};
 inline constexpr Field group{12, 2};
 inline constexpr Field enclosing_group{14, 2};
 inline constexpr Field fetch{16, 3};
+inline constexpr uint16_t whole_record = 0x0001, enclosing_object = 0x0002;
 }  // namespace from_entry
 namespace query_field {
 inline constexpr size_t size = 25;
@@ -519,7 +524,33 @@ inline constexpr Field host_object{14, 3};
 inline constexpr Field join_ring{17, 3};
 inline constexpr Field ranges{20, 3};
 inline constexpr Field flags{23, 2};
+inline constexpr uint16_t output = 0x0001, calculated = 0x0002, aggregate_valued = 0x0004,
+                          outer_ref = 0x0010, descending = 0x0020, equal_partner = 0x0080,
+                          equality = 0x0200, host_field = 0x0400, ordered = 0x1000;
 }  // namespace query_field
+// The key ranges of a query field, as the key and range optimiser writes
+// them: a chain of alternatives (OR), each a chain of bounds (AND).
+namespace range_alt {
+inline constexpr size_t size = 6;
+inline constexpr Field next{0, 3};
+inline constexpr Field bounds{3, 3};
+}  // namespace range_alt
+namespace bound {
+inline constexpr size_t size = 8;
+inline constexpr Field next{0, 3};
+inline constexpr Field value{3, 3};          // a literal operation, or an operation 76
+inline constexpr Field code{6, 2};
+inline constexpr uint16_t EQ = 0x1000, GT = 0x2000, GE = 0x3000, LT = 0x4000, LE = 0x5000,
+                          LIKE = 0x0004;
+}  // namespace bound
+namespace op_query_field {           // opcode 76
+inline constexpr Field type{7, 2};
+inline constexpr Field entry{9, 3};
+inline constexpr Field subscript{12, 3};
+}  // namespace op_query_field
+namespace op_aggregate {             // opcode 24
+inline constexpr Field entry{4, 3};
+}  // namespace op_aggregate
 namespace aggregate {
 inline constexpr size_t size = 19;
 inline constexpr Field verb{0, 4};
@@ -529,6 +560,8 @@ inline constexpr Field section_prev{9, 3};
 inline constexpr Field type{12, 2};
 inline constexpr Field argument{14, 3};
 inline constexpr Field distinct{17, 2};
+inline constexpr uint32_t whole_query = 0x800000;  // section_prev of an aggregate outside sections
+inline constexpr uint16_t AVG = 0x015E, COUNT = 0x0334, MAX = 0x0A46, MIN = 0x0A82, SUM = 0x1090;
 }  // namespace aggregate
 namespace select_section {           // BEFORE / AFTER lists of opcode 75
 inline constexpr size_t size = 12;

@@ -246,6 +246,122 @@ uint32_t OptabBuilder::add_key_field(uint32_t key, uint32_t field, bool descendi
   return rec;
 }
 
+uint32_t OptabBuilder::add_select(uint16_t flags) {
+  uint32_t rec = op_alloc(ot::select_rec::size);
+  set(rec, ot::select_rec::flags, flags);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_from(uint32_t select, uint32_t object, uint16_t flags, int index,
+                                int group, int enclosing_group) {
+  uint32_t rec = op_alloc(ot::from_entry::size);
+  uint32_t position = get(select, ot::select_rec::from_count);
+  set(select, ot::select_rec::from_count, position + 1);
+  set(rec, ot::from_entry::position, position);
+  set(rec, ot::from_entry::object, object);
+  set(rec, ot::from_entry::flags, flags);
+  set(rec, ot::from_entry::index, uint32_t(index));
+  set(rec, ot::from_entry::group, uint32_t(group));
+  set(rec, ot::from_entry::enclosing_group, uint32_t(enclosing_group));
+  append(select, ot::select_rec::from, rec, ot::from_entry::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_fetch(uint32_t from, uint32_t field, bool output) {
+  uint32_t rec = add_list_entry(from, ot::from_entry::fetch, ot::field_list::size, field);
+  set(rec, ot::field_list::flags, output ? 2 : 0);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_select_field(uint32_t select, uint32_t field, uint32_t from,
+                                        uint16_t flags) {
+  uint32_t rec = op_alloc(ot::query_field::size);
+  uint32_t number = get(select, ot::select_rec::field_count);
+  set(select, ot::select_rec::field_count, number + 1);
+  set(rec, ot::query_field::number, number);
+  set(rec, ot::query_field::field, field);
+  set(rec, ot::query_field::from, from);
+  set(rec, ot::query_field::join_ring, rec);
+  set(rec, ot::query_field::flags, flags | 0x0100);
+  append(select, ot::select_rec::fields, rec, ot::query_field::next);
+  return rec;
+}
+
+void OptabBuilder::join_fields(uint32_t a, uint32_t b) {
+  uint32_t after_a = get(a, ot::query_field::join_ring);
+  set(a, ot::query_field::join_ring, get(b, ot::query_field::join_ring));
+  set(b, ot::query_field::join_ring, after_a);
+}
+
+uint32_t OptabBuilder::add_range(uint32_t entry) {
+  uint32_t rec = op_alloc(ot::range_alt::size);
+  append(entry, ot::query_field::ranges, rec, ot::range_alt::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_bound(uint32_t range, uint32_t value_op, uint16_t code) {
+  uint32_t rec = op_alloc(ot::bound::size);
+  set(rec, ot::bound::value, value_op);
+  set(rec, ot::bound::code, code);
+  append(range, ot::range_alt::bounds, rec, ot::bound::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_order(uint32_t select, uint32_t entry) {
+  return add_list_entry(select, ot::select_rec::order, ot::expr_list::size, entry);
+}
+
+uint32_t OptabBuilder::add_group(uint32_t select, uint32_t entry) {
+  return add_list_entry(select, ot::select_rec::group, ot::expr_list::size, entry);
+}
+
+uint32_t OptabBuilder::add_aggregate(uint32_t select, uint16_t function, uint16_t type,
+                                     uint32_t argument, bool whole_query) {
+  uint32_t rec = op_alloc(ot::aggregate::size);
+  uint32_t number = get(select, ot::select_rec::aggregate_count);
+  set(select, ot::select_rec::aggregate_count, number + 1);
+  set(rec, ot::aggregate::verb, function);
+  set(rec, ot::aggregate::number, number);
+  set(rec, ot::aggregate::type, type);
+  set(rec, ot::aggregate::argument, argument);
+  if (whole_query) set(rec, ot::aggregate::section_prev, ot::aggregate::whole_query);
+  prepend(select, ot::select_rec::aggregates, rec, ot::aggregate::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_select_section(uint32_t select_op, bool after, uint32_t block) {
+  uint32_t rec = op_alloc(ot::select_section::size);
+  set(rec, ot::select_section::block, block);
+  append(select_op, after ? ot::op_select::after : ot::op_select::before, rec,
+         ot::select_section::next);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_break_field(uint32_t section, uint32_t entry) {
+  return add_list_entry(section, ot::select_section::breaks, ot::expr_list::size, entry);
+}
+
+uint32_t OptabBuilder::add_select_op(Chain& chain, uint32_t select, uint32_t detail) {
+  uint32_t rec = add_op(chain, ot::op::SELECT);
+  set(rec, ot::op_select::select, select);
+  set(rec, ot::op_select::detail, detail);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_query_field_op(Chain& chain, uint32_t entry, uint32_t subscript) {
+  uint32_t rec = add_op(chain, ot::op::QUERY_FIELD);
+  set(rec, ot::op_query_field::type, get(get(entry, ot::query_field::field), ot::field::type));
+  set(rec, ot::op_query_field::entry, entry);
+  set(rec, ot::op_query_field::subscript, subscript);
+  return rec;
+}
+
+uint32_t OptabBuilder::add_aggregate_op(Chain& chain, uint32_t aggregate) {
+  uint32_t rec = add_op(chain, ot::op::AGGREGATE);
+  set(rec, ot::op_aggregate::entry, aggregate);
+  return rec;
+}
+
 uint32_t OptabBuilder::add_open_desc(uint32_t object, uint32_t file_name_expr, uint16_t mode) {
   uint32_t rec = op_alloc(ot::open_desc::size);
   set(rec, ot::open_desc::object, object);

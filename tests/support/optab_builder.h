@@ -79,6 +79,28 @@ class OptabBuilder {
   // the open mode.
   uint32_t add_open_desc(uint32_t object, uint32_t file_name_expr, uint16_t mode);
 
+  // SELECT queries.  A select record with its flags; FROM entries
+  // appended in FROM order (position from 0, group 1 in the top-level
+  // list), with fetch entries; query field entries appended and numbered,
+  // each alone in its join ring until joined; range alternatives (OR) and
+  // bounds (AND) on an entry; GROUP and ORDER entries; aggregates put in
+  // front and numbered; BEFORE and AFTER sections of operation 75.
+  uint32_t add_select(uint16_t flags = 0);
+  uint32_t add_from(uint32_t select, uint32_t object, uint16_t flags = 0, int index = 0,
+                    int group = 1, int enclosing_group = 0);
+  uint32_t add_fetch(uint32_t from, uint32_t field, bool output);
+  uint32_t add_select_field(uint32_t select, uint32_t field, uint32_t from, uint16_t flags);
+  // Joins the rings of two query field entries into one.
+  void join_fields(uint32_t a, uint32_t b);
+  uint32_t add_range(uint32_t entry);
+  uint32_t add_bound(uint32_t range, uint32_t value_op, uint16_t code);
+  uint32_t add_order(uint32_t select, uint32_t entry);
+  uint32_t add_group(uint32_t select, uint32_t entry);
+  uint32_t add_aggregate(uint32_t select, uint16_t function, uint16_t type, uint32_t argument,
+                         bool whole_query);
+  uint32_t add_select_section(uint32_t select_op, bool after, uint32_t block);
+  uint32_t add_break_field(uint32_t section, uint32_t entry);
+
   // Reports: put in front, numbered by the count before them.
   uint32_t add_report(std::string_view name);
 
@@ -111,6 +133,10 @@ class OptabBuilder {
   // An entry of a list (next at bytes 0-2) of n bytes holding item at
   // bytes 3-5, appended to the list whose head is at holder's field list.
   uint32_t add_list_entry(uint32_t holder, Field list, size_t n, uint32_t item);
+  // Operations 75 (SELECT), 76 (a query field) and 24 (an aggregate's value).
+  uint32_t add_select_op(Chain& chain, uint32_t select, uint32_t detail = 0);
+  uint32_t add_query_field_op(Chain& chain, uint32_t entry, uint32_t subscript = 0);
+  uint32_t add_aggregate_op(Chain& chain, uint32_t aggregate);
 
   // The finished file: block 1 (header, records, the identification
   // texts, the text-item table) and block 2, each padded to 8.

@@ -133,7 +133,9 @@ int stat_object(uint32_t object, void *buffer, int key_number) {
   ObjectInfo& info = object_info(object);
   if (info.handle < 0 && open_object_quiet(object, 0, int(info.obj_flags & 0xF), 0, true) < 0)
     return -1;
-  return object_call(object, op_stat, file_call_flags(object), info.handle, buffer, 0, key_number, 0);
+  // A fixed-record file counts its records by the record length.
+  int length = int(current_program()->table.rec(object, optab::object::size).get(optab::object::record_size));
+  return object_call(object, op_stat, file_call_flags(object), info.handle, buffer, length, key_number, 0);
 }
 
 }  // namespace kor

@@ -48,7 +48,7 @@ void ExecServices::copy_fields(uint32_t, uint32_t) { not_available("SET", "copy_
 int32_t ExecServices::select_statement(uint32_t, uint32_t, uint32_t, uint32_t) { not_available("SELECT", "select_statement"); }
 void ExecServices::push_sel_field(uint32_t, uint32_t) { not_available("SELECT", "push_sel_field"); }
 void ExecServices::push_aggr(uint32_t) { not_available("SELECT", "push_aggr"); }
-void ExecServices::sel_restart(void *, int, int, int) { not_available("RE_SELECT", "sel_restart"); }
+int ExecServices::sel_restart(void *, int, int, int) { not_available("RE_SELECT", "sel_restart"); }
 void ExecServices::sel_restart_at_current(void *, int, int, int) { not_available("REFRESH", "sel_restart_at_current"); }
 uint32_t ExecServices::query_first_object(void *) { not_available("REFRESH", "query_first_object"); }
 void ExecServices::sel_close(void *) { not_available("SELECT", "sel_close"); }

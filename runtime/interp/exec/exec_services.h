@@ -58,7 +58,10 @@ class ExecServices {
                                    uint32_t after);
   virtual void push_sel_field(uint32_t entry, uint32_t subscript);
   virtual void push_aggr(uint32_t entry);
-  virtual void sel_restart(void *query, int rebuild, int reverse, int quiet);
+  // The query objects (runtime/interp/select/): a query is a SelQuery.
+  // sel_restart answers 0, or -1 when the sort file could not be built in
+  // quiet mode; sel_close takes none too.
+  virtual int sel_restart(void *query, int rebuild, int reverse, int quiet);
   virtual void sel_restart_at_current(void *query, int a, int b, int c);
   virtual uint32_t query_first_object(void *query);  // 0 unless a FOR_UPDATE query
   virtual void sel_close(void *query);

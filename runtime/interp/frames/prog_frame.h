@@ -18,6 +18,7 @@ struct SharedTable;
 struct ProgFrame;
 struct ScreenFrame;
 struct custom_list;
+struct SelQuery;
 
 // The run-time entry of one database object of a loaded program.  The
 // data-access layer (runtime/data/objects/) owns it; the loader makes each
@@ -116,6 +117,7 @@ struct ProgFrame {
   custom_list *custom_lists = nullptr;  // the screen customisation, newest first
   std::string custom_path;              // the customisation file read
   MemfileLists memfiles;                // its in-memory ISAM definitions and handles
+  SelQuery *queries = nullptr;          // its open queries, newest first
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program

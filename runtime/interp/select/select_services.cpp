@@ -1,0 +1,27 @@
+// The query objects' operations for the executor, and their installation.
+#include "runtime/interp/select/select_services.h"
+
+#include "runtime/interp/run/exit_hooks.h"
+#include "runtime/interp/select/select.h"
+
+namespace kor {
+
+int SelectServices::sel_restart(void *query, int rebuild, int reverse, int quiet) {
+  return kor::sel_restart(static_cast<SelQuery *>(query), rebuild != 0, reverse != 0, quiet != 0);
+}
+
+uint32_t SelectServices::query_first_object(void *query) {
+  return kor::query_first_object(static_cast<SelQuery *>(query));
+}
+
+void SelectServices::sel_close(void *query) { kor::sel_close(static_cast<SelQuery *>(query)); }
+
+SelectServices& install_select_services() {
+  install_data_services();
+  static SelectServices services;
+  set_exec_services(&services);
+  add_cleanup_hook(cleanup_program_queries, sel_close_all);
+  return services;
+}
+
+}  // namespace kor

@@ -1,0 +1,19 @@
+// The executor's SELECT operations supplied by the query objects, on top
+// of the object layer's statements.  install_select_services makes them
+// current and closes a program's queries when the program goes.
+#pragma once
+#include "runtime/data/objects/data_services.h"
+
+namespace kor {
+
+class SelectServices : public DataServices {
+ public:
+  int sel_restart(void *query, int rebuild, int reverse, int quiet) override;
+  uint32_t query_first_object(void *query) override;
+  void sel_close(void *query) override;
+};
+
+// Installs the object layer and the one SelectServices instance; returns it.
+SelectServices& install_select_services();
+
+}  // namespace kor
