@@ -1,6 +1,6 @@
 // PRINT at run time.  A table built as the compiler lays it out:
 //
-//   REPORT NAME rep FILE 'print.txt' NO-MESSAGE
+//   REPORT NAME rep DEPTH 0 FILE 'print.txt' NO-MESSAGE
 //   WHILE i < n
 //     PRINT 'item0001', 'item0002', ... 'item0008' ON rep
 //     i = i + 1
@@ -64,6 +64,7 @@ Program write_table(const std::string& path, const std::string& out, long n) {
   b.add_alpha_literal(dest, out);
   b.set(rep, ot::report::destination, dest.first);
   b.set(rep, ot::report::flags, ot::report::file);
+  b.set(rep, ot::report::depth, ot::report::unlimited);
   Chain main, zero, cond, body, step;
   uint32_t start = b.add_op(main, rc::REPORT);
   b.set(start, rc::op_report::record, rep);
