@@ -132,8 +132,8 @@ void set_current_db_handle(db_handle *h) { current_raw = h; }
 bool database_handle_open() { return current_raw && !current_raw->temporary; }
 
 void shutdown_file_services() {
-  btrieve_driver(op_close_all, 0, -1, nullptr, 0, nullptr, 0, nullptr, 0);
-  btrieve_driver(op_reset, 0, -1, nullptr, 0, nullptr, 0, nullptr, 0);
+  btrieve_driver(op_close_all, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+  btrieve_driver(op_reset, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0);
   server_request('I', op_reset, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0);
   for (int s = 0; s < max_servers; s++)
     if (connected(s)) disconnect(s);

@@ -173,6 +173,11 @@ inline int read_request(int fd) {
   return r.type;
 }
 
+// Answers every further request with 0 until the client disconnects.
+inline void answer_rest(int fd) {
+  for (int t; (t = read_request(fd)) >= 0 && t != op_reset;) answer(fd, 0);
+}
+
 inline int pauses = 0;
 inline void counted_pause(int seconds) {
   pauses++;
