@@ -4,6 +4,9 @@
 // plain files by their letters) and answered as the client expects.
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -428,10 +431,10 @@ bool send_reply(Connection& c, const Reply& r) {
     h.length = int16_t(-int(coded.size()));
     body = &coded;
   }
-  unsigned char head[w::reply_header];
-  w::pack(h, head);
-  return w::send_all(c.fd, head, sizeof head) &&
-         (body->empty() || w::send_all(c.fd, body->data(), body->size()));
+  std::vector<unsigned char> out(w::reply_header);
+  w::pack(h, out.data());
+  out.insert(out.end(), body->begin(), body->end());
+  return w::send_all(c.fd, out.data(), out.size());
 }
 
 bool read_text(int fd, size_t max, std::string& out) {
@@ -483,6 +486,8 @@ std::string logged_text(const w::request_head& h, const unsigned char *p, size_t
 
 void serve_connection(int fd, const Settings& s) {
   Connection c{fd, s, -1, "/", {}};
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (!s.log.empty()) c.log = open(s.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   int refused = check_handshake(c);
   if (refused != 0) {
