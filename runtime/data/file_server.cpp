@@ -17,4 +17,9 @@ int server_request(char, int op, uint32_t, int, void *, int, const key_desc *, i
 
 bool resolve_server_path(std::string&, uint32_t&) { return false; }
 
+int begin_all_servers() { return 0; }
+int commit_all_servers() { return 0; }
+int abort_all_servers() { return 0; }
+bool database_transaction_active() { return false; }
+
 }  // namespace kor

@@ -30,4 +30,12 @@ int server_request(char letter, int op, uint32_t flags, int handle, void *buffer
 // file server is connected.
 bool resolve_server_path(std::string& path, uint32_t& flags);
 
+// The transactions on the additional file servers, begun, committed and
+// aborted with the record manager's: 0, or the first server's failure.
+int begin_all_servers();
+int commit_all_servers();
+int abort_all_servers();
+// Whether the current database handle has a transaction in progress.
+bool database_transaction_active();
+
 }  // namespace kor
