@@ -222,21 +222,7 @@ class Lookup : public Ops {
  protected:
   // LOOKUP on index 2 (A, B) with the given key values; ON ERROR sets r.
   uint32_t lookup_op(Chain& main, std::vector<std::string> values, int count, uint16_t mode) {
-    uint32_t acc = b.op_alloc(ot::access_desc::size);
-    b.set(acc, ot::access_desc::object, cust);
-    b.set(acc, ot::access_desc::index, 2);
-    b.set(acc, ot::access_desc::key_count, uint32_t(count));
-    b.set(acc, ot::access_desc::mode, ot::access_desc::LOOKUP | mode);
-    uint32_t last = 0;
-    for (const std::string& v : values) {
-      uint32_t e = b.op_alloc(ot::expr_list::size);
-      Chain c;
-      b.add_alpha_literal(c, v);
-      b.set(e, ot::expr_list::item, c.first);
-      if (last) b.set(last, ot::expr_list::next, e);
-      else b.set(acc, ot::access_desc::key_values, e);
-      last = e;
-    }
+    uint32_t acc = access_desc(cust, 2, count, ot::access_desc::LOOKUP | mode, values);
     uint32_t op = b.add_op(main, rc::GET);
     b.set(op, rc::op_first, acc);
     on_error(main, op);
