@@ -289,3 +289,32 @@ TEST_F(Lookup, ALookupHandleThatCannotOpenEndsTheRun) {
 
 }  // namespace
 }  // namespace records_test
+
+namespace records_test {
+namespace {
+
+// file_name and file_version of an object (built-ins 28 and 30).
+std::string object_builtin(int code, uint32_t object) {
+  kor::stack_clear();
+  kor::push_number(double(object));
+  kor::exec_services().call_builtin(code, 1);
+  const kor::stack_item& e = kor::stack_top_item();
+  std::string out(reinterpret_cast<const char *>(e.text), e.type & kor::TW_ALPHA_LEN);
+  kor::stack_clear();
+  return out;
+}
+
+TEST_F(Ops, FileNameAndVersionFollowTheObjectsOverride) {
+  b.set(cust, ot::object::version_char, '3');
+  load_objects();
+  EXPECT_EQ(object_builtin(28, cust), dir + "/cust");
+  EXPECT_EQ(object_builtin(30, cust), "3");
+  kor::ObjectInfo& info = kor::object_info(cust);
+  info.name_override = dir + "/other";
+  info.obj_flags |= kor::of_no_version;
+  EXPECT_EQ(object_builtin(28, cust), dir + "/other");
+  EXPECT_EQ(object_builtin(30, cust), " ");
+}
+
+}  // namespace
+}  // namespace records_test
