@@ -222,21 +222,7 @@ class Lookup : public Ops {
  protected:
   // LOOKUP on index 2 (A, B) with the given key values; ON ERROR sets r.
   uint32_t lookup_op(Chain& main, std::vector<std::string> values, int count, uint16_t mode) {
-    uint32_t acc = b.op_alloc(ot::access_desc::size);
-    b.set(acc, ot::access_desc::object, cust);
-    b.set(acc, ot::access_desc::index, 2);
-    b.set(acc, ot::access_desc::key_count, uint32_t(count));
-    b.set(acc, ot::access_desc::mode, ot::access_desc::LOOKUP | mode);
-    uint32_t last = 0;
-    for (const std::string& v : values) {
-      uint32_t e = b.op_alloc(ot::expr_list::size);
-      Chain c;
-      b.add_alpha_literal(c, v);
-      b.set(e, ot::expr_list::item, c.first);
-      if (last) b.set(last, ot::expr_list::next, e);
-      else b.set(acc, ot::access_desc::key_values, e);
-      last = e;
-    }
+    uint32_t acc = access_desc(cust, 2, count, ot::access_desc::LOOKUP | mode, values);
     uint32_t op = b.add_op(main, rc::GET);
     b.set(op, rc::op_first, acc);
     on_error(main, op);
@@ -299,6 +285,35 @@ TEST_F(Lookup, ALookupHandleThatCannotOpenEndsTheRun) {
   Ended e = execute(main.first);
   EXPECT_TRUE(e.ended);
   EXPECT_NE(last_shown().find("I/O OPERATION: OPEN (lookup)"), std::string::npos) << last_shown();
+}
+
+}  // namespace
+}  // namespace records_test
+
+namespace records_test {
+namespace {
+
+// file_name and file_version of an object (built-ins 28 and 30).
+std::string object_builtin(int code, uint32_t object) {
+  kor::stack_clear();
+  kor::push_number(double(object));
+  kor::exec_services().call_builtin(code, 1);
+  const kor::stack_item& e = kor::stack_top_item();
+  std::string out(reinterpret_cast<const char *>(e.text), e.type & kor::TW_ALPHA_LEN);
+  kor::stack_clear();
+  return out;
+}
+
+TEST_F(Ops, FileNameAndVersionFollowTheObjectsOverride) {
+  b.set(cust, ot::object::version_char, '3');
+  load_objects();
+  EXPECT_EQ(object_builtin(28, cust), dir + "/cust");
+  EXPECT_EQ(object_builtin(30, cust), "3");
+  kor::ObjectInfo& info = kor::object_info(cust);
+  info.name_override = dir + "/other";
+  info.obj_flags |= kor::of_no_version;
+  EXPECT_EQ(object_builtin(28, cust), dir + "/other");
+  EXPECT_EQ(object_builtin(30, cust), " ");
 }
 
 }  // namespace

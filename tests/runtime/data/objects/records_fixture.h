@@ -224,6 +224,33 @@ class Records : public ExecTest {
   std::vector<std::string> boxes() { return services.screen.calls_of("confirm_box"); }
   std::vector<std::string> messages() { return services.screen.calls_of("message_line"); }
 
+  // A list of key values, each an alpha literal.
+  uint32_t key_values(const std::vector<std::string>& values) {
+    uint32_t head = 0, last = 0;
+    for (const std::string& v : values) {
+      uint32_t e = b.op_alloc(ot::expr_list::size);
+      Chain c;
+      b.add_alpha_literal(c, v);
+      b.set(e, ot::expr_list::item, c.first);
+      if (last) b.set(last, ot::expr_list::next, e);
+      else head = e;
+      last = e;
+    }
+    return head;
+  }
+  // An access_desc.
+  uint32_t access_desc(uint32_t object, int index, int count, uint16_t mode,
+                       const std::vector<std::string>& values = {}, uint32_t fields = 0) {
+    uint32_t acc = b.op_alloc(ot::access_desc::size);
+    b.set(acc, ot::access_desc::object, object);
+    b.set(acc, ot::access_desc::index, uint32_t(index));
+    b.set(acc, ot::access_desc::key_count, uint32_t(count));
+    b.set(acc, ot::access_desc::mode, mode);
+    b.set(acc, ot::access_desc::fields, fields);
+    b.set(acc, ot::access_desc::key_values, key_values(values));
+    return acc;
+  }
+
   // A statement with an ON ERROR branch that sets r to 1.
   void on_error(Chain& main, uint32_t op) {
     Chain value;
