@@ -293,6 +293,61 @@ inline constexpr Field flags{7, 2};
 inline constexpr std::uint16_t NO_FOOTER = 1, NO_HEADER = 2;
 }  // namespace op_page
 
+// Database statements (the records they name are in layout.h).  ON ERROR
+// targets and status lists are those of op_owner.
+namespace op_open {                  // 41
+inline constexpr Field open{4, 3};    // open_desc
+}
+namespace op_close {                 // 42
+inline constexpr Field object{4, 3};  // 0 = ALL
+inline constexpr Field flags{7, 2};
+inline constexpr std::uint16_t REMOVE = 1, LOCAL = 2;
+}  // namespace op_close
+namespace op_access {                // 43 POSITION, 44 GET
+inline constexpr Field access{4, 3};  // access_desc
+}
+namespace op_record {                // 45 INSERT, 46 UPDATE, 47 DELETE, 52 PUSH/SAVE
+inline constexpr Field object{4, 3};
+inline constexpr Field flags{7, 2};   // UPDATE: LOCK; PUSH/SAVE: PUSH
+inline constexpr Field update_fields{12, 3};  // UPDATE: field_list
+inline constexpr std::uint16_t LOCK = 0x0040, PUSH = 1;
+}  // namespace op_record
+namespace op_unlock {                // 48
+inline constexpr Field object{4, 3};  // 0 = ALL
+inline constexpr Field flags{7, 2};
+inline constexpr std::uint16_t LOCAL = 2;
+}  // namespace op_unlock
+namespace op_extract {               // 49
+inline constexpr Field block{4, 3};   // extract_block
+}
+namespace op_serial {                // 50
+inline constexpr Field block{4, 3};   // serial_block
+}
+namespace op_initialise {            // 51
+inline constexpr Field object{4, 3};
+inline constexpr Field leaving{9, 3}; // name_list of fields
+}  // namespace op_initialise
+namespace op_pop {                   // 53 POP/RESTORE
+inline constexpr Field object{4, 3};
+inline constexpr Field flags{7, 2};
+inline constexpr Field fields{9, 3};  // field_list (FIELDS) or name_list (LEAVING)
+inline constexpr std::uint16_t POP = 1, LEAVING_ALL = 2, FIELDS = 4;
+}  // namespace op_pop
+namespace op_begin {                 // 54
+inline constexpr Field objects{4, 3}; // name_list of objects
+inline constexpr Field flags{7, 2};
+inline constexpr std::uint16_t FREE_LOCKS = 1, LEAVING = 2;
+}  // namespace op_begin
+namespace op_audit {                 // 70
+inline constexpr Field objects{4, 3}; // name_list of objects
+inline constexpr Field off{7, 2};     // 1 for OFF
+inline constexpr Field file{9, 3};    // TO expression chain
+}  // namespace op_audit
+namespace op_locking_method {        // 80
+inline constexpr Field method{7, 2};
+inline constexpr int WAIT_WITH_TIMEOUT = 0, NO_WAIT = 1, WAIT = 2;
+}  // namespace op_locking_method
+
 namespace op_box_char {              // 77
 inline constexpr Field row{4, 3};
 inline constexpr Field column{9, 3};
