@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct SharedTable;
 struct ProgFrame;
 struct ScreenFrame;
 struct custom_list;
+struct FieldCache;
 
 // The run-time entry of one database object of a loaded program.  The
 // data-access layer (runtime/data/objects/) owns it; the loader makes each
@@ -106,6 +108,7 @@ struct ProgFrame {
   custom_list *custom_lists = nullptr;  // the screen customisation, newest first
   std::string custom_path;              // the customisation file read
   MemfileLists memfiles;                // its in-memory ISAM definitions and handles
+  std::shared_ptr<FieldCache> field_cache;  // decoded fields and literals (exec/field_cache.h)
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program
