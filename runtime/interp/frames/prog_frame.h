@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ProgFrame;
 struct ScreenFrame;
 struct custom_list;
 struct SelQuery;
+struct FieldCache;
 
 // The run-time entry of one database object of a loaded program.  The
 // data-access layer (runtime/data/objects/) owns it; the loader makes each
@@ -118,6 +120,7 @@ struct ProgFrame {
   std::string custom_path;              // the customisation file read
   MemfileLists memfiles;                // its in-memory ISAM definitions and handles
   SelQuery *queries = nullptr;          // its open queries, newest first
+  std::shared_ptr<FieldCache> field_cache;  // decoded fields and literals (exec/field_cache.h)
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program

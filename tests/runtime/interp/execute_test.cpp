@@ -629,6 +629,7 @@ TEST_F(Execute, BrokenChainsEndWithTheirInternalError) {
     frame.own_ops.assign(p, p + ops);
     frame.data.assign(p + ops, p + image.size());
     frame.table = ot::Table(frame.own_ops.data(), ops, static_cast<uint32_t>(frame.data.size()));
+    frame.field_cache.reset();
     kor::stack_clear();
     services.screen.calls.clear();
     Ended e = execute(chain);
