@@ -7,6 +7,7 @@
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/run/runtime_main.h"
 #include "runtime/screen/custom/program_hook.h"
+#include "runtime/screen/statements/screen_runtime.h"
 
 int main(int argc, char **argv) {
   kor::headless::install();
@@ -14,5 +15,6 @@ int main(int argc, char **argv) {
   kor::install_report_printing();
   kor::install_data_services();
   kor::install_screen_custom([](const char *text) { kor::misc_error("%s", text); });
+  kor::install_screen_statements();
   return kor::runtime_main(argc, argv);
 }
