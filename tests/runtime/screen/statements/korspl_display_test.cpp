@@ -151,8 +151,11 @@ TEST_F(Korspl, AcknowledgeGivesUpAfterTwentyOtherAnswers) {
 
 TEST_F(Korspl, MessageModes) {
   compile("PROCEDURE main ALWAYS-SHOW\nMESSAGE 'plain'\nMESSAGE 'quiet' NO-BELL\n"
-          "MESSAGE 'paused' NO-BELL PAUSE\nEND-PROCEDURE\n");
-  shown("key enter\nkey enter\nkey enter\n");
+          "MESSAGE 'paused' NO-BELL PAUSE\nMESSAGE 'Saved'\nEND-PROCEDURE\n");
+  qvd.write("prog.qvd", "procedure main\n{\nmessage\n{\norig_text = Saved\ntext = All saved\n}\n}\n");
+  shown("key enter\nkey enter\nkey enter\nkey enter\n", 0, {{"KORQVDPATH", qvd.path()}});
+  EXPECT_HAS(last.err, ": All saved\n");  // the message node's text
+  EXPECT_HAS_NOT(last.err, ": Saved\n");
   EXPECT_HAS(last.err, ": plain\n");
   EXPECT_HAS(last.err, ": paused\n");
   EXPECT_HAS_NOT(last.err, ": quiet\n");  // the message line, not a box
@@ -173,6 +176,8 @@ TEST_F(Korspl, ClearData) {
 
 TEST_F(Korspl, ClearRowsAndRectangles) {
   compile("PROCEDURE main ALWAYS-SHOW\n"
+          "BOX @ 4,2 TO @ 5,4\n"
+          "BOX @ 4,20 TO @ 5,40\n"
           "DISPLAY 'inside' @ 2,5 'across' @ 2,20\n"
           "DISPLAY 'inside2' @ 4,5 'across2' @ 4,20\n"
           "DISPLAY 'keep' @ 7,1\n"
@@ -191,6 +196,8 @@ TEST_F(Korspl, ClearRowsAndRectangles) {
   EXPECT_HAS_NOT(first, "inside2");
   EXPECT_HAS_NOT(first, "across2");         // several rows: what overlaps goes too
   EXPECT_HAS(first, " keep\n");
+  EXPECT_HAS_NOT(first, "- box 0 3 1 ");    // a box wholly inside goes
+  EXPECT_HAS(first, "- box 0 3 19 2 21 ");  // one that only overlaps stays
   std::string after = out.substr(second, out.find("=== window 4x", second) - second);
   EXPECT_HAS_NOT(after, "- text");  // rows 0 to 0: the whole window
 }
@@ -228,7 +235,8 @@ TEST_F(Korspl, PicturesAndTexts) {
           "DISPLAY 'alpha' @ 5,2\n"
           "DISPLAY s @ 6,1\n"
           "DISPLAY 'outside' @ 30,1 'wide' @ 2,200\n"
-          "DISPLAY 'twenty characters...' @ 8,72\n"
+          "DISPLAY 'twenty characters...' @ 8,71\n"
+          "DISPLAY 'twenty characters...' @ 9,80 RIGHT-COORDINATE\n"
           "MESSAGE 'look'\n"
           "END-PROCEDURE\n");
   qvd.write("prog.qvd",
@@ -248,7 +256,9 @@ TEST_F(Korspl, PicturesAndTexts) {
   EXPECT_LE(line.size() - line.find(" abc") - 1, 1024u) << line.size();
   EXPECT_HAS_NOT(out, "outside");
   EXPECT_HAS_NOT(out, "wide");
-  EXPECT_HAS(out, "- text 0 7 71 1 9 0x2 twenty characters...\n");  // cut to 9 at column 72
+  EXPECT_HAS(out, "- text 0 7 70 1 10 0x2 twenty characters...\n");  // cut to 10 at column 71
+  EXPECT_HAS(out, "|                                                            twenty characters...\n");
+  EXPECT_HAS(out, "- text 0 8 60 1 20 0x20002 twenty characters...\n");  // not cut: ends on 80
 }
 
 }  // namespace
