@@ -54,7 +54,16 @@ void count_record_operation(uint32_t object, RecordCount what) {
   ScreenFrame *top = screen_top();
   if (!top || top->program != p || !top->proc) return;
   uint32_t unit = p->table.rec(top->proc, ot::proc::size).get(ot::proc::unit_number);
-  if (unit < p->screen_stats.size()) p->screen_stats[unit][size_t(what)]++;
+  if (unit >= p->screen_stats.size()) return;
+  ScreenStats& s = p->screen_stats[unit];
+  switch (what) {
+    case RecordCount::read: s.reads++; break;
+    case RecordCount::insert: s.inserts++; break;
+    case RecordCount::update: s.updates++; break;
+    case RecordCount::remove: s.deletes++; break;
+    case RecordCount::position: s.positions++; break;
+    case RecordCount::get: s.gets++; break;
+  }
 }
 
 namespace {
