@@ -35,6 +35,8 @@ FieldInfo read_field(ProgFrame& prog, uint32_t field) {
   f.letter = static_cast<char>(ot::get_raw(p, ot::field::letter));
   f.local = ot::get_raw(p, ot::field::origin) == ot::field::origin_local;
   f.joins = ot::get_raw(p, ot::field::objects);
+  // Every load and store of an element moves a whole value of the type.
+  if (uint32_t(value_size(f.type)) > f.elem_size) optab_error_abort();
   if (f.occurs >= 1) f.extent = uint64_t(f.elem_size) * uint32_t(f.occurs);
   if (!f.local && f.storage != 0 && f.occurs >= 1 && f.storage + f.extent <= prog.data.size())
     f.in_data = &prog;
@@ -66,9 +68,11 @@ FieldCache& fresh_program_cache() {
   if (!p.field_cache) p.field_cache = new_field_cache();
   FieldCache& c = *p.field_cache;
   if (!c.made_for(p)) {
-    c.fields.fill(FieldInfo{});
-    c.literals.fill(FieldCache::Literal{});
-    c.conditions.fill(FieldCache::Condition{});
+    if (c.ops) {  // entries of another table
+      c.fields.fill(FieldInfo{});
+      c.literals.fill(FieldCache::Literal{});
+      c.conditions.fill(FieldCache::Condition{});
+    }
     c.ops = p.table.ops();
     c.ops_length = p.table.ops_length();
     c.data = p.data.data();

@@ -600,6 +600,15 @@ TEST_F(Execute, BrokenChainsEndWithTheirInternalError) {
          return c.first;
        },
        "Internal error in operations table - aborting"},
+      {"a field whose type is longer than its element",
+       [](kor_test::OptabBuilder& b, uint32_t r) {
+         Chain c, v;
+         b.add_alpha_literal(v, "abc");
+         b.add_assign(c, r, v.first);
+         b.set(r, ot::field::type, 40);  // 40 characters into a smaller element
+         return c.first;
+       },
+       "Internal error in operations table - aborting"},
       {"a pop that leaves a value",
        [](kor_test::OptabBuilder& b, uint32_t r) {
          Chain c, v;
