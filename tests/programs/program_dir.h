@@ -16,13 +16,17 @@ class ProgramDir {
     static TestInstall shared;
     return shared;
   }
-  RunResult run(const std::vector<std::string>& argv) const {
+  // extra: variables set after (and over) the directory's own.
+  RunResult run(const std::vector<std::string>& argv,
+                const std::vector<std::pair<std::string, std::string>>& extra = {}) const {
     RunOptions o;
     o.cwd = dir.path();
     o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
              {"KORCMPINC", ""}};
+    o.env.insert(o.env.end(), extra.begin(), extra.end());
     return kor_test::run(argv, o);
   }
+  const std::string& path() const { return dir.path(); }
   void write(const std::string& name, const std::string& text) const { dir.write(name, text); }
   std::string file(const std::string& name) const { return dir.file(name); }
   bool exists(const std::string& name) const { return !read_file(dir.file(name)).empty(); }

@@ -116,6 +116,13 @@ struct ProgFrame {
   std::vector<std::string> params;      // element 0 the program name
   std::vector<std::string> returned;
   std::vector<std::string> environment; // NAME=value as the run found it at its start
+  std::vector<std::string> env_added;   // the names set_env set in this run
+  // The directory scan start_dir_search opened in this run, and the
+  // handle under which the scan waits while a CALLed run goes on.
+  bool scan_open = false;
+  std::string scan_directory;
+  std::string scan_pattern;
+  int scan_handle = -1;
   ScreenFrame *screen_top = nullptr;    // top of this run's screen-frame stack
   std::string title;                    // -d data-area name
   std::string module_code;

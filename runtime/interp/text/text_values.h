@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "runtime/base/values/type_word.h"
 
 namespace kor {
 
@@ -16,5 +19,11 @@ char *eval_to_text(uint32_t expr, char *buf, size_t size);
 
 // The same as a string of at most 1024 characters.
 std::string eval_to_new_string(uint32_t expr);
+
+// A text handed over from outside (a command-line parameter, a returned
+// value) pushed as a value for a field of type t and letter: a date or a
+// time read as one (0 when it cannot be read), another number read as a
+// number (0 when it is none), else the text itself.
+void push_text_value(std::string_view text, type_word t, char letter);
 
 }  // namespace kor

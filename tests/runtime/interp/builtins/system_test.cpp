@@ -16,32 +16,6 @@ namespace builtin_test {
 
 namespace {
 
-// A case answering a number or a text.
-struct Case {
-  const char *what;
-  int code;
-  std::vector<Arg> args;
-  double num = 0;
-  const char *text = nullptr;  // a text answer when set
-  uint16_t type = 0;           // 0: not checked
-};
-
-void check(BuiltinTest& t, const Case& c) {
-  Result r = t.call(c.code, c.args);
-  ASSERT_FALSE(r.ended) << c.what;
-  EXPECT_EQ(r.depth, 1) << c.what;
-  if (c.text) {
-    EXPECT_FALSE(r.numeric()) << c.what;
-    EXPECT_EQ(r.text(), c.text) << c.what;
-  } else {
-    ASSERT_TRUE(r.numeric()) << c.what;
-    EXPECT_EQ(r.item.num, c.num) << c.what;
-  }
-  if (c.type) {
-      EXPECT_EQ(r.item.type, c.type) << c.what;
-    }
-}
-
 using System = BuiltinTest;
 
 class Process : public System {
