@@ -47,7 +47,10 @@ size_t alpha_text(const stack_item& e, char *out, size_t cap) {
 
 char *eval_to_text(uint32_t expr, char *buf, size_t size) {
   if (size == 0) return buf;
-  if (expr) execute(expr);
+  if (expr) {
+    stack_clear();
+    execute(expr);
+  }
   EvalStack& s = eval_stack();
   size_t len = 0;
   if (s.top >= 0) {

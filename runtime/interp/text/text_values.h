@@ -12,9 +12,9 @@
 
 namespace kor {
 
-// Evaluate the expression (0: the value already on the evaluation stack)
-// and write its value into buf (at most size - 1 characters and a NUL);
-// the stack is emptied.  Returns buf.
+// Evaluate the expression on an emptied stack (0: the value already on
+// the evaluation stack) and write its value into buf (at most size - 1
+// characters and a NUL); the stack is emptied.  Returns buf.
 char *eval_to_text(uint32_t expr, char *buf, size_t size);
 
 // The same as a string of at most 1024 characters.
