@@ -12,6 +12,7 @@
 #include "runtime/base/install/user.h"
 #include "runtime/base/verbs.h"
 #include "runtime/interp/call/call.h"
+#include "runtime/interp/call/call_seams.h"
 #include "runtime/interp/text/text_values.h"
 #include "tests/runtime/interp/builtins/builtin_fixture.h"
 
@@ -138,6 +139,25 @@ TEST_F(Files, ChangeDirFollowsCwdAndTheRunFrame) {
   check(*this, {"cd_without_close_all", 110, {before}, 1});
   EXPECT_EQ(frame.working_directory, before);
   unsetenv("CWD");
+}
+
+// A file server whose database handle has a transaction open.
+struct InTransaction : kor::CallSeams {
+  bool transaction_open() override { return true; }
+};
+
+TEST_F(Files, CdDuringATransactionEndsTheRun) {
+  load_program();
+  InTransaction seams;
+  kor::CallSeams *old = kor::set_call_seams(&seams);
+  Result r = call(10, {tmp.path()});
+  EXPECT_TRUE(r.ended);
+  EXPECT_NE(last_shown().find("CD during TRANSACTION (transaction rolled back)"), std::string::npos)
+      << last_shown();
+  Result without_close = call(110, {"/"});  // cd_without_close_all does not ask
+  EXPECT_FALSE(without_close.ended);
+  kor::set_call_seams(old);
+  ASSERT_EQ(chdir(kor_test::source_dir().c_str()), 0);
 }
 
 using Env = BuiltinTest;
