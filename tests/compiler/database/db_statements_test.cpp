@@ -207,5 +207,20 @@ TEST_F(DbStatements, VersionsAndLinks) {
   EXPECT_GE(head(L::header::version), 6u);
 }
 
+
+TEST_F(DbStatements, PrimaryTakesItsIndexAndKeyFields) {
+  std::string objects = kObjects;
+  objects.erase(objects.find("PROCEDURE main\n"));
+  compile(objects + "SCREEN s PRIMARY cust ON INDEX nm DIFFERENT nm\n");
+  EXPECT_EQ(unit_get("s", L::proc::primary), object("cust").offset) << messages;
+  EXPECT_EQ(unit_get("s", L::proc::primary_index), 2u);
+  EXPECT_EQ(unit_get("s", L::proc::primary_keys), 1u);
+  EXPECT_EQ(unit_get("s", L::proc::proc_flags) & 0x0380u, 0x0180u);
+  compile(objects + "SCREEN s PRIMARY cust ON INDEX 3 SAME a b\n");
+  EXPECT_EQ(unit_get("s", L::proc::primary_index), 3u) << messages;
+  EXPECT_EQ(unit_get("s", L::proc::primary_keys), 2u);
+  EXPECT_EQ(unit_get("s", L::proc::proc_flags) & 0x0380u, 0x0200u);
+}
+
 }  // namespace
 }  // namespace kor_test
