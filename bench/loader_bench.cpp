@@ -1,6 +1,8 @@
 // Time to load a table whose operations area is 64 kB, 1 MB or 4 MB, with
 // its 32 kB data area: mapped read-only (sharing letter M), where only the
-// data area is copied, against read into private memory (N).
+// data area is copied, against read into private memory (N).  Then the
+// loader's check of a table of about 3.5 MB full of units, fields and
+// their chains, with its cost per MB.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -39,8 +41,41 @@ void load_table(benchmark::State& state, char sharing) {
 void BM_LoadMapped(benchmark::State& state) { load_table(state, 'M'); }
 void BM_LoadRead(benchmark::State& state) { load_table(state, 'N'); }
 
+// The check the loader makes before a program's first statement, on a
+// table of about 3.5 MB: units, each with local fields and a chain of
+// assignments, and program fields.
+void BM_CheckPerMB(benchmark::State& state) {
+  kor_test::OptabBuilder b;
+  for (int u = 0; u < 2000; ++u) {
+    uint32_t proc = b.add_proc("u" + std::to_string(u), ot::proc::PROCEDURE);
+    kor_test::OptabBuilder::Chain body;
+    for (int k = 0; k < 4; ++k) {
+      uint32_t f = b.add_local_field(proc, "l" + std::to_string(k), 0x2524, 'N');
+      kor_test::OptabBuilder::Chain value;
+      b.add_number(value, k);
+      b.add_assign(body, f, value.first);
+    }
+    b.set(proc, ot::proc::detail, body.first);
+  }
+  for (int i = 0; i < 20000; ++i) b.add_field("f" + std::to_string(i), 0x2524, 'N');
+  std::string image = b.image();
+  if (image.size() < 3500u * 1024) b.op_alloc(3500u * 1024 - image.size());
+  image = b.image();
+  const auto *p = reinterpret_cast<const unsigned char *>(image.data());
+  uint32_t ops = ot::get_raw(p, ot::header::ops_length);
+  ot::Table t(p, ops, static_cast<uint32_t>(image.size()) - ops);
+  for (auto _ : state) {
+    if (!ot::verify(t).empty()) state.SkipWithError("the table fails its check");
+  }
+  double mb = double(image.size()) / (1024.0 * 1024.0);
+  state.counters["table_MB"] = mb;
+  state.counters["check/MB"] = benchmark::Counter(double(state.iterations()) * mb,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_LoadMapped)->Arg(64)->Arg(1024)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadRead)->Arg(64)->Arg(1024)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckPerMB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

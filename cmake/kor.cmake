@@ -64,7 +64,7 @@ function(kor_tests)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config" TIMEOUT 600)
     if(K_INSTALL)
       set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED korvel_install
-        ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVEL=${CMAKE_BINARY_DIR}/korvel-test/")
+        ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVEL=${CMAKE_BINARY_DIR}/korvel-test/;KORDICT=${CMAKE_BINARY_DIR}/korvel-test/dict/korvel")
     endif()
   endforeach()
 endfunction()

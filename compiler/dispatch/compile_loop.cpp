@@ -10,6 +10,7 @@
 #include "compiler/flow/flow.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/units/modes.h"
+#include "compiler/objects/objects.h"
 #include "compiler/output/ops_area.h"
 #include "compiler/dispatch/statements.h"
 #include "compiler/report/report.h"
@@ -43,6 +44,7 @@ void start_program() {
   lex_set_compiler_masks();
   define_standard_modes();
   begin_program_fields();
+  begin_program_objects();
 }
 
 bool has_unit() { return L::get_raw(op_start(), L::header::initial_proc) != 0; }
@@ -52,6 +54,7 @@ void end_program() {
   if (diag.error_count != 0) return;
   check_routines();
   check_reports();
+  load_object_fields();
   settle_field_storage();
   add_default_modes();
   if (compile_state.report_used && !compile_state.report_defined)

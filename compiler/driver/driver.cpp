@@ -17,6 +17,7 @@
 #include "compiler/expressions/expr.h"
 #include "compiler/driver/hooks.h"
 #include "compiler/lexer/lexer.h"
+#include "compiler/objects/dictionaries.h"
 #include "compiler/output/ops_area.h"
 #include "compiler/driver/options.h"
 #include "compiler/driver/recovery.h"
@@ -174,6 +175,7 @@ void compile_file(const std::string& path) {
 // The end of a run: temporary file removed, ".err" file closed.
 int end_run(int code) {
   lex_close();
+  close_compiler_dictionaries();
   if (!driver.temp_path.empty()) unlink(driver.temp_path.c_str());
   driver.temp_path.clear();
   diag_close_err();
@@ -227,6 +229,7 @@ int compiler_main(int argc, char **argv) {
     diag.suppress_warnings = compiler_options.suppress_warnings;
     check_compile_right();
     self_checks();
+    open_compiler_dictionaries();
     driver.in_file_loop = true;
     for (const std::string& path : compiler_options.sources) compile_file(path);
     driver.in_file_loop = false;

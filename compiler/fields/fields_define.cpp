@@ -7,6 +7,7 @@
 #include "compiler/fields/fields_internal.h"
 #include "compiler/driver/hooks.h"
 #include "compiler/lexer/lexer.h"
+#include "compiler/objects/dictionaries.h"
 #include "compiler/units/modes.h"
 #include "runtime/base/verbs.h"
 
@@ -146,21 +147,27 @@ int like_clause(Clauses& cl) {
     error_str("Field defined as itself", other);
     return 0;
   }
-  std::uint32_t src = find_program_field(other);
-  if (!src && field_lookup_hooks.dictionary_field) src = field_lookup_hooks.dictionary_field(other);
-  if (!src) {
+  DictField d;
+  if (std::uint32_t src = find_program_field(other)) {
+    d.id = rec_get(src, F::dict_id);
+    d.dict = static_cast<int>(rec_get(src, F::def_dict));
+    d.type = static_cast<type_word>(rec_get(src, F::type));
+    d.letter = static_cast<char>(rec_get(src, F::letter));
+    d.occurs = static_cast<int>(rec_get(src, F::occurs));
+    d.flags = static_cast<std::uint16_t>(rec_get(src, F::flags));
+  } else if (!dictionary_field_by_name(other, d)) {
     diag.lookup_name = other;
     error_num(16);
     skip_statement();
     return -1;
   }
-  rec_set(cl.field, F::dict_id, rec_get(src, F::dict_id));
-  rec_set(cl.field, F::def_dict, rec_get(src, F::def_dict));
-  cl.type = static_cast<type_word>(rec_get(src, F::type));
-  cl.letter = static_cast<char>(rec_get(src, F::letter));
+  rec_set(cl.field, F::dict_id, d.id);
+  rec_set(cl.field, F::def_dict, static_cast<std::uint32_t>(d.dict) & 0xFFFF);
+  cl.type = d.type;
+  cl.letter = d.letter;
   cl.have_type = true;
-  if (!cl.occurs) cl.occurs = static_cast<int>(rec_get(src, F::occurs));
-  cl.flags = static_cast<std::uint16_t>(rec_get(src, F::flags) & kCaseFlags);
+  if (!cl.occurs) cl.occurs = d.occurs;
+  cl.flags = static_cast<std::uint16_t>(d.flags & kCaseFlags);
   return 0;
 }
 
@@ -256,8 +263,9 @@ void finish_field(Clauses& cl) {
   rec_set(cl.field, F::flags, cl.flags);
 }
 
-// A new record with the name and the next field number.
-std::uint32_t new_field(const std::string& name, bool local) {
+}  // namespace
+
+std::uint32_t new_field_record(const std::string& name, std::uint16_t origin) {
   unsigned char *r = op_alloc(F::size);
   std::uint32_t field = op_offset(r);
   rec_set(field, F::name, op_offset(op_savename(name)));
@@ -266,12 +274,10 @@ std::uint32_t new_field(const std::string& name, bool local) {
   L::put(h, L::header::field_count, number + 1);
   rec_set(field, F::number, number);
   rec_set(field, F::dict_id, 0xFFFF);
-  rec_set(field, F::origin, local ? F::origin_local : F::origin_program);
+  rec_set(field, F::origin, origin);
   rec_set(field, F::def_dict, 0xFFFF);
   return field;
 }
-
-}  // namespace
 
 bool is_field_clause(std::uint32_t code) {
   switch (code) {
@@ -290,10 +296,15 @@ std::uint32_t define_field(const std::string& field_name_text, bool local) {
   Clauses cl;
   cl.name = name;
   cl.local = local;
-  cl.field = new_field(name, local);
+  cl.field = new_field_record(name, local ? F::origin_local : F::origin_program);
   if (!local) {
     append_program_field(cl.field);
     cache_field(cl.field);
+    DictField in_dictionary;
+    if (dictionary_field_by_name(name, in_dictionary)) {
+      diag.lookup_name = name;
+      warning_num(33);
+    }
   }
   if (find_mode(name)) warning_str("Potential conflict between field and mode of same name", name);
   for (;;) {

@@ -3,6 +3,7 @@
 // dictionary; storage given at a field's first reference.
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "compiler/dispatch/compile.h"
 #include "compiler/driver/diagnostics.h"
@@ -10,6 +11,8 @@
 #include "compiler/fields/fields.h"
 #include "compiler/fields/fields_internal.h"
 #include "compiler/driver/hooks.h"
+#include "compiler/objects/dictionaries.h"
+#include "compiler/objects/objects.h"
 
 namespace kor {
 
@@ -27,11 +30,14 @@ struct CacheEntry {
   std::uint32_t field = 0;
 };
 
-// The cache, sorted by name, and the last field of the program's list.
+// The cache, sorted by name, the last field of the program's list, and
+// the list's first field of each name, so that a program of many fields
+// does not walk its list for every name.
 struct FieldCache {
   std::array<CacheEntry, kFieldCacheSize> entries;
   int count = 0;
   std::uint32_t last = 0;
+  std::unordered_map<std::string, std::uint32_t> by_name;
 };
 FieldCache cache;
 
@@ -72,9 +78,8 @@ void drop_least_used() {
 }
 
 std::uint32_t walk_program_list(const std::string& name) {
-  for (std::uint32_t f = L::get_raw(op_start(), L::header::first_field); f; f = rec_get(f, F::next))
-    if (names_match(field_name(f), name)) return f;
-  return 0;
+  auto it = cache.by_name.find(name.substr(0, kNameSignificant));
+  return it == cache.by_name.end() ? 0 : it->second;
 }
 
 // The name after an object prefix (the text after the first dot).
@@ -83,14 +88,6 @@ std::string without_prefix(const std::string& name, std::string *prefix) {
   if (dot == std::string::npos) return name;
   if (prefix) *prefix = name.substr(0, std::min(dot, kNameSignificant));
   return name.substr(dot + 1);
-}
-
-// Whether an object's record holds the field.
-bool field_in_object(std::uint32_t field, std::uint32_t object) {
-  namespace R = optab::record_field;
-  for (std::uint32_t e = rec_get(field, F::objects); e; e = rec_get(e, R::next_owner))
-    if (rec_get(e, R::object) == object) return true;
-  return false;
 }
 
 // The object a prefix names, or 0 when it is refused or unknown; a
@@ -122,7 +119,8 @@ std::uint32_t find_prefix_object(const std::string& prefix) {
 
 void load_field_doc(std::uint32_t field) {
   constexpr int kDrillBack = 5;
-  if (!field_documentation || origin_negative(field) || rec_get(field, F::drill_back)) return;
+  if (!field_documentation || rec_get(field, F::def_dict) == 0xFFFF || rec_get(field, F::drill_back))
+    return;
   std::string text = field_documentation(field, kDrillBack);
   if (text.find_first_not_of(' ') == std::string::npos) return;
   rec_set(field, F::drill_back, op_offset(op_savetext(text)));
@@ -147,6 +145,7 @@ void append_program_field(std::uint32_t field) {
     rec_set(last, F::next, field);
   }
   cache.last = field;
+  cache.by_name.emplace(field_name(field).substr(0, kNameSignificant), field);
 }
 
 void cache_field(std::uint32_t field) {
@@ -176,7 +175,9 @@ std::uint32_t find_program_field(const std::string& name) {
 
 bool is_field(const std::string& name) {
   std::string bare = without_prefix(name, nullptr);
-  return find_program_field(bare) != 0;
+  if (find_program_field(bare)) return true;
+  DictField d;
+  return dictionary_field_by_name(bare, d);
 }
 
 void give_field_storage(std::uint32_t field) {
@@ -210,10 +211,11 @@ std::uint32_t find_field(const std::string& name, std::uint32_t *object) {
     error_num(16);
     return 0;
   }
-  if (obj && !field_in_object(field, obj)) {
+  if (obj && !field_in_object(obj, field)) {
     error_num(81);
     if (object) *object = 0;
   }
+  note_field_named(field);
   track_field_type(field);
   return field;
 }

@@ -22,6 +22,10 @@ inline std::string text_at(std::uint32_t off) {
   return off ? reinterpret_cast<const char *>(op_at(off)) : "";
 }
 
+// A new field_desc with the name, the next field number and the origin;
+// no dictionary id or definition dictionary.  Linked by the caller.
+std::uint32_t new_field_record(const std::string& name, std::uint16_t origin);
+
 // Append a new program field to the program's list (header bytes 18-20).
 void append_program_field(std::uint32_t field);
 

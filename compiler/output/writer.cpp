@@ -20,6 +20,7 @@
 #include "compiler/output/ops_area.h"
 #include "compiler/driver/options.h"
 #include "compiler/driver/recovery.h"
+#include "compiler/objects/dictionaries.h"
 #include "runtime/base/dates/clock.h"
 #include "runtime/base/install/install.h"
 #include "runtime/base/os/process.h"
@@ -100,6 +101,7 @@ void complete_header() {
   L::put(h, H::stamp, static_cast<std::uint32_t>(now));
   op_savetext("@(#) Operations table version " + std::to_string(L::get_raw(h, H::version)));
   L::put(h, H::system_name, op_offset(op_savetext(compiler_options.system_name)));
+  store_dictionary_header();
 }
 
 // The text-item table: entry 0 (zeros) and one entry per item.
@@ -147,17 +149,6 @@ std::string ctime_text(std::int64_t seconds) {
                 months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                 tm.tm_year + 1900);
   return buf;
-}
-
-// Without a dictionary's program register there is nothing to record;
-// the dictionary layer's form records the usage flags first.
-__attribute__((weak)) void record_program_objects() {
-  constexpr std::uint32_t kKept = 0x0072 | L::object::open_lock;
-  for (std::uint32_t o = L::get_raw(op_start(), H::first_object); o;
-       o = L::get_raw(op_at(o), L::object::next)) {
-    unsigned char *rec = op_at(o);
-    L::put(rec, L::object::flags, L::get_raw(rec, L::object::flags) & kKept);
-  }
 }
 
 void note_text_items() {

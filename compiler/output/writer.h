@@ -16,10 +16,14 @@ struct WriterState {
 
 extern WriterState writer;
 
-// Before the table is written: every object keeps only the flags the
-// runtime reads (0x0073, the LOCK flag 0x0001 included); the usage flags
-// that the program register of a dictionary takes (-p) are cleared.
+// Before the table is written: with -p each dictionary's program register
+// and program-object records take the program's usage of its objects;
+// then every object keeps only the flags the runtime reads (0x0073, the
+// LOCK flag 0x0001 included).
 void record_program_objects();
+// The program's id in the register of dictionary dict (made when the
+// program is new), or -1 after "Can't insert PR rec into '%s'".
+int register_program(int dict, const std::string& name);
 
 // Write the current program's table to driver.op6_path.  Every failure
 // ends through compiler_exit(-1) after its message, with no temporary file

@@ -29,6 +29,8 @@ const char *type_name(uint8_t t) {
 }
 
 std::string text_of(const display_object *o) {
+  // A picture shows the file its record was loaded from.
+  if (o->type == OBJ_PICTURE && o->pictures[0]) return *static_cast<const std::string *>(o->pictures[0]);
   auto *c = static_cast<const headless_control *>(o->control);
   return c ? c->text : "";
 }

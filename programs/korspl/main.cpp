@@ -9,6 +9,7 @@
 #include "runtime/interp/run/runtime_main.h"
 #include "runtime/interp/select/select_services.h"
 #include "runtime/screen/custom/program_hook.h"
+#include "runtime/screen/statements/screen_runtime.h"
 
 int main(int argc, char **argv) {
   kor::headless::install();
@@ -18,5 +19,6 @@ int main(int argc, char **argv) {
   kor::install_report_statements();
   kor::install_run_statistics();
   kor::install_screen_custom([](const char *text) { kor::misc_error("%s", text); });
+  kor::install_screen_statements();
   return kor::runtime_main(argc, argv);
 }

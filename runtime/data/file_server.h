@@ -97,4 +97,12 @@ server_pause_fn set_server_pause(server_pause_fn fn);
 // process (tests).
 void forget_file_servers();
 
+// The transactions on the additional file servers, begun, committed and
+// aborted with the record manager's: 0, or the first server's failure.
+int begin_all_servers();
+int commit_all_servers();
+int abort_all_servers();
+// Whether the current database handle has a transaction in progress.
+bool database_transaction_active();
+
 }  // namespace kor

@@ -348,7 +348,14 @@ inline constexpr Field version_char{38, 1};
 inline constexpr Field separator{39, 1};
 inline constexpr Field dict_flag{40, 1};
 inline constexpr int max_record = 4096;
-inline constexpr uint16_t open_lock = 0x0001, no_joins = 0x0020, no_rowid = 0x0040;
+inline constexpr uint16_t dictionary_program = 0xFFFF;  // bytes 32-33: the program's own object
+inline constexpr uint16_t open_lock = 0x0001, fields_referenced = 0x0002, all_fields = 0x0010,
+                          no_joins = 0x0020, no_rowid = 0x0040, inserts = 0x0100,
+                          deletes = 0x0200, updates = 0x0400, locks = 0x2000;
+inline constexpr uint16_t flags_kept = 0x0072;  // what the written table keeps (and open_lock)
+// key flags (key_record bytes 5-6)
+inline constexpr uint16_t key_unique = 0x0001, key_db_only = 0x0002, key_compress = 0x0004;
+inline constexpr int max_keys = 16, max_key_fields = 8;
 }  // namespace object
 
 namespace record_field {
@@ -449,6 +456,11 @@ inline constexpr uint16_t NEXT = 0x0001, PREVIOUS = 0x0002, SAME = 0x0004, DIFFE
                           AFTER = 0x0200, PRIMARY_INDEX = 0x0800, PARTIAL = 0x1000,
                           LOOKUP = 0x4000, FULL_KEY = 0x8000;
 }  // namespace access_desc
+namespace name_list {                // BEGIN/AUDIT objects, LEAVING fields: last name first
+inline constexpr size_t size = 6;
+inline constexpr Field next{0, 3};
+inline constexpr Field item{3, 3};           // object_desc or field_desc
+}  // namespace name_list
 namespace expr_list {                // key values, DO arguments, status lists
 inline constexpr size_t size = 6;
 inline constexpr Field next{0, 3};
@@ -460,6 +472,26 @@ inline constexpr Field object{0, 3};
 inline constexpr Field file_name{3, 3};
 inline constexpr Field flags{6, 2};
 }  // namespace open_desc
+namespace open_flag {                // open_desc bytes 6-7
+inline constexpr uint16_t LOCK = 0x0001, READ_ONLY = 0x0002, LOCAL = 0x0004, TEMPORARY = 0x0008,
+                          CREATE = 0x0010, TRUNCATE = 0x0020, APPEND = 0x0040, PRIVATE = 0x0080,
+                          INDEX_ON_CLOSE = 0x0100;
+}  // namespace open_flag
+namespace extract_block {            // operation 49, bytes 4-6
+inline constexpr size_t size = 18;
+inline constexpr Field access{0, 3};         // access_desc
+inline constexpr Field where{3, 3};          // condition chain
+inline constexpr Field finish{6, 3};         // condition chain
+inline constexpr Field detail{9, 3};         // statement chain
+inline constexpr Field before{12, 3};        // extract_section list
+inline constexpr Field after{15, 3};         // extract_section list
+}  // namespace extract_block
+namespace extract_section {          // BEFORE / AFTER of EXTRACT, source order
+inline constexpr size_t size = 9;
+inline constexpr Field next{0, 3};
+inline constexpr Field breaks{3, 3};         // name_list of field_descs, last named first
+inline constexpr Field body{6, 3};           // statement chain
+}  // namespace extract_section
 namespace serial_block {
 inline constexpr size_t size = 9;
 inline constexpr Field field{0, 3};

@@ -165,6 +165,79 @@ inline constexpr Field mode{7, 2};   // 0 plain, 1 OPTIONAL, 2 AUTOMATIC
 inline constexpr Field resume{9, 3};
 }  // namespace op_re_enter
 
+// Field entry.  ACCEPT (25) points at its accept_record, stored only as
+// long as its clauses need (at least 26 bytes, at most 89): bytes beyond
+// the stored length read as zero.
+namespace op_accept {                // 25
+inline constexpr Field record{4, 3};
+inline constexpr Field length{7, 2};
+inline constexpr Field on_error{9, 3};
+}  // namespace op_accept
+namespace accept_record {
+inline constexpr std::size_t min_size = 26, size = 89;
+inline constexpr Field row{0, 3}, column{3, 3};
+inline constexpr Field previous{6, 3};        // the previous field-entry operation
+inline constexpr Field field{9, 3};
+inline constexpr Field subscript{12, 3};
+inline constexpr Field picture{15, 3};        // saved picture text, or its expression
+inline constexpr Field entry_flags{18, 2};
+inline constexpr Field display_flags{20, 2};
+inline constexpr Field type{22, 2};
+inline constexpr Field width{24, 2};
+inline constexpr Field help{26, 3};
+inline constexpr Field title{29, 3};
+inline constexpr Field default_value{32, 3};
+inline constexpr Field validations{35, 3};
+inline constexpr Field allowed{38, 3};
+inline constexpr Field when{41, 3};
+inline constexpr Field on_keys{44, 3};
+inline constexpr Field title_row{47, 3}, title_column{50, 3};
+inline constexpr Field disallowed{53, 3};
+inline constexpr Field fill{56, 1};
+inline constexpr Field object{57, 3};
+inline constexpr Field look_up{60, 3};
+inline constexpr Field before_accept{63, 3};
+inline constexpr Field foreground{66, 3}, background{69, 3};
+inline constexpr Field time_out{72, 3};
+inline constexpr Field help_screen{75, 3};
+inline constexpr Field tag{78, 2};
+inline constexpr Field help_topic{80, 3}, help_number{83, 3};
+inline constexpr Field scale{86, 3};
+// Entry flags.
+inline constexpr std::uint16_t OPTIONAL = 0x0001, READ_ONLY = 0x4000, SUPPRESS = 0x2000;
+}  // namespace accept_record
+
+// OPTION (35) points at its 67-byte option_record.
+namespace op_option {                // 35
+inline constexpr Field record{4, 3};
+inline constexpr Field length{7, 2};
+}  // namespace op_option
+namespace option_record {
+inline constexpr std::size_t size = 67;
+inline constexpr Field row{0, 3}, column{3, 3};
+inline constexpr Field title{6, 3};           // a literal is a text of kind 'O'
+inline constexpr Field help{9, 3};
+inline constexpr Field when{12, 3};
+inline constexpr Field security{15, 2};
+inline constexpr Field log_text{17, 3};
+inline constexpr Field look{20, 1};
+inline constexpr Field icon{21, 3};
+inline constexpr Field bitmap{24, 3};         // without BITMAP: the foreground colour
+inline constexpr Field bitmap_pushed{27, 3};  // without BITMAP: the background colour
+inline constexpr Field bitmap_focus{30, 3};
+inline constexpr Field second_row{33, 3}, second_column{36, 3};
+inline constexpr Field literal_scale{39, 2};
+inline constexpr Field default_button{41, 3};
+inline constexpr Field bitmap_grayed{44, 3};
+inline constexpr Field body{47, 3};
+inline constexpr Field text_position{50, 3};
+inline constexpr Field bitmap_foreground{53, 3};
+inline constexpr Field scale{56, 3};
+inline constexpr Field style{59, 2};
+inline constexpr Field bitmap_hover{61, 3};
+inline constexpr Field hot_key{64, 3};
+}  // namespace option_record
+
 // Screen and report statements.  A coordinate pair is a row and a column
 // numeric operand; 0 in either means none was given.
 namespace coord_pair {
@@ -292,6 +365,61 @@ inline constexpr Field report{4, 3};
 inline constexpr Field flags{7, 2};
 inline constexpr std::uint16_t NO_FOOTER = 1, NO_HEADER = 2;
 }  // namespace op_page
+
+// Database statements (the records they name are in layout.h).  ON ERROR
+// targets and status lists are those of op_owner.
+namespace op_open {                  // 41
+inline constexpr Field open{4, 3};    // open_desc
+}
+namespace op_close {                 // 42
+inline constexpr Field object{4, 3};  // 0 = ALL
+inline constexpr Field flags{7, 2};
+inline constexpr std::uint16_t REMOVE = 1, LOCAL = 2;
+}  // namespace op_close
+namespace op_access {                // 43 POSITION, 44 GET
+inline constexpr Field access{4, 3};  // access_desc
+}
+namespace op_record {                // 45 INSERT, 46 UPDATE, 47 DELETE, 52 PUSH/SAVE
+inline constexpr Field object{4, 3};
+inline constexpr Field flags{7, 2};   // UPDATE: LOCK; PUSH/SAVE: PUSH
+inline constexpr Field update_fields{12, 3};  // UPDATE: field_list
+inline constexpr std::uint16_t LOCK = 0x0040, PUSH = 1;
+}  // namespace op_record
+namespace op_unlock {                // 48
+inline constexpr Field object{4, 3};  // 0 = ALL
+inline constexpr Field flags{7, 2};
+inline constexpr std::uint16_t LOCAL = 2;
+}  // namespace op_unlock
+namespace op_extract {               // 49
+inline constexpr Field block{4, 3};   // extract_block
+}
+namespace op_serial {                // 50
+inline constexpr Field block{4, 3};   // serial_block
+}
+namespace op_initialise {            // 51
+inline constexpr Field object{4, 3};
+inline constexpr Field leaving{9, 3}; // name_list of fields
+}  // namespace op_initialise
+namespace op_pop {                   // 53 POP/RESTORE
+inline constexpr Field object{4, 3};
+inline constexpr Field flags{7, 2};
+inline constexpr Field fields{9, 3};  // field_list (FIELDS) or name_list (LEAVING)
+inline constexpr std::uint16_t POP = 1, LEAVING_ALL = 2, FIELDS = 4;
+}  // namespace op_pop
+namespace op_begin {                 // 54
+inline constexpr Field objects{4, 3}; // name_list of objects
+inline constexpr Field flags{7, 2};
+inline constexpr std::uint16_t FREE_LOCKS = 1, LEAVING = 2;
+}  // namespace op_begin
+namespace op_audit {                 // 70
+inline constexpr Field objects{4, 3}; // name_list of objects
+inline constexpr Field off{7, 2};     // 1 for OFF
+inline constexpr Field file{9, 3};    // TO expression chain
+}  // namespace op_audit
+namespace op_locking_method {        // 80
+inline constexpr Field method{7, 2};
+inline constexpr int WAIT_WITH_TIMEOUT = 0, NO_WAIT = 1, WAIT = 2;
+}  // namespace op_locking_method
 
 namespace op_box_char {              // 77
 inline constexpr Field row{4, 3};

@@ -20,12 +20,26 @@ if [ -d "$bin" ]; then
   if [ ! -e "$root/bin/korprint" ] && [ -x "$bin/korprint-standin" ]; then
     ln -sf "$bin/korprint-standin" "$root/bin/korprint"
   fi
-  # The print spooler and the XML spool program are outside the system.
-  for s in lp korxmlspool; do
+  # The print spooler and the XML spool program are outside the system;
+  # the enquiry runner is a stand-in until it is built.
+  for s in lp korxmlspool korsql; do
     if [ ! -e "$root/bin/$s" ] && [ -x "$bin/$s-standin" ]; then
       ln -sf "$bin/$s-standin" "$root/bin/$s"
     fi
   done
+fi
+# A small dictionary, so that compiling without -n finds one (KORDICT).
+if [ ! -e "$root/dict/korvel-dict.ver" ] && [ -x "$bin/kordict-standin" ]; then
+  mkdir -p "$root/dict"
+  cat > "$root/dict/korvel.txt" <<'EOT'
+version "TEST 1.0"
+field tst_code A 8 id 1
+field tst_text A 30 id 2
+object tst_object id 1 type I file "tst"
+  record tst_code tst_text
+  key unique tst_code
+EOT
+  "$bin/kordict-standin" build "$root/dict/korvel.txt" "$root/dict/korvel" >&2
 fi
 login=$(id -un | tr 'A-Z' 'a-z')
 [ -f "$root/lib/koruser" ] || printf '%s:9::Test User:::a:::\n' "$login" > "$root/lib/koruser"

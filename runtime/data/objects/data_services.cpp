@@ -2,7 +2,9 @@
 #include "runtime/data/objects/data_services.h"
 
 #include "runtime/base/install/tempfile.h"
+#include "runtime/data/objects/key_assembly.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/run/exit_hooks.h"
 #include "runtime/interp/run/report_data.h"
 
@@ -28,6 +30,34 @@ int DataServices::remove_object(uint32_t object) {
   return kor::remove_object(object) < 0 ? -1 : 0;
 }
 
+int DataServices::lookup(uint32_t access) {
+  movekeys(access);
+  return lookup_object(access) < 0 ? -1 : 0;
+}
+
+// The query upkeep around the writes comes with the SELECT engine.
+int DataServices::insert_in_select(uint32_t object) {
+  return insert_object(object, 0, nullptr) < 0 ? -1 : 0;
+}
+
+int DataServices::update_in_select(uint32_t object, uint32_t fields, uint32_t mode) {
+  return update_object(object, mode, nullptr, fields) < 0 ? -1 : 0;
+}
+
+int DataServices::delete_in_select(uint32_t object) { return delete_object(object) < 0 ? -1 : 0; }
+
+void DataServices::unlock_object(uint32_t object) { kor::unlock_object(object); }
+void DataServices::unlock_all_objects() { kor::unlock_all_objects(); }
+void DataServices::unlock_all_programs() { kor::unlock_all_programs(); }
+
+int DataServices::begin_transaction(uint32_t what, int flags) {
+  return kor::begin_transaction(what, flags) < 0 ? -1 : 0;
+}
+
+int DataServices::commit_transaction() { return kor::commit_transaction() < 0 ? -1 : 0; }
+
+int DataServices::rollback_transaction() { return kor::rollback_transaction() < 0 ? -1 : 0; }
+
 namespace {
 
 void close_all_at_end() { kor::close_all_objects(1); }
@@ -35,6 +65,8 @@ void close_all_at_end() { kor::close_all_objects(1); }
 // What the fatal reports read of the objects, and their closing.
 class ObjectReportData : public ReportData {
  public:
+  bool in_transaction() override { return kor::in_transaction(); }
+  int rollback_transaction() override { return kor::rollback_transaction(); }
   void close_all_objects(bool terminating) override { kor::close_all_objects(terminating ? 1 : 0); }
   std::string file_name_override(uint32_t object, int) override {
     return kor::object_info(object).name_override;

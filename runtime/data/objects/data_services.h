@@ -1,5 +1,6 @@
 // The executor's database statements supplied by the object layer: OPEN,
-// CLOSE, CLOSE ALL, CLOSE ALL LOCAL and REMOVE.  install_data_services
+// CLOSE, CLOSE ALL, CLOSE ALL LOCAL, REMOVE, LOOKUP, INSERT, UPDATE,
+// DELETE, UNLOCK, BEGIN WORK, COMMIT and ROLL_BACK.  install_data_services
 // makes them current and joins the object layer to the end of a run and
 // to the callers that run out of file handles.
 #pragma once
@@ -14,6 +15,16 @@ class DataServices : public ExecServices {
   int close_program_objects() override;
   int close_all_objects() override;
   int remove_object(uint32_t object) override;
+  int lookup(uint32_t access) override;
+  int insert_in_select(uint32_t object) override;
+  int update_in_select(uint32_t object, uint32_t fields, uint32_t mode) override;
+  int delete_in_select(uint32_t object) override;
+  void unlock_object(uint32_t object) override;
+  void unlock_all_objects() override;
+  void unlock_all_programs() override;
+  int begin_transaction(uint32_t what, int flags) override;
+  int commit_transaction() override;
+  int rollback_transaction() override;
 };
 
 // Installs the one DataServices instance; returns it.

@@ -4,21 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records_internal.h"
 #include "runtime/interp/run/fatal_reports.h"
 
 namespace kor {
 
 namespace ot = optab;
 
-namespace {
-
-char letter_of(uint32_t object) {
-  char l = object_info(object).driver_letter;
-  return l ? l : char(current_program()->table.rec(object, ot::object::size).get(ot::object::file_type));
-}
-
-// Every object_desc of the current program, in table order.
 std::vector<uint32_t> program_objects() {
   std::vector<uint32_t> out;
   const ot::Table& t = current_program()->table;
@@ -27,15 +19,13 @@ std::vector<uint32_t> program_objects() {
   return out;
 }
 
-}  // namespace
-
 int close_object(uint32_t object, int keep_position) {
   ObjectInfo& info = object_info(object);
   if (info.lookup_handle >= 0) {
     object_call(object, op_close, file_call_flags(object), info.lookup_handle, nullptr, 0, 0, 0);
     info.lookup_handle = -1;
   }
-  if (info.handle >= 0 && letter_of(object) == 'I' && (info.obj_flags & of_in_transaction)) return 0;
+  if (info.handle >= 0 && object_letter(object) == 'I' && (info.obj_flags & of_in_transaction)) return 0;
   if (keep_position && info.handle >= 0 && !(info.obj_flags & of_no_current)) {
     unsigned char scratch[position_size] = {};
     if (object_call(object, op_get_position, file_call_flags(object), info.handle, scratch, 0,
@@ -84,6 +74,12 @@ int close_all_objects(int final) {
   ProgFrame *run = run_frame();
   ProgFrame *was = current_program();
   if (!run || !run->programs || !run->programs->loaded()) return 0;
+  if (transaction_state().active != 0) {
+    rollback_transaction();
+    close_all_objects(final);
+    misc_error(final ? "TRANSACTION active upon termination (transaction rolled back)"
+                     : "CLOSE ALL during TRANSACTION (transaction rolled back)");
+  }
   uint32_t servers = 0;
   for (ProgFrame *p = run->programs; p; p = p->next) {
     if (!p->loaded()) continue;
@@ -120,8 +116,7 @@ int remove_object(uint32_t object) {
       iserrno = st_name_too_long;
       r = -1;
     } else {
-      iserrno = 0;
-      r = object_call(object, op_remove, file_call_flags(object), -1, path.data(), 0, 0, 0);
+      r = call_waiting(object, op_remove, file_call_flags(object), -1, path.data(), 0, 0, 0);
     }
   }
   info.obj_flags &= ~of_temporary;

@@ -45,6 +45,11 @@ std::string object_name(uint32_t object) {
   }
 }
 
+char object_letter(uint32_t object) {
+  char l = object_info(object).driver_letter;
+  return l ? l : static_cast<char>(descriptor(object).get(ot::object::file_type));
+}
+
 file_driver select_driver(uint32_t object) {
   ObjectInfo& info = object_info(object);
   if (info.driver_letter == 0)
@@ -92,13 +97,26 @@ bool is_empty_position(const unsigned char *position) {
   return true;
 }
 
+namespace {
+
+TableBase program_base() {
+  ProgFrame *p = current_program();
+  return TableBase{p->table.ops(), p->table.ops_length(), p->data.data(), p->data.size()};
+}
+
+}  // namespace
+
+int object_rec_offs(uint32_t object, uint32_t field) {
+  TableBaseScope scope(program_base());
+  return rec_offs(object, field);
+}
+
 int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
                 int key_no, uint32_t fields) {
   ProgFrame *p = current_program();
   file_driver d = select_driver(object);
   ObjectInfo& info = object_info(object);
-  TableBase base{p->table.ops(), p->table.ops_length(), p->data.data(), p->data.size()};
-  TableBaseScope scope(base);
+  TableBaseScope scope(program_base());
   const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
   return d(op, flags, handle, buffer, length, keys, key_no, p->table.ops() + object, fields);
 }

@@ -7,7 +7,7 @@
 
 #include "runtime/base/install/tempfile.h"
 #include "runtime/base/values/stack.h"
-#include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records_internal.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/run/fatal_reports.h"
 
@@ -19,14 +19,9 @@ namespace {
 
 ot::Rec descriptor(uint32_t object) { return current_program()->table.rec(object, ot::object::size); }
 
-char letter_of(uint32_t object) {
-  char l = object_info(object).driver_letter;
-  return l ? l : char(descriptor(object).get(ot::object::file_type));
-}
+}  // namespace
 
-// Indexes handed to the driver: those before the first DB-only index,
-// every one for a server-held file.
-int index_count(uint32_t object) {
+int open_index_count(uint32_t object) {
   const ot::Table& t = current_program()->table;
   bool all = object_info(object).obj_flags & of_server_held;
   int n = 0;
@@ -37,8 +32,6 @@ int index_count(uint32_t object) {
   }
   return n;
 }
-
-int record_length(uint32_t object) { return int(descriptor(object).get(ot::object::record_size)); }
 
 // The path for the driver, or false with 114 when it is too long.
 bool driver_path(uint32_t object, std::vector<char>& out) {
@@ -52,6 +45,8 @@ bool driver_path(uint32_t object, std::vector<char>& out) {
   check_file_server(object);
   return true;
 }
+
+namespace {
 
 // The text of the FILE IS expression, trailing blanks cut.
 std::string file_is_text(uint32_t expr) {
@@ -75,8 +70,8 @@ void reread_saved(uint32_t object) {
   std::memcpy(position_buffer, info.saved_position.data(), position_size);
   info.saved_position.fill(0);
   std::vector<unsigned char> scratch(size_t(record_length(object)) + 1);
-  int r = object_call(object, op_get_direct, file_call_flags(object), info.handle, scratch.data(),
-                      record_length(object), info.cur_index, 0);
+  int r = call_waiting(object, op_get_direct, file_call_flags(object), info.handle, scratch.data(),
+                       record_length(object), info.cur_index, 0);
   if (r < 0) return;
   info.obj_flags &= ~(of_at_start | of_at_end);
   std::memcpy(info.saved_position.data(), position_buffer, position_size);
@@ -102,7 +97,7 @@ int open_once(uint32_t object, int mode, uint32_t field_list) {
   if (descriptor(object).get(ot::object::flags) & ot::object::no_rowid) flags |= 0x10000;
   iserrno = 0;
   int h = object_call(object, op_open, flags, -1, path.data(), record_length(object),
-                      index_count(object), field_list);
+                      open_index_count(object), field_list);
   if (h < 0) return -1;
   info.handle = h;
   return 0;
@@ -116,7 +111,7 @@ int with_free_handles(uint32_t object, Attempt attempt) {
     int r = attempt();
     if (r >= 0 || !no_handle_status(iserrno)) return r;
     int status = iserrno;
-    if (!free_file_handle(n, letter_of(object) == 'I')) {
+    if (!free_file_handle(n, object_letter(object) == 'I')) {
       iserrno = status;
       return r;
     }
@@ -128,7 +123,7 @@ int with_free_handles(uint32_t object, Attempt attempt) {
 int open_existing_file(uint32_t object, int mode, uint32_t field_list) {
   ObjectInfo& info = object_info(object);
   int r = open_once(object, mode, field_list);
-  if (r < 0 && iserrno == 2 && letter_of(object) == 'I') {
+  if (r < 0 && iserrno == 2 && object_letter(object) == 'I') {
     uint32_t marking = info.obj_flags & of_server_held;
     info.obj_flags &= ~of_server_held;
     info.driver_letter = 'M';
@@ -141,7 +136,7 @@ int open_existing_file(uint32_t object, int mode, uint32_t field_list) {
     }
   }
   if (r < 0) return r;
-  info.obj_flags |= of_log_restarted;
+  restart_scroll_log(object);
   if (!is_empty_position(info.saved_position.data())) reread_saved(object);
   else if (info.cur_index > 1) position_first(object);
   if (info.obj_flags & of_no_current) info.row_owner = 0;
@@ -158,10 +153,8 @@ int open_new_file(uint32_t object, int mode) {
   if (mode & open_index_on_close) flags |= 0x20000;
   if (mode & open_server_bit) flags |= 0x40000;
   if (descriptor(object).get(ot::object::flags) & ot::object::no_rowid) flags |= 0x10000;
-  // A locked file would be waited for here; no wait is made yet.
-  iserrno = 0;
-  int h = object_call(object, op_open, flags, -1, path.data(), record_length(object),
-                      index_count(object), 0);
+  int h = call_waiting(object, op_open, flags, -1, path.data(), record_length(object),
+                       open_index_count(object), 0);
   if (h < 0) return -1;
   info.handle = h;
   info.cur_index = 1;
@@ -176,7 +169,7 @@ namespace {
 int prepare_reopen(uint32_t object, uint32_t name_expr, int mode) {
   ObjectInfo& info = object_info(object);
   if (!name_expr && (mode & ~open_create_mode) == 0 && (info.obj_flags & 0xF) == 0) return 1;
-  if (letter_of(object) == 'I' && (info.obj_flags & of_in_transaction) &&
+  if (object_letter(object) == 'I' && (info.obj_flags & of_in_transaction) &&
       !(mode & (open_truncate | open_temporary))) {
     iserrno = 10005;
     return -1;
@@ -209,7 +202,7 @@ void make_temporary_name(uint32_t object) {
   if (object_call(object, op_temp_name, file_call_flags(object), -1, buf, int(sizeof buf) - 1, 0,
                   0) >= 0 && buf[0])
     name = buf;
-  else if (temp_name(name, letter_of(object) == 'M' ? 'M' : 0) < 0)
+  else if (temp_name(name, object_letter(object) == 'M' ? 'M' : 0) < 0)
     name.clear();
   info.name_override = name;
 }
@@ -251,7 +244,7 @@ int open_object(uint32_t object, uint32_t name_expr, int mode, uint32_t field_li
   info.obj_flags = (info.obj_flags & of_kept_at_open) | of_at_start | of_at_end | of_reposition | added;
   info.use_stamp = ++object_state().use_counter;
   info.lock_state = (mode & open_lock) ? lock_exclusive : 0;
-  if ((mode & open_truncate) && letter_of(object) == 'I' && (info.obj_flags & of_temporary))
+  if ((mode & open_truncate) && object_letter(object) == 'I' && (info.obj_flags & of_temporary))
     info.driver_letter = 'M';
   select_driver(object);
   if (info.driver_letter == 'I' && info.key_descs.empty()) build_key_desc(object);

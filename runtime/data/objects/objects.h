@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/data/file_driver.h"
 #include "runtime/interp/frames/prog_frame.h"
@@ -71,6 +72,12 @@ ObjectInfo& object_info(uint32_t object);
 // The object's name, for messages.
 std::string object_name(uint32_t object);
 
+// Every object_desc of the current program, in table order.
+std::vector<uint32_t> program_objects();
+
+// The letter of the driver in use, else the descriptor's.
+char object_letter(uint32_t object);
+
 // Driver choice: makes the driver of the object's letter current.
 file_driver select_driver(uint32_t object);
 uint32_t file_call_flags(uint32_t object);
@@ -82,12 +89,23 @@ bool is_empty_position(const unsigned char *position);
 int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
                 int key_no, uint32_t fields);
 
+// The field's offset in the object's record; a field the object does not
+// hold ends the program ("Internal error in rec_offs").
+int object_rec_offs(uint32_t object, uint32_t field);
+
+// The resolved path for the driver, NUL-terminated, with the file server
+// checked; false with 114 when it is too long.
+bool driver_path(uint32_t object, std::vector<char>& out);
+
 // File names.
 std::string object_file_name(uint32_t object);
 std::string resolve_file_path(uint32_t object);
 void check_file_server(uint32_t object);
 
 void build_key_desc(uint32_t object);
+// Indexes handed to the driver at open: those before the first DB-only
+// index, every one for a server-held file.
+int open_index_count(uint32_t object);
 
 // The file server joined to the run (connect at start, the database-state
 // notice, the shutdown at exit); note_server_state copies the server's

@@ -4,6 +4,7 @@
 // file_version of an object, error_description, file_exists, local_dir,
 // and the functions with fixed answers (clip board, SQL database, tty,
 // uid and gid).
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "runtime/base/os/small_services.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/interp/builtins/builtin_call.h"
+#include "runtime/interp/run/report_data.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/run/run_options.h"
 
@@ -73,15 +75,23 @@ ot::Rec object_desc(const BuiltinCall& c, int i) {
   return r;
 }
 
+// The object's file name: the one OPEN ... FILE IS gave, else the stored one.
 void do_file_name(BuiltinCall& c) {
   ot::Rec o = object_desc(c, 0);
+  std::string over = report_data().file_name_override(o.offset(), int(o.get(ot::object::number)));
+  if (!over.empty()) {
+    unsigned char *to = set_new_text(c, static_cast<int>(over.size()), TL_STRING);
+    std::memcpy(to, over.data(), over.size());
+    return;
+  }
   std::string_view name = current_program()->table.text(o.get(ot::object::file_name));
   set_text(c, name.data(), static_cast<int>(name.size()), TL_STRING);
 }
 
 void do_file_version(BuiltinCall& c) {
   ot::Rec o = object_desc(c, 0);
-  *set_new_text(c, 1) = static_cast<unsigned char>(o.get(ot::object::version_char));
+  bool none = report_data().version_suppressed(o.offset(), int(o.get(ot::object::number)));
+  *set_new_text(c, 1) = none ? ' ' : static_cast<unsigned char>(o.get(ot::object::version_char));
 }
 
 void do_error_description(BuiltinCall& c) { set_c_text(c, io_error_text(lng(c, 0)), TL_STRING); }

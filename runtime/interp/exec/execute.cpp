@@ -21,16 +21,39 @@ namespace exec {
 
 namespace {
 
-// The size of each opcode's record, without and with debugging.
-struct OpSizes {
-  unsigned char size[2][256];
-  OpSizes() {
-    for (int code = 0; code < 256; ++code)
+// Opcodes that are statements (signals are acted on before them).
+bool is_statement(int code) {
+  switch (code) {
+    case rc::AGGREGATE: case rc::TYPED_LITERAL: case rc::FIELD_NAME: case rc::MODE_VALUE:
+    case rc::OBJECT_NAME: case rc::QUERY_FIELD: case rc::FIELD_PART: case rc::TEXT:
+    case rc::IF_THEN_ELSE:
+      return false;
+    default:
+      return code >= rc::ASSIGN;
+  }
+}
+
+// What the loop needs of each opcode, looked up once per operation: the
+// size of its record without and with debugging, whether the executor
+// runs it, and whether it is a statement.
+struct OpInfo {
+  unsigned char size[2];
+  bool runs;
+  bool statement;
+};
+struct OpTable {
+  OpInfo op[256];
+  OpTable() {
+    for (int code = 0; code < 256; ++code) {
+      OpInfo& i = op[code];
       for (int debug = 0; debug < 2; ++debug)
-        size[debug][code] = static_cast<unsigned char>(ot::op::size_of(code, debug != 0));
+        i.size[debug] = static_cast<unsigned char>(ot::op::size_of(code, debug != 0));
+      i.runs = code <= rc::max_executed && code != rc::CASE;
+      i.statement = is_statement(code);
+    }
   }
 };
-const OpSizes op_sizes;
+const OpTable op_table;
 
 [[noreturn]] void unknown_op(unsigned code) { misc_error("Internal error - unknown op=%u", code); }
 
@@ -39,9 +62,9 @@ inline ot::Rec sized_op(const ot::Table& t, bool debug, uint32_t offset) {
   if (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length())
     optab_error_abort();
   const unsigned char *p = t.ops() + offset;
-  unsigned code = p[3];
-  if (code > unsigned(rc::max_executed) || code == unsigned(rc::CASE)) unknown_op(code);
-  uint32_t size = op_sizes.size[debug ? 1 : 0][code];
+  const OpInfo& info = op_table.op[p[3]];
+  if (!info.runs) unknown_op(p[3]);
+  uint32_t size = info.size[debug ? 1 : 0];
   if (uint64_t(offset) + size > t.ops_length()) optab_error_abort();
   return ot::Rec(p, offset, size);
 }
@@ -69,9 +92,14 @@ const unsigned char *proc_bytes() {
 }
 
 bool condition_true(uint32_t chain, const char *error_text) {
+  bool truth;
+  if (chain && plain_comparison(chain, truth)) {
+    stack_clear();
+    return truth;
+  }
   execute(chain);
   if (stack_depth() != 1) exec_error("%s", error_text);
-  bool truth = entry_number(stack_top_item()) != 0;
+  truth = entry_number(stack_top_item()) != 0;
   stack_clear();
   return truth;
 }
@@ -133,22 +161,9 @@ struct Nesting {
   }
 };
 
-// Opcodes that are statements (signals are acted on before them).
-bool is_statement(int code) {
-  switch (code) {
-    case rc::AGGREGATE: case rc::TYPED_LITERAL: case rc::FIELD_NAME: case rc::MODE_VALUE:
-    case rc::OBJECT_NAME: case rc::QUERY_FIELD: case rc::FIELD_PART: case rc::TEXT:
-    case rc::IF_THEN_ELSE:
-      return false;
-    default:
-      return code >= rc::ASSIGN;
-  }
-}
-
 Outcome dispatch(const ot::Rec& r) {
   int code = r.bytes()[3];
   uint32_t self = r.offset();
-  if (is_statement(code)) statement_boundary();
   switch (code) {
     case rc::NOP: case rc::ACCEPT_HEADER: case 89: case 90: case 91: case 92:
       break;
@@ -233,6 +248,23 @@ int32_t run_chain(uint32_t offset) {
     if (steps-- == 0) optab_error_abort();  // the links run in a circle
     const ot::Table& t = table();
     ot::Rec r = sized_op(t, t.debug(), offset);
+    int code = r.bytes()[3];
+    // The operations of expressions and assignments go on with their
+    // link at once; the others through dispatch and its outcome.
+    switch (code) {
+      case rc::FIELD: op_push_field(r); offset = raw(r, ot::op::next); continue;
+      case rc::LITERAL: op_push_literal(r, 0); offset = raw(r, ot::op::next); continue;
+      case rc::ADD: op_add(); offset = raw(r, ot::op::next); continue;
+      case rc::SUB: op_sub(); offset = raw(r, ot::op::next); continue;
+      case rc::MUL: op_mul(); offset = raw(r, ot::op::next); continue;
+      case rc::ASSIGN:
+        statement_boundary();
+        op_assign(r);
+        offset = raw(r, ot::op::next);
+        continue;
+      default: break;
+    }
+    if (op_table.op[code].statement) statement_boundary();
     Outcome o = dispatch(r);
     if (o.ends) return o.result;
     // A jump's target may be a record that is never run itself (a CASE).

@@ -9,6 +9,8 @@
 #include "runtime/interp/exec/exec_internal.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/field_address.h"
+#include "runtime/interp/exec/field_cache.h"
+#include "runtime/interp/exec/field_values.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/run/fatal_reports.h"
 
@@ -45,8 +47,14 @@ void op_push_field(const ot::Rec& r) {
     push_tmp(text.data(), static_cast<type_word>(text.size() & TW_ALPHA_LEN));
     return;
   }
+  uint32_t subscript = raw(r, rc::op_field_ref::subscript);
+  if (!object && !subscript) {
+    const FieldInfo& f = cached_field(field);
+    push_field_value(first_element(f), f);
+    return;
+  }
   FieldInfo f = field_info(field);
-  push_fld(field_element(f, object, raw(r, rc::op_field_ref::subscript), 0), f.type, f.letter);
+  push_field_value(field_element(f, object, subscript, 0), f);
 }
 
 // Opcode 85: the bytes at an offset inside the element, with their own
@@ -61,6 +69,22 @@ void op_push_field_part(const ot::Rec& r) {
 
 void op_push_literal(const ot::Rec& r, char letter) {
   type_word t = static_cast<type_word>(raw(r, ot::op_literal::type));
+  if (tw_numeric(t)) {
+    // A number is read once per loaded program.
+    FieldCache::Literal& slot = field_cache().literals[FieldCache::slot(r.offset())];
+    if (slot.op != r.offset()) {
+      uint32_t size = static_cast<uint32_t>(value_size(t));
+      const unsigned char *value = bytes_at(raw(r, ot::op_literal::value), size);
+      if (!value && size) optab_error_abort();
+      slot.value = 0;
+      key_to_dbl(value, t, &slot.value);
+      slot.op = r.offset();
+    }
+    EvalStack& s = eval_stack();
+    if (s.top + 1 >= kStackEntries) stack_overflow_abort();
+    set_entry_number(s.items[++s.top], slot.value, letter ? letter : TL_NUMBER);
+    return;
+  }
   uint32_t size = static_cast<uint32_t>(value_size(t));
   const unsigned char *value = bytes_at(raw(r, ot::op_literal::value), size);
   if (!value && size) optab_error_abort();
@@ -93,14 +117,91 @@ void op_assign(const ot::Rec& r) {
       return;
     }
   }
-  unsigned char *dst = field_element(f, object, raw(r, rc::op_assign::subscript), 0);
+  uint32_t subscript = raw(r, rc::op_assign::subscript);
+  unsigned char *dst = !object && !subscript ? first_element(f)
+                                             : field_element(f, object, subscript, 0);
   int16_t sub = exec_state().curr_sub;
   if (v && v.bytes()[3] == rc::LITERAL && raw(v, ot::op::next) == 0) op_push_literal(v, 0);
   else execute(value);
   StoringField storing(field);
-  pop_fld(dst, f.type, f.letter);
+  pop_field_value(dst, f);
   exec_state().curr_sub = sub;
-  join_field(field, object);
+  // Only a field that objects hold has copies to keep in step.
+  if (object || (!f.local && f.joins)) join_field(field, object);
+}
+
+namespace {
+
+// A FIELD or LITERAL operation that pushes a number without running
+// anything: a numeric field with no subscript and no object (unless the
+// screen is validating typed text), or a numeric literal.
+bool plain_number(const ot::Rec& op) {
+  int code = op.bytes()[3];
+  if (code == rc::LITERAL) return tw_numeric(static_cast<type_word>(raw(op, ot::op_literal::type)));
+  if (code != rc::FIELD) return false;
+  uint32_t field = raw(op, rc::op_field_ref::field);
+  return !raw(op, rc::op_field_ref::object) && !raw(op, rc::op_field_ref::subscript) &&
+         tw_numeric(cached_field(field).type);
+}
+
+// Its number, as its push leaves it on the stack.
+double plain_value(const ot::Rec& op) {
+  if (op.bytes()[3] == rc::LITERAL) op_push_literal(op, 0);
+  else op_push_field(op);
+  EvalStack& s = eval_stack();
+  return s.items[s.top--].num;
+}
+
+}  // namespace
+
+namespace {
+
+// Read the shape of the condition at chain (checked as the walk would).
+void learn_condition(uint32_t chain, FieldCache::Condition& c) {
+  c = FieldCache::Condition{};
+  // FIELD, then FIELD or LITERAL, then a lone COMPARE that ends the chain.
+  ot::Rec left = op_record(chain);
+  uint32_t right_at = raw(left, ot::op::next);
+  if (left.bytes()[3] == rc::FIELD && right_at) {
+    ot::Rec right = op_record(right_at);
+    uint32_t cmp_at = raw(right, ot::op::next);
+    ot::Rec cmp = cmp_at ? op_record(cmp_at) : ot::Rec();
+    int flags = cmp ? static_cast<int>(raw(cmp, rc::op_flags)) : 0;
+    c.plain = cmp && cmp.bytes()[3] == rc::COMPARE && raw(cmp, ot::op::next) == 0 &&
+              raw(cmp, ot::op_compare::consumer) == 0 &&
+              !(flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) && plain_number(left) &&
+              plain_number(right);
+    c.flags = flags;
+    c.left_op = left.offset();
+    c.right_op = right.offset();
+    c.left_field = raw(left, rc::op_field_ref::field);
+    if (right.bytes()[3] == rc::FIELD) c.right_field = raw(right, rc::op_field_ref::field);
+    else if (c.plain) c.right_value = plain_value(right);
+  }
+  c.chain = chain;
+}
+
+// The number of a field operand of a learnt condition.
+double operand_number(uint32_t field, uint32_t op) {
+  const FieldInfo& f = cached_field(field);
+  const unsigned char *p = first_element(f);
+  return f.codec == FieldCodec::binary ? load_binary(p, f) : plain_value(op_record(op));
+}
+
+}  // namespace
+
+bool plain_comparison(uint32_t chain, bool& truth) {
+  FieldCache::Condition& slot = field_cache().conditions[FieldCache::slot(chain)];
+  if (slot.chain != chain) learn_condition(chain, slot);
+  if (!slot.plain) return false;
+  // Typed text under validation is pushed as text: the general walk.
+  if (screen().state().pending_field) return false;
+  FieldCache::Condition c = slot;  // the slot may be taken while the operands are read
+  double l = operand_number(c.left_field, c.left_op);
+  double d = l - (c.right_field ? operand_number(c.right_field, c.right_op) : c.right_value);
+  int bit = d < -kCompareEpsilon ? CMP_LESS : d > kCompareEpsilon ? CMP_GREATER : CMP_EQUAL;
+  truth = (c.flags & bit) != 0;
+  return true;
 }
 
 }  // namespace exec

@@ -28,8 +28,8 @@ screen_window *top_window() {
 // ABORT: the text shown as a MESSAGE, then the application abort report.
 [[noreturn]] void abort_statement(const ot::Rec& r) {
   ScreenStatements& ss = screen_statements();
-  const unsigned char *text = bytes_at(r.get(rc::op_first), ot::op::min_size);
-  ss.message_statement(text, 1);
+  const unsigned char *text = bytes_at(r.get(rc::op_first), rc::message_item::size);
+  ss.message_statement(text, rc::op_message::PLAIN);
   screen().flush_message_line();
   char message[201];
   ss.eval_text_list(text, message, sizeof message);
@@ -144,7 +144,8 @@ Outcome op_screen(const ot::Rec& r) {
   uint32_t flags = code == rc::DISPLAY ? 0 : r.get(rc::op_flags);
   switch (code) {
     case rc::DISPLAY:
-      ss.display_field(proc_bytes(), bytes_at(first, ot::op::min_size), refresh_after(r.offset()), 0);
+      ss.display_field(proc_bytes(), bytes_at(first, rc::display_element::size),
+                       refresh_after(r.offset()), 0);
       break;
     case rc::CLEAR:
       if (!first) ss.clear_screen_data(proc_bytes(), refresh_after(r.offset()));
@@ -156,7 +157,7 @@ Outcome op_screen(const ot::Rec& r) {
     case rc::REFRESH: refresh_statement(r); break;
     case rc::BOX: box_statement(r); break;
     case rc::MESSAGE:
-      ss.message_statement(bytes_at(first, ot::op::min_size), flags == 2 ? -1 : flags == 0 ? 1 : 0);
+      ss.message_statement(bytes_at(first, rc::message_item::size), static_cast<int>(flags));
       break;
     case rc::ABORT: abort_statement(r);
     case rc::ACKNOWLEDGE:

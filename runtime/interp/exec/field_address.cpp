@@ -1,6 +1,7 @@
 // Field addresses and joined fields of the current program.
 #include "runtime/interp/exec/field_address.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "runtime/base/messages/fatal.h"
@@ -8,6 +9,8 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/interp/exec/execute.h"
+#include "runtime/interp/exec/field_cache.h"
+#include "runtime/interp/exec/field_values.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/frames/screen_frame.h"
@@ -16,9 +19,11 @@ namespace kor {
 
 namespace ot = optab;
 
-FieldInfo field_info(uint32_t field) {
-  const ot::Table& t = current_program()->table;
-  ot::Rec r = t.rec(field, ot::field::size);  // every field below lies in it
+namespace {
+
+// The field_desc at offset, checked and decoded.
+FieldInfo read_field(ProgFrame& prog, uint32_t field) {
+  ot::Rec r = prog.table.rec(field, ot::field::size);  // every field below lies in it
   if (!r) optab_error_abort();
   const unsigned char *p = r.bytes();
   FieldInfo f;
@@ -30,8 +35,59 @@ FieldInfo field_info(uint32_t field) {
   f.letter = static_cast<char>(ot::get_raw(p, ot::field::letter));
   f.local = ot::get_raw(p, ot::field::origin) == ot::field::origin_local;
   f.joins = ot::get_raw(p, ot::field::objects);
+  // Every load and store of an element moves a whole value of the type.
+  if (uint32_t(value_size(f.type)) > f.elem_size) optab_error_abort();
+  if (f.occurs >= 1) f.extent = uint64_t(f.elem_size) * uint32_t(f.occurs);
+  if (!f.local && f.storage != 0 && f.occurs >= 1 && f.storage + f.extent <= prog.data.size())
+    f.in_data = &prog;
+  set_field_codec(f);
   return f;
 }
+
+}  // namespace
+
+void set_field_codec(FieldInfo& f) {
+  f.codec = FieldCodec::general;
+  f.bytes = static_cast<uint8_t>(value_size(f.type));
+  f.is_signed = tw_signed(f.type);
+  f.decimals = static_cast<uint8_t>(tw_decimals(f.type));
+  f.scale = power_of_ten(f.decimals);
+  // A binary element must hold its value's bytes.
+  if (!tw_numeric(f.type) || tw_format(f.type) != TW_BINARY || f.elem_size < f.bytes) return;
+  // 2^(8 bytes), halved when signed, less one: as storage_holds decides.
+  double limit = std::ldexp(1.0, 8 * f.bytes);
+  if (f.is_signed) limit /= 2;
+  f.store_limit = limit - 1;
+  f.codec = FieldCodec::binary;
+}
+
+std::shared_ptr<FieldCache> new_field_cache() { return std::make_shared<FieldCache>(); }
+
+FieldCache& fresh_program_cache() {
+  ProgFrame& p = *current_program();
+  if (!p.field_cache) p.field_cache = new_field_cache();
+  FieldCache& c = *p.field_cache;
+  if (!c.made_for(p)) {
+    if (c.ops) {  // entries of another table
+      c.fields.fill(FieldInfo{});
+      c.literals.fill(FieldCache::Literal{});
+      c.conditions.fill(FieldCache::Condition{});
+    }
+    c.ops = p.table.ops();
+    c.ops_length = p.table.ops_length();
+    c.data = p.data.data();
+  }
+  return c;
+}
+
+const FieldInfo& fill_field_slot(uint32_t field) {
+  ProgFrame& p = *current_program();
+  FieldInfo& slot = field_cache().fields[FieldCache::slot(field)];
+  if (slot.desc != field || field == 0) slot = read_field(p, field);
+  return slot;
+}
+
+FieldInfo field_info(uint32_t field) { return cached_field(field); }
 
 bool object_no_joins(uint32_t object) {
   if (object == 0) return false;
@@ -83,9 +139,18 @@ unsigned char *field_base(const FieldInfo& f, uint32_t object, ScreenFrame *loca
     check_fits(at, f, size);
     return rec + at;
   }
-  check_fits(f.storage, f, p.data.size());
+  if (f.in_data != &p) check_fits(f.storage, f, p.data.size());
   return p.data.data() + f.storage;
 }
+
+}  // namespace
+
+unsigned char *checked_first_element(const FieldInfo& f) {
+  exec_state().curr_sub = 0;
+  return field_base(f, 0, screen_top());
+}
+
+namespace {
 
 // The one-based subscript an expression gives; the expression's value is
 // taken off the evaluation stack.
@@ -126,12 +191,13 @@ unsigned char *field_address(uint32_t field, uint32_t subscript_expr, uint32_t o
 
 void join_field(uint32_t field, uint32_t object) {
   if (object && object_no_joins(object)) return;
-  FieldInfo f = field_info(field);
-  if (f.local || f.joins == 0) return;
+  const FieldInfo& cached = cached_field(field);
+  if (cached.local || cached.joins == 0) return;
+  FieldInfo f = cached;
   ProgFrame& p = *current_program();
   int cs = exec_state().curr_sub;
   if (cs < 0 || cs >= f.occurs) exec_error("Internal error - curr_sub in join_field");
-  check_fits(f.storage, f, p.data.size());
+  if (f.in_data != &p) check_fits(f.storage, f, p.data.size());
   const unsigned char *from = p.data.data() + f.storage;
   size_t elem = f.elem_size, at = elem * size_t(cs);
   p.table.walk(f.joins, ot::record_field::size, ot::record_field::next_owner, [&](const ot::Rec& rf) {

@@ -13,7 +13,15 @@ namespace kor {
 
 struct ScreenFrame;
 
-// A field_desc as the executor reads it.
+struct ProgFrame;
+
+// How the executor loads and stores a field's values: big-endian binary
+// integers (with dates, times and date-times) inline, every other kind
+// through the general conversions of runtime/base/values/storage.h.
+enum class FieldCodec : uint8_t { general, binary };
+
+// A field_desc as the executor reads it, decoded once per loaded program
+// (the program's field cache keeps it).
 struct FieldInfo {
   uint32_t desc = 0;
   uint32_t storage = 0;
@@ -23,9 +31,19 @@ struct FieldInfo {
   char letter = 0;
   bool local = false;      // storage in a procedure's local storage
   uint32_t joins = 0;      // first record_field of the objects holding the field
+  // Decoded from the above when the field was read.
+  uint64_t extent = 0;     // elem_size x occurs (0 when occurs is below 1)
+  const ProgFrame *in_data = nullptr;  // its whole storage lies in this program's data area
+  FieldCodec codec = FieldCodec::general;
+  uint8_t bytes = 0;       // binary: 2, 4, 6 or 8 bytes
+  bool is_signed = false;
+  uint8_t decimals = 0;
+  double scale = 1;        // 10^decimals
+  double store_limit = 0;  // binary: scaled magnitudes below this always fit
 };
 
-// Read the field_desc at offset in the current program's table.
+// Read the field_desc at offset in the current program's table: from the
+// program's field cache, else checked and decoded (and cached).
 FieldInfo field_info(uint32_t field);
 
 // The element of the field for the object (0: the program's own field):

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ProgFrame;
 struct ScreenFrame;
 struct custom_list;
 struct SelQuery;
+struct FieldCache;
 
 // The run-time entry of one database object of a loaded program.  The
 // data-access layer (runtime/data/objects/) owns it; the loader makes each
@@ -118,6 +120,7 @@ struct ProgFrame {
   std::string custom_path;              // the customisation file read
   MemfileLists memfiles;                // its in-memory ISAM definitions and handles
   SelQuery *queries = nullptr;          // its open queries, newest first
+  std::shared_ptr<FieldCache> field_cache;  // decoded fields and literals (exec/field_cache.h)
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program
@@ -129,6 +132,13 @@ struct ProgFrame {
   std::vector<std::string> returned;
   std::vector<std::string> environment; // NAME=value as the run found it at its start
   int64_t stats_start = -1;             // run statistics: the run's start (local seconds), -1 none
+  std::vector<std::string> env_added;   // the names set_env set in this run
+  // The directory scan start_dir_search opened in this run, and the
+  // handle under which the scan waits while a CALLed run goes on.
+  bool scan_open = false;
+  std::string scan_directory;
+  std::string scan_pattern;
+  int scan_handle = -1;
   ScreenFrame *screen_top = nullptr;    // top of this run's screen-frame stack
   std::string title;                    // -d data-area name
   std::string module_code;

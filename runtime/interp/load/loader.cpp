@@ -18,6 +18,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/base/services/screen_statements.h"
 #include "runtime/base/install/user.h"
+#include "runtime/interp/exec/field_cache.h"
 #include "runtime/interp/load/loader_internal.h"
 #include "runtime/interp/run/run_hooks.h"
 #include "runtime/interp/run/run_options.h"
@@ -81,6 +82,7 @@ void release_table(ProgFrame& p) {
   p.data.clear();
   p.data.shrink_to_fit();
   p.mapped_at = nullptr;
+  p.field_cache.reset();
 }
 
 }  // namespace loader
@@ -182,6 +184,11 @@ static void allocate_areas(ProgFrame& f) {
       f.lib_slots.assign(t.head(ot::header::lib_slot_count), LibSlot{});
   } catch (const std::bad_alloc&) {
     fatal("Can't allocate screen mapping area");
+  }
+  try {
+    f.field_cache = new_field_cache();
+  } catch (const std::bad_alloc&) {
+    fatal("Can't allocate field cache");
   }
 }
 

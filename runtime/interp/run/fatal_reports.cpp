@@ -260,12 +260,17 @@ void acknowledge(screen_window *w) {
   end_fatal_report();
 }
 
-void only_mark_overflow() { overflow_mark = true; }
 
 }  // namespace
 
 FatalState& fatal_state() { return fatal; }
 bool& divide_overflow_mark() { return overflow_mark; }
+
+// The value is not representable: the next formatting shows it as '?'.
+void mark_value_overflow() {
+  overflow_mark = true;
+  edit_flags().error = true;
+}
 
 void reset_fatal_state() {
   fatal = FatalState{};
@@ -423,7 +428,7 @@ StoringField::StoringField(uint32_t field) : saved_(stored_field) { stored_field
 StoringField::~StoringField() { stored_field = saved_; }
 
 ZeroDivideAside::ZeroDivideAside() : saved_(eval_stack().on_divide_by_zero) {
-  eval_stack().on_divide_by_zero = only_mark_overflow;
+  eval_stack().on_divide_by_zero = mark_value_overflow;
 }
 
 ZeroDivideAside::~ZeroDivideAside() { eval_stack().on_divide_by_zero = saved_; }

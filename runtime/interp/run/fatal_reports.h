@@ -88,6 +88,9 @@ class ZeroDivideAside {
 // Set by a zero divisor while the report is set aside; the number editing
 // shows the value as not representable and clears it.
 bool& divide_overflow_mark();
+// The hook in force while the report is set aside: marks the value (and
+// sets the editing's error flag, so the next value formatted is all '?').
+void mark_value_overflow();
 
 // Forget the report state (tests).
 void reset_fatal_state();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/base/install/environs.h"
+#include "runtime/base/release.h"
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/install/regional.h"
@@ -29,8 +30,6 @@
 #include "runtime/interp/run/run_options.h"
 
 namespace kor {
-
-const char *const kEngineRelease = "6.5 v1.5";
 
 int is_beta_release() {
   static int beta = -1;

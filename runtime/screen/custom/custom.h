@@ -123,6 +123,24 @@ custom_list *find_custom_screen(custom_list *lists, const char *unit_name);
 custom_node *find_custom_node(custom_list *list, int kind, const char *name,
                               const char *orig_text, unsigned tag, int orig_row, int orig_column);
 custom_node *find_custom_message(custom_list *list, const char *text);
+// The lookups by the items of the current program's operations table
+// (runtime/screen/custom/item_lookups.cpp).  A field's name for the
+// customisation: the name, "name[n]" with a single numeric literal
+// subscript, "" with any other subscript.
+std::string custom_field_name(uint32_t field, uint32_t subscript);
+// The display node of the DISPLAY element at offset element: by the
+// value's field name, the value's literal text, the element's tag and
+// its literal row and column.
+custom_node *find_custom_display(custom_list *list, uint32_t element);
+// The accept node of the ACCEPT operation at op: by the field's name, the
+// TAG and the literal row and column; for a READ-ONLY field then the
+// display node by the same keys.
+custom_node *find_custom_accept(custom_list *list, uint32_t op);
+// The option node of the OPTION operation at op: by its label's field
+// name or literal text and its literal row and column.
+custom_node *find_custom_option(custom_list *list, uint32_t op);
+// The message node of a text expression that is a single literal text.
+custom_node *find_custom_message_of(custom_list *list, uint32_t chain);
 custom_node *find_custom_confirm(custom_list *list, const char *mode_name);
 custom_node *find_custom_window(custom_list *list);
 custom_node *find_custom_box(custom_list *list, int row, int column);

@@ -51,7 +51,8 @@ class KorcmpTables : public ::testing::Test {
             {"KORLANGUAGE", ""},          {"KORLANGDIR", ""},      {"KORPATH", src.path()},
             {"SOURCE_DATE_EPOCH", fixed_time ? kFixedTime : ""},
             {"KORVEL_KEYS", src.file("keys")}, {"NETKORVEL", ""}, {"KORTIMEOUT", ""},
-            {"KORRUNSTATS", ""}, {"KORCPUSTATS", ""}};
+            {"KORRUNSTATS", ""}, {"KORCPUSTATS", ""},
+            {"KORDICT", install_->root() + "dict/korvel"}};  // the installation's small dictionary
   }
   RunResult program(const std::string& name, std::vector<std::string> args, bool fixed_time = true,
                     const std::string& keys = "") {

@@ -78,6 +78,7 @@ class ExecTest : public ::testing::Test {
     f.own_ops.assign(p, p + ops);
     f.data.assign(p + ops, p + image.size());
     f.table = ot::Table(f.own_ops.data(), ops, static_cast<uint32_t>(f.data.size()));
+    f.field_cache.reset();  // what the loader does with a new table
     f.objects.assign(f.table.head(ot::header::object_count), kor::ObjectInfo{});
     f.screen_stats.assign(f.table.head(ot::header::proc_count), kor::ScreenStats{});
     if (f.table.version() >= ot::header::lib_slots_version)

@@ -600,6 +600,15 @@ TEST_F(Execute, BrokenChainsEndWithTheirInternalError) {
          return c.first;
        },
        "Internal error in operations table - aborting"},
+      {"a field whose type is longer than its element",
+       [](kor_test::OptabBuilder& b, uint32_t r) {
+         Chain c, v;
+         b.add_alpha_literal(v, "abc");
+         b.add_assign(c, r, v.first);
+         b.set(r, ot::field::type, 40);  // 40 characters into a smaller element
+         return c.first;
+       },
+       "Internal error in operations table - aborting"},
       {"a pop that leaves a value",
        [](kor_test::OptabBuilder& b, uint32_t r) {
          Chain c, v;
@@ -629,6 +638,7 @@ TEST_F(Execute, BrokenChainsEndWithTheirInternalError) {
     frame.own_ops.assign(p, p + ops);
     frame.data.assign(p + ops, p + image.size());
     frame.table = ot::Table(frame.own_ops.data(), ops, static_cast<uint32_t>(frame.data.size()));
+    frame.field_cache.reset();
     kor::stack_clear();
     services.screen.calls.clear();
     Ended e = execute(chain);

@@ -2,13 +2,19 @@
 // recording services, a fresh run frame, and loading with the outcome.
 #pragma once
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "runtime/base/install/install.h"
 #include "runtime/base/install/regional.h"
 #include "runtime/base/install/user.h"
+#include "runtime/interp/exec/block_runner.h"
+#include "runtime/interp/frames/procedure.h"
 #include "runtime/interp/load/loader.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/run/fatal_reports.h"
@@ -79,6 +85,36 @@ class LoaderTest : public ::testing::Test {
   kor_test::RecordingServices services;
   kor::ProgFrame frame;
 };
+
+// Run the loaded program's initial unit with the block runner in a child
+// process, which a timer stops after usec microseconds.  The child exits
+// 0 when the run ended by itself, 1 when the program was ended (with its
+// message), 3 on any other exception.  The wait status, or -1.
+inline int run_initial_unit_in_child(kor::ProgFrame& frame, long usec) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGALRM, SIG_DFL);
+    itimerval timer{};
+    timer.it_value.tv_sec = usec / 1000000;
+    timer.it_value.tv_usec = usec % 1000000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    kor::BlockRunner runner;
+    kor::set_screen_statements(&runner);
+    int code = 0;
+    try {
+      if (uint32_t initial = frame.table.head(ot::header::initial_proc)) kor::run_initial_unit(initial);
+    } catch (const kor_test::ProgramEnded&) {
+      code = 1;
+    } catch (...) {
+      code = 3;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
 
 // A small sound table: two units, two objects, a report, fields, texts.
 inline kor_test::OptabBuilder sample_table() {

@@ -148,28 +148,10 @@ std::string program_image() {
 // stops after 100 ms: true when the run ended by itself or by the timer.
 int timed_out = 0;
 bool runs_without_crashing(kor::ProgFrame& frame) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGALRM, SIG_DFL);
-    itimerval timer{};
-    timer.it_value.tv_usec = 100000;
-    setitimer(ITIMER_REAL, &timer, nullptr);
-    kor::BlockRunner runner;
-    kor::set_screen_statements(&runner);
-    int code = 0;
-    try {
-      if (uint32_t initial = frame.table.head(ot::header::initial_proc)) kor::run_initial_unit(initial);
-    } catch (const kor_test::ProgramEnded&) {
-    } catch (...) {
-      code = 3;  // any other exception is a fault
-    }
-    _exit(code);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  int status = run_initial_unit_in_child(frame, 100000);
+  if (status < 0) return false;
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) ++timed_out;
-  return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+  return (WIFEXITED(status) && WEXITSTATUS(status) <= 1) ||
          (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
 }
 

@@ -430,6 +430,7 @@ TEST_F(Procedure, LibrarySlotsAreCheckedBeforeUse) {
   load();
   frame.own_ops[past + pr::lib_routine.at + 1] = 2;  // slot 2 of 1
   frame.table = ot::Table(frame.own_ops.data(), frame.table.ops_length(), frame.table.data_length());
+  frame.field_cache.reset();
   struct Case {
     uint32_t proc;
     const char *message;

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "gui/headless/headless.h"
+#include "runtime/screen/bridge.h"
+#include "runtime/screen/io.h"
 #include "tests/runtime/interp/select/select_fixture.h"
 
 namespace select_test {
@@ -231,6 +234,29 @@ TEST_F(WorkedPlan, TheInformationWindowShowsTheExtractionOrder) {
                                        "  ord - index 2", "    ord.custno joined to cust.custno"};
   EXPECT_EQ(printed(), expected);
   EXPECT_EQ(services.screen.calls_of("wait_acknowledge").size(), 1u);
+}
+
+TEST_F(WorkedPlan, TheHeadlessDumpShowsTheWindow) {
+  load_program();
+  kor::headless::HeadlessGui clock;
+  kor::headless::HeadlessBridge bridge(kor::headless::KeyScript::from_text("dump\nkey enter\n"), &clock);
+  kor::headless::HeadlessScreen headless(&bridge);
+  kor::ScreenServices *old_screen = kor::set_screen(&headless);
+  kor::GuiServices *old_gui = kor::set_gui(&clock);
+  kor::GuiBridge *old_bridge = kor::set_bridge(&bridge);
+  kor::set_sel_info_mode(1);
+  testing::internal::CaptureStderr();
+  auto q = prepare(sel);
+  kor::sel_info_finish();
+  std::string err = testing::internal::GetCapturedStderr();
+  kor::free_root_window();
+  kor::set_bridge(old_bridge);
+  kor::set_gui(old_gui);
+  kor::set_screen(old_screen);
+  EXPECT_NE(err.find(": SELECT information\n"), std::string::npos) << err;
+  for (const char *line : {"|Extraction order:\n", "|  cust - index 1\n", "|    custno - range\n",
+                           "|  ord - index 2\n", "|    ord.custno joined to cust.custno\n"})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
 }
 
 TEST_F(WorkedPlan, ListingModeShowsEveryCombinationTriedAndMarksTheBest) {

@@ -1,0 +1,197 @@
+// Key assembly in the key buffer (key values, typed text, lowest and
+// highest completions, comparison with the record's key) and the joined
+// fields brought up to date after a read.
+#include "runtime/base/messages/fatal.h"
+#include "runtime/data/objects/key_assembly.h"
+
+#include <cstring>
+#include <vector>
+
+#include "runtime/base/services/screen.h"
+#include "runtime/base/values/collate.h"
+#include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
+#include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
+#include "runtime/interp/exec/execute.h"
+#include "runtime/interp/exec/field_address.h"
+#include "runtime/interp/run/fatal_reports.h"
+
+namespace kor {
+
+namespace ot = optab;
+
+namespace {
+
+struct KeyField {
+  FieldInfo field;
+  int offset = 0;  // in the object's record (and the key buffer)
+  bool descending = false;
+};
+
+// The key fields of the object's index; false when it has no such index.
+bool index_fields(uint32_t object, int index, std::vector<KeyField>& out) {
+  const ot::Table& t = current_program()->table;
+  uint32_t found = 0;
+  t.walk(t.rec(object, ot::object::size).get(ot::object::keys), ot::key::size, ot::key::next,
+         [&](const ot::Rec& k) {
+           if (!found && int(k.get(ot::key::index)) == index) found = k.offset();
+         });
+  if (!found) return false;
+  int length = record_length(object);
+  out.clear();
+  t.walk(t.rec(found, ot::key::size).get(ot::key::fields), ot::key_field::size, ot::key_field::next,
+         [&](const ot::Rec& kf) {
+           KeyField f;
+           f.field = field_info(kf.get(ot::key_field::field));
+           f.offset = object_rec_offs(object, f.field.desc);
+           f.descending = kf.get(ot::key_field::descending) != 0;
+           if (f.offset < 0 || size_t(f.offset) + f.field.elem_size > size_t(length)) optab_error_abort();
+           out.push_back(f);
+         });
+  return true;
+}
+
+std::vector<KeyField> fields_or_die(uint32_t object, int index, const char *error) {
+  std::vector<KeyField> out;
+  if (!index_fields(object, index, out)) exec_error("%s", error);
+  return out;
+}
+
+// The rest of a key from field `from` on: lowest or highest values.
+void complete_key(const std::vector<KeyField>& key, size_t from, bool forward) {
+  for (size_t i = from; i < key.size(); i++) {
+    const KeyField& k = key[i];
+    unsigned char *at = key_buffer() + k.offset;
+    if (forward != k.descending) low_value(at, k.field.type);
+    else high_value(at, k.field.type, k.field.letter);
+  }
+}
+
+// The typed text stands for the field when the screen is entering it into
+// this object (or into no object in particular, for a shared field).
+bool typed_into(uint32_t field, uint32_t object) {
+  const ScreenState& s = screen().state();
+  if (!s.pending_field || s.pending_field != current_program()->table.ops() + field) return false;
+  if (s.pending_object > 0) return uint32_t(s.pending_object) == object;
+  return !object_no_joins(object);
+}
+
+int access_index(const ot::Rec& a, uint32_t object) {
+  int index = int(a.get(ot::access_desc::index));
+  return index ? index : object_info(object).cur_index;
+}
+
+// Copies n bytes of a field into every record on its join list (NO-JOINS
+// ones too when asked) and into the program's field.
+void copy_to_holders(const FieldInfo& f, const unsigned char *from, uint32_t source, bool no_joins_too) {
+  ProgFrame& p = *current_program();
+  size_t n = size_t(f.elem_size) * size_t(std::max(f.occurs, 1));
+  p.table.walk(f.joins, ot::record_field::size, ot::record_field::next_owner, [&](const ot::Rec& rf) {
+    uint32_t holder = rf.get(ot::record_field::object);
+    if (holder == source || (!no_joins_too && object_no_joins(holder))) return;
+    uint32_t at = rf.get(ot::record_field::offset);
+    if (at + n > size_t(record_length(holder))) optab_error_abort();
+    unsigned char *place = record_area(holder) + at;
+    if (place != from) std::memmove(place, from, n);
+  });
+  if (f.local || f.storage == 0) return;
+  if (uint64_t(f.storage) + n > p.data.size()) optab_error_abort();
+  unsigned char *storage = p.data.data() + f.storage;
+  if (storage != from) std::memmove(storage, from, n);
+}
+
+void propagate_field(uint32_t object, uint32_t field, bool no_joins_too) {
+  FieldInfo f = field_info(field);
+  int at = object_rec_offs(object, field);
+  size_t n = size_t(f.elem_size) * size_t(std::max(f.occurs, 1));
+  if (at < 0 || size_t(at) + n > size_t(record_length(object))) optab_error_abort();
+  copy_to_holders(f, record_area(object) + at, object, no_joins_too);
+}
+
+}  // namespace
+
+void propagate_joined_fields(uint32_t object) {
+  if (object_no_joins(object)) return;
+  const ot::Table& t = current_program()->table;
+  t.walk(t.rec(object, ot::object::size).get(ot::object::record), ot::record_field::size,
+         ot::record_field::next_field,
+         [&](const ot::Rec& e) { propagate_field(object, e.get(ot::record_field::field), false); });
+}
+
+void propagate_field_list(uint32_t object, uint32_t list) {
+  if (!list) return propagate_joined_fields(object);
+  if (object_no_joins(object)) return;
+  current_program()->table.walk(list, ot::field_list::size, ot::field_list::next, [&](const ot::Rec& e) {
+    propagate_field(object, e.get(ot::field_list::field), true);
+  });
+}
+
+void movekeys(uint32_t access) {
+  const ot::Table& t = current_program()->table;
+  ot::Rec a = t.rec(access, ot::access_desc::size);
+  uint32_t object = a.get(ot::access_desc::object);
+  std::vector<KeyField> key = fields_or_die(object, access_index(a, object), "Internal error - movekeys");
+  size_t k = a.get(ot::access_desc::key_count);
+  bool forward = k == 0 || !(a.get(ot::access_desc::mode) & 0x0202);
+  if (k == 0) k = key.size();
+  uint32_t expr = a.get(ot::access_desc::key_values);
+  size_t done = 0;
+  for (; done < key.size() && (expr || done < k); done++) {
+    const KeyField& kf = key[done];
+    unsigned char *at = key_buffer() + kf.offset;
+    if (expr) {
+      ot::Rec e = t.rec(expr, ot::expr_list::size);
+      stack_clear();
+      execute(e.get(ot::expr_list::item));
+      pop_fld(at, kf.field.type, kf.field.letter);
+      expr = e.get(ot::expr_list::next);
+    } else if (typed_into(kf.field.desc, object)) {
+      const std::string& text = screen().state().pending_text;
+      stack_clear();
+      push_tmp(text.data(), static_cast<type_word>(text.size() & TW_ALPHA_LEN));
+      pop_fld(at, kf.field.type, kf.field.letter);
+    } else {
+      std::memcpy(at, record_area(object) + kf.offset, kf.field.elem_size);
+    }
+  }
+  complete_key(key, done, forward);
+}
+
+void copy_key_to_record(uint32_t access) {
+  ot::Rec a = current_program()->table.rec(access, ot::access_desc::size);
+  uint32_t object = a.get(ot::access_desc::object);
+  std::vector<KeyField> key = fields_or_die(object, access_index(a, object), "Internal error - movekeys");
+  size_t k = a.get(ot::access_desc::key_count);
+  if (k == 0 || k > key.size()) k = key.size();
+  exec_state().curr_sub = 0;
+  for (size_t i = 0; i < k; i++) {
+    unsigned char *to = field_element(key[i].field, object, 0, 0);
+    std::memcpy(to, key_buffer() + key[i].offset, key[i].field.elem_size);
+    join_field(key[i].field.desc, object);
+  }
+}
+
+int is_same(uint32_t object, int count) {
+  std::vector<KeyField> key = fields_or_die(object, object_info(object).cur_index, "Internal error - is_same");
+  size_t k = count <= 0 || size_t(count) > key.size() ? key.size() : size_t(count);
+  int16_t sub = exec_state().curr_sub;
+  int same = 1;
+  for (size_t i = 0; i < k && same; i++) {
+    const KeyField& kf = key[i];
+    const unsigned char *mine = field_element(kf.field, object, 0, 0);
+    if (key_cmp(key_buffer() + kf.offset, mine, kf.field.elem_size, kf.field.type) != 0) same = 0;
+  }
+  exec_state().curr_sub = sub;
+  return same;
+}
+
+void fill_key(uint32_t object, int count, bool forward) {
+  std::vector<KeyField> key = fields_or_die(object, object_info(object).cur_index, "Internal error - fill_key");
+  size_t k = count <= 0 || size_t(count) > key.size() ? key.size() : size_t(count);
+  for (size_t i = 0; i < k; i++)
+    std::memcpy(key_buffer() + key[i].offset, record_area(object) + key[i].offset, key[i].field.elem_size);
+  complete_key(key, k, forward);
+}
+
+}  // namespace kor

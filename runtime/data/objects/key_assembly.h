@@ -1,0 +1,33 @@
+// Joined fields and key assembly: after a read the copies of an object's
+// fields in the other records that hold them follow; the key values of a
+// GET, POSITION or LOOKUP are evaluated into the key buffer (a key field
+// being typed into on the screen gives its typed text) and completed with
+// lowest or highest values, compared with the record's key, and copied
+// back into the record's key fields.
+#pragma once
+#include <cstdint>
+
+namespace kor {
+
+// After a read: every field of the object into the other records (and
+// the program's field); nothing for a NO-JOINS object.
+void propagate_joined_fields(uint32_t object);
+// The same for the listed fields only (none: every field); the other
+// records are written also when their objects are NO-JOINS.
+void propagate_field_list(uint32_t object, uint32_t list);
+
+// The access's key values into the key buffer, the rest of the index's
+// key fields completed (forward: ascending fields lowest; PREVIOUS or
+// after: highest; descending fields the other way round).
+void movekeys(uint32_t access);
+// The access's first key values from the key buffer into the record's key
+// fields (the shared fields, or a NO-JOINS object's own record).
+void copy_key_to_record(uint32_t access);
+// 1 when the first count key fields (0: all) of the current index are
+// equal in the key buffer and in the record.
+int is_same(uint32_t object, int count);
+// The first count key fields (0: all) of the current index from the
+// record into the key buffer, the rest completed as movekeys does.
+void fill_key(uint32_t object, int count, bool forward);
+
+}  // namespace kor

@@ -1,0 +1,108 @@
+// The record level of the object layer: positioning an object on an
+// index, reading the next, previous, current or keyed record, re-reading
+// a kept position, inserting, updating (merged with what other users
+// changed meanwhile) and deleting, LOOKUP through a second read-only
+// handle, record locks with the wait-and-ask retry, field lists that limit
+// what a statement may read and write, and transactions.
+//
+// Objects are named by the offset of their object_desc in the current
+// program's table.  A routine that fails answers non-zero and leaves the
+// status in iserrno.  Mode arguments are a statement's mode word (NEXT
+// 0x0001, PREVIOUS 0x0002, FIRST 0x0010, LAST 0x0020, LOCK 0x0040,
+// CURRENT 0x0080, before 0x0100, after 0x0200); a buffer of nullptr is the
+// object's record buffer.  These are plain functions so that the SELECT
+// engine can read and position records through them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runtime/interp/frames/prog_frame.h"
+
+namespace kor {
+
+// The two process-wide record images: the key buffer (keys assembled for
+// keyed reads; the target of LOOKUP, re-reads by position and the update
+// merge) and the list buffer (reads that copy only a field list).
+inline constexpr size_t record_image_size = 4096;
+unsigned char *key_buffer();
+unsigned char *list_buffer();
+
+// The object's record buffer in the program's data area, and its length.
+unsigned char *record_area(uint32_t object);
+int record_length(uint32_t object);
+
+// Positioning and reads.
+int select_index(uint32_t object, int index);
+int position_object(uint32_t object, uint32_t mode, unsigned char *key, uint32_t fields);
+int get_position(uint32_t object);
+int get_by_position(uint32_t object, uint32_t fields, bool direct);
+int get_by_key(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t fields);
+int get_next_prev(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t fields);
+int get_current(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t fields);
+int restore_record(uint32_t object, unsigned char *buffer, uint32_t fields);
+
+// Writes.  UPDATE's mode 0x10000 asks for the strict merge.
+int insert_object(uint32_t object, uint32_t mode, unsigned char *buffer);
+int update_object(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t fields);
+// The merged record (the key buffer), or nullptr with the status set.
+unsigned char *merge_changed_fields(uint32_t object, uint32_t fields, unsigned char *buffer,
+                                    bool strict);
+// One field, every element: 0, or -1 with 10011.  The images are whole
+// records; offset is the field's place in them.
+int merge_field(uint32_t field, int offset, const unsigned char *now, const unsigned char *read,
+                unsigned char *stored, bool strict);
+int delete_object(uint32_t object);
+int pre_write_check(uint32_t object);
+
+// LOOKUP: the keyed read of the key buffer through the lookup handle; the
+// record found stays in the key buffer.
+int lookup_object(uint32_t access);
+
+// Record locks.
+int unlock_object(uint32_t object);
+void unlock_all_objects();
+void unlock_all_programs();
+// After a read failed with 107 or 144: 1 to try again, 0 to give up.
+int retry_lock(uint32_t object);
+// Clears the "WAITING FOR" message when one is still shown.
+void clear_wait_message();
+// One pause of the lock wait.  The default pumps the front end for a
+// second (gui_sleep) and then sleeps whatever part of the second that took
+// less, so a wait never spins; tests install their own.
+using lock_pause_fn = void (*)();
+lock_pause_fn set_lock_pause(lock_pause_fn pause);  // nullptr: the default
+void default_lock_pause();
+
+// Transactions.  begin_transaction's list is a name list of objects;
+// flags 1 FREE_LOCKS, 2 LEAVING.
+struct TransactionState {
+  int16_t active = 0;      // 0 none, 1 every object written, -1 a list of objects
+  int16_t free_locks = 0;
+};
+TransactionState& transaction_state();
+int begin_transaction(uint32_t list, int flags);
+int commit_transaction();
+int rollback_transaction();
+bool in_transaction();
+
+// Field lists.  The list in force is kept in the object's entry.
+void set_field_list(ObjectInfo& info, uint32_t list);
+// 0, -1 (a field outside the list in force) or -2 (one that may not be
+// written).
+int check_field_list(uint32_t object, const ObjectInfo& info, uint32_t list, bool writing);
+// The listed fields (the whole record without a list) from source to
+// destination.
+void copy_field_list(uint32_t object, uint32_t list, unsigned char *dest, const unsigned char *src);
+
+// The object's scroll log is emptied (reversed when the object reads
+// backwards) and marked restarted; positionings and opens call it.
+void restart_scroll_log(uint32_t object);
+
+// Bookkeeping every record operation does: a new use stamp, no query row,
+// and the count in the object's entry and the current screen's entry of
+// the screen statistics.
+enum class RecordCount { read = 1, insert = 2, update = 3, remove = 4, position = 5, get = 6 };
+void count_record_operation(uint32_t object, RecordCount what);
+
+}  // namespace kor

@@ -1,0 +1,33 @@
+// What the record files share beside their interface: the lock rules,
+// the direction bits and the call that waits for a locked record.
+#pragma once
+#include <cstdint>
+
+#include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
+
+namespace kor {
+
+inline bool locked_status(int status) { return status == 107 || status == 144; }
+
+// Whether a record lock of the object may be given up now: not while it
+// belongs to a transaction that keeps its locks.
+inline bool may_drop_lock(const ObjectInfo& info) {
+  return transaction_state().free_locks || !(info.obj_flags & of_in_transaction);
+}
+
+// Gives up a record lock held from an earlier read, under that rule.
+void drop_earlier_lock(uint32_t object);
+
+// The direction bits after a successful operation: its own bit, or both
+// read bits once anything was recorded since the screen last looked.
+inline void mark_direction(ObjectInfo& info, uint32_t own) {
+  info.obj_flags |= (info.obj_flags & 0x1F00) ? (of_read_back | of_read_fwd) : own;
+}
+
+// A driver call repeated while the record is locked and the user wants
+// to wait; the "WAITING FOR" message is cleared afterwards.
+int call_waiting(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
+                 int key_no, uint32_t fields);
+
+}  // namespace kor

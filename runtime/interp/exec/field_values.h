@@ -1,0 +1,95 @@
+// Loads and stores of field values for the executor's hot paths: the
+// big-endian binary integers inline, with exactly the rules of
+// runtime/base/values/storage.cpp (sign extension, decimals by division,
+// the rounding rule, low bytes kept); a magnitude near the field's limit,
+// and every other kind, go through the general conversions there, which
+// also report values the storage cannot hold.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/base/messages/fatal.h"
+#include "runtime/base/values/numeric.h"
+#include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
+#include "runtime/interp/exec/field_address.h"
+
+namespace kor {
+
+// The codec fields of f from its type word.
+void set_field_codec(FieldInfo& f);
+
+// The binary value at p (f.codec is binary).
+inline double load_binary(const unsigned char *p, const FieldInfo& f) {
+  uint64_t u;
+  switch (f.bytes) {
+    case 2: u = (uint64_t(p[0]) << 8) | p[1]; break;
+    case 4: {
+      uint32_t w;
+      std::memcpy(&w, p, 4);
+      u = __builtin_bswap32(w);
+      break;
+    }
+    case 6: {
+      uint32_t w;
+      std::memcpy(&w, p, 4);
+      u = (uint64_t(__builtin_bswap32(w)) << 16) | (uint64_t(p[4]) << 8) | p[5];
+      break;
+    }
+    default: {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      u = __builtin_bswap64(w);
+      break;
+    }
+  }
+  int64_t v;
+  if (f.bytes == 8 || f.is_signed) {
+    int shift = 64 - 8 * f.bytes;  // sign-extend from the field's top bit
+    v = static_cast<int64_t>(u << shift) >> shift;
+  } else {
+    v = static_cast<int64_t>(u);
+  }
+  double d = static_cast<double>(v);
+  return f.decimals ? d / f.scale : d;
+}
+
+// Store v into the binary field at p when its scaled magnitude lies
+// clearly inside the field (no rounding can reach the limit); false
+// leaves the store to dbl_to_fld.
+inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
+  double scaled = std::fabs(v) * f.scale;
+  if (!(scaled < f.store_limit)) return false;  // also NaN and infinities
+  double whole = std::floor(scaled);
+  if (scaled - whole >= kRoundUpFraction) whole += 1.0;
+  uint64_t u = static_cast<uint64_t>(whole);
+  if (v < 0 && f.is_signed) u = ~u + 1;
+  for (int i = f.bytes - 1; i >= 0; --i, u >>= 8) p[i] = static_cast<unsigned char>(u);
+  return true;
+}
+
+// Push the element at p of field f, as push_fld does.
+inline void push_field_value(const unsigned char *p, const FieldInfo& f) {
+  if (f.codec != FieldCodec::binary) {
+    push_fld(p, f.type, f.letter);
+    return;
+  }
+  EvalStack& s = eval_stack();
+  if (s.top + 1 >= kStackEntries) stack_overflow_abort();
+  set_entry_number(s.items[++s.top], load_binary(p, f), f.letter);
+}
+
+// Pop the only entry into the element at p of field f, as pop_fld does.
+inline void pop_field_value(unsigned char *p, const FieldInfo& f) {
+  EvalStack& s = eval_stack();
+  if (f.codec != FieldCodec::binary || s.top != 0) {
+    pop_fld(p, f.type, f.letter);
+    return;
+  }
+  double v = entry_number(s.items[0]);
+  s.top = -1;
+  if (!store_binary(p, v, f)) dbl_to_fld(&v, f.type, p);
+}
+
+}  // namespace kor

@@ -1,0 +1,96 @@
+// The statement services' entries: each decodes its operation's records
+// and hands the decoded arguments to the screen runtime's routine.
+#include "runtime/screen/statements/screen_runtime.h"
+
+#include "runtime/interp/exec/operands.h"
+#include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/statements/display.h"
+
+namespace kor {
+
+namespace ot = optab;
+namespace rc = oprec;
+
+void ScreenRuntime::refresh_screen(op_bytes proc, int with_data) {
+  ScreenFrame *f = output_frame();
+  uint32_t at = table_offset(proc);
+  if (!f || !at) return;
+  ot::Rec p = proc_rec(at);
+  uint32_t saved = f->flags & SF_OWN_LIST;
+  f->flags &= ~SF_OWN_LIST;
+  const ot::Table& t = current_program()->table;
+  auto chain = [&](uint32_t off) { return off ? t.ops() + off : nullptr; };
+  display_op_list(proc, chain(p.get(ot::proc::before)));
+  if ((p.get(ot::proc::proc_flags) & ot::proc::kind_mask) == ot::proc::MENU) {
+    display_menu_screen(proc);
+  } else {
+    display_prompts(proc);
+    if (with_data) {
+      f->flags |= SF_OWN_LIST;
+      display_op_list(proc, chain(p.get(ot::proc::detail)));
+    }
+  }
+  f->flags = (f->flags & ~SF_OWN_LIST) | saved;
+}
+
+void ScreenRuntime::display_field(op_bytes proc, op_bytes display, int refresh, int measure) {
+  kor::display_field(table_offset(proc), table_offset(display), refresh != 0, measure != 0);
+}
+
+void ScreenRuntime::clear_screen_data(op_bytes proc, int refresh) {
+  kor::clear_screen_data(table_offset(proc), refresh);
+}
+
+void ScreenRuntime::clear_statement(op_bytes from, op_bytes to, uint32_t mode_bits, int absolute,
+                                    int refresh) {
+  kor::clear_statement(table_offset(from), table_offset(to), mode_bits, absolute != 0, refresh);
+}
+
+void ScreenRuntime::display_picture(op_bytes operation, uint32_t flags) {
+  namespace B = rc::op_bitmap;
+  ot::Rec r = table_rec(table_offset(operation), 15);
+  kor::display_picture(r.get(B::top_left), r.get(B::bottom_right), r.get(B::picture), flags);
+}
+
+void ScreenRuntime::box_statement(op_bytes record, op_bytes, op_bytes, op_bytes, uint32_t flags) {
+  if (screen_state().batch_mode) return;
+  namespace B = rc::box_record;
+  bool with_background = flags & rc::op_box::HAS_BACKGROUND;
+  ot::Rec b = table_rec(table_offset(record), with_background ? B::size : B::short_size);
+  uint16_t fg = static_cast<uint16_t>(operand_int(b.get(B::foreground), -1));
+  uint16_t bg = with_background ? static_cast<uint16_t>(operand_int(b.get(B::background), -1)) : 0;
+  int r1 = static_cast<int>(operand_coord(b.get(B::top_row))) + row_origin();
+  int r2 = static_cast<int>(operand_coord(b.get(B::bottom_row))) + row_origin();
+  int c1 = static_cast<int>(operand_coord(b.get(B::top_column))) + column_origin();
+  int c2 = static_cast<int>(operand_coord(b.get(B::bottom_column))) + column_origin();
+  kor::box_statement(output_window(), nullptr, b.get(B::title), r1, r2, c1, c2, flags, fg, bg,
+                     false);
+}
+
+void ScreenRuntime::message_statement(op_bytes items, int mode) {
+  kor::message_statement(table_offset(items), mode);
+}
+
+int32_t ScreenRuntime::acknowledge_statement(op_bytes operation) {
+  return static_cast<int32_t>(kor::acknowledge_statement(table_offset(operation)));
+}
+
+void ScreenRuntime::eval_text_list(op_bytes items, char *buffer, int size) {
+  kor::eval_text_list(table_offset(items), buffer, size);
+}
+
+op_bytes ScreenRuntime::custom_display_def(op_bytes element, unsigned char *out, int long_form,
+                                           op_bytes *custom_out) {
+  custom_node *node = nullptr;
+  const unsigned char *e =
+      kor::custom_display_def(table_offset(element), out, long_form != 0, custom_out ? &node : nullptr);
+  if (custom_out) *custom_out = reinterpret_cast<op_bytes>(node);
+  return e;
+}
+
+void install_screen_statements() {
+  static ScreenRuntime runtime;
+  set_screen_statements(&runtime);
+}
+
+}  // namespace kor

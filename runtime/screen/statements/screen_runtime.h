@@ -1,0 +1,30 @@
+// The screen runtime's statement services: the executor's block runner
+// with the screen output statements taken over.  What later parts of the
+// screen runtime build (field entry, screens, menus, the mode line) keeps
+// the block runner's answer meanwhile.
+#pragma once
+#include "runtime/interp/exec/block_runner.h"
+
+namespace kor {
+
+class ScreenRuntime : public BlockRunner {
+ public:
+  void refresh_screen(op_bytes proc, int with_data) override;
+  void display_field(op_bytes proc, op_bytes display, int refresh, int measure) override;
+  void clear_screen_data(op_bytes proc, int refresh) override;
+  void clear_statement(op_bytes from, op_bytes to, uint32_t mode_bits, int absolute,
+                       int refresh) override;
+  void display_picture(op_bytes operation, uint32_t flags) override;
+  void box_statement(op_bytes record, op_bytes foreground, op_bytes title, op_bytes background,
+                     uint32_t flags) override;
+  void message_statement(op_bytes items, int mode) override;
+  int32_t acknowledge_statement(op_bytes operation) override;
+  void eval_text_list(op_bytes items, char *buffer, int size) override;
+  op_bytes custom_display_def(op_bytes element, unsigned char *out, int long_form,
+                              op_bytes *custom_out) override;
+};
+
+// Makes the screen runtime the statement services.
+void install_screen_statements();
+
+}  // namespace kor
