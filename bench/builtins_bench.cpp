@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/builtin_args.h"
 #include "runtime/interp/builtins/builtins.h"
 #include "runtime/interp/builtins/tmp_area.h"
 #include "runtime/interp/exec/execute.h"
@@ -22,14 +23,9 @@ namespace {
 namespace ot = kor::optab;
 namespace rc = kor::oprec;
 
-// One argument: a number or a text (the text outlives the benchmark).
-struct Arg {
-  bool text = false;
-  double num = 0;
-  const char *chars = nullptr;
-};
-Arg n(double v) { return Arg{false, v, nullptr}; }
-Arg t(const char *s) { return Arg{true, 0, s}; }
+using kor_bench::Arg;
+using kor_bench::n;
+using kor_bench::t;
 
 struct Call {
   const char *name;
@@ -79,21 +75,11 @@ Program& program() {
   return p;
 }
 
-void push_args(const Call& c) {
-  kor::stack_clear();
-  for (const Arg& a : c.args) {
-    kor::push_number(a.num);
-    if (a.text)
-      kor::set_entry_text(kor::stack_top_item(), a.chars,
-                          static_cast<kor::type_word>(std::char_traits<char>::length(a.chars)), 'A');
-  }
-}
-
 void through_op13(benchmark::State& state, int i) {
   const Call& c = kCalls[i];
   uint32_t op = program().ops[i];
   kor_bench::measure_calls(state, 1, [&] {
-    push_args(c);
+    kor_bench::push_args(c.args);
     kor::execute(op);
     benchmark::DoNotOptimize(kor::stack_top_item());
     kor::tmp_str_reset();
@@ -105,7 +91,7 @@ void direct(benchmark::State& state, int i) {
   program();
   kor::builtin_handler h = kor::builtin_handler_of(c.code);
   kor_bench::measure_calls(state, 1, [&] {
-    push_args(c);
+    kor_bench::push_args(c.args);
     kor::EvalStack& s = kor::eval_stack();
     int base = s.top + 1 - static_cast<int>(c.args.size());
     kor::BuiltinCall call{&s.items[base], static_cast<int>(c.args.size()), c.code};

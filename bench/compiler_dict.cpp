@@ -46,9 +46,9 @@ std::string program(int n) {
   std::string s;
   for (int o = 0; o < (n + kFieldsPerObject - 1) / kFieldsPerObject; ++o)
     s += "OBJECT p" + std::to_string(o) + " LIKE obj" + std::to_string(o) + "\n";
-  s += "PROCEDURE main\nDEFINE x PIC x(8)\n";
+  s += "PROCEDURE main\nDEFINE v PIC x(8)\n";
   for (int pass = 0; pass < 3; ++pass)
-    for (int i = 0; i < n; ++i) s += pass == 1 ? "SET " + field_name(i) + " = x\n" : "SET x = " + field_name(i) + "\n";
+    for (int i = 0; i < n; ++i) s += pass == 1 ? "SET " + field_name(i) + " = v\n" : "SET v = " + field_name(i) + "\n";
   return s;
 }
 
@@ -88,7 +88,8 @@ void BM_CompileDictionaryFields(benchmark::State& state) {
   }
   state.SetComplexityN(n);
   state.counters["errors"] = errors;
-  state.counters["reads_per_name"] = static_cast<double>(reads) / (n + 1);  // + x
+  // The names the program uses: the n fields, v and the unit's name main.
+  state.counters["reads_per_name"] = static_cast<double>(reads) / (n + 2);
   kor::close_dictionaries();
 }
 

@@ -235,6 +235,7 @@ int parse_index(Access& a) {
 }
 
 int find_index_by_fields(Access& a) {
+  a.index_by_fields = true;
   std::vector<std::pair<std::uint32_t, bool>> named;
   for (std::uint32_t c = get_token(); c == TOK_NAME; c = get_token()) {
     std::uint32_t obj = 0;

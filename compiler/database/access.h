@@ -16,6 +16,7 @@ struct Access {
   std::uint32_t object = 0;
   bool key_given = false;     // KEY IS read
   bool index_given = false;   // ON INDEX read
+  bool index_by_fields = false;  // ON INDEX named the index by its fields
   bool last_key_alpha = false;  // the last key field given a value is alpha
   std::vector<std::uint32_t> same_fields;  // SAME / DIFFERENT fields
 };

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/release.h"
+
 namespace kor {
 
 // The system's release string; the compiler takes its release macros from
 // it ("Release " at character 16, the version digits from character 24).
-inline constexpr const char *kReleaseString = "@(#) KORVEL-4GL Release 6.5 v1.5";
+inline constexpr const char *kReleaseString = kReleaseBanner;
 
 // What the driver keeps per run and per source file.
 struct DriverState {

@@ -3,7 +3,10 @@
 // each.
 #include <unordered_map>
 
+#include "compiler/database/access.h"
 #include "compiler/dispatch/compile.h"
+#include "compiler/fields/fields_internal.h"
+#include "compiler/objects/objects.h"
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
 #include "compiler/expressions/expr.h"
@@ -191,9 +194,34 @@ void start_on_current_clause(UnitHeader& h) {
 
 void allowed_clause(UnitHeader&) { parse_allowed_modes(); }
 
-// PRIMARY [SAME] [IS] object: the object must be one of the program's.
-// The key access that may follow (ON INDEX, SAME or DIFFERENT fields) and
-// the unit's implicit query are compiled with the database statements.
+// The key access after PRIMARY's object: ON INDEX, SAME or DIFFERENT
+// fields, read into a scratch access; its index and key-field count go to
+// the unit.
+void primary_access(UnitHeader& h, std::uint32_t object) {
+  namespace WF = optab::proc_flag;
+  Access a = new_access(object);
+  std::uint16_t same = 0;
+  for (;;) {
+    std::uint32_t c = get_token();
+    if (c == word("on")) {
+      parse_index(a);
+    } else if (c == word("same") || c == word("different")) {
+      same = c == word("same") ? P::primary_same : WF::primary_different;
+      hold_token();
+      get_key_fields(a, false);
+    } else {
+      hold_token();
+      break;
+    }
+  }
+  check_same_diff(a, true);
+  set(h, P::primary_index, rec_get(a.desc, L::access_desc::index));
+  set(h, P::primary_keys, rec_get(a.desc, L::access_desc::key_count));
+  add_bits(h, P::proc_flags, same | (a.index_by_fields ? WF::index_by_fields : 0));
+}
+
+// PRIMARY [SAME] [IS] object [ON INDEX ...] [SAME | DIFFERENT fields].
+// The unit's implicit query is compiled with the SELECT statement.
 void primary_clause(UnitHeader& h) {
   if (h.primary || h.select) error_num(41);
   std::uint32_t c = get_token();
@@ -207,15 +235,8 @@ void primary_clause(UnitHeader& h) {
     skip_statement();
     return;
   }
-  std::uint32_t object = 0;
-  for (std::uint32_t o = L::get_raw(op_start(), L::header::first_object); o && !object;
-       o = L::get_raw(op_at(o), L::object::next))
-    if (names_match(reinterpret_cast<const char *>(op_at(L::get_raw(op_at(o), L::object::name))),
-                    token.text))
-      object = o;
+  std::uint32_t object = find_object(token.text);
   if (!object) {
-    diag.lookup_name = token.text;
-    error_num(15);
     skip_statement();
     return;
   }
@@ -223,6 +244,7 @@ void primary_clause(UnitHeader& h) {
   set(h, P::primary, object);
   if (L::get_raw(op_at(object), L::object::flags) & L::object::no_rowid)
     error_str("PRIMARY objects cannot be NO-ROWID", "");
+  primary_access(h, object);
 }
 
 void when_clause(UnitHeader& h) {

@@ -2,7 +2,10 @@
 // reports once it has installed them, the plain fatal ending before.
 #include "runtime/data/data_hooks.h"
 
+#include <string>
+
 #include "runtime/base/messages/fatal.h"
+#include "runtime/data/file_driver.h"
 
 namespace kor {
 
@@ -29,6 +32,12 @@ void data_misc_error(const char *text) {
 void data_prog_exit(int status) {
   if (hooks.prog_exit) hooks.prog_exit(status);
   end_program(status);
+}
+
+void data_io_error(const char *operation, int status) {
+  if (hooks.io_error) hooks.io_error(operation, status);
+  std::string text = std::string(operation) + ": " + io_error_text(status);
+  fatal_error(text.c_str());
 }
 
 }  // namespace kor

@@ -317,7 +317,7 @@ void free_display_object(display_object *o, int mode) {
   unlink(o);
   if (w->focus == o) w->focus = nullptr;
   if (!batch() && o->control) bridge().gui_remove_control(o, mode);
-  if (o->type == OBJ_BUTTON)
+  if (o->type == OBJ_BUTTON || o->type == OBJ_PICTURE)
     for (void *&p : o->pictures) {
       free_picture(p);
       p = nullptr;

@@ -20,8 +20,9 @@ if [ -d "$bin" ]; then
   if [ ! -e "$root/bin/korprint" ] && [ -x "$bin/korprint-standin" ]; then
     ln -sf "$bin/korprint-standin" "$root/bin/korprint"
   fi
-  # The print spooler and the XML spool program are outside the system.
-  for s in lp korxmlspool; do
+  # The print spooler and the XML spool program are outside the system;
+  # the enquiry runner is a stand-in until it is built.
+  for s in lp korxmlspool korsql; do
     if [ ! -e "$root/bin/$s" ] && [ -x "$bin/$s-standin" ]; then
       ln -sf "$bin/$s-standin" "$root/bin/$s"
     fi

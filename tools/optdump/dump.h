@@ -19,6 +19,8 @@ void dump_chains(std::FILE *out, const kor::optab::Table& t);
 // Lines below an operation for the records its operands name (screen and
 // report statements), and the fields of a report record.
 void dump_op_records(std::FILE *out, const kor::optab::Table& t, const kor::optab::Rec& op);
+// The records of the database statements and EXTRACT.
+void dump_db_records(std::FILE *out, const kor::optab::Table& t, const kor::optab::Rec& op);
 void dump_report_fields(std::FILE *out, const kor::optab::Rec& report);
 
 // The program's query list; one query record with what hangs from it; the

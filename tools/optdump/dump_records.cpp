@@ -5,6 +5,7 @@
 
 #include "runtime/optab/op_layout.h"
 #include "tools/optdump/dump.h"
+#include "tools/optdump/record_fields.h"
 
 namespace optdump {
 
@@ -12,42 +13,6 @@ namespace ot = kor::optab;
 namespace rc = kor::oprec;
 
 namespace {
-
-// How a field is shown: a numeric operand, an offset, flags, a letter or
-// a plain number.
-enum class Show { operand, offset, flags, letter, number };
-
-struct Named {
-  const char *name;
-  ot::Field field;
-  Show show;
-};
-
-std::string shown(uint32_t v, Show how) {
-  char buf[32];
-  switch (how) {
-    case Show::operand:
-      if (v & ot::operand_expr_bit) std::snprintf(buf, sizeof buf, "expr@%u", v & ot::operand_value_mask);
-      else std::snprintf(buf, sizeof buf, "%u", v);
-      break;
-    case Show::offset:
-      if (!v) return "-";
-      std::snprintf(buf, sizeof buf, "@%u", v);
-      break;
-    case Show::flags: std::snprintf(buf, sizeof buf, "0x%04X", v); break;
-    case Show::letter: std::snprintf(buf, sizeof buf, "'%c'", v >= 0x20 && v < 0x7F ? static_cast<char>(v) : '?'); break;
-    case Show::number: std::snprintf(buf, sizeof buf, "%u", v); break;
-  }
-  return buf;
-}
-
-template <std::size_t N>
-void fields(std::FILE *out, const char *what, const ot::Rec& r, const Named (&list)[N], std::size_t n = N) {
-  std::fprintf(out, "             %s @%u:", what, r.offset());
-  for (std::size_t i = 0; i < n && i < N; ++i)
-    std::fprintf(out, " %s %s", list[i].name, shown(r.get(list[i].field), list[i].show).c_str());
-  std::fprintf(out, "\n");
-}
 
 namespace E = rc::display_element;
 const Named kElement[] = {
@@ -143,7 +108,7 @@ void dump_op_records(std::FILE *out, const ot::Table& t, const ot::Rec& op) {
       dump_select_sections(out, t, "before", op.get(ot::op_select::before));
       dump_select_sections(out, t, "after", op.get(ot::op_select::after));
       break;
-    default: break;
+    default: dump_db_records(out, t, op); break;
   }
 }
 

@@ -111,10 +111,15 @@ void add_state(const std::vector<Element>& pat, std::vector<std::size_t>& set, s
 int pattern_match(std::string_view s, std::string_view p) {
   if (s.empty()) return 0;
   bool anchored = false;
-  std::vector<Element> pat;
+  // Kept between calls: a loop of matches allocates only while the
+  // patterns it sees grow.
+  static thread_local std::vector<Element> pat;
+  static thread_local std::vector<std::size_t> now, next;
+  pat.clear();
   if (!compile(p, anchored, pat)) return 0;
   const std::size_t accept = pat.size();
-  std::vector<std::size_t> now(accept + 1, kNone), next(accept + 1, kNone);
+  now.assign(accept + 1, kNone);
+  next.assign(accept + 1, kNone);
   std::size_t best = kNone;
   for (std::size_t pos = 0;; ++pos) {
     if (pos < s.size() && pos < best && (!anchored || pos == 0)) add_state(pat, now, 0, pos, s, pos);

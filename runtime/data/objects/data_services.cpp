@@ -83,6 +83,7 @@ DataServices& install_data_services() {
   set_exec_services(&services);
   set_release_handle_hook(release_object_handle);
   add_cleanup_hook(cleanup_run_objects, close_all_at_end);
+  install_file_server();
   static ObjectReportData report_data;
   set_report_data(&report_data);
   return services;

@@ -3,6 +3,7 @@
 // the driver (a leading colon makes it local), and the marking of files
 // that a file server holds.  Paths keep '/'.
 #include "runtime/base/install/paths.h"
+#include "runtime/data/file_server.h"
 #include "runtime/data/objects/objects.h"
 
 namespace kor {
@@ -32,14 +33,19 @@ std::string resolve_file_path(uint32_t object) {
     info.obj_flags = (info.obj_flags & ~flag_server_slot) | of_local;
     return name.substr(1);
   }
-  // A host part ("host:path") names a file server; with none connected
-  // the name is used as it stands.
+  // A host part ("host:path") names a file on a server, connected on
+  // first use; the main server's own files carry no slot.
+  uint32_t flags = info.obj_flags;
+  if (!(info.obj_flags & of_local) && resolve_server_path(name, flags))
+    info.obj_flags = (info.obj_flags & ~flag_server_slot) | (flags & flag_server_slot);
+  note_server_state();
   return name;
 }
 
 void check_file_server(uint32_t object) {
   ObjectInfo& info = object_info(object);
   if (info.obj_flags & of_local) return;
+  if (file_server_mode() != server_mode::on && !(info.obj_flags & flag_server_slot)) return;
   const ObjectState& st = object_state();
   if (!st.server_keeps_isam) return;
   if (info.driver_letter == 'I' || info.driver_letter == 'D') info.obj_flags |= of_server_held;

@@ -107,6 +107,12 @@ void build_key_desc(uint32_t object);
 // index, every one for a server-held file.
 int open_index_count(uint32_t object);
 
+// The file server joined to the run (connect at start, the database-state
+// notice, the shutdown at exit); note_server_state copies the server's
+// read-only flag and level into the object state.
+void install_file_server();
+void note_server_state();
+
 // Opening: 0, or a negative handle when caller_handles and it failed.
 int open_object(uint32_t object, uint32_t name_expr, int mode, uint32_t field_list,
                 bool caller_handles);

@@ -89,7 +89,11 @@ extern const BuiltinHandlerRow kScreenBuiltins[];
 extern const int kScreenBuiltinCount;
 extern const BuiltinHandlerRow kServiceBuiltins[];
 extern const int kServiceBuiltinCount;
-extern const BuiltinHandlerRow kPendingBuiltins[];
-extern const int kPendingBuiltinCount;
+extern const BuiltinHandlerRow kDateBuiltins[];
+extern const int kDateBuiltinCount;
+extern const BuiltinHandlerRow kSystemBuiltins[];
+extern const int kSystemBuiltinCount;
+extern const BuiltinHandlerRow kEnvBuiltins[];
+extern const int kEnvBuiltinCount;
 
 }  // namespace kor::builtin

@@ -34,7 +34,9 @@ const Group kGroups[] = {
     {builtin::kProcessBuiltins, &builtin::kProcessBuiltinCount},
     {builtin::kScreenBuiltins, &builtin::kScreenBuiltinCount},
     {builtin::kServiceBuiltins, &builtin::kServiceBuiltinCount},
-    {builtin::kPendingBuiltins, &builtin::kPendingBuiltinCount},
+    {builtin::kDateBuiltins, &builtin::kDateBuiltinCount},
+    {builtin::kSystemBuiltins, &builtin::kSystemBuiltinCount},
+    {builtin::kEnvBuiltins, &builtin::kEnvBuiltinCount},
 };
 
 // The OLE functions take any arguments (they only drop them).

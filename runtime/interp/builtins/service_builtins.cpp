@@ -123,6 +123,19 @@ report_desc *report_of(const BuiltinCall& c) {
   return static_cast<report_desc *>(p->report_slots[number]);
 }
 
+// spool_file_name: the printer of a report printed directly, else the
+// spool file's name after its directory; not copied.
+void do_spool_file_name(BuiltinCall& c) {
+  report_desc *r = report_of(c);
+  if (!r) return set_c_text(c, "");
+  if (r->flags & 0x1000)
+    return set_text(c, r->printer_name.data(), static_cast<int>(r->printer_name.size()));
+  const std::string& s = r->spool_name;
+  size_t slash = s.find_last_of("/\\");
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  set_text(c, s.data() + start, static_cast<int>(s.size() - start));
+}
+
 void do_line_no(BuiltinCall& c) {
   report_desc *r = report_of(c);
   set_number(c, r ? r->line : 0);
@@ -148,7 +161,8 @@ void do_can_ole(BuiltinCall& c) { set_number(c, 0); }
 
 const BuiltinHandlerRow kServiceBuiltins[] = {
     {27, do_finish_dir_search}, {46, do_line_no},         {51, do_mail},
-    {60, do_next_dir_entry},    {63, do_page_no},         {135, do_can_dde},
+    {60, do_next_dir_entry},    {63, do_page_no},         {81, do_spool_file_name},
+    {135, do_can_dde},
     {136, do_mail_add_line},    {137, do_mail_cancel},    {138, do_mail_send},
     {139, do_mail_start},       {140, do_dde_initiate},   {141, do_dde_request},
     {142, do_dde_poke},         {143, do_dde_execute},    {144, do_dde_terminate},

@@ -1,13 +1,15 @@
 // The default executor services: the built-in functions run through their
-// dispatcher; none of the other operations is supplied, each ends the run
-// with an internal error naming it.  The debugger's queries
-// answer that no breakpoint is set and no stepping is on.
+// dispatcher, CALL, COMMAND and QUERY through runtime/interp/call; none
+// of the other operations is supplied, each ends the run with an
+// internal error naming it.  The debugger's queries answer that no
+// breakpoint is set and no stepping is on.
 #include "runtime/interp/exec/exec_services.h"
 
 #include <cstdio>
 
 #include "runtime/base/messages/fatal.h"
 #include "runtime/interp/builtins/builtins.h"
+#include "runtime/interp/call/call.h"
 
 namespace kor {
 
@@ -80,9 +82,11 @@ void ExecServices::set_report_property(uint32_t report, int code, double value) 
 }
 #undef KOR_REPORT_CALL
 
-int ExecServices::call_program(uint32_t, uint32_t) { not_available("CALL", "call_program"); }
-int ExecServices::run_child(int kind, uint32_t, uint32_t) {
-  not_available(kind == 62 ? "COMMAND" : kind == 64 ? "QUERY" : "CALL", "run_child");
+int ExecServices::call_program(uint32_t record, uint32_t branch) {
+  return kor::call_program(record, branch);
+}
+int ExecServices::run_child(int kind, uint32_t record, uint32_t branch) {
+  return kor::run_child(kind, record, branch);
 }
 
 bool ExecServices::is_breakpoint(uint32_t, uint32_t, int) { return false; }

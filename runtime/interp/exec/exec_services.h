@@ -80,7 +80,8 @@ class ExecServices {
   // page number.
   virtual void set_report_property(uint32_t report, int code, double value);
 
-  // CALL, COMMAND and QUERY: 1 when the statement succeeded.
+  // CALL, COMMAND and QUERY: 1 when the statement succeeded.  The
+  // defaults run them (runtime/interp/call/call.h).
   virtual int call_program(uint32_t record, uint32_t branch);
   virtual int run_child(int kind, uint32_t record, uint32_t branch);
 

@@ -132,6 +132,13 @@ struct ProgFrame {
   std::vector<std::string> returned;
   std::vector<std::string> environment; // NAME=value as the run found it at its start
   int64_t stats_start = -1;             // run statistics: the run's start (local seconds), -1 none
+  std::vector<std::string> env_added;   // the names set_env set in this run
+  // The directory scan start_dir_search opened in this run, and the
+  // handle under which the scan waits while a CALLed run goes on.
+  bool scan_open = false;
+  std::string scan_directory;
+  std::string scan_pattern;
+  int scan_handle = -1;
   ScreenFrame *screen_top = nullptr;    // top of this run's screen-frame stack
   std::string title;                    // -d data-area name
   std::string module_code;

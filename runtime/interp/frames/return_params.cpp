@@ -79,10 +79,11 @@ void each_returned_text(const ot::Table& t, const ot::Rec& p, ScreenFrame& frame
   });
 }
 
-// The -p file: one line per returned element.
+// The -p file: one line per returned element.  A link in its place is
+// never followed; a file made here is the owner's only.
 void write_parameters_file(const std::string& path, const ot::Table& t, const ot::Rec& p,
                            ScreenFrame& frame) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) misc_error("Can't create parameters file '%s' (errno=%d)", path.c_str(), errno);
   std::string out;
   each_returned_text(t, p, frame, [&](const char *text) {

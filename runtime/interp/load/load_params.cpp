@@ -14,6 +14,7 @@
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/frames/procedure.h"
+#include "runtime/interp/text/text_values.h"
 
 namespace kor {
 
@@ -36,26 +37,6 @@ void initialise_locals(const ot::Table& t, const ot::Rec& p, ScreenFrame& frame)
   });
 }
 
-// A command-line parameter as the field's value, pushed.
-void push_parameter(const std::string& text, const FieldInfo& f) {
-  if (!tw_numeric(f.type)) {
-    push_tmp(text.data(), static_cast<type_word>(text.size() > TW_ALPHA_LEN ? TW_ALPHA_LEN : text.size()));
-    return;
-  }
-  double v = 0;
-  if (f.letter == TL_DATE) {
-    int d = parse_date(text);
-    v = d < 0 ? 0 : d;
-  } else if (f.letter == TL_TIME) {
-    int s = parse_time(text);
-    v = s < 0 ? 0 : s;
-  } else {
-    type_word tw;
-    if (parse_number(text, &v, &tw) != 0) v = 0;
-  }
-  push_number(v);
-}
-
 // The run's first unit: its parameters from the command line, element by
 // element; too few end the run.
 void command_line_params(const ot::Table& t, const ot::Rec& p, ScreenFrame& frame) {
@@ -70,7 +51,7 @@ void command_line_params(const ot::Table& t, const ot::Rec& p, ScreenFrame& fram
       }
       unsigned char *dst = field_element(f, 0, 0, i, &frame);
       stack_clear();
-      push_parameter(run->params[next++], f);
+      push_text_value(run->params[next++], f.type, f.letter);
       pop_fld(dst, f.type, f.letter);
     }
   });

@@ -14,6 +14,7 @@
 
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/install/paths.h"
+#include "runtime/data/file_server.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/services/screen_statements.h"
 #include "runtime/base/install/user.h"
@@ -271,7 +272,7 @@ int load_program(const std::string& given, bool quiet, bool with_db_state) {
   if (!run_settings().stats_file.empty() && current_program() == run_frame())
     run_hooks().stats_start_line();
   screen().loader_hook();
-  if (run_frame()) current_data_directory() = run_frame()->working_directory;
+  if (run_frame()) set_data_directory(nullptr, run_frame()->working_directory.c_str());
   if (with_db_state) return show_db_state(run_hooks().server_db_state(), run_hooks().server_db_reason());
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/base/install/environs.h"
+#include "runtime/base/release.h"
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/install/regional.h"
@@ -29,8 +30,6 @@
 #include "runtime/interp/run/run_options.h"
 
 namespace kor {
-
-const char *const kEngineRelease = "6.5 v1.5";
 
 int is_beta_release() {
   static int beta = -1;
@@ -64,6 +63,7 @@ void exit_hook(int code) { prog_exit(code); }
 void interrupted_at_start(int sig) { prog_exit(sig); }
 void data_exec_report(const char *text) { exec_error("%s", text); }
 void data_misc_report(const char *text) { misc_error("%s", text); }
+void data_io_report(const char *operation, int status) { io_error_report(operation, 0, status, 0); }
 
 // Data access reaches the reports and the staged exit; a closed main
 // window is a close request.
@@ -74,6 +74,7 @@ void install_run_ends() {
   h.exec_error = data_exec_report;
   h.misc_error = data_misc_report;
   h.prog_exit = exit_hook;
+  h.io_error = data_io_report;
   set_data_hooks(h);
 }
 

@@ -13,7 +13,4 @@ int runtime_main(int argc, char **argv);
 // 1 when the engine's release is a beta release, else 0.
 int is_beta_release();
 
-// The engine's release.
-extern const char *const kEngineRelease;
-
 }  // namespace kor

@@ -166,15 +166,13 @@ SelQuery *open_query(uint32_t select, const SortItem *sort_items, bool quiet) {
   head = made.release();
 
   sel_prepare(*q, sort_items);
-  if (!(q->flags & qf_union) && sel_open_objects(*q, quiet) < 0) {
+  bool opened = ((q->flags & qf_union) || sel_open_objects(*q, quiet) == 0) &&
+                sel_restart(q, true, false, quiet) == 0;
+  if (sel_info_active()) sel_info_finish();  // shown also when the query failed
+  if (!opened) {
     sel_close(q);
     return nullptr;
   }
-  if (sel_restart(q, true, false, quiet) < 0) {
-    sel_close(q);
-    return nullptr;
-  }
-  if (sel_info_active()) sel_info_finish();
   return q;
 }
 

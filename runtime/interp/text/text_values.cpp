@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/base/dates/dates.h"
 #include "runtime/base/edit/edit.h"
 #include "runtime/base/install/regional.h"
 #include "runtime/base/values/stack.h"
@@ -46,7 +47,10 @@ size_t alpha_text(const stack_item& e, char *out, size_t cap) {
 
 char *eval_to_text(uint32_t expr, char *buf, size_t size) {
   if (size == 0) return buf;
-  if (expr) execute(expr);
+  if (expr) {
+    stack_clear();
+    execute(expr);
+  }
   EvalStack& s = eval_stack();
   size_t len = 0;
   if (s.top >= 0) {
@@ -61,6 +65,26 @@ char *eval_to_text(uint32_t expr, char *buf, size_t size) {
 std::string eval_to_new_string(uint32_t expr) {
   char buf[1025];
   return eval_to_text(expr, buf, sizeof buf);
+}
+
+void push_text_value(std::string_view text, type_word t, char letter) {
+  if (!tw_numeric(t)) {
+    push_tmp(text.data(), static_cast<type_word>(text.size() > TW_ALPHA_LEN ? TW_ALPHA_LEN : text.size()));
+    return;
+  }
+  double v = 0;
+  if (letter == TL_DATE) {
+    set_reference_date(0);
+    int d = parse_date(text);
+    v = d < 0 ? 0 : d;
+  } else if (letter == TL_TIME) {
+    int s = parse_time(text);
+    v = s < 0 ? 0 : s;
+  } else {
+    type_word tw;
+    if (parse_number(text, &v, &tw) != 0) v = 0;
+  }
+  push_number(v);
 }
 
 }  // namespace kor

@@ -39,7 +39,7 @@ optab::Rec proc_rec(uint32_t proc);
 uint32_t table_offset(op_bytes p);
 // A record of the current table; a bad offset ends the run the same way.
 optab::Rec table_rec(uint32_t offset, std::size_t size);
-// Whether screen output is off (data-grid export) or the run is in batch mode.
+// Whether screen output is off (the data grid is being exported).
 bool export_mode();
 
 // --- Values -----------------------------------------------------------------
@@ -68,14 +68,6 @@ std::string format_shown(const shown_value& v, type_word type, char letter, cons
 bool literal_text_of(uint32_t chain, std::string *text, int *length);
 
 // --- DISPLAY ----------------------------------------------------------------
-
-// The run-time picture custom_display_def leaves: set when a picture text
-// parsed and agreed with the element's kind.
-struct runtime_picture {
-  bool set = false;
-  Picture picture;
-};
-runtime_picture& display_runtime_picture();
 
 // The element to use for the DISPLAY element at offset element: the
 // element itself or a working copy in buffer (38 bytes, 48 in the long

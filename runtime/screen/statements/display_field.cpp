@@ -18,6 +18,12 @@ namespace E = oprec::display_element;
 
 namespace {
 
+// The run-time picture custom_display_def leaves: set when a picture
+// text parsed and agreed with the element's kind.
+struct runtime_picture {
+  bool set = false;
+  Picture picture;
+};
 runtime_picture run_picture;
 follow_on position;
 
@@ -60,7 +66,6 @@ void take_picture(unsigned char *copy, const std::string& text) {
 
 }  // namespace
 
-runtime_picture& display_runtime_picture() { return run_picture; }
 follow_on& display_follow_on() { return position; }
 
 const unsigned char *custom_display_def(uint32_t element, unsigned char *buffer, bool long_form,

@@ -161,5 +161,66 @@ TEST_F(DbStatements, ExtractBlockAndItsBodies) {
   EXPECT_NE(section.get(L::extract_section::body), 0u);
 }
 
+
+TEST_F(DbStatements, OutsidePrograms) {
+  const Case cases[] = {
+      {"CALL \"p\" WAIT BACKGROUND", "ERROR  Duplicate or incompatible clause - 'background'"},
+      {"QUERY \"q\" EXTERNAL", "ERROR  Duplicate or incompatible clause - 'external'"},
+      {"COMMAND \"ls\" PAUSE NO-REFRESH", "ERROR  Duplicate or incompatible clause - 'no-refresh'"},
+      {"COMMAND \"ls\" NO-REFRESH PAUSE", "ERROR  Duplicate or incompatible clause - 'pause'"},
+      {"DEFINE r PIC x(2)\nCOMMAND \"ls\" RETURNING r", "ERROR  Duplicate or incompatible clause"},
+      {"CALL \"p\" MAXIMUM-PARAMETERS 1000", "ERROR  Numeric value invalid or out of range"},
+      {"LINK 7", "ERROR  Alpha-literal expected"},
+      {"VERSION-NUMBER 1.2a", "WARNING  Invalid version number"},
+      {"GET cust LOCK\nCALL \"p\"\nUPDATE cust", "Record may not be locked"},
+  };
+  for (const Case& c : cases) {
+    run(std::string(c.source) + "\n");
+    EXPECT_TRUE(has(messages, c.message)) << c.source << "\n" << messages;
+  }
+  run("GET cust LOCK\nCALL \"p\" LEAVE-FILES-OPEN\nUPDATE cust\n");
+  EXPECT_FALSE(has(messages, "Record may not be locked")) << messages;
+  run("CALL \"p\" LEAVE-FILES-OPEN EXTERNAL\n");
+  std::uint32_t op = first_op(63);
+  ASSERT_NE(op, 0u) << messages;
+  L::Rec cmd = table().rec(table().op(op).get(L::Field{4, 3}), L::command_record::size);
+  EXPECT_EQ(cmd.get(L::command_record::flags), 0x0080u);
+  run("QUERY \"q\" EXTERNAL\n");
+  op = first_op(64);
+  ASSERT_NE(op, 0u);
+  EXPECT_EQ(table().rec(table().op(op).get(L::Field{4, 3}), L::command_record::size)
+                .get(L::command_record::flags) & 0x0100u, 0x0100u);
+}
+
+TEST_F(DbStatements, VersionsAndLinks) {
+  run("VERSION-NUMBER 1.1\nVERSION-NUMBER IS \"2.0 beta\"\nVERSION-NUMBER 3x\n"
+      "LINK \"a/b.dll\" \"a\\b\"\n");
+  std::vector<std::string> versions;
+  table().walk(head(L::header::version_list), L::version_entry::size, L::version_entry::next,
+               [&](const L::Rec& v) { versions.push_back(text(v.get(L::version_entry::text))); });
+  EXPECT_EQ(versions, (std::vector<std::string>{"1.1", "2.0 beta", "3x"})) << messages;
+  std::vector<std::pair<std::string, std::uint32_t>> links;
+  table().walk(head(L::header::link_list), L::link_entry::size, L::link_entry::next, [&](const L::Rec& l) {
+    links.emplace_back(text(l.get(L::link_entry::name)), l.get(L::link_entry::number));
+  });
+  EXPECT_EQ(links, (std::vector<std::pair<std::string, std::uint32_t>>{{"a/b", 0}})) << messages;
+  EXPECT_GE(head(L::header::version), 6u);
+}
+
+
+TEST_F(DbStatements, PrimaryTakesItsIndexAndKeyFields) {
+  std::string objects = kObjects;
+  objects.erase(objects.find("PROCEDURE main\n"));
+  compile(objects + "SCREEN s PRIMARY cust ON INDEX nm DIFFERENT nm\n");
+  EXPECT_EQ(unit_get("s", L::proc::primary), object("cust").offset) << messages;
+  EXPECT_EQ(unit_get("s", L::proc::primary_index), 2u);
+  EXPECT_EQ(unit_get("s", L::proc::primary_keys), 1u);
+  EXPECT_EQ(unit_get("s", L::proc::proc_flags) & 0x0380u, 0x0180u);
+  compile(objects + "SCREEN s PRIMARY cust ON INDEX 3 SAME a b\n");
+  EXPECT_EQ(unit_get("s", L::proc::primary_index), 3u) << messages;
+  EXPECT_EQ(unit_get("s", L::proc::primary_keys), 2u);
+  EXPECT_EQ(unit_get("s", L::proc::proc_flags) & 0x0380u, 0x0200u);
+}
+
 }  // namespace
 }  // namespace kor_test

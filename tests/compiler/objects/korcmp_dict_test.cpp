@@ -258,5 +258,22 @@ TEST_F(KorcmpDict, TheRegisterOfCrossReferencedPrograms) {
   EXPECT_EQ(header_text(b, H::system_name), "sales");
 }
 
+
+TEST_F(KorcmpDict, TheDumpShowsObjectsKeysAndRecords) {
+  dir.write("p.spl",
+            "OBJECT y TYPE INDEXED RECORD a PIC 9(4) b PIC x(2) END-RECORD KEY a UNIQUE KEY b DESC a\n"
+            "PROCEDURE main\nSET b = \"x\"\nGET y KEY IS 5\n");
+  RunResult r = korcmp({"-l", "-n", "p.spl"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  RunResult d = run({"optdump", dir.file("p.op6")});
+  EXPECT_NE(d.out.find("\"y\"  #0  type 'I'  record 4"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("field \"a\" at 0"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("field \"b\" at 2"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("key 1 flags 0x0001: \"a\""), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("key 2 flags 0x0000: \"b\" desc \"a\""), std::string::npos) << d.out;
+  // GET's access: a full key of index 1.
+  EXPECT_NE(d.out.find("keys 0 index 1 mode 0x8800"), std::string::npos) << d.out;
+}
+
 }  // namespace
 }  // namespace kor_test

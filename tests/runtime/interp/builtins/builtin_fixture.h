@@ -99,4 +99,34 @@ class BuiltinTest : public exec_test::ExecTest {
   std::deque<std::string> texts_;
 };
 
+// A case of a table: a call answering a number or a text.
+struct Case {
+  const char *what;
+  int code;
+  std::vector<Arg> args;
+  double num = 0;
+  const char *text = nullptr;  // a text answer when set
+  uint16_t type = 0;           // 0: not checked
+  char letter = 0;             // 0: not checked
+};
+
+inline void check(BuiltinTest& t, const Case& c) {
+  Result r = t.call(c.code, c.args);
+  ASSERT_FALSE(r.ended) << c.what;
+  EXPECT_EQ(r.depth, 1) << c.what;
+  if (c.text) {
+    EXPECT_FALSE(r.numeric()) << c.what;
+    EXPECT_EQ(r.text(), c.text) << c.what;
+  } else {
+    ASSERT_TRUE(r.numeric()) << c.what;
+    EXPECT_EQ(r.item.num, c.num) << c.what;
+  }
+  if (c.type) {
+    EXPECT_EQ(r.item.type, c.type) << c.what;
+  }
+  if (c.letter) {
+    EXPECT_EQ(r.item.letter, c.letter) << c.what;
+  }
+}
+
 }  // namespace builtin_test

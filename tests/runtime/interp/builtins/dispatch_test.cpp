@@ -108,12 +108,6 @@ TEST_F(Dispatch, ResultsLandInTheFirstArgumentsEntryBelowTheRest) {
   EXPECT_EQ(last_shown(), "Internal operations stack overflow - aborting");
 }
 
-TEST_F(Dispatch, DateAndSystemHandlersSayTheyAreNotBuiltYet) {
-  Result r = call(43, {1, 1, 1970});
-  EXPECT_TRUE(r.ended);
-  EXPECT_EQ(last_shown(), "Internal error - can't run built-in function 43 yet (call_builtin)");
-}
-
 class TmpArea : public BuiltinTest {};
 
 TEST_F(TmpArea, AWrapNeverOverwritesATextStillOnTheStack) {

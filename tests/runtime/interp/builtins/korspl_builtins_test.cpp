@@ -64,11 +64,10 @@ TEST_F(KorsplBuiltins, DdeInitiateInABatchRunEndsIt) {
   EXPECT_NE((r.out + r.err).find("DDE-INIT() in batched program"), std::string::npos) << r.out << r.err;
 }
 
-TEST_F(KorsplBuiltins, AFunctionTheRunHandsOnEndsTheRunNamingIt) {
-  RunResult r = compile_and_run("later", "SET r = julian(1, 1, 1970)");
-  EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-  EXPECT_NE((r.out + r.err).find("can't run built-in function 43 yet"), std::string::npos)
-      << r.out << r.err;
+TEST_F(KorsplBuiltins, DateBuiltinsRunInACompiledProgram) {
+  RunResult r = compile_and_run("dates", "SET r = julian(1, 1, 1970) - days_in_month(2, 2024)");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(kor_test::read_file(dir.file("result")), "25538\n");
 }
 
 TEST_F(KorsplBuiltins, ResultsReturnThroughTheParametersFile) {

@@ -16,32 +16,6 @@ namespace builtin_test {
 
 namespace {
 
-// A case answering a number or a text.
-struct Case {
-  const char *what;
-  int code;
-  std::vector<Arg> args;
-  double num = 0;
-  const char *text = nullptr;  // a text answer when set
-  uint16_t type = 0;           // 0: not checked
-};
-
-void check(BuiltinTest& t, const Case& c) {
-  Result r = t.call(c.code, c.args);
-  ASSERT_FALSE(r.ended) << c.what;
-  EXPECT_EQ(r.depth, 1) << c.what;
-  if (c.text) {
-    EXPECT_FALSE(r.numeric()) << c.what;
-    EXPECT_EQ(r.text(), c.text) << c.what;
-  } else {
-    ASSERT_TRUE(r.numeric()) << c.what;
-    EXPECT_EQ(r.item.num, c.num) << c.what;
-  }
-  if (c.type) {
-      EXPECT_EQ(r.item.type, c.type) << c.what;
-    }
-}
-
 using System = BuiltinTest;
 
 class Process : public System {
@@ -234,7 +208,10 @@ TEST_F(Services, ReportFunctionsReadTheReportOfTheirArgumentOrTheActiveOne) {
   text_spool.line = 12;
   text_spool.page_number = 3;
   text_spool.flags = 0x1;  // a text spool
+  text_spool.spool_name = "/var/spool/korvel/SL123456.prn";
   xml.line = 5;
+  xml.flags = 0x1000;  // printed directly
+  xml.printer_name = "laser2";
   frame.report_slots[0] = &text_spool;
   frame.report_slots[1] = &xml;
   setenv("KORXMLREPORTS", "yes", 1);
@@ -244,6 +221,9 @@ TEST_F(Services, ReportFunctionsReadTheReportOfTheirArgumentOrTheActiveOne) {
       {"report_is_xml of a text spool", 188, {typed(first, kor::TW_SECONDS, 0)}, 0},
       {"report_is_xml of another report", 188, {typed(second, kor::TW_SECONDS, 0)}, 1},
       {"line_no without a report and none active", 46, {}, 0},
+      {"spool_file_name of a spooled report", 81, {typed(first, kor::TW_SECONDS, 0)}, 0, "SL123456.prn"},
+      {"spool_file_name printed directly", 81, {typed(second, kor::TW_SECONDS, 0)}, 0, "laser2"},
+      {"spool_file_name without a report", 81, {}, 0, ""},
   };
   for (const Case& c : cases) check(*this, c);
   frame.active_report = second;

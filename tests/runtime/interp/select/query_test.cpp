@@ -4,6 +4,7 @@
 // cannot sort by, records too long for the key buffer and broken rings.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -363,9 +364,15 @@ TEST_F(Queries, ASortedQueryIsNeverReadUnsorted) {
   load_program();
   create(t);
   kor::SelQuery *q = nullptr;
+  kor::set_sel_info_mode(1);
   EXPECT_EQ(run([&] { q = kor::sel_open(s, nullptr, true); }).ended, false);
   EXPECT_EQ(q, nullptr);
   EXPECT_EQ(frame.queries, nullptr);
+  std::vector<std::string> lines = printed();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Sort required"), lines.end());
+  EXPECT_EQ(services.screen.calls.back(), "wait_acknowledge");
+  EXPECT_FALSE(kor::sel_info_active());
+  kor::set_sel_info_mode(0);
   exec_test::Ended e = run([&] { kor::sel_open(s, nullptr, false); });
   EXPECT_TRUE(e.ended);
   EXPECT_NE(last_shown().find("Internal error - can't run SELECT yet (build_sort_file)"),

@@ -124,4 +124,18 @@ TEST_F(DisplayField, LongValueAndPlaceOutsideTheWindow) {
   EXPECT_EQ(o->width, 80);  // cut at the window's edge
 }
 
+TEST_F(DisplayField, BrokenRecordsEndTheRunWithTheTableError) {
+  uint32_t bad_value = element("x", 2, 1);
+  ready();
+  // The value chain points past the table; a long element runs past its end.
+  frame.own_ops[bad_value + E::value.at] = 0x7F;
+  exec_test::Ended e = run([&] { kor::display_field(proc, bad_value, false, false); });
+  EXPECT_TRUE(e.ended);
+  std::string said;
+  for (const std::string& box : model_screen.boxes) said += box + "\n";
+  EXPECT_NE(said.find("Internal error in operations table"), std::string::npos) << said;
+  e = run([&] { kor::display_field(proc, frame.table.ops_length() - 4, false, false); });
+  EXPECT_TRUE(e.ended);
+}
+
 }  // namespace
