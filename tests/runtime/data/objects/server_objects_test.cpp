@@ -7,6 +7,7 @@
 #include "runtime/data/file_server.h"
 #include "runtime/data/objects/data_services.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/run/exit_hooks.h"
 #include "runtime/interp/run/run_hooks.h"
 #include "tests/runtime/data/remote/remote_fixture.h"
@@ -86,10 +87,84 @@ class ServerObjects : public ExecTest {
     return std::string(reinterpret_cast<char *>(rec), 5);
   }
 
+  // Servers on 127.0.0.1, .2 and .3 (one port), KORSERVER unset; the
+  // extra arguments of each.
+  void serve_three(const std::vector<std::vector<std::string>>& extra) {
+    int port = 0;
+    for (int i = 0; i < 3; i++) {
+      std::string root = dir + "/root" + std::to_string(i);
+      fs::create_directories(root);
+      std::vector<std::string> args{"--root", root, "--log", log(i)};
+      args.insert(args.end(), extra[size_t(i)].begin(), extra[size_t(i)].end());
+      three.push_back(std::make_unique<remote_test::Standin>(args, "127.0.0." + std::to_string(i + 1), port));
+      port = three.back()->port();
+    }
+    setenv("KORSERVERPORT", std::to_string(port).c_str(), 1);
+    unsetenv("KORSERVER");
+    kor::run_hooks().connect_server();
+  }
+  std::string log(int i) { return dir + "/server" + std::to_string(i) + ".log"; }
+  std::vector<int> transaction_requests(int i) {
+    std::vector<int> out;
+    for (int t : remote_test::request_types(log(i)))
+      if (t == kor::op_begin || t == kor::op_commit || t == kor::op_abort) out.push_back(t);
+    return out;
+  }
+  // Objects a, b and c on the three servers, opened.
+  std::vector<uint32_t> open_three(uint32_t *local = nullptr) {
+    std::vector<uint32_t> objects;
+    Chain main;
+    for (int i = 0; i < 3; i++) {
+      objects.push_back(add_cust(std::string(1, char('a' + i)), 'I',
+                                 "127.0.0." + std::to_string(i + 1) + ":file"));
+      open_op(main, objects.back(), kor::open_create_mode);
+    }
+    if (local) {
+      *local = add_cust("local", 'I', ":" + dir + "/local");
+      open_op(main, *local, kor::open_create_mode);
+    }
+    load_objects();
+    Ended e = execute(main.first);
+    EXPECT_FALSE(e.ended) << last_shown();
+    return objects;
+  }
+
   std::string dir;
   uint32_t code = 0;
   std::unique_ptr<remote_test::Standin> server;
+  std::vector<std::unique_ptr<remote_test::Standin>> three;
 };
+
+TEST_F(ServerObjects, BeginWorkFailingOnTheThirdServerAbortsTheOthersAndTheLocalOne) {
+  serve_three({{}, {}, {"--fail", "16:77"}});
+  std::vector<uint32_t> objects = open_three();
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(kor::object_info(objects[size_t(i)]).obj_flags & kor::flag_server_slot,
+              uint32_t(i + 1) << 28);
+  EXPECT_EQ(kor::begin_transaction(0, 0), -1);
+  EXPECT_EQ(kor::iserrno, 77);
+  EXPECT_EQ(kor::transaction_state().active, 0);
+  EXPECT_FALSE(kor::in_transaction());
+  run([] { kor::run_cleanup_hooks(kor::cleanup_file_services); });
+  for (auto& s : three) s->stop();
+  EXPECT_EQ(transaction_requests(0), (std::vector<int>{kor::op_begin, kor::op_abort}));
+  EXPECT_EQ(transaction_requests(1), (std::vector<int>{kor::op_begin, kor::op_abort}));
+  EXPECT_EQ(transaction_requests(2), (std::vector<int>{kor::op_begin}));
+}
+
+TEST_F(ServerObjects, CommitReportsTheFailingServerWhileTheLocalFileKeepsTheCommit) {
+  serve_three({{}, {"--fail", "17:88"}, {}});
+  uint32_t local = 0;
+  open_three(&local);
+  ASSERT_EQ(kor::begin_transaction(0, 0), 0) << kor::iserrno;
+  std::memcpy(kor::record_area(local), "K0001   ", 8);
+  ASSERT_EQ(kor::insert_object(local, 0, nullptr), 0) << kor::iserrno;
+  EXPECT_EQ(kor::commit_transaction(), -1);
+  EXPECT_EQ(kor::iserrno, 88);
+  EXPECT_FALSE(kor::in_transaction());
+  EXPECT_EQ(read(local, kor::mode_first), "K0001");
+  EXPECT_TRUE(fs::exists(dir + "/local.btr"));
+}
 
 TEST_F(ServerObjects, ObjectsOpenOnTheMainServerAndAColonKeepsOneLocal) {
   serve();
@@ -141,6 +216,9 @@ TEST_F(ServerObjects, AReadOnlyServerRefusesTruncateAndOpensCreateReadOnly) {
   load_objects();
   ASSERT_FALSE(execute(create.first).ended) << last_shown();
   EXPECT_TRUE(kor::object_info(notes).obj_flags & kor::of_read_only);
+  std::memcpy(kor::record_area(notes), "K0009   ", 8);
+  EXPECT_NE(kor::insert_object(notes, 0, nullptr), 0);
+  EXPECT_EQ(kor::iserrno, 101);
   EXPECT_TRUE(execute(truncate.first).ended);
   EXPECT_NE(last_shown().find("113"), std::string::npos) << last_shown();
   std::ifstream f(dir + "/root/notes.txt");
