@@ -24,20 +24,15 @@ using kor_test::RunResult;
 
 std::string corpus_dir() { return kor_test::source_dir() + "/tests/programs"; }
 
-// A program's own directory in the corpus; a program of the flat layout
-// (NAME.spl beside the runner) has the corpus itself.
-std::string program_dir(const std::string& name) {
-  std::string own = corpus_dir() + "/" + name;
-  return fs::exists(own + "/" + name + ".spl") ? own : corpus_dir();
-}
+// A program's own directory in the corpus.
+std::string program_dir(const std::string& name) { return corpus_dir() + "/" + name; }
 
 std::vector<std::string> program_names() {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(corpus_dir(), ec)) {
     const fs::path& p = e.path();
-    if (p.extension() == ".spl") names.push_back(p.stem().string());
-    else if (e.is_directory() && fs::exists(p / (p.filename().string() + ".spl")))
+    if (e.is_directory() && fs::exists(p / (p.filename().string() + ".spl")))
       names.push_back(p.filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -48,7 +43,6 @@ std::vector<std::string> program_names() {
 std::vector<std::string> data_files(const std::string& name) {
   std::vector<std::string> files;
   std::string dir = program_dir(name);
-  if (dir == corpus_dir()) return files;
   std::error_code ec;
   const std::string tail = ".btr.expect";
   for (const auto& e : fs::directory_iterator(dir, ec)) {
