@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/data/memfile/memfile.h"
+#include "runtime/data/scroll_log.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/optab/layout.h"
 
@@ -106,6 +107,7 @@ struct ProgFrame {
   custom_list *custom_lists = nullptr;  // the screen customisation, newest first
   std::string custom_path;              // the customisation file read
   MemfileLists memfiles;                // its in-memory ISAM definitions and handles
+  ScrollLogList scroll_logs;            // its scroll logs, newest first
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program
