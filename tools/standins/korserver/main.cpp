@@ -118,6 +118,14 @@ int main(int argc, char **argv) {
       if (pid > 0) children.push_back(pid);
     }
   }
+  // Connections still being served get two seconds to finish what their
+  // client sent (its last request logged), then they are ended.
+  for (int tick = 0; tick < 200; tick++) {
+    bool running = false;
+    for (pid_t pid : children) running = running || waitpid(pid, nullptr, WNOHANG) == 0;
+    if (!running) break;
+    usleep(10000);
+  }
   for (pid_t pid : children) kill(pid, SIGTERM);
   for (pid_t pid : children) waitpid(pid, nullptr, 0);
   return 0;
