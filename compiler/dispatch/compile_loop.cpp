@@ -2,6 +2,7 @@
 // data bytes, the per-program state reset, the standard modes, then every
 // statement word to the end of the source handed to the dispatcher, and
 // the end-of-program checks and completions.
+#include "compiler/accept/accept.h"
 #include "compiler/dispatch/compile.h"
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
@@ -41,6 +42,7 @@ void start_program() {
   begin_program_reports();
   clear_lock_blocks();
   reset_flow_state();
+  reset_accept_state();
   lex_set_compiler_masks();
   define_standard_modes();
   begin_program_fields();

@@ -78,6 +78,8 @@ void set_current_db_handle(db_handle *handle);
 // Whether a database handle is current and not temporary: the plain
 // files' hooks are called only then.
 bool database_handle_open();
+// Whether the current database handle has a transaction in progress.
+bool database_transaction_active();
 
 // At program exit: every driver's files closed and each server
 // disconnected.
@@ -96,13 +98,5 @@ server_pause_fn set_server_pause(server_pause_fn fn);
 // Forgets every server (sockets closed) and the mode, as in a new
 // process (tests).
 void forget_file_servers();
-
-// The transactions on the additional file servers, begun, committed and
-// aborted with the record manager's: 0, or the first server's failure.
-int begin_all_servers();
-int commit_all_servers();
-int abort_all_servers();
-// Whether the current database handle has a transaction in progress.
-bool database_transaction_active();
 
 }  // namespace kor

@@ -205,7 +205,96 @@ inline constexpr Field help_topic{80, 3}, help_number{83, 3};
 inline constexpr Field scale{86, 3};
 // Entry flags.
 inline constexpr std::uint16_t OPTIONAL = 0x0001, READ_ONLY = 0x4000, SUPPRESS = 0x2000;
+inline constexpr std::uint16_t DETAIL = 0x1000, NESTED = 0x0800, AUTO_RETURN = 0x0400,
+                               BLANK = 0x0200, NO_CLEAR = 0x0100, DISPLAY_ONLY = 0x0080,
+                               SHOW_VALUE = 0x0040, FILL_LEADING = 0x0020, DR_SIGN = 0x0010,
+                               LOOK_UP_NOT = 0x0008, LOWER_CASE = 0x0004, UPPER_CASE = 0x0002;
+// Display flags.
+inline constexpr std::uint16_t FIXED_WIDTH = 0x0800, SUNKEN = 0x0400, BACKGROUND = 0x0200,
+                               INVERSE = 0x0100, UNDERLINE = 0x0080, BLINK = 0x0040,
+                               BOLD = 0x0020, ITALIC = 0x0010, JUSTIFY_MASK = 0x000E;
+inline constexpr std::uint16_t RIGHT = 0x04, RIGHT_COORD = 0x06, CENTRE = 0x08,
+                               CENTRE_COORD = 0x0A, LEFT = 0x0C;
 }  // namespace accept_record
+// One value of an ALLOW or DISALLOW list, in source order.
+namespace allowed_value {
+inline constexpr std::size_t size = 12;
+inline constexpr Field next{0, 3};
+inline constexpr Field value{3, 3};
+inline constexpr Field high{6, 3};            // after TO; 0 = a single value
+inline constexpr Field title{9, 3};           // VALUE-TITLE, a text of kind 'D'
+}  // namespace allowed_value
+// One ON key body of an ACCEPT, newest first.
+namespace on_key_entry {
+inline constexpr std::size_t size = 8;
+inline constexpr Field next{0, 3};
+inline constexpr Field body{3, 3};
+inline constexpr Field key{6, 2};             // the key code, signed 16 bits
+}  // namespace on_key_entry
+
+// CHECK-BOX (83) points at its 44-byte check_box_record.
+namespace op_check_box {
+inline constexpr Field record{4, 3};
+}
+namespace check_box_record {
+inline constexpr std::size_t size = 44;
+inline constexpr Field row{0, 3}, column{3, 3};
+inline constexpr Field previous{6, 3};
+inline constexpr Field field{9, 3};
+inline constexpr Field object{12, 3};
+inline constexpr Field subscript{15, 3};
+inline constexpr Field flags{18, 2};          // READ_ONLY, DETAIL as for ACCEPT
+inline constexpr Field help{20, 3};
+inline constexpr Field title{23, 3};
+inline constexpr Field default_value{26, 3};
+inline constexpr Field checked{29, 3}, unchecked{32, 3};
+inline constexpr Field validations{35, 3};
+inline constexpr Field before_check_box{38, 3};
+inline constexpr Field when{41, 3};
+}  // namespace check_box_record
+// RADIO-BUTTON (84), one per button, all naming the group's record.
+namespace op_radio_button {
+inline constexpr Field item{4, 3};
+inline constexpr Field group{12, 3};
+}  // namespace op_radio_button
+namespace radio_group_record {
+inline constexpr std::size_t size = 32;
+inline constexpr Field first_button{0, 3};
+inline constexpr Field previous{3, 3};
+inline constexpr Field field{6, 3};
+inline constexpr Field object{9, 3};
+inline constexpr Field subscript{12, 3};
+inline constexpr Field flags{15, 2};
+inline constexpr Field help{17, 3};
+inline constexpr Field default_value{20, 3};
+inline constexpr Field validations{23, 3};
+inline constexpr Field before_radio_button{26, 3};
+inline constexpr Field when{29, 3};
+}  // namespace radio_group_record
+namespace radio_item_record {
+inline constexpr std::size_t size = 15;
+inline constexpr Field row{0, 3}, column{3, 3};
+inline constexpr Field value{6, 3};
+inline constexpr Field title{9, 3};
+}  // namespace radio_item_record
+
+// CONFIRM (60) points at its 30-byte confirm_record; the unit's
+// proc_record names the operation.
+namespace op_confirm {
+inline constexpr Field record{4, 3};
+}
+namespace confirm_record {
+inline constexpr std::size_t size = 30;
+inline constexpr Field row{0, 3}, column{3, 3};
+inline constexpr Field flags{6, 2};
+inline constexpr Field prompt{8, 2};          // text item number, kind 'D'
+inline constexpr Field default_answer{10, 2}; // 'Y', 'N' or 0
+inline constexpr Field when{12, 3};
+inline constexpr Field before{15, 3}, confirmed{18, 3}, not_confirmed{21, 3}, after{24, 3};
+inline constexpr Field last_entry{27, 3};     // the unit's newest field entry then
+inline constexpr std::uint16_t AUTOMATIC = 0x8000, NO_PROMPT = 0x4000, NO_WINDOW = 0x2000,
+                               WINDOW = 0x1000;
+}  // namespace confirm_record
 
 // OPTION (35) points at its 67-byte option_record.
 namespace op_option {                // 35
@@ -236,6 +325,14 @@ inline constexpr Field scale{56, 3};
 inline constexpr Field style{59, 2};
 inline constexpr Field bitmap_hover{61, 3};
 inline constexpr Field hot_key{64, 3};
+// Look flags (byte 20).
+inline constexpr std::uint8_t LOOK_STYLE = 0x80, LOOK_POSITION = 0x40, LOOK_DEFAULT = 0x20,
+                              LOOK_ICON = 0x10, LOOK_COLOURS = 0x08, LOOK_LITERAL_SCALE = 0x04,
+                              LOOK_TO = 0x02, LOOK_BITMAP = 0x01;
+// Style flags (bytes 59-60).
+inline constexpr std::uint16_t ITALIC = 0x0080, BOLD = 0x0040, UNDERLINE = 0x0020,
+                               HOT_KEY = 0x0010, HIDDEN = 0x0008, ABSOLUTE = 0x0004,
+                               NO_ASPECT = 0x0002, HOVER = 0x0001;
 }  // namespace option_record
 
 // Screen and report statements.  A coordinate pair is a row and a column

@@ -1,7 +1,11 @@
-// The corpus runner: every program of tests/programs is compiled with
-// korcmp (plain and with -d) and run with korspl -b; its exit code and
-// the values its RETURNING list writes to the -p file must be what its
-// .expect file says.
+// The corpus runner: every program of tests/programs (a directory NAME
+// holding NAME.spl and NAME.expect) is compiled with korcmp (plain and
+// with -d) in a directory of its own and run with korspl -b; its exit code
+// and the values its RETURNING list writes to the -p file must be what its
+// .expect file says.  Each FILE.btr.expect beside them names a data file
+// the run leaves: btrdump -c must find FILE.btr sound, and the records
+// btrdump lists in key order (from "records by key 0:" to the count) must
+// be those of the expectation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,13 +24,40 @@ using kor_test::RunResult;
 
 std::string corpus_dir() { return kor_test::source_dir() + "/tests/programs"; }
 
+// A program's own directory in the corpus.
+std::string program_dir(const std::string& name) { return corpus_dir() + "/" + name; }
+
 std::vector<std::string> program_names() {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(corpus_dir(), ec))
-    if (e.path().extension() == ".spl") names.push_back(e.path().stem().string());
+  for (const auto& e : fs::directory_iterator(corpus_dir(), ec)) {
+    const fs::path& p = e.path();
+    if (e.is_directory() && fs::exists(p / (p.filename().string() + ".spl")))
+      names.push_back(p.filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The data files a program's run leaves, each with its expected records.
+std::vector<std::string> data_files(const std::string& name) {
+  std::vector<std::string> files;
+  std::string dir = program_dir(name);
+  std::error_code ec;
+  const std::string tail = ".btr.expect";
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    std::string f = e.path().filename().string();
+    if (f.size() > tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0)
+      files.push_back(f.substr(0, f.size() - std::string(".expect").size()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The records part of btrdump's listing.
+std::string records_part(const std::string& listing) {
+  std::size_t at = listing.find("records by key 0:");
+  return at == std::string::npos ? listing : listing.substr(at);
 }
 
 struct Case {
@@ -65,8 +96,9 @@ class ProgramTest : public ::testing::TestWithParam<Case> {
 
 TEST_P(ProgramTest, ReturnsWhatWasComputedByHand) {
   const Case& c = GetParam();
-  std::string source = read_file(corpus_dir() + "/" + c.name + ".spl");
-  Expected want = parse_expected(read_file(corpus_dir() + "/" + c.name + ".expect"));
+  const std::string src = program_dir(c.name);
+  std::string source = read_file(src + "/" + c.name + ".spl");
+  Expected want = parse_expected(read_file(src + "/" + c.name + ".expect"));
   ASSERT_GE(want.exit_code, 0) << c.name << ".expect has no exit line";
   dir.write(c.name + ".spl", source);
   std::vector<std::string> cmp = {"korcmp", "-l", "-n"};
@@ -78,6 +110,13 @@ TEST_P(ProgramTest, ReturnsWhatWasComputedByHand) {
   RunResult ran = dir.run({"korspl", "-b", "-p", dir.file("result"), c.name});
   EXPECT_EQ(ran.exit_code, want.exit_code) << ran.out << ran.err;
   EXPECT_EQ(read_file(dir.file("result")), want.returned) << ran.out << ran.err;
+  for (const std::string& f : data_files(c.name)) {
+    RunResult check = dir.run({"btrdump", "-c", f});
+    EXPECT_EQ(check.exit_code, 0) << f << ": " << check.out << check.err;
+    EXPECT_EQ(check.out, "ok\n") << f;
+    RunResult dump = dir.run({"btrdump", f});
+    EXPECT_EQ(records_part(dump.out), read_file(src + "/" + f + ".expect")) << f << "\n" << dump.err;
+  }
 }
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
@@ -93,7 +132,7 @@ TEST(Corpus, EveryProgramHasAnExpectation) {
   std::vector<std::string> names = program_names();
   EXPECT_GE(names.size(), 10u);
   for (const std::string& n : names)
-    EXPECT_TRUE(fs::exists(corpus_dir() + "/" + n + ".expect")) << n;
+    EXPECT_TRUE(fs::exists(program_dir(n) + "/" + n + ".expect")) << n;
 }
 
 }  // namespace

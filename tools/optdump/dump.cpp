@@ -87,16 +87,6 @@ const char *op_name(int code) {
   }
 }
 
-// A section ends at a broken record with a line saying so.
-template <class Fn>
-void guarded(std::FILE *out, Fn fn) {
-  try {
-    fn();
-  } catch (const ot::Error& e) {
-    std::fprintf(out, "  ** broken: %s\n", e.what());
-  }
-}
-
 void print_op(std::FILE *out, const ot::Table& t, const ot::Rec& r) {
   int code = static_cast<int>(r.get(ot::op::opcode));
   size_t size = ot::op::size_of(code, t.debug());

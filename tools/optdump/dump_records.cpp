@@ -103,6 +103,14 @@ void dump_op_records(std::FILE *out, const ot::Table& t, const ot::Rec& op) {
     case rc::SECTION:
       if (uint32_t s = op.get(rc::op_section::record)) fields(out, "section", t.rec(s, S::size), kSection);
       break;
+    case ot::op::SELECT:
+      dump_query(out, t, op.get(ot::op_select::select));
+      dump_select_sections(out, t, "before", op.get(ot::op_select::before));
+      dump_select_sections(out, t, "after", op.get(ot::op_select::after));
+      break;
+    case rc::ACCEPT: case rc::CHECK_BOX: case rc::RADIO_BUTTON: case rc::CONFIRM: case rc::OPTION:
+      dump_entry_records(out, t, op);
+      break;
     default: dump_db_records(out, t, op); break;
   }
 }

@@ -47,6 +47,7 @@ static int dump_file(const char *path) {
   optdump::dump_objects(stdout, t);
   optdump::dump_reports(stdout, t);
   optdump::dump_text_items(stdout, t);
+  optdump::dump_queries(stdout, t);
   optdump::dump_chains(stdout, t);
   std::string fault = ot::verify(t);
   std::printf("check: %s\n", fault.empty() ? "sound" : fault.c_str());

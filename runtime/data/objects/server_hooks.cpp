@@ -3,6 +3,7 @@
 // state, and the shutdown of the file services at exit stage 3.
 #include "runtime/data/file_server.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/run/exit_hooks.h"
 #include "runtime/interp/run/run_hooks.h"
 
@@ -23,6 +24,14 @@ int db_state() {
 
 std::string db_reason() { return server_notice(); }
 
+// The pauses between connection attempts are the lock wait's: a real
+// second in a run, whatever a test installs in its place.
+void lock_wait_pause(int seconds) {
+  lock_pause_fn current = set_lock_pause(nullptr);
+  set_lock_pause(current);
+  for (int i = 0; i < seconds; i++) current();
+}
+
 void file_services_at_exit() {
   shutdown_file_services();
   winsock_cleanup();
@@ -41,6 +50,7 @@ void install_file_server() {
   h.connect_server = connect_at_start;
   h.server_db_state = db_state;
   h.server_db_reason = db_reason;
+  set_server_pause(lock_wait_pause);
   add_cleanup_hook(cleanup_database, database_exit_hook);
   add_cleanup_hook(cleanup_file_services, file_services_at_exit);
 }

@@ -374,7 +374,7 @@ int server_request(char letter, int op, uint32_t flags, int handle, void *buffer
       if (s == 0) to_other_servers(op);
       return 0;
     }
-    if (s != 0 || c.servers[0].socket == failed || c.mode == server_mode::off) {
+    if (s != 0 || c.servers[0].socket == failed) {
       iserrno = st_cannot_use_server;
       return -1;
     }
@@ -405,7 +405,10 @@ int server_request(char letter, int op, uint32_t flags, int handle, void *buffer
 
 int resolve_server_number(std::string& path) {
   Client& c = client();
-  if (c.mode == server_mode::undecided) connect_server("");
+  if (c.mode == server_mode::undecided) {
+    int saved = iserrno;
+    if (connect_server("") < 0) iserrno = saved;  // no KORSERVER: nothing to report
+  }
   size_t colon = path.find(':');
   if (colon == std::string::npos || colon < 2) return -1;
   std::string host = path.substr(0, colon);

@@ -131,6 +131,8 @@ void set_current_db_handle(db_handle *h) { current_raw = h; }
 
 bool database_handle_open() { return current_raw && !current_raw->temporary; }
 
+bool database_transaction_active() { return current_raw && current_raw->in_transaction; }
+
 void shutdown_file_services() {
   btrieve_driver(op_close_all, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0);
   btrieve_driver(op_reset, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0);

@@ -8,9 +8,8 @@ namespace {
 
 class OnErrorTest : public FlowTest {
  protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    install_owner_statements();
+  std::string compile(const std::string& body, bool debug = false) {
+    return compile_source(owner_program(body), debug);
   }
   // The codes of an owner's list, in list order (literals only).
   std::vector<std::uint32_t> codes(std::uint32_t owner, L::Field slot) const {
@@ -68,8 +67,8 @@ TEST_F(OnErrorTest, ACodeExpressionIsAnExpressionOperand) {
 TEST_F(OnErrorTest, DebugHeadersOfTheClause) {
   compile("GET cust ON ERROR\nSET n = 1\nEND-ON", true);
   ASSERT_TRUE(clean()) << messages;
-  // DETAIL, GET (the stand-in writes none), ON, SET, assign, END-ON
-  EXPECT_EQ(ops(detail()), (std::vector<int>{81, 44, 81, 81, R::ASSIGN, 81}));
+  // DETAIL, GET's header and its op, ON, SET, assign, END-ON
+  EXPECT_EQ(ops(detail()), (std::vector<int>{81, 81, 44, 81, 81, R::ASSIGN, 81}));
 }
 
 struct BadClause {
@@ -99,7 +98,7 @@ TEST_F(OnErrorTest, SyntaxErrorSkipsOnlyTheStatement) {
 }
 
 TEST_F(OnErrorTest, MissingEndOnDoesNotSwallowTheNextUnit) {
-  compile_source(std::string("PROCEDURE main\n") + kFlowFields +
+  compile_source(std::string(kOwnerObjects) + "PROCEDURE main\n" + kFlowFields +
                  "GET cust ON ERROR\nSET n = 1\nPROCEDURE other\nSET n = 2\n");
   EXPECT_EQ(count("END-ON missing"), 1) << messages;
   EXPECT_EQ(ops(detail("other")), (std::vector<int>{R::ASSIGN}));

@@ -110,10 +110,7 @@ TEST_F(LockApiTest, CheckReportsOnlyIsamRecordsNotLocked) {
 // Whole programs through the statements.
 class LockProgramTest : public FlowTest, public ::testing::WithParamInterface<std::pair<const char *, int>> {
  protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    install_owner_statements();
-  }
+  std::string compile(const std::string& body) { return compile_source(owner_program(body)); }
 };
 
 TEST_P(LockProgramTest, ReportsWhereARecordMayNotBeLocked) {
@@ -138,7 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"GET x LOCK\nIF i = 1\nUNLOCK ALL\nEND-IF\nUPDATE x", 0},
         std::pair{"GET x LOCK\nIF i = 1\nUNLOCK ALL\nEND-IF\nUPDATE y", 1},
         std::pair{"UNLOCK ALL\nUPDATE y", 1},
-        std::pair{"GET txt\nUPDATE txt", 0},
         std::pair{"GET x LOCK\nUPDATE x", 0},
         // an UPDATE leaves the record not locked
         std::pair{"GET x LOCK\nUPDATE x\nUPDATE x", 1},
@@ -150,6 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
         // so is the error body of ON ERROR
         std::pair{"GET x LOCK ON ERROR\nUNLOCK x\nEND-ON\nUPDATE x", 1},
         std::pair{"GET x LOCK\nIF i = 1\nGET x LOCK\nELSE-IF i = 2\nGET x\nEND-IF\nUPDATE x", 1}));
+
+// A text file's record is never reported: UPDATE refuses the file type,
+// and the lock tracking says nothing of it.
+TEST_F(LockProgramTest, TextFileRecordIsNotReported) {
+  compile("GET txt\nUPDATE txt");
+  EXPECT_EQ(count("I/O operation invalid for object's file type"), 1) << messages;
+  EXPECT_EQ(count(kNotLocked), 0) << messages;
+}
 
 }  // namespace
 }  // namespace kor_test

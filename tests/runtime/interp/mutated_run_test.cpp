@@ -132,7 +132,12 @@ TEST_F(LoaderTest, MutatedCompiledTablesAreRefusedOrRunToAnOrderlyEnd) {
   }
   std::mt19937 rng(seed());
   int refused = 0, counts[4] = {0, 0, 0, 0};
+  // Fewer under the sanitizers, where every child run is several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+  const int kRuns = 2500;
+#else
   const int kRuns = 10000;
+#endif
   // KOR_MUTATION_RUN=n loads and runs only the nth table (in this
   // process, for a debugger); the others are still made, so that the nth
   // is the same.

@@ -211,11 +211,11 @@ TEST_F(Ops, OperationsCountInTheCurrentScreensStatistics) {
   ASSERT_EQ(kor::delete_object(cust), 0);
   kor::set_screen_top(nullptr);
   const kor::ScreenStats& s = frame.screen_stats[0];
-  EXPECT_EQ(s[2], 2u);  // inserts
-  EXPECT_EQ(s[3], 1u);  // updates
-  EXPECT_EQ(s[4], 1u);  // deletes
-  EXPECT_EQ(s[5], 1u);  // positions
-  EXPECT_GE(s[1], 1u);  // reads (the update merge reads too)
+  EXPECT_EQ(s.inserts, 2u);
+  EXPECT_EQ(s.updates, 1u);
+  EXPECT_EQ(s.deletes, 1u);
+  EXPECT_EQ(s.positions, 1u);
+  EXPECT_GE(s.reads, 1u);  // the update merge reads too
 }
 
 class Lookup : public Ops {

@@ -182,8 +182,9 @@ TEST_F(Connect, NoKorserverLeavesTheModeOff) {
   EXPECT_EQ(server_request('I', op_getcwd, 0x40000000, 0, buf, 8, nullptr, 0, nullptr, 0), -1);
   EXPECT_EQ(iserrno, 125);
   EXPECT_STREQ(io_error_text(125), "File error 125 - Cannot use network file server");
+  // Server 0 is tried as the main server: there is none.
   EXPECT_EQ(server_request('I', op_getcwd, 0, 0, buf, 8, nullptr, 0, nullptr, 0), -1);
-  EXPECT_EQ(iserrno, 125);
+  EXPECT_EQ(iserrno, st_server_lacks);
 }
 
 }  // namespace

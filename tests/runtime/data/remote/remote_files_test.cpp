@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using drv_test::ObjectTable;
 using drv_test::Record;
+namespace ot = kor::optab;
 
 class RemoteFiles : public RemoteTest {
  protected:
@@ -171,6 +172,35 @@ TEST_F(RemoteFiles, TextFileOnTheServerAndALocalName) {
   text_driver(op_close, flag_local, l, nullptr, 0, nullptr, 0, text.obj(), 0);
   EXPECT_TRUE(fs::exists(local));
   EXPECT_EQ(count(op_open), before);
+}
+
+TEST_F(RemoteFiles, DelimitedLinesTravelWholeAndTheClientSplitsThem) {
+  start();
+  ObjectTable e('E');
+  e.field("code", 6);
+  e.field("qty", drv_test::int16_signed);
+  e.b.set(e.object, ot::object::separator, ';');
+  e.publish();
+  std::string file = "moves.txt";
+  int h = delimited_driver(op_open, open_create, 0, file.data(), e.length, nullptr, 0, e.obj(), 0);
+  ASSERT_GE(h, 0) << io_error_text(-1);
+  Record rec(e.length);
+  rec.text(0, "AB", 6);
+  rec.put(6, -12, 2);
+  ASSERT_EQ(delimited_driver(op_insert, 0, h, rec.data(), e.length, nullptr, 0, e.obj(), 0), 0)
+      << io_error_text(-1);
+  ASSERT_EQ(delimited_driver(op_start, 0, h, rec.data(), e.length, nullptr, 0, e.obj(), 0), 0);
+  Record back(e.length);
+  ASSERT_EQ(delimited_driver(op_read, mode_next, h, back.data(), e.length, nullptr, 0, e.obj(), 0), 6)
+      << "the line's length, as for a local file: " << io_error_text(-1);
+  EXPECT_EQ(back.text(0, 6), "AB    ");
+  EXPECT_EQ(back.get(6, 2), -12);
+  EXPECT_EQ(delimited_driver(op_read, mode_next, h, back.data(), e.length, nullptr, 0, e.obj(), 0), -1);
+  EXPECT_EQ(iserrno, st_end_of_file);
+  delimited_driver(op_close, 0, h, nullptr, 0, nullptr, 0, e.obj(), 0);
+  std::ifstream f(root() + "/moves.txt", std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "AB;-12\r\n");
 }
 
 TEST_F(RemoteFiles, ServerPathsStayInsideTheRoot) {
