@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "runtime/data/file_driver.h"
@@ -65,8 +67,9 @@ struct FromNode {
   FieldNode *object_fields = nullptr;
   FieldNode *key_path = nullptr;
   FieldNode *condition_fields = nullptr;
-  int32_t state = 0;                    // 0 continue, -1 exhausted (the row reader)
+  int32_t state = 0;                    // 0 continue, -1 exhausted, 1 reposition (the row reader)
   FieldNode *state_field = nullptr;     // key-path field values are recomputed from
+  int32_t group_count = 0;              // outer-join leader: rows delivered at the group's start
   std::vector<unsigned char> saved_key; // key-length bytes
   int16_t index = 0;                    // >0 fixed, <0 tentative, 0 none
   int16_t from_position = 0;
@@ -101,6 +104,8 @@ struct AggregateSlot {
   std::vector<unsigned char> value;     // 8 bytes (a double), the alpha length, none for COUNT
   int32_t count = 0;
   uint16_t type = 0;
+  bool distinct = false;                // DISTINCT argument: each value once per group
+  std::set<std::string> seen;           // the distinct values taken since the count was zeroed
 };
 
 struct SelQuery {
@@ -128,6 +133,7 @@ struct SelQuery {
   std::array<unsigned char, position_size> saved_sort_position{};
   void *scroll_log = nullptr;
   SelQuery *member = nullptr;           // UNION: the member being read
+  std::vector<FieldNode *> by_number;   // field nodes by select-field number (op 76)
 
   // What the nodes live in: the lists above link into these.
   std::deque<FromNode> from_store;
@@ -171,6 +177,35 @@ void sel_plan(SelQuery& q);
 // extraction order, or (with outer references) one of the enclosing
 // query; none otherwise.
 FieldNode *joined_earlier(const SelQuery& q, const FieldNode *f);
+
+// The row reader.  sel_get's directions; 0 with the row in the current
+// row buffer, or -1 with the status (110 at the end).
+inline constexpr int sel_next = 1, sel_previous = 2, sel_first = 0x10, sel_last = 0x20;
+int sel_get(SelQuery *q, int direction);
+// The key buffer's record of the query's single object checked and made
+// the row: 1 when it qualifies; with take it counts as delivered.
+int sel_take_row(SelQuery *q, bool take);
+// Re-reads the object's current record (locked when asked); with a query
+// it must still qualify, and with unload the row goes to the program.
+int sel_reread(uint32_t object, SelQuery *q, bool lock, bool unload);
+// Copies the current row into the objects' records and the fields' storage.
+void sel_unload_row(SelQuery *q);
+// 1 while the engine reads a record for a query.
+int16_t& inside_select_read();
+// The position of the sort-file row or scroll-log entry last read.
+std::array<unsigned char, position_size>& last_read_position();
+
+// Select fields and aggregates (op 76 and op 24), and the grouping step.
+void push_sel_field(uint32_t entry, uint32_t subscript);
+void push_aggr(uint32_t entry);
+void proc_aggr(SelQuery& q, AggregateSlot& slot);
+int group_step(SelQuery& q, bool final);
+void reset_aggregates(SelQuery& q, uint32_t first, int mode);
+void accumulate_group_aggregates(SelQuery& q, uint32_t first);
+bool break_changed(const SelQuery& q, uint32_t entry, const unsigned char *saved);
+
+// The SELECT statement: the query run row by row through its blocks.
+int32_t select_statement(uint32_t select, uint32_t detail, uint32_t before, uint32_t after);
 
 // The query's field node for a field_desc on a FROM node (none: any owner).
 FieldNode *find_field_node(const SelQuery& q, uint32_t field, const FromNode *owner);

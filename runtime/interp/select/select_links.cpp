@@ -66,13 +66,4 @@ ScrollLogService *set_scroll_logs(ScrollLogService *s) {
   return old;
 }
 
-void reset_aggregates(SelQuery& q) {
-  const optab::Table& t = current_program()->table;
-  for (AggregateSlot& slot : q.aggregates)
-    if (slot.entry &&
-        t.rec(slot.entry, optab::aggregate::size).get(optab::aggregate::section_prev) ==
-            optab::aggregate::whole_query)
-      slot.count = 0;
-}
-
 }  // namespace kor

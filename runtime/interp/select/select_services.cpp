@@ -16,6 +16,17 @@ uint32_t SelectServices::query_first_object(void *query) {
 
 void SelectServices::sel_close(void *query) { kor::sel_close(static_cast<SelQuery *>(query)); }
 
+int32_t SelectServices::select_statement(uint32_t select, uint32_t detail, uint32_t before,
+                                         uint32_t after) {
+  return kor::select_statement(select, detail, before, after);
+}
+
+void SelectServices::push_sel_field(uint32_t entry, uint32_t subscript) {
+  kor::push_sel_field(entry, subscript);
+}
+
+void SelectServices::push_aggr(uint32_t entry) { kor::push_aggr(entry); }
+
 SelectServices& install_select_services() {
   install_data_services();
   static SelectServices services;

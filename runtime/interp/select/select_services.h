@@ -11,6 +11,10 @@ class SelectServices : public DataServices {
   int sel_restart(void *query, int rebuild, int reverse, int quiet) override;
   uint32_t query_first_object(void *query) override;
   void sel_close(void *query) override;
+  int32_t select_statement(uint32_t select, uint32_t detail, uint32_t before,
+                           uint32_t after) override;
+  void push_sel_field(uint32_t entry, uint32_t subscript) override;
+  void push_aggr(uint32_t entry) override;
 };
 
 // Installs the object layer and the one SelectServices instance; returns it.
