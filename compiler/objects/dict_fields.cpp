@@ -125,4 +125,10 @@ std::string dictionary_documentation(std::uint32_t field, int kind) {
   return text;
 }
 
+std::vector<std::string> dictionary_documentation_lines(std::uint32_t field, int kind) {
+  std::uint32_t def = rec_get(field, F::def_dict);
+  if (def == 0xFFFF || static_cast<int>(def) >= dictionary_count()) return {};
+  return read_documentation_lines(static_cast<int>(def), kind, rec_get(field, F::dict_id));
+}
+
 }  // namespace kor

@@ -152,6 +152,19 @@ std::string read_documentation(int dict, int kind, std::uint32_t id) {
   return r.text("doc_line");
 }
 
+std::vector<std::string> read_documentation_lines(int dict, int kind, std::uint32_t id) {
+  std::vector<std::string> lines;
+  DictRec r(dk_documentation);
+  r.set_num("doc_type", static_cast<std::uint32_t>(kind));
+  r.set_num("doc_id", id);
+  r.set_num("doc_line_no", 0);
+  if (start_dict_documentation(dict, r.data(), kKey1) != dict) return lines;
+  while (next_dict_documentation(dict, r.data()) == dict && r.num("doc_type") == static_cast<std::uint32_t>(kind) &&
+         r.num("doc_id") == id)
+    lines.push_back(r.text("doc_line"));
+  return lines;
+}
+
 int find_program_id(int dict, const std::string& program, const std::string& system) {
   DictRec r = program_key(program, system);
   if (get_dict_prog_rel(dict, r.data(), kKey1) != dict) return -1;

@@ -69,6 +69,8 @@ bool record_holds(int dict, std::uint32_t object_id, std::uint32_t field_id);
 
 // Documentation line 0 of a kind for an id; empty when none.
 std::string read_documentation(int dict, int kind, std::uint32_t id);
+// Every documentation line of a kind for an id, in line order.
+std::vector<std::string> read_documentation_lines(int dict, int kind, std::uint32_t id);
 
 // The program register and program objects.  Ids -1 when missing.
 int find_program_id(int dict, const std::string& program, const std::string& system);

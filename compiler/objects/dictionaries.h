@@ -5,6 +5,7 @@
 // the dictionary paths and versions the table header carries.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include "compiler/objects/dict_reader.h"
@@ -55,5 +56,8 @@ std::uint32_t dictionary_field(const std::string& name);
 // definition dictionary; drill-back names rewritten for a field LIKE one
 // of another name.
 std::string dictionary_documentation(std::uint32_t field, int kind);
+// Every line of a kind (3: the validations) of a field's definition
+// dictionary.
+std::vector<std::string> dictionary_documentation_lines(std::uint32_t field, int kind);
 
 }  // namespace kor

@@ -3,6 +3,7 @@
 // the record and key entries, and whether a field belongs to an object.
 #include <unordered_map>
 
+#include "compiler/accept/accept.h"
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/hooks.h"
 #include "compiler/fields/fields.h"
@@ -178,6 +179,7 @@ void begin_program_objects() {
   if (!field_lookup_hooks.find_object) field_lookup_hooks.find_object = find_object;
   if (!field_lookup_hooks.dictionary_field) field_lookup_hooks.dictionary_field = dictionary_field;
   if (!field_documentation) field_documentation = dictionary_documentation;
+  if (!field_doc_lines) field_doc_lines = dictionary_documentation_lines;
 }
 
 }  // namespace kor
