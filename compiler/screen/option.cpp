@@ -100,6 +100,12 @@ int hot_key(OptionBuild& o) {
   put(o, O::style, get(o, O::style) | O::HOT_KEY);
   look(o, O::LOOK_STYLE);
   max_opt_ver(7);
+  if (get_token() == TOK_NUMBER && token.value != std::floor(token.value)) {
+    error_num(10);
+    skip_to_clause();
+    return 1;
+  }
+  hold_token();
   unsigned char v[3] = {};
   bool literal = false;
   double value = 0;

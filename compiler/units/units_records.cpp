@@ -5,6 +5,7 @@
 #include "compiler/driver/hooks.h"
 #include "compiler/output/ops_area.h"
 #include "compiler/driver/options.h"
+#include "compiler/libraries/libraries.h"
 #include "compiler/units/units.h"
 #include "runtime/optab/layout.h"
 
@@ -115,7 +116,16 @@ int current_unit_kind() {
   return kind_of(compile_state.current_unit);
 }
 
+// Whether some routine may come from a component library: undefined, or
+// with a library-routine number.
+static bool needs_binding() {
+  for (std::uint32_t p = L::get_raw(header(), L::header::first_proc); p; p = next_of(p))
+    if (kind_of(p) == 0 || get(p, P::lib_routine)) return true;
+  return false;
+}
+
 void check_routines() {
+  if (needs_binding()) bind_libraries();
   std::uint32_t initial = L::get_raw(header(), L::header::initial_proc);
   for (std::uint32_t p = L::get_raw(header(), L::header::first_proc); p; p = next_of(p)) {
     std::string name = name_of(p);

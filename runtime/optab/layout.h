@@ -221,6 +221,7 @@ inline constexpr Field modes{36, 3};         // mode_list_entry list
 inline constexpr Field primary{39, 3};       // object_desc
 inline constexpr Field select{42, 3};        // select_record
 inline constexpr Field when{45, 3};
+inline constexpr Field key_fields{48, 3};   // the PRIMARY's key_field list (written as 0)
 inline constexpr Field before{51, 3};        // BEFORE section
 inline constexpr Field after{54, 3};         // AFTER section
 inline constexpr Field detail{57, 3};        // DETAIL section

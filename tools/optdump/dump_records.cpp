@@ -108,6 +108,9 @@ void dump_op_records(std::FILE *out, const ot::Table& t, const ot::Rec& op) {
       dump_select_sections(out, t, "before", op.get(ot::op_select::before));
       dump_select_sections(out, t, "after", op.get(ot::op_select::after));
       break;
+    case rc::ACCEPT: case rc::CHECK_BOX: case rc::RADIO_BUTTON: case rc::CONFIRM: case rc::OPTION:
+      dump_entry_records(out, t, op);
+      break;
     default: dump_db_records(out, t, op); break;
   }
 }

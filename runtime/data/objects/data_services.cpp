@@ -2,7 +2,7 @@
 #include "runtime/data/objects/data_services.h"
 
 #include "runtime/base/install/tempfile.h"
-#include "runtime/data/objects/key_assembly.h"
+#include "runtime/data/objects/file_statements.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/run/exit_hooks.h"
@@ -28,6 +28,12 @@ int DataServices::close_all_objects() { return kor::close_all_objects(0) < 0 ? -
 
 int DataServices::remove_object(uint32_t object) {
   return kor::remove_object(object) < 0 ? -1 : 0;
+}
+
+void DataServices::position_statement(uint32_t access) { kor::position_statement(access); }
+
+int DataServices::get_statement(uint32_t access, uint32_t branch, uint32_t list) {
+  return kor::get_statement(access, branch, list);
 }
 
 int DataServices::lookup(uint32_t access) {
@@ -68,6 +74,9 @@ class ObjectReportData : public ReportData {
   bool in_transaction() override { return kor::in_transaction(); }
   int rollback_transaction() override { return kor::rollback_transaction(); }
   void close_all_objects(bool terminating) override { kor::close_all_objects(terminating ? 1 : 0); }
+  void close_scroll_log_files() override {
+    if (current_program() && current_program()->loaded()) close_program_log_files();
+  }
   std::string file_name_override(uint32_t object, int) override {
     return kor::object_info(object).name_override;
   }
@@ -82,6 +91,7 @@ DataServices& install_data_services() {
   static DataServices services;
   set_exec_services(&services);
   set_release_handle_hook(release_object_handle);
+  set_scroll_log_stamps([] { return ++object_state().use_counter; });
   add_cleanup_hook(cleanup_run_objects, close_all_at_end);
   install_file_server();
   static ObjectReportData report_data;

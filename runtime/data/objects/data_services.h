@@ -1,5 +1,5 @@
 // The executor's database statements supplied by the object layer: OPEN,
-// CLOSE, CLOSE ALL, CLOSE ALL LOCAL, REMOVE, LOOKUP, INSERT, UPDATE,
+// CLOSE, CLOSE ALL, CLOSE ALL LOCAL, REMOVE, GET, POSITION, LOOKUP, INSERT, UPDATE,
 // DELETE, UNLOCK, BEGIN WORK, COMMIT and ROLL_BACK.  install_data_services
 // makes them current and joins the object layer to the end of a run and
 // to the callers that run out of file handles.
@@ -15,7 +15,9 @@ class DataServices : public ExecServices {
   int close_program_objects() override;
   int close_all_objects() override;
   int remove_object(uint32_t object) override;
+  void position_statement(uint32_t access) override;
   int lookup(uint32_t access) override;
+  int get_statement(uint32_t access, uint32_t branch, uint32_t list) override;
   int insert_in_select(uint32_t object) override;
   int update_in_select(uint32_t object, uint32_t fields, uint32_t mode) override;
   int delete_in_select(uint32_t object) override;

@@ -2,7 +2,8 @@
 // recently used file of every loaded program is closed, keeping its
 // position, so that its object reopens where it was on its next use.
 // Objects holding a record lock, opened exclusively, in the transaction
-// or of in-memory files are never closed.
+// or of in-memory files are never closed; the spill files of scroll logs
+// are closed too, and reopened on their next use.
 #include "runtime/base/install/tempfile.h"
 #include "runtime/data/objects/objects.h"
 
@@ -16,12 +17,14 @@ struct Candidate {
   ProgFrame *program = nullptr;
   uint32_t object = 0;
   uint32_t stamp = 0;
+  scroll_log *log = nullptr;  // a spill file instead of an object
 };
 
 // A later entry replaces the choice only when it is strictly older, or
 // when the choice has no stamp.
-void consider(Candidate& best, ProgFrame *p, uint32_t object, uint32_t stamp) {
-  if (!best.program || stamp < best.stamp || best.stamp == 0) best = {p, object, stamp};
+void consider(Candidate& best, ProgFrame *p, uint32_t object, uint32_t stamp,
+              scroll_log *log = nullptr) {
+  if (!best.program || stamp < best.stamp || best.stamp == 0) best = {p, object, stamp, log};
 }
 
 template <class Visit>
@@ -64,6 +67,16 @@ int free_file_handle(int retry, int isam) {
     bool isam_file = letter == 'I' || (letter == 'D' && (info.obj_flags & of_server_held));
     if (isam_file == bool(isam)) consider(best, p, object, info.use_stamp);
   });
+  if (!isam) {
+    ProgFrame *run = run_frame();
+    for (ProgFrame *p = run ? run->programs : nullptr; p; p = p->next)
+      for (scroll_log *log = p->scroll_logs.head; log; log = log->next)
+        if (log->fd >= 0) consider(best, p, 0, log->use_stamp, log);
+  }
+  if (best.log) {
+    close_scroll_log_file(best.log);
+    return 1;
+  }
   bool closed = false;
   if (best.program) {
     ProgFrame *was = current_program();

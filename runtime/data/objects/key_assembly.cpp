@@ -21,15 +21,6 @@ namespace kor {
 
 namespace ot = optab;
 
-namespace {
-
-struct KeyField {
-  FieldInfo field;
-  int offset = 0;  // in the object's record (and the key buffer)
-  bool descending = false;
-};
-
-// The key fields of the object's index; false when it has no such index.
 bool index_fields(uint32_t object, int index, std::vector<KeyField>& out) {
   const ot::Table& t = current_program()->table;
   uint32_t found = 0;
@@ -51,6 +42,8 @@ bool index_fields(uint32_t object, int index, std::vector<KeyField>& out) {
          });
   return true;
 }
+
+namespace {
 
 std::vector<KeyField> fields_or_die(uint32_t object, int index, const char *error) {
   std::vector<KeyField> out;
@@ -77,10 +70,7 @@ bool typed_into(uint32_t field, uint32_t object) {
   return !object_no_joins(object);
 }
 
-int access_index(const ot::Rec& a, uint32_t object) {
-  int index = int(a.get(ot::access_desc::index));
-  return index ? index : object_info(object).cur_index;
-}
+int access_index(const Access& a) { return a.index ? a.index : object_info(a.object).cur_index; }
 
 // Copies n bytes of a field into every record on its join list (NO-JOINS
 // ones too when asked) and into the program's field.
@@ -111,6 +101,19 @@ void propagate_field(uint32_t object, uint32_t field, bool no_joins_too) {
 
 }  // namespace
 
+Access read_access(uint32_t access) {
+  ot::Rec r = current_program()->table.rec(access, ot::access_desc::size);
+  if (!r) optab_error_abort();
+  Access a;
+  a.object = r.get(ot::access_desc::object);
+  a.key_count = int(r.get(ot::access_desc::key_count));
+  a.index = int(r.get(ot::access_desc::index));
+  a.mode = r.get(ot::access_desc::mode);
+  a.fields = r.get(ot::access_desc::fields);
+  a.key_values = r.get(ot::access_desc::key_values);
+  return a;
+}
+
 void propagate_joined_fields(uint32_t object) {
   if (object_no_joins(object)) return;
   const ot::Table& t = current_program()->table;
@@ -127,15 +130,14 @@ void propagate_field_list(uint32_t object, uint32_t list) {
   });
 }
 
-void movekeys(uint32_t access) {
+void movekeys(const Access& a) {
   const ot::Table& t = current_program()->table;
-  ot::Rec a = t.rec(access, ot::access_desc::size);
-  uint32_t object = a.get(ot::access_desc::object);
-  std::vector<KeyField> key = fields_or_die(object, access_index(a, object), "Internal error - movekeys");
-  size_t k = a.get(ot::access_desc::key_count);
-  bool forward = k == 0 || !(a.get(ot::access_desc::mode) & 0x0202);
+  uint32_t object = a.object;
+  std::vector<KeyField> key = fields_or_die(object, access_index(a), "Internal error - movekeys");
+  size_t k = size_t(a.key_count);
+  bool forward = k == 0 || !(a.mode & 0x0202);
   if (k == 0) k = key.size();
-  uint32_t expr = a.get(ot::access_desc::key_values);
+  uint32_t expr = a.key_values;
   size_t done = 0;
   for (; done < key.size() && (expr || done < k); done++) {
     const KeyField& kf = key[done];
@@ -158,11 +160,10 @@ void movekeys(uint32_t access) {
   complete_key(key, done, forward);
 }
 
-void copy_key_to_record(uint32_t access) {
-  ot::Rec a = current_program()->table.rec(access, ot::access_desc::size);
-  uint32_t object = a.get(ot::access_desc::object);
-  std::vector<KeyField> key = fields_or_die(object, access_index(a, object), "Internal error - movekeys");
-  size_t k = a.get(ot::access_desc::key_count);
+void copy_key_to_record(const Access& a) {
+  uint32_t object = a.object;
+  std::vector<KeyField> key = fields_or_die(object, access_index(a), "Internal error - movekeys");
+  size_t k = size_t(a.key_count);
   if (k == 0 || k > key.size()) k = key.size();
   exec_state().curr_sub = 0;
   for (size_t i = 0; i < k; i++) {

@@ -6,8 +6,32 @@
 // back into the record's key fields.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "runtime/interp/exec/field_address.h"
 
 namespace kor {
+
+// An access_desc as read from the table; GET rewrites a copy of it.
+struct Access {
+  uint32_t object = 0;
+  int key_count = 0;      // key values given (0: all key fields)
+  int index = 0;          // 0: the current index
+  uint32_t mode = 0;
+  uint32_t fields = 0;    // field list
+  uint32_t key_values = 0;
+};
+Access read_access(uint32_t access);
+
+// One key field of an index: the field, its offset in the record (and the
+// key buffer), its direction.
+struct KeyField {
+  FieldInfo field;
+  int offset = 0;
+  bool descending = false;
+};
+// The key fields of the object's index; false when it has no such index.
+bool index_fields(uint32_t object, int index, std::vector<KeyField>& out);
 
 // After a read: every field of the object into the other records (and
 // the program's field); nothing for a NO-JOINS object.
@@ -19,10 +43,11 @@ void propagate_field_list(uint32_t object, uint32_t list);
 // The access's key values into the key buffer, the rest of the index's
 // key fields completed (forward: ascending fields lowest; PREVIOUS or
 // after: highest; descending fields the other way round).
-void movekeys(uint32_t access);
+void movekeys(const Access& access);
+inline void movekeys(uint32_t access) { movekeys(read_access(access)); }
 // The access's first key values from the key buffer into the record's key
 // fields (the shared fields, or a NO-JOINS object's own record).
-void copy_key_to_record(uint32_t access);
+void copy_key_to_record(const Access& access);
 // 1 when the first count key fields (0: all) of the current index are
 // equal in the key buffer and in the record.
 int is_same(uint32_t object, int count);

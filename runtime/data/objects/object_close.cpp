@@ -55,6 +55,7 @@ int close_object(uint32_t object, int keep_position) {
 }
 
 uint32_t close_program_objects(int final) {
+  close_program_log_files();
   uint32_t servers = 0;
   for (uint32_t object : program_objects()) {
     ObjectInfo& info = object_info(object);

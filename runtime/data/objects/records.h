@@ -95,9 +95,21 @@ int check_field_list(uint32_t object, const ObjectInfo& info, uint32_t list, boo
 // destination.
 void copy_field_list(uint32_t object, uint32_t list, unsigned char *dest, const unsigned char *src);
 
-// The object's scroll log is emptied (reversed when the object reads
-// backwards) and marked restarted; positionings and opens call it.
+// Scroll logs.  An object's log (none unless its screen or query gave it
+// one) is emptied, reversed when the object reads backwards, and marked
+// restarted by every positioning and open.
+scroll_log *object_log(uint32_t object);
 void restart_scroll_log(uint32_t object);
+// A new log of the current program; its spill files closed.
+scroll_log *new_program_log(int entry_size);
+void close_program_log_files();
+// The next (mode NEXT) or previous record through the object's log into
+// the buffer, LOCK taken from the mode: 0, 1 (the log ran out forward) or
+// -1.  Entries of records that vanished are blanked; after one, running
+// out turns round once (not for a server-held file).
+int get_via_scroll_log(uint32_t object, unsigned char *buffer, uint32_t mode);
+// The number of distinct fields of a key-field list.
+int count_key_fields(uint32_t key_field_list);
 
 // Bookkeeping every record operation does: a new use stamp, no query row,
 // and the count in the object's entry and the current screen's entry of

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/data/memfile/memfile.h"
+#include "runtime/data/scroll_log.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/optab/layout.h"
 
@@ -121,6 +122,7 @@ struct ProgFrame {
   MemfileLists memfiles;                // its in-memory ISAM definitions and handles
   SelQuery *queries = nullptr;          // its open queries, newest first
   std::shared_ptr<FieldCache> field_cache;  // decoded fields and literals (exec/field_cache.h)
+  ScrollLogList scroll_logs;            // its scroll logs, newest first
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program

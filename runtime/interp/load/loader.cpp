@@ -290,6 +290,7 @@ void free_program_tables(ProgFrame& p) {
   p.nls = nullptr;
   p.nls_size = 0;
   p.own_nls.clear();
+  while (p.scroll_logs.head) free_scroll_log(p.scroll_logs.head);
   p.objects.clear();
   p.screen_stats.clear();
   p.lib_slots.clear();

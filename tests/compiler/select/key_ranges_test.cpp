@@ -468,4 +468,71 @@ TEST_F(KeyRangesTest, RandomConditionsLoseNoRecord) {
   }
 }
 
+// The list routines the enquiry runner links as well, on its own pool.
+TEST(RangeListTest, CatAndFreeKeepTheirContracts) {
+  kor::JoinPool pool;
+  pool.reset();
+  kor::JoinNode *a = nullptr, *b = nullptr;
+  // An empty first slot takes the second list; both reach its nodes.
+  b = pool.take();
+  b->entry = 2;
+  EXPECT_EQ(kor::range_cat(&a, &b), &b);
+  EXPECT_EQ(a, b);
+  // A list appended after the last node; the second slot keeps its list.
+  kor::JoinNode *c = pool.take();
+  c->entry = 3;
+  kor::JoinNode **link = kor::range_cat(&a, &c);
+  EXPECT_EQ(link, &b->next);
+  EXPECT_EQ(a->next, c);
+  EXPECT_EQ(c->entry, 3u);
+  // An empty second list: the second slot itself.
+  kor::JoinNode *none = nullptr;
+  EXPECT_EQ(kor::range_cat(&a, &none), &none);
+  // Freeing puts the whole list in front of the free list.
+  kor::JoinNode *former = pool.free;
+  EXPECT_EQ(kor::range_free(pool, &a), former);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(pool.free, b);
+  EXPECT_EQ(c->next, former);
+  // An empty slot is left alone.
+  EXPECT_EQ(kor::range_free(pool, &a), b);
+  EXPECT_EQ(pool.free, b);
+  // All 40 nodes again, then none.
+  int taken = 0;
+  while (pool.take()) ++taken;
+  EXPECT_EQ(taken, kor::kJoinNodes);
+}
+
+// Chains of any shape (broken ones included) end in ranges, nothing, or an
+// internal error; never in a crash.
+TEST_F(KeyRangesTest, AnyChainIsSafe) {
+  kor::compiler_options.trace_level = 0;
+  std::mt19937 rng(7);
+  const int ops[] = {L::op::COMPARE, L::op::AND, L::op::OR, L::op::LITERAL, L::op::QUERY_FIELD,
+                     L::op::ARG, L::op::CALL_BUILTIN, L::op::IF_THEN_ELSE, L::op::NOP_FIRST};
+  const std::uint16_t codes[] = {EQ, GE | LIST, LE, NE, LIKE, LT | LIST, GT};
+  int refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    kor::diag = kor::DiagState{};
+    Query q;
+    std::uint32_t c = q.entry(q.field("code", kInt, 2)), h = q.entry(q.field("h", kInt, 2), true);
+    int n = 1 + static_cast<int>(rng() % 14);
+    for (int i = 0; i < n; ++i) {
+      int op = ops[rng() % std::size(ops)];
+      if (op == L::op::LITERAL) q.num(static_cast<double>(rng() % 9) - 4);
+      else if (op == L::op::QUERY_FIELD) q.ref(rng() % 2 ? c : h);
+      else if (op == L::op::COMPARE) q.cmp(codes[rng() % std::size(codes)]);
+      else q.op(op);
+    }
+    try {
+      q.run();
+    } catch (...) {
+      ++refused;
+      EXPECT_NE(out_.find("Internal compiler error"), std::string::npos) << out_;
+    }
+    out_.clear();
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace

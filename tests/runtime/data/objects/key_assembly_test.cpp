@@ -127,7 +127,7 @@ TEST_F(Keys, CopyKeyToRecordIsSameAndFillKey) {
   uint32_t two = access({"AB", "12"}, 2, 0);
   load_objects();
   kor::movekeys(two);
-  kor::copy_key_to_record(two);
+  kor::copy_key_to_record(kor::read_access(two));
   EXPECT_EQ(text(k1), "AB  ");
   EXPECT_EQ(number(k2), 12);
   EXPECT_EQ(record(keyed).substr(0, 4), "AB  ");
@@ -170,7 +170,7 @@ TEST_F(Keys, AnIndexTheObjectLacksIsAnInternalError) {
     const char *text;
   } cases[] = {
       {[&] { kor::movekeys(missing); }, "Internal error - movekeys"},
-      {[&] { kor::copy_key_to_record(missing); }, "Internal error - movekeys"},
+      {[&] { kor::copy_key_to_record(kor::read_access(missing)); }, "Internal error - movekeys"},
       {[&] { kor::is_same(keyed, 0); }, "Internal error - is_same"},
       {[&] { kor::fill_key(keyed, 0, true); }, "Internal error - fill_key"},
       {[&] { kor::lookup_object(missing); }, "Internal error - lookup"},

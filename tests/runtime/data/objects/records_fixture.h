@@ -251,6 +251,18 @@ class Records : public ExecTest {
     return acc;
   }
 
+  // An ON ERROR status list.
+  uint32_t status_list(const std::vector<int>& statuses) {
+    uint32_t head = 0;
+    for (int c : statuses) {
+      uint32_t e = b.op_alloc(rc::error_code::size);
+      b.set(e, rc::error_code::code, uint32_t(c));
+      b.set(e, rc::error_code::next, head);
+      head = e;
+    }
+    return head;
+  }
+
   // A statement with an ON ERROR branch that sets r to 1.
   void on_error(Chain& main, uint32_t op) {
     Chain value;

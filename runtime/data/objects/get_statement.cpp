@@ -1,0 +1,265 @@
+// GET and POSITION: the statement's modes turned into record operations,
+// the reads of a key group (SAME, DIFFERENT, a full key with LAST), the
+// scroll log kept in step, joined fields, and the failure report.
+#include <cstring>
+#include <string>
+
+#include "runtime/base/messages/fatal.h"
+#include "runtime/data/objects/file_statements.h"
+#include "runtime/data/objects/records_internal.h"
+#include "runtime/interp/exec/execute.h"
+#include "runtime/interp/exec/field_address.h"
+#include "runtime/interp/frames/screen_frame.h"
+#include "runtime/interp/run/fatal_reports.h"
+#include "runtime/base/values/collate.h"
+
+namespace kor {
+
+namespace ot = optab;
+namespace ad = ot::access_desc;
+
+namespace {
+
+inline constexpr uint32_t read_into_key = 0x4000;
+
+void copy_found(const Access& a, unsigned char *buffer) {
+  if (buffer != key_buffer()) copy_field_list(a.object, a.fields, buffer, key_buffer());
+}
+
+}  // namespace
+
+std::string get_operation_text(uint32_t mode) {
+  std::string text = "GET";
+  static constexpr struct {
+    uint32_t bit;
+    const char *word;
+  } words[] = {{ad::NEXT, " NEXT"}, {ad::PREVIOUS, " PREVIOUS"}, {ad::FIRST, " FIRST"},
+               {ad::LAST, " LAST"}, {ad::CURRENT, " CURRENT"}};
+  for (const auto& w : words)
+    if (mode & w.bit) {
+      text += w.word;
+      break;
+    }
+  if (mode & ad::SAME) text += " SAME";
+  else if (mode & ad::DIFFERENT) text += " DIFFERENT";
+  return text;
+}
+
+int position_statement(const Access& a) {
+  ObjectInfo& info = object_info(a.object);
+  if (a.index) info.cur_index = a.index;
+  if (!a.key_values) {
+    unsigned char *key = (a.mode & (ad::FIRST | ad::LAST)) ? key_buffer() : nullptr;
+    return position_object(a.object, a.mode, key, a.fields);
+  }
+  movekeys(a);
+  copy_key_to_record(a);
+  return position_object(a.object, a.mode, key_buffer(), a.fields);
+}
+
+int get_same(const Access& a, unsigned char *buffer) {
+  ObjectInfo& info = object_info(a.object);
+  bool next = a.mode & ad::NEXT;
+  uint32_t f = info.obj_flags;
+  iserrno = 10004;
+  if (next && (f & of_at_end) && !(f & of_at_start)) return -1;
+  if (!next && (f & of_at_start) && !(f & of_at_end) && !(f & of_did_delete)) return -1;
+  int r = get_next_prev(a.object, a.mode, key_buffer(), a.fields);
+  if (r == 0 && !is_same(a.object, a.key_count)) {
+    info.obj_flags |= next ? of_at_end : of_at_start;
+    unlock_object(a.object);
+    iserrno = st_end_of_file;
+    r = -1;
+  }
+  if (r == 0) copy_found(a, buffer);
+  return r;
+}
+
+int get_different(const Access& a, unsigned char *buffer) {
+  ObjectInfo& info = object_info(a.object);
+  bool next = a.mode & ad::NEXT;
+  bool had_record = !(info.obj_flags & of_no_current);
+  int r = get_next_prev(a.object, a.mode, key_buffer(), a.fields);
+  if (had_record && r == 0 && is_same(a.object, a.key_count)) {
+    void *log = info.scroll_log;
+    info.scroll_log = nullptr;
+    fill_key(a.object, a.key_count, !next);
+    position_object(a.object, next ? 0x0200 : 0x0100, key_buffer(), a.fields);
+    info.scroll_log = log;
+    do r = get_next_prev(a.object, a.mode, key_buffer(), a.fields);
+    while (r == 0 && is_same(a.object, a.key_count));
+  }
+  if (r == 0) copy_found(a, buffer);
+  else unlock_object(a.object);
+  return r;
+}
+
+int get_full_last(Access a, unsigned char *buffer) {
+  ObjectInfo& info = object_info(a.object);
+  int index = a.index ? a.index : info.cur_index;
+  std::vector<KeyField> key;
+  if (!index_fields(a.object, index, key)) misc_error("Internal error in get_full_last - 1");
+  size_t k = a.key_count ? size_t(a.key_count) : key.size();
+  if (k == 0 || k > key.size()) misc_error("Internal error in get_full_last - 2");
+  movekeys(a);
+  copy_key_to_record(a);
+  a.key_values = 0;
+  const KeyField& last = key[k - 1];
+  unsigned char *value = key_buffer() + last.offset;
+  size_t significant = last.field.elem_size;
+  while (significant > 0 && value[significant - 1] <= ' ') {
+    value[significant - 1] = last.descending ? 0x00 : 0xFF;
+    significant--;
+  }
+  a.mode = ad::PREVIOUS | read_into_key | (a.mode & ad::LOCK);
+  info.cur_index = index;
+  position_object(a.object, a.mode, key_buffer(), a.fields);
+  std::vector<unsigned char> wanted(value, value + significant);
+  int r = get_next_prev(a.object, ad::PREVIOUS, key_buffer(), a.fields);
+  if (r == 0) {
+    const unsigned char *record = record_area(a.object);
+    bool match = std::memcmp(key_buffer() + last.offset, wanted.data(), significant) == 0;
+    for (size_t i = 0; match && i + 1 < k; i++)
+      match = key_cmp(key_buffer() + key[i].offset, record + key[i].offset, key[i].field.elem_size,
+                      key[i].field.type) == 0;
+    if (!match) {
+      unlock_object(a.object);
+      iserrno = st_not_found;
+      r = -1;
+    }
+  }
+  if (r == 0) copy_found(a, buffer);
+  return r;
+}
+
+int reposition_at_record(const Access& a, bool probe) {
+  if (probe) return 0;
+  ObjectInfo& info = object_info(a.object);
+  if (a.index) info.cur_index = a.index;
+  bool on_record = !(info.obj_flags & of_no_current);
+  uint32_t mode = (info.obj_flags & of_reverse) ? (on_record ? 0x0200 : 0) : (on_record ? 0x0100 : ad::PREVIOUS);
+  return position_object(a.object, mode, nullptr, a.fields);
+}
+
+namespace {
+
+// One GET after its first steps: the read by the rewritten mode.  Sets
+// from_log when the record came through the scroll log.
+int read_by_mode(Access& s, unsigned char *target, bool& from_log, bool& keyed) {
+  ObjectInfo& info = object_info(s.object);
+  ObjectState& st = object_state();
+  if (s.mode & (ad::NEXT | ad::PREVIOUS)) {
+    if (info.obj_flags & of_inserted) {
+      iserrno = st_no_current;
+      return -1;
+    }
+    bool server_held = info.obj_flags & of_server_held;
+    if (server_held && object_log(s.object)) {
+      int r = get_via_scroll_log(s.object, target, s.mode);
+      if (r == 0) {
+        from_log = true;
+        return 0;
+      }
+      if (reposition_at_record(s, false) != 0) return r;
+    } else if (server_held && !(info.obj_flags & of_reverse) && (s.mode & ad::PREVIOUS) && st.internal_get) {
+      iserrno = 10004;
+      return -1;
+    }
+    if (s.mode & ad::SAME) return get_same(s, target);
+    if (s.mode & ad::DIFFERENT) return get_different(s, target);
+    return get_next_prev(s.object, s.mode, target, s.fields);
+  }
+  if (s.mode & ad::CURRENT) return get_current(s.object, s.mode, target, 0);
+  keyed = true;
+  if (s.key_values || (s.mode & ad::PARTIAL)) {
+    movekeys(s);
+    int r = get_by_key(s.object, s.mode, key_buffer(), s.fields);
+    if (r == 0) {
+      copy_found(s, target);
+      return 0;
+    }
+    copy_key_to_record(s);
+    if (!(s.mode & ad::PARTIAL)) return r;
+    Access group = s;
+    group.mode |= ad::NEXT;
+    return get_same(group, target);
+  }
+  return get_by_key(s.object, s.mode, target, s.fields);
+}
+
+// The scroll log after a read: restarted, cut at a record found again, or
+// given the new position.
+void keep_log(uint32_t object, bool restart, bool keyed, bool from_log, bool current, int r,
+              const std::array<unsigned char, position_size>& before) {
+  scroll_log *log = object_log(object);
+  if (!log) return;
+  ObjectInfo& info = object_info(object);
+  bool held = current && log->count > 0;
+  bool append = r == 0 && !from_log && !held;
+  if (keyed) {
+    if (r != 0 || before != info.saved_position) restart = true;
+    else if (find_in_scroll_log(log, info.saved_position.data()) == 0) append = false;
+    else info.obj_flags |= of_log_restarted;
+  }
+  if (restart) restart_scroll_log(object);
+  if (append) append_scroll_log(log, info.saved_position.data(), false);
+}
+
+}  // namespace
+
+int get_statement(uint32_t access, uint32_t on_error, uint32_t status_list) {
+  ObjectState& st = object_state();
+  if (on_error == 1) st.internal_get = true;
+  Access s = read_access(access);
+  uint32_t object = s.object;
+  unsigned char *target = (s.mode & read_into_key) ? key_buffer() : record_area(object);
+  bool restart = false, from_log = false, keyed = false;
+  int r = ensure_open(object, true);
+  ObjectInfo& info = object_info(object);
+  std::array<unsigned char, position_size> before = info.saved_position;
+  if (r == 0) {
+    if (s.index && s.index != info.cur_index) {
+      select_index(object, s.index);
+      restart = true;
+    }
+    count_record_operation(object, RecordCount::get);
+    bool done = false;
+    if (s.mode & (ad::FIRST | ad::LAST)) {
+      restart = true;
+      Access positioning = s;
+      if ((s.mode & ad::LAST) && s.key_values) {
+        if (s.mode & ad::FULL_KEY) {
+          r = get_full_last(s, target);
+          done = true;
+        } else {
+          positioning.mode = ad::PREVIOUS | ad::PARTIAL;
+          s.mode |= ad::SAME;
+        }
+      }
+      if (!done) {
+        r = position_statement(positioning);
+        if (r != 0 && (iserrno == 2 || iserrno == 13)) done = true;
+        uint32_t direction = (s.mode & ad::FIRST) ? ad::NEXT : ad::PREVIOUS;
+        s.mode = (s.mode & ~uint32_t(ad::FIRST | ad::LAST)) | direction;
+      }
+    }
+    if (!done) {
+      before = info.saved_position;
+      r = read_by_mode(s, target, from_log, keyed);
+      keep_log(object, restart, keyed, from_log, s.mode & ad::CURRENT, r, before);
+    }
+  }
+  if (r == 0 && !(s.mode & read_into_key)) {
+    if (s.fields) propagate_field_list(object, s.fields);
+    else propagate_joined_fields(object);
+  }
+  if (r != 0 && !(on_error && on_error_match(status_list))) {
+    st.internal_get = false;
+    io_error_report(get_operation_text(s.mode).c_str(), object, -1,
+                    (s.mode & (ad::NEXT | ad::PREVIOUS)) ? 0 : 1);
+  }
+  st.internal_get = false;
+  return r == 0 ? 0 : -1;
+}
+
+}  // namespace kor
