@@ -112,8 +112,9 @@ int push_bound(const SelQuery&, uint32_t bound, BoundUse use, SelValue& out) {
     out.length = prefix;
     return ot::bound::GE;
   }
-  int n = std::min(out.length, int(sizeof like_high));
-  if (n < 1) n = 1;
+  // Padded over the whole buffer, so that a longer key value beginning
+  // with the prefix and highest characters still lies below the bound.
+  int n = int(sizeof like_high);
   if (prefix >= n) prefix = n - 1;
   std::memcpy(like_high, out.text, size_t(prefix));
   std::memset(like_high + prefix, 0xFF, size_t(n - prefix));

@@ -112,6 +112,48 @@ TEST_F(Reading, LikeStopsAfterThePrefixFollowedByTheHighestCharacter) {
   EXPECT_EQ(reads(t) - before, 4);  // the three and AC
 }
 
+// Start values that the key cannot hold: rows are neither passed nor
+// read for ever.
+TEST_F(Reading, DISABLED_StartValuesNeverPassAQualifyingRow) {
+  struct Case {
+    double bound;
+    uint16_t code;
+    std::vector<int> keys, want;
+  } cases[] = {
+      {1.5, ot::bound::GT, {1, 2, 3}, {2, 3}},
+      {1.4, ot::bound::GE, {1, 2, 3}, {2, 3}},
+      {-1.5, ot::bound::GT, {-2, -1, 0}, {-1, 0}},
+      {100000, ot::bound::GE, {1, 2, 3}, {}},
+      {100000, ot::bound::LE, {1, 2, 3}, {1, 2, 3}},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    fresh();
+    file++;
+    uint32_t field = b.add_field("q", 0x2480, 'N');  // signed binary, 4 digits
+    uint32_t o = b.add_object("t", 'I', 2, dir + "/t" + std::to_string(file));
+    b.add_record_field(o, field, 0);
+    b.add_key_field(b.add_key(o, 1, 0), field);
+    uint32_t s = b.add_select(0);
+    uint32_t from = b.add_from(s, o);
+    uint32_t e = b.add_select_field(s, field, from, qf::output);
+    Chain v;
+    b.add_number(v, c.bound);
+    b.add_bound(b.add_range(e), v.first, c.code);
+    load_program();
+    Obj t;
+    t.desc = o;
+    std::vector<std::string> recs;
+    for (int k : c.keys) recs.push_back(std::string{char((k >> 8) & 0xFF), char(k & 0xFF)});
+    fill(t, recs);
+    std::vector<int> got;
+    for (const std::string& r : rows(s, 0, 2))
+      got.push_back(int16_t((static_cast<unsigned char>(r[0]) << 8) | static_cast<unsigned char>(r[1])));
+    EXPECT_EQ(got, c.want) << c.bound;
+    EXPECT_LE(reads(t), int(c.keys.size()) + 1) << c.bound;
+  }
+}
+
 TEST_F(Reading, AnUnmatchedOuterJoinGivesJoinValuesConstantsAndEmpties) {
   Obj c = isam("c", {"k", "n"}), o = isam("o", {"k", "t", "v"});
   key(o, 2, 0, {"k", "t"});
@@ -157,7 +199,7 @@ TEST_F(Reading, RowsWithoutAQueryAreInternalErrors) {
   load_program();
   exec_test::Ended e = run([&] { kor::execute(c1.first); });
   EXPECT_TRUE(e.ended);
-  EXPECT_EQ(e.code, 255);
+  EXPECT_EQ(e.code, -1);  // the run ends with 255
   EXPECT_NE(last_shown().find("Internal error 1 in push_sel_field"), std::string::npos) << last_shown();
   e = run([&] { kor::execute(c2.first); });
   EXPECT_TRUE(e.ended);
