@@ -154,11 +154,15 @@ TEST_F(AcceptTest, BeforeAcceptSeesOnlyEarlierEntries) {
 }
 
 TEST_F(AcceptTest, OnLeftArrowAllowsGetPrevious) {
-  std::string src = std::string(kFlowFields) +
-                    "OBJECT cust LIKE cust\n"
-                    "SCREEN s\nACCEPT s @ 5,1 ON LEFT-ARROW\nGET cust PREVIOUS\nEND-ON\nEND-SCREEN\n";
-  compile_source(src);
-  EXPECT_EQ(messages.find("122"), std::string::npos) << messages;
+  auto source = [](const char *key) {
+    return std::string(kFlowFields) +
+           "OBJECT cust TYPE INDEXED RECORD a PIC 9(4) END-RECORD KEY a\n"
+           "SCREEN s\nACCEPT s @ 5,1 ON " + key + "\nGET cust PREVIOUS\nEND-ON\nEND-SCREEN\n";
+  };
+  compile_source(source("LEFT-ARROW"));
+  EXPECT_EQ(count("Clause not supported on relational databases"), 0) << messages;
+  compile_source(source("DOWN-ARROW"));
+  EXPECT_EQ(count("Clause not supported on relational databases"), 1) << messages;
 }
 
 }  // namespace
