@@ -144,11 +144,12 @@ TEST_F(Bind, ProgramInHvtUnderTheLibrarysNameSkipsIt) {
 }
 
 TEST_F(Bind, OverrideFileFindsItsBaseOnlyThroughHvt) {
-  // lib1.op6 in the current directory is the override file itself; the
-  // base is not looked for beside it.
-  kor::driver.op6_path = "lib1.op6";
+  // Without $HVT an override file does not look in the current directory
+  // or its parent, where a program that is none finds the library.
   unsetenv("HVT");
-  std::string m = program(kOverride, "lib1.op6");
+  std::string m = build_table(dir.file("lib1.op6"), kLib1);
+  ASSERT_EQ(kor::diag.error_count, 0) << m;
+  m = program(kOverride, "lib1.op6");
   EXPECT_NE(m.find(shown("ERROR", "Can't find component library", "lib1")), std::string::npos) << m;
 }
 
