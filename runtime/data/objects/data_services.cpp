@@ -2,7 +2,9 @@
 #include "runtime/data/objects/data_services.h"
 
 #include "runtime/base/install/tempfile.h"
+#include "runtime/data/objects/audit.h"
 #include "runtime/data/objects/file_statements.h"
+#include "runtime/data/objects/record_statements.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/run/exit_hooks.h"
@@ -64,9 +66,34 @@ int DataServices::commit_transaction() { return kor::commit_transaction() < 0 ? 
 
 int DataServices::rollback_transaction() { return kor::rollback_transaction() < 0 ? -1 : 0; }
 
+int32_t DataServices::extract_statement(uint32_t record) { return kor::extract_statement(record); }
+
+int DataServices::serial_statement(uint32_t record, uint32_t branch, uint32_t list) {
+  return kor::serial_statement(record, branch, list);
+}
+
+void DataServices::initialise_record(uint32_t object, uint32_t list) {
+  kor::initialise_record(object, list);
+}
+
+void DataServices::save_record(uint32_t object, int flags) { kor::save_record(object, flags & 1); }
+
+void DataServices::restore_saved_record(uint32_t object, uint32_t list, int flags) {
+  kor::restore_saved_record(object, list, flags);
+}
+
+void DataServices::audit_on(uint32_t objects, uint32_t name_expr) { kor::audit_on(objects, name_expr); }
+void DataServices::audit_off(uint32_t objects) { kor::audit_off(objects); }
+void DataServices::copy_fields(uint32_t left, uint32_t right) { kor::copy_fields(left, right); }
+
 namespace {
 
 void close_all_at_end() { kor::close_all_objects(1); }
+
+// A program's frames unwound: its objects are audited no more.
+void audit_off_at_end() {
+  if (current_program()) kor::audit_off(0);
+}
 
 // What the fatal reports read of the objects, and their closing.
 class ObjectReportData : public ReportData {
@@ -93,6 +120,7 @@ DataServices& install_data_services() {
   set_release_handle_hook(release_object_handle);
   set_scroll_log_stamps([] { return ++object_state().use_counter; });
   add_cleanup_hook(cleanup_run_objects, close_all_at_end);
+  add_cleanup_hook(cleanup_program, audit_off_at_end);
   install_file_server();
   static ObjectReportData report_data;
   set_report_data(&report_data);

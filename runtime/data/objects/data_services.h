@@ -1,6 +1,7 @@
 // The executor's database statements supplied by the object layer: OPEN,
 // CLOSE, CLOSE ALL, CLOSE ALL LOCAL, REMOVE, GET, POSITION, LOOKUP, INSERT, UPDATE,
-// DELETE, UNLOCK, BEGIN WORK, COMMIT and ROLL_BACK.  install_data_services
+// DELETE, UNLOCK, BEGIN WORK, COMMIT and ROLL_BACK, EXTRACT, SERIAL,
+// INITIALISE, SAVE/PUSH, RESTORE/POP, AUDIT and the record assignment.  install_data_services
 // makes them current and joins the object layer to the end of a run and
 // to the callers that run out of file handles.
 #pragma once
@@ -27,6 +28,14 @@ class DataServices : public ExecServices {
   int begin_transaction(uint32_t what, int flags) override;
   int commit_transaction() override;
   int rollback_transaction() override;
+  int32_t extract_statement(uint32_t record) override;
+  int serial_statement(uint32_t record, uint32_t branch, uint32_t list) override;
+  void initialise_record(uint32_t object, uint32_t list) override;
+  void save_record(uint32_t object, int flags) override;
+  void restore_saved_record(uint32_t object, uint32_t list, int flags) override;
+  void audit_on(uint32_t objects, uint32_t name_expr) override;
+  void audit_off(uint32_t objects) override;
+  void copy_fields(uint32_t left, uint32_t right) override;
 };
 
 // Installs the one DataServices instance; returns it.

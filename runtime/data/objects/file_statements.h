@@ -17,6 +17,8 @@ inline int position_statement(uint32_t access) { return position_statement(read_
 // on_error: the statement has ON ERROR (1 from SERIAL and EXTRACT, which
 // handle failures themselves); status_list: the statuses it takes.
 int get_statement(uint32_t access, uint32_t on_error, uint32_t status_list);
+// The same for an access a statement has rewritten (EXTRACT, SERIAL).
+int get_statement(Access access, uint32_t on_error, uint32_t status_list);
 
 int get_same(const Access& access, unsigned char *buffer);
 int get_different(const Access& access, unsigned char *buffer);

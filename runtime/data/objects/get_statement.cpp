@@ -208,9 +208,12 @@ void keep_log(uint32_t object, bool restart, bool keyed, bool from_log, bool cur
 }  // namespace
 
 int get_statement(uint32_t access, uint32_t on_error, uint32_t status_list) {
+  return get_statement(read_access(access), on_error, status_list);
+}
+
+int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
   ObjectState& st = object_state();
   if (on_error == 1) st.internal_get = true;
-  Access s = read_access(access);
   uint32_t object = s.object;
   unsigned char *target = (s.mode & read_into_key) ? key_buffer() : record_area(object);
   bool restart = false, from_log = false, keyed = false;

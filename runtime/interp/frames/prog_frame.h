@@ -123,6 +123,14 @@ struct ProgFrame {
   SelQuery *queries = nullptr;          // its open queries, newest first
   std::shared_ptr<FieldCache> field_cache;  // decoded fields and literals (exec/field_cache.h)
   ScrollLogList scroll_logs;            // its scroll logs, newest first
+  // The objects it audits (AUDIT ON), newest first, each with the record
+  // as last read (the before-image), and the audit file's name.
+  struct AuditNode {
+    uint32_t object = 0;
+    std::vector<unsigned char> before;
+  };
+  std::vector<AuditNode> audit_list;
+  std::string audit_file;
 
   // Run-state part.
   ProgFrame *caller = nullptr;          // a CALL frame's calling program

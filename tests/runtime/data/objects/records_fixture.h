@@ -251,6 +251,18 @@ class Records : public ExecTest {
     return acc;
   }
 
+  // A name_list of objects or fields, prepended as the compiler does.
+  uint32_t names(const std::vector<uint32_t>& items) {
+    uint32_t head = 0;
+    for (uint32_t item : items) {
+      uint32_t e = b.op_alloc(ot::name_list::size);
+      b.set(e, ot::name_list::item, item);
+      b.set(e, ot::name_list::next, head);
+      head = e;
+    }
+    return head;
+  }
+
   // An ON ERROR status list.
   uint32_t status_list(const std::vector<int>& statuses) {
     uint32_t head = 0;

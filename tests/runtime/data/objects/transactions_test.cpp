@@ -17,16 +17,7 @@ class Transactions : public Records {
       files[i] = add_cust("F" + std::to_string(i), 'I', dir + "/f" + std::to_string(i));
   }
   // A name list of objects (as the compiler prepends them).
-  uint32_t object_list(std::vector<uint32_t> objects) {
-    uint32_t head = 0;
-    for (uint32_t o : objects) {
-      uint32_t e = b.op_alloc(ot::expr_list::size);
-      b.set(e, ot::expr_list::item, o);
-      b.set(e, ot::expr_list::next, head);
-      head = e;
-    }
-    return head;
-  }
+  uint32_t object_list(std::vector<uint32_t> objects) { return names(objects); }
   uint32_t begin(Chain& main, uint32_t list = 0, int flags = 0) {
     uint32_t op = b.add_op(main, rc::BEGIN_TRANS);
     b.set(op, rc::op_first, list);
