@@ -90,9 +90,13 @@ namespace {
 
 void close_all_at_end() { kor::close_all_objects(1); }
 
-// A program's frames unwound: its objects are audited no more.
-void audit_off_at_end() {
-  if (current_program()) kor::audit_off(0);
+// A program's tables freed: its objects are audited no more and their
+// saved copies go.
+void program_records_at_end() {
+  ProgFrame *p = current_program();
+  if (!p || !p->loaded()) return;
+  kor::audit_off(0);
+  for (uint32_t object : program_objects()) free_saved_records(object);
 }
 
 // What the fatal reports read of the objects, and their closing.
@@ -120,7 +124,7 @@ DataServices& install_data_services() {
   set_release_handle_hook(release_object_handle);
   set_scroll_log_stamps([] { return ++object_state().use_counter; });
   add_cleanup_hook(cleanup_run_objects, close_all_at_end);
-  add_cleanup_hook(cleanup_program, audit_off_at_end);
+  add_cleanup_hook(cleanup_program, program_records_at_end);
   install_file_server();
   static ObjectReportData report_data;
   set_report_data(&report_data);
