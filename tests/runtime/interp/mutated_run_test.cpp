@@ -30,7 +30,7 @@ std::vector<std::string> compiled_images() {
   kor_test::ProgramDir dir;
   std::vector<std::string> images;
   for (const char *name : names) {
-    std::string source = kor_test::read_file(kor_test::source_dir() + "/tests/programs/" + name + ".spl");
+    std::string source = kor_test::read_file(kor_test::source_dir() + "/tests/programs/" + name + "/" + name + ".spl");
     dir.write(std::string(name) + ".spl", source);
     for (bool debug : {false, true}) {
       std::vector<std::string> cmp = {"korcmp", "-l", "-n"};
@@ -38,6 +38,7 @@ std::vector<std::string> compiled_images() {
       cmp.push_back(std::string(name) + ".spl");
       kor_test::RunResult r = dir.run(cmp);
       EXPECT_EQ(r.exit_code, 0) << name << r.out << r.err;
+      if (r.exit_code != 0) continue;
       images.push_back(kor_test::read_file(dir.file(std::string(name) + ".op6")));
     }
   }
