@@ -88,18 +88,9 @@ int returning(CommandClauses& cl) {
   std::uint32_t c = get_token();
   if (c != VERB_ARE) hold_token();
   for (c = get_token(); !ends_list(c); c = get_token()) {
-    if (c != TOK_NAME) {
-      error_num(13);
-      return skip_statement();
-    }
-    std::uint32_t field = find_field(token.text, nullptr);
-    if (!field) return skip_statement();
-    std::uint32_t subscript = 0;
+    std::uint32_t field = 0, e = 0;
     bool all = false;
-    if (check_subscript(field_occurs(field), true, &subscript, &all)) return -1;
-    std::uint32_t e = op_offset(op_alloc(oprec::ret_entry::size));
-    rec_set(e, oprec::ret_entry::field, field);
-    rec_set(e, oprec::ret_entry::subscript, subscript);
+    if (return_field_entry(c, field, e, all)) return -1;
     append(cl.record, CR::returning, e);
   }
   hold_token();

@@ -158,18 +158,9 @@ int parse_results(DoStatement& d) {
   for (;;) {
     std::uint32_t c = get_token();
     if (ends_list(c)) break;
-    if (c != TOK_NAME) {
-      error_num(13);
-      return skip_statement();
-    }
-    std::uint32_t field = find_field(token.text, nullptr);
-    if (!field) return skip_statement();
-    std::uint32_t subscript = 0;
+    std::uint32_t field = 0, e = 0;
     bool all = false;
-    if (check_subscript(field_occurs(field), true, &subscript, &all)) return -1;
-    std::uint32_t e = op_offset(op_alloc(R::ret_entry::size));
-    rec_put(e, R::ret_entry::field, field);
-    rec_put(e, R::ret_entry::subscript, subscript);
+    if (return_field_entry(c, field, e, all)) return -1;
     append(d.rets, d.last_ret, e);
     if (do_argument(match, tw_numeric(field_type(field)), all ? field_occurs(field) : 1)) return -1;
   }
@@ -293,5 +284,21 @@ int compile_do() {
 StatementRegistrar reg_do("do", compile_do);
 
 }  // namespace
+
+int return_field_entry(std::uint32_t c, std::uint32_t& field, std::uint32_t& entry, bool& all) {
+  if (c != TOK_NAME) {
+    error_num(13);
+    return skip_statement();
+  }
+  field = find_field(token.text, nullptr);
+  if (!field) return skip_statement();
+  std::uint32_t subscript = 0;
+  all = false;
+  if (check_subscript(field_occurs(field), true, &subscript, &all)) return -1;
+  entry = op_offset(op_alloc(R::ret_entry::size));
+  rec_put(entry, R::ret_entry::field, field);
+  rec_put(entry, R::ret_entry::subscript, subscript);
+  return 0;
+}
 
 }  // namespace kor

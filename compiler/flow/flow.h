@@ -32,4 +32,10 @@ int parse_error_list(std::uint32_t owner, int slot);
 // One CASE list of values into the CASE operation's list.
 void compile_case_values(std::uint32_t switch_op, std::uint32_t case_op, bool numeric);
 
+// One field of a RETURNING list (DO, CALL), the token c just read: the
+// field, its return entry record and whether a whole array was named.
+// 0, or -1 after an error (the statement skipped where it was not a
+// subscript's).
+int return_field_entry(std::uint32_t c, std::uint32_t& field, std::uint32_t& entry, bool& all);
+
 }  // namespace kor
