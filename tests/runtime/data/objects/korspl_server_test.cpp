@@ -9,34 +9,19 @@
 #include <filesystem>
 
 #include "runtime/data/objects/objects.h"
-#include "runtime/optab/op_layout.h"
 #include "tests/runtime/data/remote/remote_fixture.h"
+#include "tests/runtime/data/objects/open_create_program.h"
 #include "tests/support/install.h"
-#include "tests/support/optab_builder.h"
 #include "tests/support/run.h"
 
 namespace {
-
-namespace ot = kor::optab;
-namespace rc = kor::oprec;
 
 struct ServerRun {
   kor_test::TestInstall inst;
   kor_test::TempDir app;
 
   explicit ServerRun() {
-    kor_test::OptabBuilder b;
-    uint32_t main = b.add_proc("main", ot::proc::PROCEDURE);
-    b.add_unit_mode(main, b.add_mode("entry", 0x4002));
-    uint32_t code = b.add_field("code", 8, 'A');
-    uint32_t cust = b.add_object("cust", 'I', 20, "cust");
-    b.add_record_field(cust, code, 0);
-    b.add_key_field(b.add_key(cust, 1, 1), code);
-    kor_test::OptabBuilder::Chain body;
-    uint32_t op = b.add_op(body, rc::OPEN);
-    b.set(op, rc::op_first, b.add_open_desc(cust, 0, kor::open_create_mode));
-    b.set(main, ot::proc::detail, body.first);
-    b.write(app.file("prog.op6"));
+    kor_test::write_open_create_program(app.file("prog.op6"));
     // The run names its files by the data directory's absolute path; the
     // server finds that path under its root.
     std::filesystem::create_directories(app.file("root") + app.path());
