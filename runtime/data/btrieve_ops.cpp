@@ -171,6 +171,9 @@ int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len) {
 int read_current(Slot& s, uint16_t lock, int16_t k, uint16_t& len) {
   uint16_t four = 4;
   if (int st = rm_call(recman_get_position, s, four, k)) return st;
+  // The position goes in through the data buffer, which a record shorter
+  // than a position would otherwise refuse.
+  if (len < four) len = four;
   return rm_call(uint16_t(recman_get_direct + lock), s, len, k);
 }
 

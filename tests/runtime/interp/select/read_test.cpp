@@ -114,7 +114,7 @@ TEST_F(Reading, LikeStopsAfterThePrefixFollowedByTheHighestCharacter) {
 
 // Start values that the key cannot hold: rows are neither passed nor
 // read for ever.
-TEST_F(Reading, DISABLED_StartValuesNeverPassAQualifyingRow) {
+TEST_F(Reading, StartValuesNeverPassAQualifyingRow) {
   struct Case {
     double bound;
     uint16_t code;
