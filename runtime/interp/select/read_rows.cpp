@@ -440,7 +440,15 @@ int sel_reread(uint32_t object, SelQuery *q, bool lock, bool unload) {
     return 0;
   }
   if (!q->from || q->from->object != object) misc_error("Internal error - lost object in sel_reread");
-  if (get_current(object, mode, key_buffer(), fetch_list(q->from)) != 0) return -1;
+  // The same record read again does not move the object: the query that
+  // read it still owns its row.
+  ObjectInfo& info = object_info(object);
+  int32_t owner = info.row_owner;
+  int r = get_current(object, mode, key_buffer(), fetch_list(q->from));
+  int status = iserrno;
+  info.row_owner = owner;
+  iserrno = status;
+  if (r != 0) return -1;
   if (sel_take_row(q, false)) {
     if (unload) sel_unload_row(q);
     return 0;

@@ -4,76 +4,22 @@
 // internal errors of rows read without a query.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "runtime/base/values/storage.h"
 #include "runtime/data/objects/records.h"
-#include "tests/runtime/interp/select/select_fixture.h"
+#include "tests/runtime/data/objects/records_fixture.h"
+#include "tests/runtime/interp/select/rows_fixture.h"
 
 namespace select_test {
 
 namespace {
 
 namespace qf = ot::query_field;
-namespace fs = std::filesystem;
 
-class Reading : public SelectTest {
- protected:
-  void SetUp() override {
-    SelectTest::SetUp();
-    char tmpl[] = "/tmp/korreadXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    SelectTest::TearDown();
-    fs::remove_all(dir);
-  }
-  // An ISAM object of 4-byte alpha fields keyed on its first.
-  Obj isam(const std::string& name, const std::vector<std::string>& fields) {
-    Obj o = object(name, fields, 'I', dir + "/" + name);
-    key(o, 1, 0, {fields[0]});
-    return o;
-  }
-  // Creates the file and inserts the records (whole record images).
-  void fill(const Obj& o, const std::vector<std::string>& records) {
-    exec_test::Ended e = run([&] {
-      kor::open_object(o.desc, 0, kor::open_create_mode, 0, false);
-      for (const std::string& r : records) {
-        std::memcpy(kor::record_area(o.desc), r.data(), r.size());
-        kor::insert_object(o.desc, 0, nullptr);
-      }
-    });
-    ASSERT_FALSE(e.ended) << last_shown();
-  }
-  // Every row's bytes from the offset, and the object's records read.
-  std::vector<std::string> rows(uint32_t s, int offset, int length, int direction = kor::sel_next) {
-    std::vector<std::string> out;
-    exec_test::Ended e = run([&] {
-      kor::SelQuery *q = kor::sel_open(s, nullptr, false);
-      for (int guard = 0; guard < 1000 && kor::sel_get(q, direction) == 0; guard++) {
-        out.emplace_back(reinterpret_cast<const char *>(q->current_row) + offset, size_t(length));
-        direction = direction == kor::sel_last ? kor::sel_previous
-                    : direction == kor::sel_first ? kor::sel_next : direction;
-      }
-      status = kor::iserrno;
-      kor::sel_close(q);
-    });
-    EXPECT_FALSE(e.ended) << last_shown();
-    return out;
-  }
-  int reads(const Obj& o) { return frame.objects[b.get(o.desc, ot::object::number)].reads; }
-  int reads_before = 0;
-  int status = 0;
-  std::string dir;
-};
-
-std::string num4(int i) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%04d", i);
-  return s;
-}
+using Reading = RowsTest;
 
 TEST_F(Reading, TwoAlternativesSkipTheGapAndStopPastTheLast) {
   Obj t = isam("t", {"x", "y"});
@@ -113,44 +59,75 @@ TEST_F(Reading, LikeStopsAfterThePrefixFollowedByTheHighestCharacter) {
 }
 
 // Start values that the key cannot hold: rows are neither passed nor
-// read for ever.
+// read for ever, forward and backward (ORDER BY ... DESC).
 TEST_F(Reading, StartValuesNeverPassAQualifyingRow) {
+  constexpr uint16_t binary2 = 0x2480, zoned4 = 0x1080, alpha3 = 3;
   struct Case {
+    const char *name;
+    uint16_t type;  // the key field's
+    char letter;
+    bool host;      // the bound is a program field (:h), else a literal
     double bound;
+    const char *text;  // an alpha bound
     uint16_t code;
-    std::vector<int> keys, want;
+    std::vector<std::string> keys, want;
   } cases[] = {
-      {1.5, ot::bound::GT, {1, 2, 3}, {2, 3}},
-      {1.4, ot::bound::GE, {1, 2, 3}, {2, 3}},
-      {-1.5, ot::bound::GT, {-2, -1, 0}, {-1, 0}},
-      {100000, ot::bound::GE, {1, 2, 3}, {}},
-      {100000, ot::bound::LE, {1, 2, 3}, {1, 2, 3}},
+      {"> 1.5", binary2, 'N', false, 1.5, nullptr, ot::bound::GT, {"1", "2", "3"}, {"2", "3"}},
+      {">= :h, h = 1.4", binary2, 'N', true, 1.4, nullptr, ot::bound::GE, {"1", "2", "3"}, {"2", "3"}},
+      {"> -1.5", binary2, 'N', false, -1.5, nullptr, ot::bound::GT, {"-2", "-1", "0"}, {"-1", "0"}},
+      {">= 100000 on 9(4)", zoned4, 'Z', false, 100000, nullptr, ot::bound::GE, {"1", "2", "3"}, {}},
+      {"<= 100000 on 9(4)", zoned4, 'Z', false, 100000, nullptr, ot::bound::LE, {"1", "2", "3"},
+       {"1", "2", "3"}},
+      {">= :h, h = ABCD on x(3)", alpha3, 'A', true, 0, "ABCD", ot::bound::GE,
+       {"ABB", "ABC", "ABD", "ABE"}, {"ABD", "ABE"}},
+      {"<= :h, h = ABCD on x(3)", alpha3, 'A', true, 0, "ABCD", ot::bound::LE,
+       {"ABB", "ABC", "ABD", "ABE"}, {"ABB", "ABC"}},
   };
   int file = 0;
   for (const Case& c : cases) {
-    fresh();
-    file++;
-    uint32_t field = b.add_field("q", 0x2480, 'N');  // signed binary, 4 digits
-    uint32_t o = b.add_object("t", 'I', 2, dir + "/t" + std::to_string(file));
-    b.add_record_field(o, field, 0);
-    b.add_key_field(b.add_key(o, 1, 0), field);
-    uint32_t s = b.add_select(0);
-    uint32_t from = b.add_from(s, o);
-    uint32_t e = b.add_select_field(s, field, from, qf::output);
-    Chain v;
-    b.add_number(v, c.bound);
-    b.add_bound(b.add_range(e), v.first, c.code);
-    load_program();
-    Obj t;
-    t.desc = o;
-    std::vector<std::string> recs;
-    for (int k : c.keys) recs.push_back(std::string{char((k >> 8) & 0xFF), char(k & 0xFF)});
-    fill(t, recs);
-    std::vector<int> got;
-    for (const std::string& r : rows(s, 0, 2))
-      got.push_back(int16_t((static_cast<unsigned char>(r[0]) << 8) | static_cast<unsigned char>(r[1])));
-    EXPECT_EQ(got, c.want) << c.bound;
-    EXPECT_LE(reads(t), int(c.keys.size()) + 1) << c.bound;
+    for (bool desc : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (desc ? " DESC" : ""));
+      fresh();
+      int size = kor::value_size(c.type);
+      uint32_t field = b.add_field("q", c.type, c.letter);
+      uint32_t h = c.text ? b.add_field("h", 4, 'A') : b.add_field("h", exec_test::kNum, 'N');
+      uint32_t o = b.add_object("t", 'I', size, dir + "/t" + std::to_string(++file));
+      b.add_record_field(o, field, 0);
+      b.add_key_field(b.add_key(o, 1, 0), field);
+      uint32_t s = b.add_select(0);
+      uint32_t from = b.add_from(s, o);
+      uint16_t flags = qf::output | (desc ? qf::ordered | qf::descending : 0);
+      uint32_t e = b.add_select_field(s, field, from, flags);
+      if (desc) b.add_order(s, e);
+      Chain v;
+      if (c.host) b.add_field_push(v, h);
+      else b.add_number(v, c.bound);
+      b.add_bound(b.add_range(e), v.first, c.code);
+      load_program();
+      if (c.text) set_text(h, c.text);
+      else set_number(h, c.bound);
+      Obj t;
+      t.desc = o;
+      auto stored = [&](const std::string& k) {
+        std::string r(size_t(size), ' ');
+        if (c.letter == 'A') {
+          r.replace(0, k.size(), k);
+        } else {
+          double d = std::stod(k);
+          kor::dbl_to_fld(&d, c.type, reinterpret_cast<unsigned char *>(r.data()));
+        }
+        return r;
+      };
+      std::vector<std::string> recs, want;
+      for (const std::string& k : c.keys) recs.push_back(stored(k));
+      for (const std::string& k : c.want) want.push_back(stored(k));
+      if (desc) std::reverse(want.begin(), want.end());
+      fill(t, recs);
+      int before = reads(t);
+      EXPECT_EQ(rows(s, 0, size), want);
+      EXPECT_LE(reads(t) - before, int(c.keys.size()) + 1);
+      EXPECT_EQ(status, 110);
+    }
   }
 }
 
@@ -204,6 +181,135 @@ TEST_F(Reading, RowsWithoutAQueryAreInternalErrors) {
   e = run([&] { kor::execute(c2.first); });
   EXPECT_TRUE(e.ended);
   EXPECT_NE(last_shown().find("Internal error in push_aggr"), std::string::npos) << last_shown();
+}
+
+TEST_F(Reading, AFullyMatchedUniqueKeyIsReadOncePerOuterRow) {
+  Obj c = isam("c", {"k", "n"}), o = isam("o", {"k", "v"}, 4, 1);
+  uint32_t s = b.add_select(0);
+  uint32_t fc = b.add_from(s, c.desc), fo = b.add_from(s, o.desc);
+  uint32_t ck = b.add_select_field(s, c.field["k"], fc, qf::output);
+  uint32_t ok = b.add_select_field(s, o.field["k"], fo, qf::output);
+  b.add_select_field(s, o.field["v"], fo, qf::output);
+  b.join_fields(ck, ok);
+  above(ck, "K000");  // so that the planner reads c outside
+  load_program();
+  fill(c, {"K001nnnn", "K002nnnn", "K003nnnn"});
+  fill(o, {"K001v001", "K003v003", "K004v004"});
+  int before = reads(o), gets_before = gets(o);
+  EXPECT_EQ(rows(s, 0, 12), (std::vector<std::string>{"K001K001v001", "K003K003v003"}));
+  EXPECT_EQ(reads(o) - before, 3);
+  EXPECT_EQ(gets(o) - gets_before, 3);  // each fetch is a get of the object
+}
+
+TEST_F(Reading, AUnionWhoseFirstMemberIsEmptyGoesOnToTheSecond) {
+  Obj a = isam("a", {"x"}), c = isam("c", {"x", "y"});
+  uint32_t head = b.add_select(ot::select_rec::union_head);
+  uint32_t out = b.add_field("u", 4, 'A');
+  b.add_select_field(head, out, 0, qf::output);
+  uint32_t m1 = b.add_select(0), m2 = b.add_select(0);
+  b.add_select_field(m1, a.field["x"], b.add_from(m1, a.desc), qf::output);
+  uint32_t fc = b.add_from(m2, c.desc);
+  b.add_select_field(m2, c.field["y"], fc, qf::output);
+  b.set(head, ot::select_rec::next_member, m1);
+  b.set(m1, ot::select_rec::next_member, m2);
+  load_program();
+  fill(a, {});
+  fill(c, {"K001y001", "K002y002"});
+  EXPECT_EQ(rows(head, 0, 4), (std::vector<std::string>{"y001", "y002"}));
+  EXPECT_EQ(status, 110);
+}
+
+TEST_F(Reading, ACorrelatedQueryTakesItsOuterFieldAsKnown) {
+  Obj c = isam("c", {"k", "n"}), o = isam("o", {"k", "v"});
+  uint32_t outer = b.add_select(0);
+  uint32_t fc = b.add_from(outer, c.desc);
+  b.add_select_field(outer, c.field["k"], fc, qf::output);
+  uint32_t inner = b.add_select(ot::select_rec::outer_refs);
+  uint32_t fo = b.add_from(inner, o.desc);
+  uint32_t ok = b.add_select_field(inner, o.field["k"], fo, qf::output);
+  b.add_select_field(inner, o.field["v"], fo, qf::output);
+  uint32_t ref = b.add_select_field(inner, c.field["k"], fc, qf::outer_ref);
+  b.join_fields(ok, ref);
+  load_program();
+  fill(c, {});
+  fill(o, {"K001v001", "K002v002", "K002v003", "K003v004"});
+  set_text(c.field["k"], "K002");  // the outer row, as the program holds it
+  int before = reads(o);
+  EXPECT_EQ(rows(inner, 0, 8), (std::vector<std::string>{"K002v002", "K002v003"}));
+  EXPECT_EQ(reads(o) - before, 3);  // the two and K003
+}
+
+TEST_F(Reading, ADetailThatMovesAQueryObjectEndsTheRun) {
+  Obj t = isam("t", {"x"});
+  uint32_t s = b.add_select(0);
+  b.add_select_field(s, t.field["x"], b.add_from(s, t.desc), qf::output);
+  Chain detail, main;
+  get_first(detail, t.desc);
+  b.add_select_op(main, s, detail.first);
+  load_program();
+  fill(t, {"K001", "K002", "K003"});
+  exec_test::Ended e = execute(main.first);
+  EXPECT_TRUE(e.ended);
+  EXPECT_EQ(e.code, -1);
+  EXPECT_NE(last_shown().find("I/O OPERATION: GET NEXT (SELECT)"), std::string::npos) << last_shown();
+  EXPECT_NE(last_shown().find("10002"), std::string::npos) << last_shown();
+}
+
+TEST_F(Reading, RereadingAnObjectThatIsNotTheFirstIsAnInternalError) {
+  Obj c = isam("c", {"k"}), o = isam("o", {"k"});
+  uint32_t s = b.add_select(0);
+  uint32_t ck = b.add_select_field(s, c.field["k"], b.add_from(s, c.desc), qf::output);
+  uint32_t ok = b.add_select_field(s, o.field["k"], b.add_from(s, o.desc), qf::output);
+  b.join_fields(ck, ok);
+  load_program();
+  fill(c, {"K001"});
+  fill(o, {"K001"});
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(s, nullptr, false);
+    ASSERT_EQ(kor::sel_get(q, kor::sel_next), 0);
+    uint32_t second = q->from->next->object;
+    kor::sel_reread(second, q, false, false);
+  });
+  EXPECT_TRUE(e.ended);
+  EXPECT_EQ(e.code, -1);
+  EXPECT_NE(last_shown().find("MISCELLANEOUS ERROR"), std::string::npos) << last_shown();
+  EXPECT_NE(last_shown().find("Internal error - lost object in sel_reread"), std::string::npos)
+      << last_shown();
+}
+
+// FOR UPDATE rows are re-read locked: a record another process holds,
+// under NO_WAIT, is -1 with 107 from sel_get, and the SELECT statement
+// reports it instead of ending quietly after the rows before it.
+TEST_F(Reading, AForUpdateRowAnotherProcessHoldsIsReportedNotPassedOver) {
+  Obj t = isam("t", {"k", "v"}, 8);
+  uint32_t s = b.add_select(ot::select_rec::for_update);
+  uint32_t from = b.add_from(s, t.desc);
+  b.add_select_field(s, t.field["k"], from, qf::output);
+  b.add_select_field(s, t.field["v"], from, qf::output);
+  uint32_t n = b.add_field("n", exec_test::kNum, 'N');
+  Chain detail, count, main;
+  b.add_field_push(count, n);
+  b.add_number(count, 1);
+  b.add_op(count, kor::oprec::ADD);
+  b.add_assign(detail, n, count.first);
+  b.add_select_op(main, s, detail.first);
+  load_program();
+  frame.locking_method = 1;  // NO_WAIT
+  fill(t, {"K0001   aaaaaaaa", "K0002   bbbbbbbb", "K0003   cccccccc"});
+  exec_test::Ended e = run([&] { kor::close_object(t.desc, 0); });
+  ASSERT_FALSE(e.ended);
+  records_test::Peer peer("lock:K0002", dir + "/t.btr");
+  ASSERT_TRUE(peer.ready());
+  std::vector<std::string> got = rows(s, kor::position_size, 8);
+  EXPECT_EQ(got, std::vector<std::string>{"K0001   "});
+  EXPECT_EQ(status, 107);
+
+  e = execute(main.first);
+  EXPECT_TRUE(e.ended);
+  EXPECT_EQ(e.code, -1);
+  EXPECT_EQ(number(n), 1);  // the row before it was taken
+  EXPECT_NE(last_shown().find("GET NEXT (SELECT)"), std::string::npos) << last_shown();
+  EXPECT_NE(last_shown().find("107"), std::string::npos) << last_shown();
 }
 
 }  // namespace
