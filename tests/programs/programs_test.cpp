@@ -114,7 +114,9 @@ TEST_P(ProgramTest, ReturnsWhatWasComputedByHand) {
   const std::string src = program_dir(c.name);
   Expected want = parse_expected(read_file(src + "/" + c.name + ".expect"));
   ASSERT_GE(want.exit_code, 0) << c.name << ".expect has no exit line";
-  std::vector<std::pair<std::string, std::string>> env;
+  // The enquiry runner's stand-in writes the command lines it is given
+  // into the program's directory (1.args, 2.args, ...).
+  std::vector<std::pair<std::string, std::string>> env = {{"KORSQL_STANDIN_LOG", dir.path()}};
   std::vector<std::string> cmp = {"korcmp", "-l"};
   if (fs::exists(src + "/" + c.name + ".dict")) {
     dir.write("dict.txt", read_file(src + "/" + c.name + ".dict"));
