@@ -225,6 +225,32 @@ TEST_P(WrittenTable, RecordMayNotBeLocked) {
   }
 }
 
+// optdump lists a look-up's access under its ACCEPT: the key value the
+// entered field gives and the field list entry of the object's first key.
+TEST_P(WrittenTable, OptdumpShowsTheLookUpAccess) {
+  dir.write("s.spl", std::string(kObjects) +
+                         "DEFINE code PIC x(4)\n"
+                         "OBJECT reg TYPE INDEXED RECORD rcode PIC x(4) rname PIC x(20) END-RECORD KEY rcode\n"
+                         "SCREEN m\nACCEPT code @ 5,1 LOOK-UP reg\nEND-SCREEN\n");
+  RunResult r = korcmp({"s.spl"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  RunResult d = dir.run({"optdump", "s.op6"});
+  ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
+  std::size_t at = d.out.find("accept ");
+  ASSERT_NE(at, std::string::npos) << d.out;
+  std::string rest = d.out.substr(at);
+  std::size_t look = rest.find("look-up @");
+  ASSERT_NE(look, std::string::npos) << rest;
+  std::string desc = rest.substr(look + 8, rest.find_first_of(" \n", look + 8) - look - 8);
+  // The access the record names, then its key value and field entry.
+  std::size_t a = rest.find("access " + desc + ":");
+  ASSERT_NE(a, std::string::npos) << rest;
+  std::size_t key = rest.find("key @", a), field = rest.find("field @", a);
+  EXPECT_NE(key, std::string::npos) << rest;
+  EXPECT_NE(field, std::string::npos) << rest;
+  EXPECT_NE(rest.find("check: sound"), std::string::npos) << rest;
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndDebug, WrittenTable, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "debug" : "plain"; });
 
