@@ -368,7 +368,9 @@ int group_list(std::uint32_t q) {
       hold_token();
       return 0;
     }
+    aggregate_state.allowed = true;  // an aggregate item gets this list's own error
     long e = list_item(q, c, false);
+    aggregate_state.allowed = false;
     if (e < 0) return -1;
     if (!e) continue;
     auto entry = static_cast<std::uint32_t>(e);
@@ -392,7 +394,9 @@ int order_list(std::uint32_t q) {
       hold_token();
       break;
     }
+    aggregate_state.allowed = true;
     long e = list_item(q, c, head == 0);
+    aggregate_state.allowed = false;
     if (e < 0) return -1;
     if (!e) continue;
     auto entry = static_cast<std::uint32_t>(e);

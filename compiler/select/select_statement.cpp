@@ -100,7 +100,7 @@ int compile_select_statement() {
   rec_put(op, L::op_select::select, q);
   query_state.query = q;
   query_state.in_query = false;
-  bool any = false;
+  bool any = false, detail = false;
   std::uint32_t c;
   for (;;) {
     c = get_token();
@@ -113,7 +113,8 @@ int compile_select_statement() {
       aggregate_state.allowed = c == VERB_AFTER;
       rc = select_section(op, c);
     } else if (c == VERB_DETAIL) {
-      if (rec_get(op, L::op_select::detail)) error_num(41);
+      if (detail) error_num(41);
+      detail = true;
       aggregate_state.allowed = false;
       rec_put(op, L::op_select::detail, section_body(VERB_DETAIL));
     } else {
