@@ -5,8 +5,6 @@
 // after the other, and the re-read, re-check and unload of a single row.
 #include <algorithm>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
@@ -105,7 +103,6 @@ void position(SelQuery& q, FromNode *n, bool nfwd) {
     // Forward: at or past the key; backward: at or before it.
     word = nfwd ? (past ? 0x0200 : 0) : (past ? 0x0100 : 0x0200);
   }
-  if (getenv("SELDBG")) fprintf(stderr,"DBG pos word=%x key %.8s %02x%02x%02x%02x\n",word,(const char*)key_buffer(),key_buffer()[4],key_buffer()[5],key_buffer()[6],key_buffer()[7]);
   position_object(n->object, word, key_buffer(), fetch_list(n));
   n->mode = 0;
 }
@@ -219,7 +216,6 @@ void read_node(SelQuery& q, FromNode *n, bool nfwd) {
   save_key(n);
   FieldNode *from = nullptr;
   n->state = n->key_length > 0 ? check_key_ranges(q, n->key_path, n, key_buffer(), nfwd, &from) : 0;
-  if (getenv("SELDBG")) fprintf(stderr,"DBG read %.12s state=%d mode=%d\n",(const char*)key_buffer(), n->state, n->mode);
   if (n->state == 1) n->state_field = from;
 }
 

@@ -125,7 +125,6 @@ TEST_F(RangesProperty, RowsAreExactlyThoseTheConditionsAccept) {
     std::vector<std::string> want;
     for (const std::string& r : records)
       if (accepts(ca, r.substr(0, 4)) && accepts(cb, r.substr(4, 4))) want.push_back(r);
-    if (round == 58) setenv("SELDBG", "1", 1);
     int before = reads(t);
     std::vector<std::string> got = rows(s, 0, 12);
     EXPECT_EQ(status, 110);
