@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/alloc_count.h"
+#include "bench/bench_program.h"
 #include "runtime/base/services/screen_statements.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
@@ -55,15 +56,7 @@ struct Program {
     kor_test::OptabBuilder::Chain block;
     b.add_op(block, kor::oprec::NOP);
     detail = block.first;
-    std::string image = b.image();
-    auto *p = reinterpret_cast<unsigned char *>(image.data());
-    uint32_t ops = ot::get_raw(p, ot::header::ops_length);
-    frame.own_ops.assign(p, p + ops);
-    frame.data.assign(p + ops, p + image.size());
-    frame.table = ot::Table(frame.own_ops.data(), ops, uint32_t(frame.data.size()));
-    frame.objects.assign(frame.table.head(ot::header::object_count), kor::ObjectInfo{});
-    kor::init_run_frame(frame);
-    kor::set_program(&frame);
+    kor_bench::load_program(frame, b);
     kor::object_info(object).obj_flags = kor::of_at_start | kor::of_at_end;
     old = kor::set_screen_statements(&runner);
   }
