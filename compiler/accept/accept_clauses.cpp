@@ -177,9 +177,12 @@ int picture_clause(AcceptBuild& b, std::uint32_t, bool) {
   unsigned char operand[3] = {};
   type_word type = static_cast<type_word>(b.get(A::type));
   int width = static_cast<int>(b.get(A::width));
-  if (item_picture(v, operand, &type, &width) < 0) return at_statement_word() ? -1 : to_clause();
+  bool debit = false;
+  if (item_picture(v, operand, &type, &width, &debit) < 0)
+    return at_statement_word() ? -1 : to_clause();
   if (b.picture) return 0;  // a second PICTURE is compiled and dropped
   b.picture = true;
+  if (debit) entry_flag(b, A::DR_SIGN);
   b.put(A::picture, L::get_raw(operand, L::Field{0, 3}));
   b.put(A::type, type);
   b.put(A::width, static_cast<std::uint32_t>(width));
@@ -322,6 +325,7 @@ int look_up_clause(AcceptBuild& b, std::uint32_t, bool) {
     }
   }
   check_same_diff(b.access, false);
+  lookup_entry(b.access);
   return 0;
 }
 

@@ -4,12 +4,14 @@
 // screen becomes a display-only ACCEPT here too.
 #include "compiler/accept/accept.h"
 #include "compiler/accept/accept_internal.h"
+#include "compiler/assign/assign.h"
 #include "compiler/database/database.h"
 #include "compiler/dispatch/compile.h"
 #include "compiler/display/display.h"
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/hooks.h"
 #include "compiler/fields/fields.h"
+#include "compiler/fields/fields_internal.h"
 #include "compiler/flow/flow.h"
 #include "compiler/flow/flow_internal.h"
 #include "compiler/lexer/lexer.h"
@@ -94,6 +96,47 @@ void place(AcceptBuild& b) {
   error_num(65);
 }
 
+// Whether the key field is the accepted field: through the same object,
+// or without an object prefix on an object that shares its fields.
+bool is_accepted_field(const AcceptBuild& b, std::uint32_t key_field) {
+  if (key_field != b.field) return false;
+  if (b.object) return b.object == b.access.object;
+  return !(L::get_raw(op_at(b.access.object), L::object::flags) & L::object::no_joins);
+}
+
+// LOOK-UP without KEY IS.  A key on the accepted field, or on several
+// fields, is filled from the record with the entered value in its place;
+// a one-field key on another field takes the entered value as its key.
+void look_up_key(AcceptBuild& b) {
+  if (!b.look_up || b.look_up_key) return;
+  std::uint32_t key = access_key(b.access);
+  if (!key) {
+    error_num(49);
+    return;
+  }
+  std::size_t count = 0;
+  bool holds = false;
+  std::uint32_t only = 0;
+  for (std::uint32_t e = rec_get(key, L::key::fields); e; e = rec_get(e, L::key_field::next)) {
+    only = rec_get(e, L::key_field::field);
+    holds = holds || is_accepted_field(b, only);
+    count++;
+  }
+  if (count > 1 || holds) {
+    if (!holds) warning_str("ACCEPTed field not in index for LOOKUP", field_name(b.field));
+    return;
+  }
+  if (!only || tw_numeric(field_type(only)) != tw_numeric(field_type(b.field))) {
+    error_num(49);
+    return;
+  }
+  push_level();
+  emit_field_ref(b.object, b.field, b.get(A::subscript));
+  std::uint32_t chain = cur_level().first;
+  pop_level();
+  add_key_value(b.access, chain);
+}
+
 void dictionary_title(AcceptBuild& b) {
   if (!data_grid() || compile_state.section == 0 || b.get(A::title) || b.no_title) return;
   if (!field_documentation || L::get_raw(op_at(b.field), F::origin) > 2) return;
@@ -110,6 +153,7 @@ void end_accept(AcceptBuild& b) {
     b.put(A::picture, op_offset(op_savetext(pic)));
   }
   place(b);
+  look_up_key(b);
   if (b.get(A::time_out) && !L::get_raw(op_at(b.op), R::op_accept::on_error))
     error_str("TIMEOUT requires ON ERROR", "");
   dictionary_title(b);

@@ -164,6 +164,21 @@ std::uint32_t access_key(const Access& a) {
   return 0;
 }
 
+void lookup_entry(Access& a) {
+  std::uint32_t key = rec_get(a.object, O::keys);
+  std::uint32_t first = key ? rec_get(key, K::fields) : 0;
+  if (!first) return;
+  std::uint32_t entry = op_offset(op_alloc(FL::size));
+  rec_set(entry, FL::field, rec_get(first, KF::field));
+  rec_set(a.desc, A::fields, entry);
+}
+
+void add_key_value(Access& a, std::uint32_t chain) {
+  std::uint32_t entry = op_offset(op_alloc(EL::size));
+  rec_set(entry, EL::item, chain);
+  append_entry(a.desc, A::key_values, entry, EL::next);
+}
+
 int parse_key_is(Access& a) {
   if (a.key_given) error_num(41);
   a.key_given = true;
@@ -187,9 +202,7 @@ int parse_key_is(Access& a) {
       error_num(49);
       return skip_to_clause();
     }
-    std::uint32_t entry = op_offset(op_alloc(EL::size));
-    rec_set(entry, EL::item, chain);
-    append_entry(a.desc, A::key_values, entry, EL::next);
+    add_key_value(a, chain);
     a.last_key_alpha = alpha;
     given++;
   }

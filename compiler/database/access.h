@@ -55,6 +55,11 @@ std::uint32_t parse_target(std::uint32_t joining_word, std::uint32_t *fields);
 // A word no clause takes: error 5, the statement skipped; -1.
 int invalid_clause();
 
+// The LOOKUP's field list: one entry naming the first key field of the
+// object's first index.
+void lookup_entry(Access& a);
+// One more KEY IS value, the chain of its expression.
+void add_key_value(Access& a, std::uint32_t chain);
 // The key_record of the access's index on its object, or 0.
 std::uint32_t access_key(const Access& a);
 // The object's file type is one of the letters (error 50 otherwise).

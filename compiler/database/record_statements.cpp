@@ -26,7 +26,6 @@ namespace A = optab::access_desc;
 namespace O = optab::object;
 namespace K = optab::key;
 namespace KF = optab::key_field;
-namespace FL = optab::field_list;
 namespace R = oprec::op_record;
 
 constexpr std::uint16_t kDirections = A::NEXT | A::PREVIOUS | A::FIRST | A::LAST | A::CURRENT;
@@ -46,15 +45,6 @@ bool last_key_field_numeric(const Access& a) {
   std::uint32_t last = 0;
   for (std::uint32_t e = key ? rec_get(key, K::fields) : 0; e; e = rec_get(e, KF::next)) last = e;
   return last && tw_numeric(field_type(rec_get(last, KF::field)));
-}
-
-void lookup_entry(Access& a) {
-  std::uint32_t key = rec_get(a.object, O::keys);
-  std::uint32_t first = key ? rec_get(key, K::fields) : 0;
-  if (!first) return;
-  std::uint32_t entry = op_offset(op_alloc(FL::size));
-  rec_set(entry, FL::field, rec_get(first, KF::field));
-  rec_set(a.desc, A::fields, entry);
 }
 
 int get_clauses(Access& a, std::uint32_t op, bool field_list, int before) {

@@ -15,6 +15,7 @@
 #include "compiler/output/ops_area.h"
 #include "compiler/dispatch/statements.h"
 #include "compiler/report/report.h"
+#include "compiler/select/query.h"
 #include "compiler/units/units.h"
 #include "runtime/optab/layout.h"
 
@@ -47,6 +48,7 @@ void start_program() {
   define_standard_modes();
   begin_program_fields();
   begin_program_objects();
+  begin_program_queries();
 }
 
 bool has_unit() { return L::get_raw(op_start(), L::header::initial_proc) != 0; }

@@ -33,10 +33,12 @@ type_word computed_numeric_type(int int_digits, int decimals);
 std::string blank_zero_picture(type_word t, bool blank_all);
 
 // PICTURE of an item (the word read): the picture's operand at
-// picture_operand, the type it gives in *type, the width in *width.
+// picture_operand, the type it gives in *type, the width in *width, and
+// in *debit whether a numeric picture carries the DR sign.
 // Numeric pictures are saved as text; a mismatch with the value is 46.
 // 0, or -1 after an error.
-int item_picture(const ItemValue& v, unsigned char *picture_operand, type_word *type, int *width);
+int item_picture(const ItemValue& v, unsigned char *picture_operand, type_word *type, int *width,
+                 bool *debit = nullptr);
 
 // Offered each DISPLAY element of a DATA-GRID screen: 0 when it emitted a
 // display-only field entry in the element's place (no op 26 is made), -1

@@ -81,7 +81,8 @@ std::string blank_zero_picture(type_word t, bool blank_all) {
   return pic;
 }
 
-int item_picture(const ItemValue& v, unsigned char *picture_operand, type_word *type, int *width) {
+int item_picture(const ItemValue& v, unsigned char *picture_operand, type_word *type, int *width,
+                 bool *debit) {
   std::string text;
   type_word pt = 0;
   int r = parse_picture(picture_operand, &pt, false, &text);
@@ -96,6 +97,7 @@ int item_picture(const ItemValue& v, unsigned char *picture_operand, type_word *
   Picture pic;
   scan_picture(text, pic);
   *width = numeric ? pic.width : display_width(pt, TL_ALPHA);
+  if (debit) *debit = numeric && pic.debit;
   if (numeric) L::put(picture_operand, L::Field{0, 3}, op_offset(op_savetext(text)));
   return 0;
 }

@@ -122,8 +122,10 @@ int value_argument(Call& c, char kind) {
 // A DISTINCT argument is a single field without a subscript.
 int check_distinct(std::uint32_t chain) {
   const unsigned char *op = chain ? op_at(chain) : nullptr;
-  if (!op || L::get_raw(op, L::op::next) != 0 ||
-      L::get_raw(op, L::op::opcode) != static_cast<std::uint32_t>(L::op::FIELD))
+  std::uint32_t opcode = op ? L::get_raw(op, L::op::opcode) : 0;
+  bool field = opcode == static_cast<std::uint32_t>(L::op::FIELD) ||
+               opcode == static_cast<std::uint32_t>(L::op::QUERY_FIELD);  // inside a query
+  if (!op || L::get_raw(op, L::op::next) != 0 || !field)
     return stmt_error_text("DISTINCT only applies to fields");
   if (L::get_raw(op, L::op_field::subscript) != 0)
     return stmt_error_text("DISTINCT field cannot be subscripted");

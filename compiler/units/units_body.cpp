@@ -11,6 +11,7 @@
 #include "compiler/output/ops_area.h"
 #include "compiler/dispatch/statements.h"
 #include "compiler/units/units.h"
+#include "compiler/select/query.h"
 #include "compiler/units/units_internal.h"
 #include "runtime/base/verbs.h"
 #include "runtime/optab/layout.h"
@@ -98,7 +99,7 @@ void end_of_header(const UnitHeader& h) {
     if (!get(p, P::modes)) compile_state.op_mask = kDefaultMask;
     unsigned char *o = op_at(object);
     L::put(o, L::object::flags, L::get_raw(o, L::object::flags) | compile_state.op_mask);
-  }
+  }  end_header_query(h.select);
 }
 
 std::uint32_t compile_block(std::uint32_t section_word, std::uint32_t end_word) {

@@ -17,6 +17,7 @@
 #include "compiler/fields/params.h"
 #include "compiler/dispatch/statements.h"
 #include "compiler/units/units.h"
+#include "compiler/select/query.h"
 #include "compiler/units/units_internal.h"
 #include "runtime/base/verbs.h"
 #include "runtime/optab/layout.h"
@@ -220,8 +221,8 @@ void primary_access(UnitHeader& h, std::uint32_t object) {
   add_bits(h, P::proc_flags, same | (a.index_by_fields ? WF::index_by_fields : 0));
 }
 
-// PRIMARY [SAME] [IS] object [ON INDEX ...] [SAME | DIFFERENT fields].
-// The unit's implicit query is compiled with the SELECT statement.
+// PRIMARY [SAME] [IS] object [ON INDEX ...] [SAME | DIFFERENT fields],
+// which gives the unit its implicit query.
 void primary_clause(UnitHeader& h) {
   if (h.primary || h.select) error_num(41);
   std::uint32_t c = get_token();
@@ -245,11 +246,13 @@ void primary_clause(UnitHeader& h) {
   if (L::get_raw(op_at(object), L::object::flags) & L::object::no_rowid)
     error_str("PRIMARY objects cannot be NO-ROWID", "");
   primary_access(h, object);
+  primary_select();
 }
 
 void when_clause(UnitHeader& h) {
   if (h.when || h.select) error_num(41);
   h.when = true;
+  if (conv_primary_when(true)) return;
   push_level();
   int rc = compile_condition();
   if (rc == 0) rc = end_expr();
@@ -258,12 +261,11 @@ void when_clause(UnitHeader& h) {
   if (rc == 0) set(h, P::when, chain);
 }
 
-// SELECT on a SCREEN: the unit's query.  It is compiled with the SQL
-// SELECT statement; until then the query is read over.
+// SELECT on a SCREEN: the unit's query.
 void select_clause(UnitHeader& h) {
   if ((get(h, P::review_flags) & P::from_end) || h.select || h.when || h.primary) error_num(41);
   h.select = true;
-  skip_statement();
+  parse_screen_select(h.proc);
 }
 
 // The numeric literal of OCCURS or BY: -1 after its error.

@@ -531,7 +531,7 @@ inline constexpr Field from_count{39, 2};
 inline constexpr Field next_query{41, 3};
 inline constexpr uint16_t distinct = 0x0001, select_star = 0x0002, outer_refs = 0x0004,
                           grouped = 0x0010, screen_query = 0x0040, for_update = 0x0080,
-                          union_head = 0x0100;
+                          union_head = 0x0100, by_index = 0x0008, compiling = 0x8000;
 inline constexpr int max_from = 20;          // objects one query may read
 }  // namespace select_rec
 namespace from_entry {
@@ -544,7 +544,8 @@ inline constexpr Field index{11, 1};
 inline constexpr Field group{12, 2};
 inline constexpr Field enclosing_group{14, 2};
 inline constexpr Field fetch{16, 3};
-inline constexpr uint16_t whole_record = 0x0001, enclosing_object = 0x0002;
+inline constexpr uint16_t whole_record = 0x0001, enclosing_object = 0x0002, outer = 0x0004,
+                          named = 0x0010;
 }  // namespace from_entry
 namespace query_field {
 inline constexpr size_t size = 25;
@@ -559,7 +560,9 @@ inline constexpr Field ranges{20, 3};
 inline constexpr Field flags{23, 2};
 inline constexpr uint16_t output = 0x0001, calculated = 0x0002, aggregate_valued = 0x0004,
                           outer_ref = 0x0010, descending = 0x0020, equal_partner = 0x0080,
-                          equality = 0x0200, host_field = 0x0400, ordered = 0x1000;
+                          equality = 0x0200, host_field = 0x0400, ordered = 0x1000,
+                          in_aggregate = 0x0008, query_entry = 0x0100, host_bound = 0x0800,
+                          bound_at_creation = 0x4000;
 }  // namespace query_field
 // The key ranges of a query field, as the key and range optimiser writes
 // them: a chain of alternatives (OR), each a chain of bounds (AND).

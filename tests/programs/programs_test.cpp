@@ -5,7 +5,10 @@
 // .expect file says.  Each FILE.btr.expect beside them names a data file
 // the run leaves: btrdump -c must find FILE.btr sound, and the records
 // btrdump lists in key order (from "records by key 0:" to the count) must
-// be those of the expectation.
+// be those of the expectation.  A program whose directory holds NAME.dict
+// runs with the dictionary the builder makes from that description
+// (KORDICT), and every other .spl there (the programs it calls) is
+// compiled before it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +57,18 @@ std::vector<std::string> data_files(const std::string& name) {
   return files;
 }
 
+// The other programs of a program's directory, the ones it calls.
+std::vector<std::string> called_programs(const std::string& name) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(program_dir(name), ec)) {
+    const fs::path& p = e.path();
+    if (p.extension() == ".spl" && p.stem().string() != name) names.push_back(p.stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The records part of btrdump's listing.
 std::string records_part(const std::string& listing) {
   std::size_t at = listing.find("records by key 0:");
@@ -97,17 +112,32 @@ class ProgramTest : public ::testing::TestWithParam<Case> {
 TEST_P(ProgramTest, ReturnsWhatWasComputedByHand) {
   const Case& c = GetParam();
   const std::string src = program_dir(c.name);
-  std::string source = read_file(src + "/" + c.name + ".spl");
   Expected want = parse_expected(read_file(src + "/" + c.name + ".expect"));
   ASSERT_GE(want.exit_code, 0) << c.name << ".expect has no exit line";
-  dir.write(c.name + ".spl", source);
-  std::vector<std::string> cmp = {"korcmp", "-l", "-n"};
+  // The enquiry runner's stand-in writes the command lines it is given
+  // into the program's directory (1.args, 2.args, ...).
+  std::vector<std::pair<std::string, std::string>> env = {{"KORSQL_STANDIN_LOG", dir.path()}};
+  std::vector<std::string> cmp = {"korcmp", "-l"};
+  if (fs::exists(src + "/" + c.name + ".dict")) {
+    dir.write("dict.txt", read_file(src + "/" + c.name + ".dict"));
+    RunResult built = dir.run({"kordict-standin", "build", dir.file("dict.txt"), dir.file("dict")});
+    ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
+    env.push_back({"KORDICT", dir.file("dict")});
+  } else {
+    cmp.push_back("-n");
+  }
   if (c.debug) cmp.push_back("-d");
-  cmp.push_back(c.name + ".spl");
-  RunResult compiled = dir.run(cmp);
-  ASSERT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
-  EXPECT_EQ(compiled.out.find("ERROR"), std::string::npos) << compiled.out;
-  RunResult ran = dir.run({"korspl", "-b", "-p", dir.file("result"), c.name});
+  std::vector<std::string> programs = called_programs(c.name);
+  programs.push_back(c.name);
+  for (const std::string& p : programs) {
+    dir.write(p + ".spl", read_file(src + "/" + p + ".spl"));
+    std::vector<std::string> argv = cmp;
+    argv.push_back(p + ".spl");
+    RunResult compiled = dir.run(argv, env);
+    ASSERT_EQ(compiled.exit_code, 0) << p << compiled.out << compiled.err;
+    EXPECT_EQ(compiled.out.find("ERROR"), std::string::npos) << p << compiled.out;
+  }
+  RunResult ran = dir.run({"korspl", "-b", "-p", dir.file("result"), c.name}, env);
   EXPECT_EQ(ran.exit_code, want.exit_code) << ran.out << ran.err;
   EXPECT_EQ(read_file(dir.file("result")), want.returned) << ran.out << ran.err;
   for (const std::string& f : data_files(c.name)) {

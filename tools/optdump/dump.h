@@ -21,6 +21,8 @@ void dump_chains(std::FILE *out, const kor::optab::Table& t);
 void dump_op_records(std::FILE *out, const kor::optab::Table& t, const kor::optab::Rec& op);
 // The records of the database statements and EXTRACT.
 void dump_db_records(std::FILE *out, const kor::optab::Table& t, const kor::optab::Rec& op);
+// An access_desc with its key values and field list (0: nothing).
+void dump_access(std::FILE *out, const kor::optab::Table& t, uint32_t access);
 // The records of ACCEPT, CHECK-BOX, RADIO-BUTTON, CONFIRM and OPTION.
 void dump_entry_records(std::FILE *out, const kor::optab::Table& t, const kor::optab::Rec& op);
 void dump_report_fields(std::FILE *out, const kor::optab::Rec& report);

@@ -48,15 +48,7 @@ void names(std::FILE *out, const ot::Table& t, uint32_t first) {
   t.walk(first, ot::name_list::size, ot::name_list::next, [&](const ot::Rec& n) { fields(out, "name", n, kName); });
 }
 
-void access(std::FILE *out, const ot::Table& t, uint32_t off) {
-  if (!off) return;
-  ot::Rec a = t.rec(off, A::size);
-  fields(out, "access", a, kAccess);
-  t.walk(a.get(A::key_values), ot::expr_list::size, ot::expr_list::next,
-         [&](const ot::Rec& v) { fields(out, "key", v, kValue); });
-  t.walk(a.get(A::fields), ot::field_list::size, ot::field_list::next,
-         [&](const ot::Rec& f) { fields(out, "field", f, kField); });
-}
+void access(std::FILE *out, const ot::Table& t, uint32_t off) { dump_access(out, t, off); }
 
 void extract(std::FILE *out, const ot::Table& t, uint32_t off) {
   if (!off) return;
@@ -71,6 +63,16 @@ void extract(std::FILE *out, const ot::Table& t, uint32_t off) {
 }
 
 }  // namespace
+
+void dump_access(std::FILE *out, const ot::Table& t, uint32_t off) {
+  if (!off) return;
+  ot::Rec a = t.rec(off, A::size);
+  fields(out, "access", a, kAccess);
+  t.walk(a.get(A::key_values), ot::expr_list::size, ot::expr_list::next,
+         [&](const ot::Rec& v) { fields(out, "key", v, kValue); });
+  t.walk(a.get(A::fields), ot::field_list::size, ot::field_list::next,
+         [&](const ot::Rec& f) { fields(out, "field", f, kField); });
+}
 
 void dump_db_records(std::FILE *out, const ot::Table& t, const ot::Rec& op) {
   switch (static_cast<int>(op.get(ot::op::opcode))) {

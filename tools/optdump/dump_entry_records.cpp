@@ -1,6 +1,6 @@
 // optdump: the records of the field-entry operations, field by field:
-// ACCEPT records with their value lists and key bodies, check boxes,
-// radio-button groups and buttons, CONFIRM and OPTION.
+// ACCEPT records with their value lists, key bodies and look-up access,
+// check boxes, radio-button groups and buttons, CONFIRM and OPTION.
 #include "runtime/optab/op_layout.h"
 #include "tools/optdump/dump.h"
 #include "tools/optdump/record_fields.h"
@@ -99,6 +99,7 @@ void accept(std::FILE *out, const ot::Table& t, const ot::Rec& op) {
   if (length > A::disallowed.at) list("disallow", r.get(A::disallowed));
   if (length > A::on_keys.at)
     t.walk(r.get(A::on_keys), K::size, K::next, [&](const ot::Rec& k) { fields(out, "on-key", k, kKey); });
+  if (length > A::look_up.at) dump_access(out, t, r.get(A::look_up));
 }
 
 }  // namespace

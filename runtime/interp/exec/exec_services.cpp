@@ -10,12 +10,16 @@
 #include "runtime/base/messages/fatal.h"
 #include "runtime/interp/builtins/builtins.h"
 #include "runtime/interp/call/call.h"
+#include "runtime/interp/run/prog_exit.h"
 
 namespace kor {
 
 void not_available(const char *what, const char *routine) {
   char text[200];
   std::snprintf(text, sizeof text, "Internal error - can't run %s yet (%s)", what, routine);
+  // The engine itself cannot go on: no CALLing program resumes, the run
+  // ends with a failure.
+  exit_state().restart_allowed = 0;
   fatal_error(text);
 }
 

@@ -30,9 +30,13 @@ static int headline(int mode) {
   return 10065;
 }
 
-// Ask; true on Yes.
+// Ask; true on Yes.  Where no answer can come (batch mode, or input
+// refused while the run winds down) every wait would be refused with
+// Escape, which a Yes/No box takes as no answer and asks again: the wait
+// ends at once with No.
 static bool ask_to_compile(const std::string& source, int mode) {
   ScreenServices& s = screen();
+  if (s.state().batch_mode || s.state().forced_escape != 0) return false;
   screen_window *w = s.new_window(nullptr, 0, 23, 80, 0, 0);
   if (w) s.show_window(w, "");
   s.print_at(w, 0x80, 0, 0, get_msg(headline(mode)));

@@ -148,6 +148,16 @@ TEST_F(Korspl, MissingTableDeclinedCantBeFound) {
   EXPECT_EQ(r.err.find("Compile program?"), std::string::npos);
 }
 
+TEST_F(Korspl, InBatchModeAMissingTableIsNotOfferedAndTheRunEndsAtOnce) {
+  app.write("prog.spl", "PROCEDURE main\n#standin no-initial\n");
+  auto r = korspl({"-b", "prog"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(log(), "");
+  EXPECT_EQ((r.out + r.err).find("Compile program?"), std::string::npos) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("Can't find 'prog.op6'"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(access(app.file("prog.op6").c_str(), F_OK), 0);
+}
+
 TEST_F(Korspl, WrongVersionIsOfferedForRecompilation) {
   app.write("prog.spl", "PROCEDURE main\n#standin no-initial\n");
   kor_test::OptabBuilder v8;

@@ -280,6 +280,22 @@ TEST_F(Call, AFatalErrorInTheCalleeLetsTheCallerGoOnWithMinusTwo) {
   EXPECT_NE(log.find("SUBSCRIPTING ERROR"), std::string::npos);
 }
 
+TEST_F(Call, AStatementTheEngineCannotRunYetEndsTheWholeRunWithAFailure) {
+  compile("stopper",
+          "PROCEDURE main RETURNING n PIC 9(3)\n"
+          "SET n = 5\n"
+          "REFRESH\n"
+          "END-PROCEDURE\n");
+  Statement s;
+  s.name = "stopper";
+  s.returns = {{kNum, 'N'}};
+  write_caller(s);
+  RunResult r = run_caller();
+  EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
+  EXPECT_TRUE(has(r, "Internal error - can't run DISPLAY yet (display_op_list)")) << r.out << r.err;
+  EXPECT_NE(access(dir.file("result").c_str(), F_OK), 0);
+}
+
 TEST_F(Call, AProgramThatCannotBeLoadedAnswersZero) {
   Statement s;
   s.name = "nosuchprogram";
