@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/bench_program.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/select/select.h"
@@ -60,15 +61,7 @@ struct Program {
       previous = en;
       if (!hub) hub = ek;
     }
-    std::string image = b.image();
-    auto *p = reinterpret_cast<unsigned char *>(image.data());
-    uint32_t ops = ot::get_raw(p, ot::header::ops_length);
-    frame.own_ops.assign(p, p + ops);
-    frame.data.assign(p + ops, p + image.size());
-    frame.table = ot::Table(frame.own_ops.data(), ops, uint32_t(frame.data.size()));
-    frame.objects.assign(frame.table.head(ot::header::object_count), kor::ObjectInfo{});
-    kor::init_run_frame(frame);
-    kor::set_program(&frame);
+    kor_bench::load_program(frame, b);
   }
   ~Program() { kor::set_program(nullptr); }
 };

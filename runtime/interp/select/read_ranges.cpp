@@ -139,10 +139,25 @@ uint32_t alt_next(uint32_t alt) { return table().rec(alt, ot::range_alt::size).g
 uint32_t alt_bounds(uint32_t alt) { return table().rec(alt, ot::range_alt::size).get(ot::range_alt::bounds); }
 uint32_t bound_next(uint32_t b) { return table().rec(b, ot::bound::size).get(ot::bound::next); }
 
-// The tightest lower (or upper) bound of an alternative: false when it has none.
+// The tightest lower (or upper) bound of an alternative: false when it
+// has none.  A LIKE upper bound is kept in the bound's own copy, since
+// every push of one rewrites the one static buffer.
 struct Bound {
   SelValue value;
   bool inclusive = false;
+  unsigned char high[sizeof like_high];
+  Bound() = default;
+  Bound(const Bound& o) { *this = o; }
+  Bound& operator=(const Bound& o) {
+    if (this == &o) return *this;
+    value = o.value;
+    inclusive = o.inclusive;
+    if (o.value.text == o.high || o.value.text == like_high) {
+      std::memcpy(high, o.value.text, size_t(o.value.length));
+      value.text = high;
+    }
+    return *this;
+  }
 };
 bool tightest(const SelQuery& q, uint32_t alt, bool lower, Bound& out) {
   bool found = false;
@@ -155,8 +170,10 @@ bool tightest(const SelQuery& q, uint32_t alt, bool lower, Bound& out) {
     bool inclusive = code & ot::bound::EQ;
     int c = found ? sel_compare(v, out.value) : 0;
     if (!found || (lower ? c > 0 : c < 0) || (c == 0 && !inclusive)) {
-      out.value = v;
-      out.inclusive = inclusive;
+      Bound chosen;
+      chosen.value = v;
+      chosen.inclusive = inclusive;
+      out = chosen;  // a LIKE upper bound is copied out of the static buffer
       found = true;
     }
   }

@@ -82,7 +82,10 @@ void build_key(SelQuery& q, FromNode *n, bool nfwd) {
         bool high = nfwd != ((f->flags & ff_desc_segment) != 0);
         key_limit_value(key_buffer() + f->record_offset, f->field, high);
       } else {
-        n->mode = int16_t(range_start_value(q, f, nfwd, n->first_time != 0));
+        // The fields after the one repositioned start again from their
+        // first alternative: any of them may hold for its new value.
+        bool first = n->first_time != 0 || f != n->state_field;
+        n->mode = int16_t(range_start_value(q, f, nfwd, first));
         past = n->mode == 2;
       }
     }

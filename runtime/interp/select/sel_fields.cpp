@@ -118,8 +118,9 @@ void push_aggr(uint32_t entry) {
     }
     default:
       if (tw_numeric(s.type)) {
-        double d = s.count < 1 ? 0 : slot_double(s);
-        push_cval(&d, TW_COMPUTED, TL_NUMBER);
+        // A computed number (a double), with the argument's letter.
+        push_number(s.count < 1 ? 0 : slot_double(s));
+        stack_top_item().letter = s.letter;
       } else {
         push_fld(s.value.data(), s.type, TL_ALPHA);
       }
@@ -166,6 +167,7 @@ void proc_aggr(SelQuery&, AggregateSlot& s) {
     double v = entry_number(e), now = slot_double(s);
     if (s.count == 0) {
       set_double(s, v);
+      s.letter = entry_is_number(e) && e.letter ? e.letter : TL_NUMBER;
     } else {
       switch (kind) {
         case ot::aggregate::AVG: case ot::aggregate::SUM: set_double(s, now + v); break;

@@ -104,6 +104,7 @@ struct AggregateSlot {
   std::vector<unsigned char> value;     // 8 bytes (a double), the alpha length, none for COUNT
   int32_t count = 0;
   uint16_t type = 0;
+  char letter = 'N';                    // a numeric argument's type letter
   bool distinct = false;                // DISTINCT argument: each value once per group
   std::set<std::string> seen;           // the distinct values taken since the count was zeroed
 };

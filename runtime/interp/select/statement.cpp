@@ -59,8 +59,12 @@ int32_t run_break_groups(SelQuery& q, uint32_t groups, const std::vector<BreakFi
   int32_t result = 0;
   for (uint32_t g = groups; g && result == 0;) {
     ot::Rec r = table().rec(g, ot::select_section::size);
-    if (all || group_changed(list, r)) result = run_block(r.get(ot::select_section::block));
-    if (uint32_t first = r.get(ot::select_section::aggregates)) reset_aggregates(q, first, 0);
+    // A group's totals start again once its block has seen them; a group
+    // whose fields did not change keeps counting.
+    if (all || group_changed(list, r)) {
+      result = run_block(r.get(ot::select_section::block));
+      if (uint32_t first = r.get(ot::select_section::aggregates)) reset_aggregates(q, first, 0);
+    }
     g = r.get(ot::select_section::next);
   }
   return result;

@@ -109,7 +109,7 @@ class RowsTest : public SelectTest {
 };
 
 inline std::string num4(int i) {
-  char s[8];
+  char s[16];
   std::snprintf(s, sizeof s, "%04d", i);
   return s;
 }

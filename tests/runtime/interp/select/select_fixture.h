@@ -47,7 +47,10 @@ class SelectTest : public exec_test::ExecTest {
 
   // Back to an empty table and program (for tables of cases).
   void fresh() {
-    if (frame.loaded()) run([] { kor::sel_close_all(); });
+    if (frame.loaded()) run([] {
+        kor::sel_close_all();
+        kor::close_all_objects(1);
+      });
     kor::set_program(nullptr);
     b = kor_test::OptabBuilder{};
     frame.~ProgFrame();  // a frame is not assignable: made anew in place

@@ -1,0 +1,181 @@
+// Rows through the SELECT statement against the record manager's own
+// Get Next, in one run over the same file: one ISAM object of 10^6
+// records of 100 bytes, keyed on an 8-character code, read whole by a
+// SELECT whose DETAIL block is one no-op.  The counters give rows per
+// second (items) and the heap allocations per row, which must be 0: a
+// statement allocates its query once, never per row.  Between them, the
+// object layer's own reads of the same records, which the SELECT makes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench/alloc_count.h"
+#include "bench/bench_program.h"
+#include "runtime/base/services/screen_statements.h"
+#include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
+#include "runtime/data/recman/recman.h"
+#include "runtime/interp/exec/block_runner.h"
+#include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/select/select.h"
+#include "runtime/optab/op_layout.h"
+#include "tests/support/optab_builder.h"
+
+namespace {
+
+namespace ot = kor::optab;
+
+constexpr int record_size = 100;
+constexpr long record_count = 1000000;
+
+// The program: object rows(code, rest), its query SELECT code, rest FROM
+// rows, and the DETAIL block.
+struct Program {
+  kor_test::OptabBuilder b;
+  kor::ProgFrame frame;
+  kor::BlockRunner runner;
+  kor::ScreenStatements *old = nullptr;
+  uint32_t object = 0, select = 0, detail = 0;
+  std::string dir;
+
+  Program() {
+    char tmpl[] = "/tmp/korselrowsXXXXXX";
+    if (mkdtemp(tmpl)) dir = tmpl;
+    object = b.add_object("rows", 'I', record_size, dir + "/rows");
+    uint32_t code = b.add_field("code", 8, 'A'), rest = b.add_field("rest", record_size - 8, 'A');
+    b.add_record_field(object, code, 0);
+    b.add_record_field(object, rest, 8);
+    b.add_key_field(b.add_key(object, 1, 1), code);
+    select = b.add_select(0);
+    uint32_t from = b.add_from(select, object);
+    b.add_select_field(select, code, from, ot::query_field::output);
+    b.add_select_field(select, rest, from, ot::query_field::output);
+    kor_test::OptabBuilder::Chain block;
+    b.add_op(block, kor::oprec::NOP);
+    detail = block.first;
+    kor_bench::load_program(frame, b);
+    kor::object_info(object).obj_flags = kor::of_at_start | kor::of_at_end;
+    old = kor::set_screen_statements(&runner);
+  }
+  ~Program() {
+    kor::sel_close_all();
+    kor::close_all_objects(1);
+    kor::set_screen_statements(old);
+    kor::set_program(nullptr);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+
+  // Creates the file through the object and fills it through the record
+  // manager in one transaction: records "00000000", "00000001", ...
+  bool fill() {
+    if (dir.empty() || kor::open_object(object, 0, kor::open_create_mode, 0, true) < 0) return false;
+    kor::close_object(object, 0);
+    unsigned char pos[128] = {}, key[kor::recman_key_max] = {};
+    std::snprintf(reinterpret_cast<char *>(key), sizeof key, "%s/rows.btr", dir.c_str());
+    char owner[8] = {};
+    uint16_t len = 0;
+    if (kor::recman_call(kor::recman_open, pos, owner, &len, key, kor::recman_mode_normal) != 0) return false;
+    kor::recman_call(kor::recman_begin_transaction, pos, nullptr, &len, key, 0);
+    unsigned char rec[record_size];
+    std::memset(rec, 'x', sizeof rec);
+    bool ok = true;
+    for (long i = 0; i < record_count && ok; i++) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%08ld", i);
+      std::memcpy(rec, code, 8);
+      len = record_size;
+      ok = kor::recman_call(kor::recman_insert, pos, rec, &len, key, 0) == 0;
+    }
+    len = 0;
+    kor::recman_call(kor::recman_end_transaction, pos, nullptr, &len, key, 0);
+    kor::recman_call(kor::recman_close, pos, nullptr, &len, key, 0);
+    return ok;
+  }
+};
+
+Program *program = nullptr;
+
+bool ready(benchmark::State& state) {
+  if (!program) {
+    program = new Program;
+    if (!program->fill()) {
+      state.SkipWithError("cannot make the file");
+      return false;
+    }
+  }
+  return true;
+}
+
+// One SELECT statement reads the whole file.
+void select_statement(benchmark::State& state) {
+  if (!ready(state)) return;
+  long rows = 0;
+  uint64_t allocs = 0;
+  for (auto _ : state) {
+    long before = kor::object_info(program->object).gets;
+    uint64_t at = kor_bench::heap_allocations();
+    int32_t r = kor::select_statement(program->select, program->detail, 0, 0);
+    allocs += kor_bench::heap_allocations() - at;
+    rows += kor::object_info(program->object).gets - before - 1;  // the last get finds the end
+    if (r != 0) state.SkipWithError("the statement failed");
+  }
+  state.SetItemsProcessed(rows);
+  state.counters["allocs/row"] = rows ? double(allocs) / double(rows) : 0;
+  state.counters["allocs/statement"] = double(allocs) / double(state.iterations());
+  if (rows && allocs / uint64_t(state.iterations()) > 1000) state.SkipWithError("allocations per row");
+}
+
+// The object layer's reads that the SELECT makes, alone: position at the
+// first record, then next records into the key buffer until the end.
+void object_get_next(benchmark::State& state) {
+  if (!ready(state)) return;
+  long rows = 0;
+  for (auto _ : state) {
+    kor::position_object(program->object, 0x0010, kor::key_buffer(), 0);
+    while (kor::get_next_prev(program->object, 0x0001, kor::key_buffer(), 0) == 0) rows++;
+  }
+  state.SetItemsProcessed(rows);
+}
+
+// Get First and Get Next of the record manager over the same file.
+void recman_get_next(benchmark::State& state) {
+  if (!ready(state)) return;
+  unsigned char pos[128] = {}, key[kor::recman_key_max] = {};
+  std::snprintf(reinterpret_cast<char *>(key), sizeof key, "%s/rows.btr", program->dir.c_str());
+  char owner[8] = {};
+  uint16_t len = 0;
+  if (kor::recman_call(kor::recman_open, pos, owner, &len, key, kor::recman_mode_normal) != 0) {
+    state.SkipWithError("cannot open the file");
+    return;
+  }
+  unsigned char rec[record_size];
+  long rows = 0;
+  for (auto _ : state) {
+    for (uint16_t op = kor::recman_get_first;; op = kor::recman_get_next) {
+      len = record_size;
+      if (kor::recman_call(op, pos, rec, &len, key, 0) != 0) break;
+      rows++;
+    }
+    benchmark::DoNotOptimize(rec);
+  }
+  len = 0;
+  kor::recman_call(kor::recman_close, pos, nullptr, &len, key, 0);
+  state.SetItemsProcessed(rows);
+}
+
+BENCHMARK(select_statement)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(object_get_next)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(recman_get_next)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  delete program;
+  benchmark::Shutdown();
+  return 0;
+}
