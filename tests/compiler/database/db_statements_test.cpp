@@ -219,7 +219,9 @@ TEST_F(DbStatements, PrimaryTakesItsIndexAndKeyFields) {
   compile(objects + "SCREEN s PRIMARY cust ON INDEX 3 SAME a b\n");
   EXPECT_EQ(unit_get("s", L::proc::primary_index), 3u) << messages;
   EXPECT_EQ(unit_get("s", L::proc::primary_keys), 2u);
-  EXPECT_EQ(unit_get("s", L::proc::proc_flags) & 0x0380u, 0x0200u);
+  // SAME has become the query's WHERE: the unit keeps no SAME flag
+  EXPECT_EQ(unit_get("s", L::proc::proc_flags) & 0x0380u, 0x0000u);
+  EXPECT_NE(unit_get("s", L::proc::select), 0u);
 }
 
 }  // namespace
