@@ -3,20 +3,47 @@
 // decoding, screen customisations, column filters and Quick Links.
 // Records of the operations table are passed as pointers to their bytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "runtime/base/edit/picture.h"
 
 namespace kor {
 
 using op_bytes = const unsigned char *;
 
-// An ACCEPT operation decoded by get_acc.
+struct custom_node;
+
+// A field-entry operation (ACCEPT 25, CHECK-BOX 83, RADIO-BUTTON 84)
+// decoded by get_acc with the screen's customisation applied.  Filled by
+// value and owned by the caller: it holds its own picture and help text
+// (no pointers into shared buffers), so two descriptors alive at once
+// never overwrite each other, and decoding allocates nothing.
 struct accept_desc {
-  op_bytes field = nullptr;     // its field_desc
-  int subscript = 0;
-  uint32_t identity = 0;        // the operation's operand offset (bytes 4-6)
-  uint32_t attributes = 0;      // 0x02 upper case, 0x04 lower case
-  op_bytes custom = nullptr;    // its screen-customisation entry
-  op_bytes label = nullptr;     // its label expression
+  static constexpr std::size_t kRecordSize = 89;
+  static constexpr std::size_t kHelpMax = 511;
+
+  double row = 0, column = 0;   // absolute screen place (origin added)
+  uint32_t flags = 0;           // entry flags, adjusted by the customisation
+  uint32_t attributes = 0;      // display flags word
+  int16_t type = 0;             // type_word of the value
+  uint16_t width = 0;           // display width (1 for check boxes and buttons)
+  bool has_picture = false;     // picture is the field's picture
+  Picture picture;
+  bool has_help = false;        // help_text is the help line
+  char help_text[kHelpMax + 1] = {};
+  int16_t foreground = 0, background = 0;
+  uint16_t scale = 0;           // SCALE percentage, 0 none
+  uint32_t op_offset = 0;       // operation bytes 4-6: the record; the object id
+  uint32_t operation = 0;       // offset of the operation itself
+  unsigned char record[kRecordSize] = {};  // the accept_record, or one assembled
+  custom_node *custom = nullptr;           // never null once decoded
+  uint32_t check_box = 0;       // check_box_record (op 83), else 0
+  uint32_t radio_group = 0;     // radio_group_record (op 84), else 0
+  uint32_t radio_item = 0;      // radio_item_record (op 84), else 0
+
+  const Picture *picture_or_null() const { return has_picture ? &picture : nullptr; }
+  const char *help_line() const { return has_help ? help_text : nullptr; }
 };
 
 class ScreenStatements {

@@ -136,6 +136,9 @@ custom_node *find_custom_display(custom_list *list, uint32_t element);
 // TAG and the literal row and column; for a READ-ONLY field then the
 // display node by the same keys.
 custom_node *find_custom_accept(custom_list *list, uint32_t op);
+// The same by an accept_record's 89 bytes (one assembled for a check box
+// or a radio button too).
+custom_node *find_custom_accept_record(custom_list *list, const unsigned char *record);
 // The option node of the OPTION operation at op: by its label's field
 // name or literal text and its literal row and column.
 custom_node *find_custom_option(custom_list *list, uint32_t op);

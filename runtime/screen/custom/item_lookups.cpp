@@ -99,6 +99,12 @@ custom_node *find_custom_accept(custom_list *list, uint32_t op) {
   if (stored < A::min_size) return nullptr;
   unsigned char a[A::size] = {};
   std::memcpy(a, table_rec(r.get(rc::op_accept::record), stored).bytes(), stored);
+  return find_custom_accept_record(list, a);
+}
+
+custom_node *find_custom_accept_record(custom_list *list, const unsigned char *a) {
+  namespace A = rc::accept_record;
+  if (!list) return nullptr;
   std::string name = custom_field_name(ot::get_raw(a, A::field), ot::get_raw(a, A::subscript));
   unsigned tag = ot::get_raw(a, A::tag);
   int row = literal_coord(ot::get_raw(a, A::row)), column = literal_coord(ot::get_raw(a, A::column));

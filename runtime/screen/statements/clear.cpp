@@ -6,6 +6,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/entry/entry.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -68,6 +69,20 @@ void blank_item(uint32_t proc, int row, int column, int width, bool layout) {
     change_display_object(o, 4, 0, -1, -1, "");
 }
 
+// A field entry emptied (kept, not deleted), or its columns marked.
+void clear_entry(uint32_t op, bool layout) {
+  accept_desc d;
+  get_acc(op, &d, !layout);
+  if (!layout) {
+    display_accept_field(d, false, kNoExtraAttributes, AV_NONE, false);
+    return;
+  }
+  if (d.flags & rc::accept_record::SUPPRESS) return;
+  if (!in_review_area(static_cast<int>(d.row))) return;
+  model_window *w = output_window();
+  mark_columns(static_cast<int>(d.column) - w->column - 1, d.width);
+}
+
 }  // namespace
 
 void clear_screen_data(uint32_t proc, int mode) {
@@ -92,10 +107,10 @@ void clear_screen_data(uint32_t proc, int mode) {
         clear_statement(start, c.get(rc::op_clear::end), c.get(rc::op_clear::flags) & 3,
                         c.get(rc::op_clear::flags) & rc::op_clear::ABSOLUTE, -1);
     }
-    // Field entries (ACCEPT, CHECK-BOX, RADIO-BUTTON) and the items the
-    // customisation adds are blanked by field entry, not built yet.
+    if (code == rc::ACCEPT || code == rc::CHECK_BOX || code == rc::RADIO_BUTTON) clear_entry(op, layout);
     op = r.get(ot::op::next);
   }
+  custom_display_added(output_custom_list(), layout ? PASS_LAYOUT : PASS_BLANK);
   if (f) f->flags = (f->flags & ~SF_OWN_LIST) | (saved & SF_OWN_LIST);
   if (mode > 0) screen().refresh_window(output_window());
 }

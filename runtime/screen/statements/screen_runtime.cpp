@@ -4,6 +4,7 @@
 
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/entry/entry.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -86,6 +87,30 @@ op_bytes ScreenRuntime::custom_display_def(op_bytes element, unsigned char *out,
       kor::custom_display_def(table_offset(element), out, long_form != 0, custom_out ? &node : nullptr);
   if (custom_out) *custom_out = reinterpret_cast<op_bytes>(node);
   return e;
+}
+
+const char *ScreenRuntime::eval_label(op_bytes label, int width) {
+  return kor::eval_label(table_offset(label), width);
+}
+
+void ScreenRuntime::get_acc(op_bytes operation, accept_desc *out, int with_text) {
+  kor::get_acc(table_offset(operation), out, with_text != 0);
+}
+
+void ScreenRuntime::display_accept_field(const accept_desc *d, uint32_t refresh) {
+  display_accept_value(*d, refresh != 0, kNoExtraAttributes);
+}
+
+void ScreenRuntime::display_radio_group(const accept_desc *d) { kor::display_radio_group(*d); }
+
+void ScreenRuntime::display_prompts(op_bytes proc) { kor::display_prompts(table_offset(proc)); }
+
+void ScreenRuntime::display_op_list(op_bytes proc, op_bytes list) {
+  kor::display_op_list(table_offset(proc), table_offset(list));
+}
+
+int ScreenRuntime::create_review_area(op_bytes proc) {
+  return kor::create_review_area(table_offset(proc)) ? 1 : 0;
 }
 
 void install_screen_statements() {

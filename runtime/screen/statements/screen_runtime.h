@@ -1,6 +1,6 @@
 // The screen runtime's statement services: the executor's block runner
 // with the screen output statements taken over.  What later parts of the
-// screen runtime build (field entry, screens, menus, the mode line) keeps
+// screen runtime build (entering fields, screens, menus, the mode line) keeps
 // the block runner's answer meanwhile.
 #pragma once
 #include "runtime/interp/exec/block_runner.h"
@@ -22,6 +22,15 @@ class ScreenRuntime : public BlockRunner {
   void eval_text_list(op_bytes items, char *buffer, int size) override;
   op_bytes custom_display_def(op_bytes element, unsigned char *out, int long_form,
                               op_bytes *custom_out) override;
+
+  // Field entries shown, prompts, the data pass and the review area.
+  const char *eval_label(op_bytes label, int width) override;
+  void get_acc(op_bytes operation, accept_desc *out, int with_text) override;
+  void display_accept_field(const accept_desc *d, uint32_t refresh) override;
+  void display_radio_group(const accept_desc *d) override;
+  void display_prompts(op_bytes proc) override;
+  void display_op_list(op_bytes proc, op_bytes list) override;
+  int create_review_area(op_bytes proc) override;
 };
 
 // Makes the screen runtime the statement services.

@@ -1,0 +1,106 @@
+// Accepted fields end to end: a procedure compiled with korcmp DOes a
+// SCREEN with SHOW, so the screen is only displayed; headless korspl
+// shows its prompts, the fields' current values, a check box and a
+// framed READ-ONLY field (the screen dump), and under -b the batch log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/install.h"
+#include "tests/support/run.h"
+
+namespace {
+
+using kor_test::RunResult;
+
+struct KorsplFields : ::testing::Test {
+  static kor_test::TestInstall& install() {
+    static kor_test::TestInstall shared;
+    return shared;
+  }
+  kor_test::TempDir dir;
+
+  RunResult run(const std::vector<std::string>& argv) const {
+    kor_test::RunOptions o;
+    o.cwd = dir.path();
+    o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
+             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
+             {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
+    return kor_test::run(argv, o);
+  }
+  void compile(const std::string& source) {
+    dir.write("prog.spl", source);
+    RunResult r = run({"korcmp", "-l", "-n", "prog.spl"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  }
+  static bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+};
+
+#define EXPECT_HAS(text, part) EXPECT_TRUE(has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
+
+const char *const kProgram =
+    "PROCEDURE main ALWAYS-SHOW\n"
+    "DEFINE cust PIC X(10)\n"
+    "DEFINE qty PIC 9(5)\n"
+    "DEFINE paid PIC 9\n"
+    "DEFINE code PIC X(6)\n"
+    "SET cust = 'Smith'\n"
+    "SET qty = 42\n"
+    "SET paid = 1\n"
+    "SET code = 'AB12'\n"
+    "DO scr SHOW\n"
+    "MESSAGE 'look'\n"
+    "END-PROCEDURE\n"
+    "SCREEN scr FORM-ENTRY\n"
+    "ACCEPT cust @ 4,20 PROMPT 'Name'\n"
+    "ACCEPT qty @ 5,20 PROMPT 'Quantity'\n"
+    "CHECK-BOX paid @ 6,20 TITLE 'Paid'\n"
+    "ACCEPT code @ 7,20 PROMPT 'Code' READ-ONLY\n"
+    "DISPLAY 'Total' @ 9,20\n"
+    "END-SCREEN\n";
+
+TEST_F(KorsplFields, ScreenShownWithPromptsAndValues) {
+  compile(kProgram);
+  dir.write("keys", "dump out\nkey enter\n");
+  RunResult r = run({"korspl", "prog"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::string out = kor_test::read_file(dir.file("out"));
+  // Cells: each prompt ends one column before its field.
+  EXPECT_HAS(out, "|              Name Smith\n");
+  EXPECT_HAS(out, "|          Quantity    42\n");
+  EXPECT_HAS(out, "|                   [x] Paid\n");
+  EXPECT_HAS(out, "|              Code AB12\n");
+  EXPECT_HAS(out, "|                   Total\n");
+  // Objects: the prompts are right-aligned background texts, the
+  // read-only field a framed text, the others input fields.
+  EXPECT_HAS(out, "- text 0 3 14 1 4 0x20010 Name\n");
+  EXPECT_HAS(out, "- text 0 6 14 1 4 0x20010 Code\n");
+  EXPECT_HAS(out, " 3 19 1 10 0x0 Smith");
+  EXPECT_HAS(out, " 4 19 1 5 0x20000 42\n");  // a number, right-aligned
+  EXPECT_HAS(out, " 5 19 1 8 0x800 Paid\n");  // checked
+  EXPECT_HAS(out, " 6 19 1 6 0x1000002 AB12");  // framed and disabled
+  std::size_t code = out.find(" 6 19 1 6 ");
+  ASSERT_NE(code, std::string::npos) << out;
+  EXPECT_EQ(out.rfind("- text ", code), out.rfind("- ", code)) << out;  // a text, not a field
+  EXPECT_HAS(out, "- check ");
+  EXPECT_HAS(out, "- field ");
+  // The prompts come before their fields in the object list.
+  EXPECT_TRUE(out.find("0x20010 Name\n") < out.find("0x0 Smith")) << out;
+}
+
+TEST_F(KorsplFields, BatchLogHasThePromptsAndValues) {
+  compile(kProgram);
+  dir.write("keys", "");
+  RunResult r = run({"korspl", "-b", "prog"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  // Each text at its column: the prompt pass first, then the data pass.
+  EXPECT_HAS(r.out, "\n              Name\n          Quantity\n                   Paid\n"
+                    "              Code\n                   Smith     \n"
+                    "                      42\n                   AB12  \n"
+                    "                   Total\n");
+}
+
+}  // namespace
