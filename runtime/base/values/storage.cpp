@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "runtime/base/values/numeric.h"
+#include "runtime/base/values/storage_codecs.h"
 
 namespace kor {
 
@@ -36,60 +37,6 @@ static double read_binary(const unsigned char *p, type_word t, bool host_order) 
   double d = static_cast<double>(v);
   int dec = tw_decimals(t);
   return dec ? d / power_of_ten(dec) : d;
-}
-
-static double read_zoned(const unsigned char *p, type_word t) {
-  int n = value_size(t);
-  int i = 0;
-  bool minus = n > 0 && p[0] == '-';
-  if (minus) i = 1;
-  uint64_t u = 0;
-  double big = 0;
-  for (int k = 0; i < n; ++i, ++k) {
-    int digit = p[i] & 0x0F;
-    if (k < 19)
-      u = u * 10 + digit;
-    else
-      big = (k == 19 ? static_cast<double>(u) : big) * 10 + digit;
-  }
-  double d = n - (minus ? 1 : 0) > 19 ? big : static_cast<double>(u);
-  int dec = tw_decimals(t);
-  if (dec) d /= power_of_ten(dec);
-  if (tw_signed(t) && n > 0 && (p[n - 1] >= 0x40 || minus) && d != 0) d = -d;
-  return d;
-}
-
-static double read_float(const unsigned char *p, type_word t) {
-  unsigned char b[8];
-  int n = value_size(t);
-  for (int i = 0; i < n; ++i) b[i] = kHostLittle ? p[i] : p[n - 1 - i];
-  if (n == 4) {
-    float f;
-    std::memcpy(&f, b, 4);
-    return f;
-  }
-  double d;
-  std::memcpy(&d, b, 8);
-  return d;
-}
-
-static double read_sortable(const unsigned char *p, type_word t) {
-  int n = value_size(t);
-  bool negative = !(p[0] & 0x80);
-  int exponent = negative ? 63 - (p[0] & 0x7F) : (p[0] & 0x7F) - 64;
-  uint64_t u = 0;
-  double big = 0;
-  for (int i = 1; i < n; ++i) {
-    int digit = negative ? 99 - p[i] : p[i];
-    if (i <= 9)
-      u = u * 100 + digit;
-    else
-      big = (i == 10 ? static_cast<double>(u) : big) * 100 + digit;
-    --exponent;
-  }
-  double d = n > 10 ? big : static_cast<double>(u);
-  if (exponent < 0) d /= power_of_ten(-2 * exponent);
-  return negative && d != 0 ? -d : d;
 }
 
 static void read_value(const void *data, type_word t, double *out, bool host_order) {
@@ -135,7 +82,7 @@ static void store_binary(unsigned char *p, double v, type_word t, bool host_orde
   }
 }
 
-static void store_zoned(unsigned char *p, double v, type_word t) {
+void store_zoned(unsigned char *p, double v, type_word t) {
   int n = value_size(t);
   double scaled = round_rule(std::fabs(v) * power_of_ten(tw_decimals(t)));
   if (!std::isfinite(scaled)) scaled = 0;
@@ -144,7 +91,7 @@ static void store_zoned(unsigned char *p, double v, type_word t) {
   if (n > 0 && v < 0 && tw_signed(t) && scaled != 0) p[n - 1] |= 0xF0;
 }
 
-static void store_float(unsigned char *p, double v, type_word t) {
+void store_float(unsigned char *p, double v, type_word t) {
   unsigned char b[8];
   int n = value_size(t);
   if (v == 0) v = 0;  // -0 stores the zero image
@@ -172,7 +119,7 @@ static void sortable_zero(unsigned char *p, int size) {
   std::memset(p + 1, 0, size - 1);
 }
 
-static void store_sortable(unsigned char *p, double v, type_word t) {
+void store_sortable(unsigned char *p, double v, type_word t) {
   int size = value_size(t);
   int pairs = size - 1;
   double mag = std::fabs(v);

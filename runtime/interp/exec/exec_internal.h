@@ -8,6 +8,10 @@
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/frames/screen_frame.h"
 
+namespace kor {
+struct FieldInfo;
+}
+
 namespace kor::exec {
 
 namespace ot = optab;
@@ -62,6 +66,10 @@ void op_push_field_part(const ot::Rec& r);
 void op_push_literal(const ot::Rec& r, char letter);
 void op_push_text(const ot::Rec& r);
 void op_assign(const ot::Rec& r);
+// The end of an assignment: the stack's one value stored into the element
+// at dst of the field (its field_desc f), with the overflow report naming
+// the field.
+void store_assigned(unsigned char *dst, uint32_t field, const FieldInfo& f);
 
 Outcome op_database(const ot::Rec& r);
 Outcome op_record_statement(const ot::Rec& r);

@@ -2,11 +2,17 @@
 // opcode, the expression operations, and the condition walk.
 #include "runtime/interp/exec/execute.h"
 
+#include <cmath>
+
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/os/signals.h"
+#include "runtime/base/services/screen.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/interp/exec/exec_internal.h"
 #include "runtime/interp/exec/exec_services.h"
+#include "runtime/interp/exec/field_cache.h"
+#include "runtime/interp/exec/field_values.h"
+#include "runtime/interp/exec/hot_path.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/exec/operands.h"
 
@@ -56,6 +62,12 @@ struct OpTable {
 const OpTable op_table;
 
 [[noreturn]] void unknown_op(unsigned code) { misc_error("Internal error - unknown op=%u", code); }
+
+// The bytes of the record of size bytes at offset (which must not be 0).
+inline const unsigned char *rec_at(const ot::Table& t, uint32_t offset, uint32_t size) {
+  if (offset < ot::header::size || uint64_t(offset) + size > t.ops_length()) optab_error_abort();
+  return t.ops() + offset;
+}
 
 // The operation at offset in t, sized by its opcode.
 inline ot::Rec sized_op(const ot::Table& t, bool debug, uint32_t offset) {
@@ -242,34 +254,162 @@ Outcome dispatch(const ot::Rec& r) {
   return go_on(self);
 }
 
-int32_t run_chain(uint32_t offset) {
-  uint64_t steps = table().ops_length() / ot::op::min_size + 1;
+// The top two entries of a binary operator when both are numbers (the
+// top lowered by one), else nullptr: the operator's general form then
+// takes them (with its checks and the numbers of alpha entries).
+inline stack_item *numeric_pair(EvalStack& s, double& right) {
+  if (s.top < 1) return nullptr;
+  const stack_item& r = s.items[s.top];
+  stack_item& l = s.items[s.top - 1];
+  if (!entry_is_number(l) || !entry_is_number(r)) return nullptr;
+  right = r.num;
+  --s.top;
+  return &l;
+}
+
+// What the main loop keeps of the current program while a chain runs.
+struct Hot {
+  ProgFrame& prog;
+  FieldCache *cache;
+  EvalStack& s;
+  bool typed;  // typed text under validation: field pushes take the general path
+  explicit Hot(ProgFrame& p)
+      : prog(p), cache(&field_cache()), s(eval_stack()),
+        typed(screen().state().pending_field != nullptr) {}
+  void refresh() {
+    cache = &field_cache();
+    typed = screen().state().pending_field != nullptr;
+  }
+};
+
+// The operation at offset of the current table, checked: its size by its
+// opcode (nullptr: offset 0).
+inline const unsigned char *checked_op(const ot::Table& t, int debug, uint32_t offset,
+                                       uint32_t& size) {
+  if (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length())
+    optab_error_abort();
+  const unsigned char *p = t.ops() + offset;
+  const OpInfo& info = op_table.op[p[3]];
+  if (!info.runs) unknown_op(p[3]);
+  size = info.size[debug];
+  if (uint64_t(offset) + size > t.ops_length()) optab_error_abort();
+  return p;
+}
+
+// Run the expression operation at p when it is one the hot path takes
+// (a field push, a literal, an addition, subtraction or multiplication);
+// false leaves it to the general dispatch.
+inline bool hot_expression(Hot& h, const unsigned char *p, uint32_t offset, uint32_t size) {
+  double right;
+  switch (p[3]) {
+    case rc::FIELD:
+      if (!h.typed && (be24(p + 4) | be24(p + 12)) == 0) hot_push_field(h.prog, *h.cache, be24(p + 9));
+      else op_push_field(ot::Rec(p, offset, size));
+      return true;
+    case rc::LITERAL: {
+      const FieldCache::Literal& slot = h.cache->literals[FieldCache::slot(offset)];
+      if (slot.op == offset) hot_push(h.s, slot.value, TL_NUMBER);
+      else op_push_literal(ot::Rec(p, offset, size), 0);
+      return true;
+    }
+    case rc::ADD:
+      if (stack_item *l = numeric_pair(h.s, right)) set_entry_number(*l, l->num + right);
+      else op_add();
+      return true;
+    case rc::SUB:
+      if (stack_item *l = numeric_pair(h.s, right)) set_entry_number(*l, l->num - right);
+      else op_sub();
+      return true;
+    case rc::MUL:
+      if (stack_item *l = numeric_pair(h.s, right)) set_entry_number(*l, l->num * right);
+      else op_mul();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The value chain of an assignment: its hot operations here, the rest
+// of the chain from the first other operation through execute.
+void hot_value(Hot& h, uint32_t offset) {
+  const ot::Table& t = h.prog.table;
+  const int debug = t.debug() ? 1 : 0;
+  uint64_t steps = t.ops_length() / ot::op::min_size + 1;
   while (offset != 0) {
     if (steps-- == 0) optab_error_abort();  // the links run in a circle
-    const ot::Table& t = table();
-    ot::Rec r = sized_op(t, t.debug(), offset);
-    int code = r.bytes()[3];
+    uint32_t size;
+    const unsigned char *p = checked_op(t, debug, offset, size);
+    if (!hot_expression(h, p, offset, size)) {
+      execute(offset);
+      return;
+    }
+    offset = be24(p);
+  }
+}
+
+// An assignment to a numeric field with no object and no subscript, its
+// value not a lone field push (that is a byte copy): done here as
+// op_assign does it, true; false leaves it to op_assign.
+inline bool hot_assign(Hot& h, const unsigned char *p) {
+  uint32_t value = be24(p + 4);
+  if (h.typed || value == 0 || (be24(p + 12) | be24(p + 15)) != 0) return false;
+  uint32_t field = be24(p + 9);
+  const FieldInfo *f = &hot_field(*h.cache, field);
+  if (f->codec == FieldCodec::general) return false;
+  const ot::Table& t = h.prog.table;
+  uint32_t size;
+  const unsigned char *v = checked_op(t, t.debug() ? 1 : 0, value, size);
+  if (v[3] == rc::FIELD && be24(v) == 0) return false;
+  unsigned char *dst = hot_element(h.prog, *f);
+  hot_value(h, value);
+  // The value chain may have taken the field's slot.
+  f = &hot_field(*h.cache, field);
+  store_assigned(dst, field, *f);
+  exec_state().curr_sub = 0;
+  f = &hot_field(*h.cache, field);
+  if (!f->local && f->joins) join_field(field, 0);
+  return true;
+}
+
+int32_t run_chain(uint32_t offset) {
+  Hot h(*current_program());
+  const ot::Table& t = h.prog.table;
+  const int debug = t.debug() ? 1 : 0;
+  uint64_t steps = t.ops_length() / ot::op::min_size + 1;
+  while (offset != 0) {
+    if (steps-- == 0) optab_error_abort();  // the links run in a circle
+    uint32_t size;
+    const unsigned char *p = checked_op(t, debug, offset, size);
+    uint32_t next = be24(p);
     // The operations of expressions and assignments go on with their
     // link at once; the others through dispatch and its outcome.
-    switch (code) {
-      case rc::FIELD: op_push_field(r); offset = raw(r, ot::op::next); continue;
-      case rc::LITERAL: op_push_literal(r, 0); offset = raw(r, ot::op::next); continue;
-      case rc::ADD: op_add(); offset = raw(r, ot::op::next); continue;
-      case rc::SUB: op_sub(); offset = raw(r, ot::op::next); continue;
-      case rc::MUL: op_mul(); offset = raw(r, ot::op::next); continue;
-      case rc::ASSIGN:
-        statement_boundary();
-        op_assign(r);
-        offset = raw(r, ot::op::next);
-        continue;
-      default: break;
+    if (hot_expression(h, p, offset, size)) {
+      offset = next;
+      continue;
+    }
+    int code = p[3];
+    if (code == rc::ASSIGN) {
+      statement_boundary();
+      if (!hot_assign(h, p)) op_assign(ot::Rec(p, offset, size));
+      h.typed = screen().state().pending_field != nullptr;
+      offset = next;
+      continue;
     }
     if (op_table.op[code].statement) statement_boundary();
-    Outcome o = dispatch(r);
+    if (code == rc::IF) {
+      uint32_t cond = be24(p + 4);
+      bool truth;
+      if (cond && hot_comparison(h.prog, *h.cache, cond, h.typed, truth)) {
+        h.s.top = -1;
+        offset = truth ? next : be24(rec_at(t, target(be24(p + 9)), ot::op::min_size));
+        continue;
+      }
+    }
+    Outcome o = dispatch(ot::Rec(p, offset, size));
     if (o.ends) return o.result;
+    h.refresh();
     // A jump's target may be a record that is never run itself (a CASE).
-    offset = o.after == r.offset() ? raw(r, ot::op::next)
-                                   : table().rec(o.after, ot::op::min_size).get(ot::op::next);
+    offset = o.after == offset ? next : be24(rec_at(t, o.after, ot::op::min_size));
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // The executor's field operations: pushing fields, parts of fields,
 // literals and text items, and the assignments (one element, every
 // element), with the byte copy of a field into a field of its own type.
+#include <cmath>
 #include <cstring>
 
 #include "runtime/base/messages/fatal.h"
@@ -11,6 +12,7 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/field_cache.h"
 #include "runtime/interp/exec/field_values.h"
+#include "runtime/interp/exec/hot_path.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/run/fatal_reports.h"
 
@@ -27,11 +29,6 @@ bool pending_input(uint32_t field, uint32_t object) {
   const ScreenState& s = screen().state();
   return s.pending_field && s.pending_field == table().ops() + field &&
          s.pending_object == static_cast<int>(object);
-}
-
-// A single field push (opcode 10 with no link) as the whole value chain.
-bool single_field_push(const ot::Rec& v) {
-  return v && v.bytes()[3] == rc::FIELD && raw(v, ot::op::next) == 0;
 }
 
 }  // namespace
@@ -98,12 +95,28 @@ void op_push_text(const ot::Rec& r) {
   push_var(text, static_cast<type_word>(length & TW_ALPHA_LEN), TL_ALPHA);
 }
 
+void store_assigned(unsigned char *dst, uint32_t field, const FieldInfo& f) {
+  EvalStack& s = eval_stack();
+  // A number that surely fits a numeric field: stored at once.
+  if (s.top == 0 && f.codec != FieldCodec::general && entry_is_number(s.items[0]) &&
+      std::fabs(s.items[0].num) * f.limit_scale < f.store_limit) {
+    s.top = -1;
+    store_number(dst, s.items[0].num, f);
+    return;
+  }
+  FieldInfo kept = f;  // a report on the overflow may read fields into the cache
+  StoringField storing(field);
+  pop_field_value(dst, kept);
+}
+
 void op_assign(const ot::Rec& r) {
   uint32_t field = raw(r, rc::op_assign::field), object = raw(r, rc::op_assign::object);
   uint32_t value = raw(r, rc::op_assign::value);
   FieldInfo f = field_info(field);
   ot::Rec v = value ? op_record(value) : ot::Rec();
-  if (single_field_push(v)) {
+  int value_code = v ? v.bytes()[3] : -1;
+  bool lone = v && raw(v, ot::op::next) == 0;
+  if (lone && value_code == rc::FIELD) {
     uint32_t from_field = raw(v, rc::op_field_ref::field);
     uint32_t from_object = raw(v, rc::op_field_ref::object);
     FieldInfo from = field_info(from_field);
@@ -121,10 +134,9 @@ void op_assign(const ot::Rec& r) {
   unsigned char *dst = !object && !subscript ? first_element(f)
                                              : field_element(f, object, subscript, 0);
   int16_t sub = exec_state().curr_sub;
-  if (v && v.bytes()[3] == rc::LITERAL && raw(v, ot::op::next) == 0) op_push_literal(v, 0);
+  if (lone && value_code == rc::LITERAL) op_push_literal(v, 0);
   else execute(value);
-  StoringField storing(field);
-  pop_field_value(dst, f);
+  store_assigned(dst, field, f);
   exec_state().curr_sub = sub;
   // Only a field that objects hold has copies to keep in step.
   if (object || (!f.local && f.joins)) join_field(field, object);
@@ -154,8 +166,6 @@ double plain_value(const ot::Rec& op) {
 
 }  // namespace
 
-namespace {
-
 // Read the shape of the condition at chain (checked as the walk would).
 void learn_condition(uint32_t chain, FieldCache::Condition& c) {
   c = FieldCache::Condition{};
@@ -181,27 +191,11 @@ void learn_condition(uint32_t chain, FieldCache::Condition& c) {
   c.chain = chain;
 }
 
-// The number of a field operand of a learnt condition.
-double operand_number(uint32_t field, uint32_t op) {
-  const FieldInfo& f = cached_field(field);
-  const unsigned char *p = first_element(f);
-  return f.codec == FieldCodec::binary ? load_binary(p, f) : plain_value(op_record(op));
-}
-
-}  // namespace
+double general_operand(uint32_t op) { return plain_value(op_record(op)); }
 
 bool plain_comparison(uint32_t chain, bool& truth) {
-  FieldCache::Condition& slot = field_cache().conditions[FieldCache::slot(chain)];
-  if (slot.chain != chain) learn_condition(chain, slot);
-  if (!slot.plain) return false;
-  // Typed text under validation is pushed as text: the general walk.
-  if (screen().state().pending_field) return false;
-  FieldCache::Condition c = slot;  // the slot may be taken while the operands are read
-  double l = operand_number(c.left_field, c.left_op);
-  double d = l - (c.right_field ? operand_number(c.right_field, c.right_op) : c.right_value);
-  int bit = d < -kCompareEpsilon ? CMP_LESS : d > kCompareEpsilon ? CMP_GREATER : CMP_EQUAL;
-  truth = (c.flags & bit) != 0;
-  return true;
+  bool typed = screen().state().pending_field != nullptr;
+  return hot_comparison(*current_program(), field_cache(), chain, typed, truth);
 }
 
 }  // namespace exec

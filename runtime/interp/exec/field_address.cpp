@@ -1,11 +1,13 @@
 // Field addresses and joined fields of the current program.
 #include "runtime/interp/exec/field_address.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/values/numeric.h"
+#include "runtime/base/values/storage_codecs.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/interp/exec/execute.h"
@@ -52,13 +54,68 @@ void set_field_codec(FieldInfo& f) {
   f.is_signed = tw_signed(f.type);
   f.decimals = static_cast<uint8_t>(tw_decimals(f.type));
   f.scale = power_of_ten(f.decimals);
-  // A binary element must hold its value's bytes.
-  if (!tw_numeric(f.type) || tw_format(f.type) != TW_BINARY || f.elem_size < f.bytes) return;
-  // 2^(8 bytes), halved when signed, less one: as storage_holds decides.
-  double limit = std::ldexp(1.0, 8 * f.bytes);
-  if (f.is_signed) limit /= 2;
-  f.store_limit = limit - 1;
-  f.codec = FieldCodec::binary;
+  f.limit_scale = 1;
+  f.store_limit = 0;
+  // An element must hold its value's bytes.
+  if (!tw_numeric(f.type) || f.elem_size < f.bytes) return;
+  // The limits are those below which storage_holds always answers yes.
+  switch (tw_format(f.type)) {
+    case TW_BINARY: {
+      // 2^(8 bytes), halved when signed, less one.
+      double limit = std::ldexp(1.0, 8 * f.bytes);
+      if (f.is_signed) limit /= 2;
+      f.limit_scale = f.scale;
+      f.store_limit = limit - 1;
+      f.codec = FieldCodec::binary;
+      return;
+    }
+    case TW_ZONED:
+      f.limit_scale = f.scale;
+      f.store_limit = power_of_ten(f.bytes) - 1;
+      f.codec = FieldCodec::zoned;
+      return;
+    case TW_FLOAT:
+      // Every finite double; a float up to its largest value.
+      f.store_limit = f.bytes == 4 ? std::nextafter(double(FLT_MAX), HUGE_VAL) : HUGE_VAL;
+      f.codec = FieldCodec::floating;
+      return;
+    case TW_SORTABLE:
+      // Integer digits that fill every pair at most, with room to round.
+      if (f.bytes < 2) return;
+      f.store_limit = power_of_ten(2 * (f.bytes - 1)) - 1;
+      f.codec = FieldCodec::sortable;
+      return;
+    default:
+      return;
+  }
+}
+
+double load_decimal(const unsigned char *p, const FieldInfo& f) {
+  switch (f.codec) {
+    case FieldCodec::zoned: return read_zoned(p, f.type);
+    case FieldCodec::floating: return read_float(p, f.type);
+    case FieldCodec::sortable: return read_sortable(p, f.type);
+    default: {
+      double d = 0;
+      fld_to_dbl(p, f.type, &d);
+      return d;
+    }
+  }
+}
+
+void store_decimal(unsigned char *p, double v, const FieldInfo& f) {
+  // Near the limit, and not finite, the general store with its overflow
+  // report.
+  if (!(std::fabs(v) * f.limit_scale < f.store_limit)) {
+    dbl_to_fld(&v, f.type, p);
+    return;
+  }
+  switch (f.codec) {
+    case FieldCodec::zoned: store_zoned(p, v, f.type); break;
+    case FieldCodec::floating: store_float(p, v, f.type); break;
+    case FieldCodec::sortable: store_sortable(p, v, f.type); break;
+    default: dbl_to_fld(&v, f.type, p); break;
+  }
 }
 
 std::shared_ptr<FieldCache> new_field_cache() { return std::make_shared<FieldCache>(); }

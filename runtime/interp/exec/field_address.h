@@ -15,10 +15,12 @@ struct ScreenFrame;
 
 struct ProgFrame;
 
-// How the executor loads and stores a field's values: big-endian binary
-// integers (with dates, times and date-times) inline, every other kind
-// through the general conversions of runtime/base/values/storage.h.
-enum class FieldCodec : uint8_t { general, binary };
+// How the executor loads and stores a field's values: by the field's
+// storage kind (binary integers with dates, times and date-times; zoned,
+// float and sortable decimals), each through its own codec; alpha fields
+// and elements too short for their type through the general conversions
+// of runtime/base/values/storage.h.
+enum class FieldCodec : uint8_t { general, binary, zoned, floating, sortable };
 
 // A field_desc as the executor reads it, decoded once per loaded program
 // (the program's field cache keeps it).
@@ -39,7 +41,10 @@ struct FieldInfo {
   bool is_signed = false;
   uint8_t decimals = 0;
   double scale = 1;        // 10^decimals
-  double store_limit = 0;  // binary: scaled magnitudes below this always fit
+  // A store of v surely fits (no overflow report, no rounding up to the
+  // limit) when |v| x limit_scale is below store_limit.
+  double limit_scale = 1;
+  double store_limit = 0;
 };
 
 // Read the field_desc at offset in the current program's table: from the

@@ -1,9 +1,10 @@
-// Loads and stores of field values for the executor's hot paths: the
-// big-endian binary integers inline, with exactly the rules of
-// runtime/base/values/storage.cpp (sign extension, decimals by division,
-// the rounding rule, low bytes kept); a magnitude near the field's limit,
-// and every other kind, go through the general conversions there, which
-// also report values the storage cannot hold.
+// Loads and stores of field values for the executor's hot paths, by the
+// field's codec: the big-endian binary integers inline, the decimal kinds
+// through their own readers and stores (runtime/base/values/
+// storage_codecs.h), with exactly the rules of storage.cpp (sign
+// extension, decimals by division, the rounding rule, low bytes kept); a
+// magnitude near the field's limit goes through the general conversion,
+// which also reports values the storage cannot hold.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -61,35 +62,71 @@ inline double load_binary(const unsigned char *p, const FieldInfo& f) {
 inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
   double scaled = std::fabs(v) * f.scale;
   if (!(scaled < f.store_limit)) return false;  // also NaN and infinities
-  double whole = std::floor(scaled);
+  // The whole part by truncation: the scaled magnitude is below 2^64.
+  double whole = scaled < 9.2e18 ? static_cast<double>(static_cast<uint64_t>(scaled))
+                                 : std::floor(scaled);
   if (scaled - whole >= kRoundUpFraction) whole += 1.0;
   uint64_t u = static_cast<uint64_t>(whole);
   if (v < 0 && f.is_signed) u = ~u + 1;
-  for (int i = f.bytes - 1; i >= 0; --i, u >>= 8) p[i] = static_cast<unsigned char>(u);
+  switch (f.bytes) {
+    case 2: p[0] = static_cast<unsigned char>(u >> 8); p[1] = static_cast<unsigned char>(u); break;
+    case 4: {
+      uint32_t w = __builtin_bswap32(static_cast<uint32_t>(u));
+      std::memcpy(p, &w, 4);
+      break;
+    }
+    case 8: {
+      uint64_t w = __builtin_bswap64(u);
+      std::memcpy(p, &w, 8);
+      break;
+    }
+    default:
+      for (int i = f.bytes - 1; i >= 0; --i, u >>= 8) p[i] = static_cast<unsigned char>(u);
+  }
   return true;
+}
+
+// The decimal kinds (zoned, float, sortable) out of line: their
+// conversions are long beside a call.
+double load_decimal(const unsigned char *p, const FieldInfo& f);
+void store_decimal(unsigned char *p, double v, const FieldInfo& f);
+
+// The number in the numeric element at p of f (f.codec not general).
+inline double load_number(const unsigned char *p, const FieldInfo& f) {
+  return f.codec == FieldCodec::binary ? load_binary(p, f) : load_decimal(p, f);
+}
+
+// Store v into the numeric element at p of f (f.codec not general) as
+// dbl_to_fld does.
+inline void store_number(unsigned char *p, double v, const FieldInfo& f) {
+  if (f.codec == FieldCodec::binary) {
+    if (!store_binary(p, v, f)) dbl_to_fld(&v, f.type, p);
+    return;
+  }
+  store_decimal(p, v, f);
 }
 
 // Push the element at p of field f, as push_fld does.
 inline void push_field_value(const unsigned char *p, const FieldInfo& f) {
-  if (f.codec != FieldCodec::binary) {
+  if (f.codec == FieldCodec::general) {
     push_fld(p, f.type, f.letter);
     return;
   }
   EvalStack& s = eval_stack();
   if (s.top + 1 >= kStackEntries) stack_overflow_abort();
-  set_entry_number(s.items[++s.top], load_binary(p, f), f.letter);
+  set_entry_number(s.items[++s.top], load_number(p, f), f.letter);
 }
 
 // Pop the only entry into the element at p of field f, as pop_fld does.
 inline void pop_field_value(unsigned char *p, const FieldInfo& f) {
   EvalStack& s = eval_stack();
-  if (f.codec != FieldCodec::binary || s.top != 0) {
+  if (f.codec == FieldCodec::general || s.top != 0) {
     pop_fld(p, f.type, f.letter);
     return;
   }
   double v = entry_number(s.items[0]);
   s.top = -1;
-  if (!store_binary(p, v, f)) dbl_to_fld(&v, f.type, p);
+  store_number(p, v, f);
 }
 
 }  // namespace kor
