@@ -13,6 +13,7 @@
 #include "runtime/base/values/compare.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
+#include "runtime/interp/exec/exec_internal.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/select/read_internal.h"
@@ -77,16 +78,28 @@ uint32_t entry_object(uint32_t entry) {
 }
 
 // The operand's value: a query field from its record buffer, anything
-// else as the executor pushes it.
+// else as the executor pushes that one operation.  The operand is one
+// operation of the WHERE chain, whose link goes on into the condition, so
+// only it is run, never the chain after it.
 SelValue operand_value(uint32_t value) {
-  if (opcode_at(value) == oprec::QUERY_FIELD) {
+  int code = opcode_at(value);
+  if (code == oprec::QUERY_FIELD) {
     ot::Rec op = table().rec(value, oprec::op_third.at + oprec::op_third.width);
     uint32_t entry = op.get(oprec::op_second);
     uint32_t field = entry_rec(entry).get(ot::query_field::field);
     return stored_value(field_address(field, op.get(oprec::op_third), entry_object(entry)), field);
   }
   int depth = stack_depth();
-  execute(value);
+  ot::Rec r = exec::op_record(value);
+  switch (code) {
+    case oprec::FIELD: exec::op_push_field(r); break;
+    case oprec::LITERAL: exec::op_push_literal(r, 0); break;
+    case oprec::TYPED_LITERAL:
+      exec::op_push_literal(r, static_cast<char>(r.get(ot::op_literal::letter) & 0xFF));
+      break;
+    case oprec::TEXT: exec::op_push_text(r); break;
+    default: optab_error_abort();
+  }
   if (stack_depth() != depth + 1) optab_error_abort();
   return top_value();
 }

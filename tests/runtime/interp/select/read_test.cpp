@@ -183,6 +183,29 @@ TEST_F(Reading, RowsWithoutAQueryAreInternalErrors) {
   EXPECT_NE(last_shown().find("Internal error in push_aggr"), std::string::npos) << last_shown();
 }
 
+// A bound's operand is one operation of the WHERE chain, linked on into
+// the comparison: only it is pushed.  A text item is pushed as its text.
+TEST_F(Reading, ABoundIsItsOwnOperationAndATextItemIsItsText) {
+  Obj t = isam("t", {"x"});
+  uint32_t s = b.add_select(0);
+  uint32_t x = b.add_select_field(s, t.field["x"], b.add_from(s, t.desc), qf::output);
+  Chain where, text;
+  uint32_t low = b.add_alpha_literal(where, "K002");
+  b.add_field_push(where, t.field["x"]);
+  b.set(b.add_op(where, kor::oprec::COMPARE), kor::oprec::op_flags, ot::bound::LE);
+  int item = b.add_text("K004", 'D');
+  uint32_t high = b.add_op(text, kor::oprec::TEXT);
+  b.set(high, ot::op_text::item, uint32_t(item));
+  b.set(high, ot::op_text::length, 4);
+  uint32_t r = b.add_range(x);
+  b.add_bound(r, low, ot::bound::GE);
+  b.add_bound(r, high, ot::bound::LE);
+  load_program();
+  fill(t, {"K001", "K002", "K003", "K004", "K005"});
+  EXPECT_EQ(rows(s, 0, 4), (std::vector<std::string>{"K002", "K003", "K004"}));
+  EXPECT_EQ(status, 110);
+}
+
 TEST_F(Reading, AFullyMatchedUniqueKeyIsReadOncePerOuterRow) {
   Obj c = isam("c", {"k", "n"}), o = isam("o", {"k", "v"}, 4, 1);
   uint32_t s = b.add_select(0);
