@@ -29,6 +29,23 @@ struct Conversion {
   std::vector<binary_run> runs;
 };
 
+// The key fields of one index as build_key walks them, kept per slot
+// like the conversion; status: 0, or the code building the key fails with
+// whatever the record.
+struct key_part {
+  uint32_t offset;
+  uint16_t size;
+  bool reverse;
+};
+struct KeyLayout {
+  const unsigned char *object = nullptr;
+  const unsigned char *base = nullptr;
+  size_t base_length = 0;
+  int index = -1;
+  int status = 0;
+  std::vector<key_part> parts;
+};
+
 struct Slot {
   uint16_t state = slot_free;
   uint16_t length = 0;  // the record length given at open
@@ -37,6 +54,7 @@ struct Slot {
   std::unique_ptr<unsigned char[]> image;  // the last record read or written, file order
   bool have_image = false;
   Conversion conversion;
+  KeyLayout key_layout;
 };
 
 enum class guard_state { on, on_warned, off };
@@ -77,6 +95,9 @@ void convert_record(Slot& s, const unsigned char *object, const unsigned char *f
 // a key over 255 bytes or beyond the record).
 int build_key(const unsigned char *object, const unsigned char *record, size_t length,
               int index, unsigned char *key);
+// The same into the slot's key, by the layout the slot keeps.
+int build_key(Slot& s, const unsigned char *object, const unsigned char *record, size_t length,
+              int index);
 
 // 0 when every index of the object totals at most 255 bytes, else 103.
 int check_indexes(const unsigned char *object);

@@ -135,7 +135,7 @@ int close_slot(Slot& s) {
 
 int start(const Request& rq, Slot& s) {
   int16_t k = rm_key(rq.key_no);
-  if (build_key(rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no, s.key) < 0)
+  if (build_key(s, rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no) < 0)
     return code_set;
   s.state = slot_started;
   uint32_t f = rq.flags;
@@ -179,7 +179,7 @@ int read_current(Slot& s, uint16_t lock, int16_t k, uint16_t& len) {
 
 int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& len) {
   unsigned char key[key_buffer_size];
-  int n = build_key(rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no, s.key);
+  int n = build_key(s, rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no);
   if (n < 0) return code_set;
   std::memcpy(key, s.key, size_t(n));
   int st = rm_call(uint16_t(recman_get_equal + lock), s, len, k);

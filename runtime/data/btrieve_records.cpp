@@ -95,14 +95,18 @@ void convert_record(Slot& s, const unsigned char *object, const unsigned char *f
   }
 }
 
-int build_key(const unsigned char *object, const unsigned char *record, size_t length,
-              int index, unsigned char *key) {
-  if (!object) object_missing();
+namespace {
+
+// The key fields of the index into out (status 102 without the index,
+// 103 for a key over the limit).
+void make_key_layout(KeyLayout& out, const unsigned char *object, int index) {
+  out.parts.clear();
+  out.status = st_bad_argument;
   uint32_t obj = base_offset(object);
   for (uint32_t k = base_rec(obj, ot::object::size).get(ot::object::keys); k != 0;) {
     ot::Rec kr = base_rec(k, ot::key::size);
     if (int(kr.get(ot::key::index)) == index) {
-      unsigned char built[key_buffer_size];
+      out.status = 0;
       int n = 0;
       for (uint32_t e = kr.get(ot::key::fields); e != 0;) {
         ot::Rec kf = base_rec(e, ot::key_field::size);
@@ -110,26 +114,63 @@ int build_key(const unsigned char *object, const unsigned char *record, size_t l
         ot::Rec f = base_rec(field, ot::field::size);
         int size = int(f.get(ot::field::elem_size));
         if (n + size > recman_key_max) {
-          iserrno = st_bad_key;
-          return -1;
+          out.status = st_bad_key;
+          break;
         }
-        int offset = rec_offs(obj, field);
-        if (size_t(offset) + size_t(size) > length) {
-          iserrno = st_bad_key;
-          return -1;
-        }
-        bool reverse = binary(uint16_t(f.get(ot::field::type)));
-        for (int i = 0; i < size; i++) built[n + i] = record[offset + (reverse ? size - 1 - i : i)];
+        out.parts.push_back({uint32_t(rec_offs(obj, field)), uint16_t(size),
+                             binary(uint16_t(f.get(ot::field::type)))});
         n += size;
         e = kf.get(ot::key_field::next);
       }
-      std::memcpy(key, built, size_t(n));
-      return n;
+      break;
     }
     k = kr.get(ot::key::next);
   }
-  iserrno = st_bad_argument;
-  return -1;
+  out.object = object;
+  out.base = table_base().ops;
+  out.base_length = table_base().ops_length;
+  out.index = index;
+}
+
+// Builds the key by the layout; a field beyond the record fails with 103
+// before the layout's own failure, as the walk met them.
+int apply_key_layout(const KeyLayout& l, const unsigned char *record, size_t length, unsigned char *key) {
+  unsigned char built[key_buffer_size];
+  int n = 0;
+  for (const key_part& p : l.parts) {
+    if (size_t(p.offset) + p.size > length) {
+      iserrno = st_bad_key;
+      return -1;
+    }
+    for (int i = 0; i < p.size; i++) built[n + i] = record[p.offset + (p.reverse ? p.size - 1 - i : i)];
+    n += p.size;
+  }
+  if (l.status) {
+    iserrno = l.status;
+    return -1;
+  }
+  std::memcpy(key, built, size_t(n));
+  return n;
+}
+
+}  // namespace
+
+int build_key(const unsigned char *object, const unsigned char *record, size_t length,
+              int index, unsigned char *key) {
+  if (!object) object_missing();
+  KeyLayout l;
+  make_key_layout(l, object, index);
+  return apply_key_layout(l, record, length, key);
+}
+
+int build_key(Slot& s, const unsigned char *object, const unsigned char *record, size_t length,
+              int index) {
+  if (!object) object_missing();
+  KeyLayout& l = s.key_layout;
+  if (l.object != object || l.index != index || l.base != table_base().ops ||
+      l.base_length != table_base().ops_length)
+    make_key_layout(l, object, index);
+  return apply_key_layout(l, record, length, s.key);
 }
 
 int check_indexes(const unsigned char *object) {

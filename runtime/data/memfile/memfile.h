@@ -43,6 +43,17 @@ int memfile_call(int op, uint32_t flags, int handle, void *buffer, int length,
 // definition with its records and overflow file.
 void memfile_close_all(bool all);
 
+// Overflow files in the handle-freeing pool.  Their use stamps come from
+// next_stamp (the object layer's use counter, so that they compare with
+// the other files'); memfile_oldest_overflow finds the open overflow file
+// of the lists least recently used (nullptr when none is open), and
+// memfile_close_overflow closes it.  A closed overflow file is reopened
+// on its next use, by its path without following a link, and only when
+// it is still the file that was created.
+void set_memfile_stamps(uint32_t (*next_stamp)());
+memfile_def *memfile_oldest_overflow(const MemfileLists& lists, uint32_t& stamp);
+void memfile_close_overflow(memfile_def *def);
+
 // 1 when the current lists hold a memory file of that name, else 0.
 int memfile_exists(const char *name);
 

@@ -3,6 +3,7 @@
 // overflow file (record n at (n - 1) x record length) when a slot is
 // needed, the free list of deleted record numbers, and the overflow file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,19 +19,51 @@ namespace kor::memfile {
 
 namespace {
 
-uint32_t page_clock = 0;      // stamps of cached records
-uint32_t overflow_clock = 0;  // use stamps of overflow files
+uint32_t page_clock = 0;  // stamps of cached records
+
+uint32_t own_stamps() {
+  static uint32_t n = 0;
+  return ++n;
+}
+uint32_t (*overflow_stamp)() = own_stamps;  // use stamps of overflow files
+
+// The overflow file created, its identity kept for reopening.
+int create_overflow(memfile_def& d) {
+  std::string name;
+  int fd = temp_file_open(temp_dir(), "MEM", "", name);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    close(fd);
+    unlink(name.c_str());
+    errno = e;
+    return -1;
+  }
+  d.overflow_name = name;
+  d.overflow_dev = st.st_dev;
+  d.overflow_ino = st.st_ino;
+  return fd;
+}
+
+// The overflow file opened again after its descriptor was taken back: no
+// link followed, and only the file that was created.
+int reopen_overflow(const memfile_def& d) {
+  int fd = open(d.overflow_name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != d.overflow_dev || st.st_ino != d.overflow_ino) {
+    close(fd);
+    errno = ESTALE;
+    return -1;
+  }
+  return fd;
+}
 
 int open_overflow(memfile_def& d) {
   if (d.fd >= 0) return 0;
   for (;;) {
-    if (d.overflow_name.empty()) {
-      std::string name;
-      d.fd = temp_file_open(temp_dir(), "MEM", "", name);
-      if (d.fd >= 0) d.overflow_name = name;
-    } else {
-      d.fd = open(d.overflow_name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    }
+    d.fd = d.overflow_name.empty() ? create_overflow(d) : reopen_overflow(d);
     if (d.fd >= 0) return 0;
     int e = errno;
     if ((e == EMFILE || e == ENFILE) && release_file_handle()) continue;
@@ -43,7 +76,7 @@ off_t place(const memfile_def& d, int32_t n) { return off_t(n - 1) * d.record_le
 
 bool write_out(memfile_def& d, memfile_page& p) {
   if (open_overflow(d) != 0) return false;
-  d.use_stamp = ++overflow_clock;
+  d.use_stamp = overflow_stamp();
   errno = 0;
   ssize_t w = pwrite(d.fd, p.bytes.get(), size_t(d.record_length), place(d, p.recno));
   if (w != d.record_length) {
@@ -56,7 +89,7 @@ bool write_out(memfile_def& d, memfile_page& p) {
 
 bool read_in(memfile_def& d, memfile_page& p, int32_t n) {
   if (open_overflow(d) != 0) return false;
-  d.use_stamp = ++overflow_clock;
+  d.use_stamp = overflow_stamp();
   ssize_t r = pread(d.fd, p.bytes.get(), size_t(d.record_length), place(d, n));
   if (r != d.record_length) {
     iserrno = st_not_found;
@@ -257,6 +290,8 @@ void close_overflow(memfile_def& d) {
   if (d.fd >= 0) close(d.fd);
   d.fd = -1;
 }
+
+void set_overflow_stamps(uint32_t (*next_stamp)()) { overflow_stamp = next_stamp ? next_stamp : own_stamps; }
 
 void delete_overflow(memfile_def& d) {
   close_overflow(d);

@@ -140,6 +140,21 @@ void memfile_close_all(bool all) {
   }
 }
 
+void set_memfile_stamps(uint32_t (*next_stamp)()) { set_overflow_stamps(next_stamp); }
+
+// Within the lists the smallest stamp wins, the first found on a tie.
+memfile_def *memfile_oldest_overflow(const MemfileLists& l, uint32_t& stamp) {
+  memfile_def *best = nullptr;
+  for (memfile_def *d = l.defs; d; d = d->next)
+    if (d->fd >= 0 && (!best || d->use_stamp < best->use_stamp)) best = d;
+  if (best) stamp = best->use_stamp;
+  return best;
+}
+
+void memfile_close_overflow(memfile_def *def) {
+  if (def) close_overflow(*def);
+}
+
 int memfile_exists(const char *name) {
   for (memfile_def *d = lists().defs; d; d = d->next)
     if (name && d->name == name) return 1;

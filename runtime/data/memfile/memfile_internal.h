@@ -2,6 +2,8 @@
 // with, its tree nodes, cached records, definitions and handles, and the
 // pieces the operations share (keys, trees, the record cache).
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -118,6 +120,8 @@ struct memfile_def {
   std::vector<memfile_page *> locked;
   std::string overflow_name;
   int fd = -1;
+  dev_t overflow_dev = 0;  // the overflow file as it was created
+  ino_t overflow_ino = 0;
   std::string name;
   int32_t free_head = 0;
   int32_t handed_out = 0;
@@ -163,6 +167,7 @@ void lock_page(memfile_def& d, memfile_page *p);
 void unlock_pages(memfile_def& d);
 void drop_cache(memfile_def& d);
 void close_overflow(memfile_def& d);
+void set_overflow_stamps(uint32_t (*next_stamp)());
 void delete_overflow(memfile_def& d);
 // The bytes of record n for a tree operation; a record that cannot be
 // fetched is an internal error that ends the program.

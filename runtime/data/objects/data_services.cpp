@@ -123,6 +123,7 @@ DataServices& install_data_services() {
   set_exec_services(&services);
   set_release_handle_hook(release_object_handle);
   set_scroll_log_stamps([] { return ++object_state().use_counter; });
+  set_memfile_stamps([] { return ++object_state().use_counter; });
   add_cleanup_hook(cleanup_run_objects, close_all_at_end);
   add_cleanup_hook(cleanup_program, program_records_at_end);
   install_file_server();

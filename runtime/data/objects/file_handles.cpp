@@ -2,9 +2,11 @@
 // recently used file of every loaded program is closed, keeping its
 // position, so that its object reopens where it was on its next use.
 // Objects holding a record lock, opened exclusively, in the transaction
-// or of in-memory files are never closed; the spill files of scroll logs
-// are closed too, and reopened on their next use.
+// or of in-memory files are never closed.  Beside plain files, the pool
+// holds the overflow files of in-memory files and the spill files of
+// scroll logs; their owners reopen them on their next use.
 #include "runtime/base/install/tempfile.h"
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/data/objects/objects.h"
 
 namespace kor {
@@ -17,28 +19,33 @@ struct Candidate {
   ProgFrame *program = nullptr;
   uint32_t object = 0;
   uint32_t stamp = 0;
-  scroll_log *log = nullptr;  // a spill file instead of an object
+  scroll_log *log = nullptr;         // a spill file instead of an object
+  memfile_def *overflow = nullptr;   // an overflow file instead of an object
 };
 
 // A later entry replaces the choice only when it is strictly older, or
 // when the choice has no stamp.
-void consider(Candidate& best, ProgFrame *p, uint32_t object, uint32_t stamp,
-              scroll_log *log = nullptr) {
-  if (!best.program || stamp < best.stamp || best.stamp == 0) best = {p, object, stamp, log};
+void consider(Candidate& best, const Candidate& c) {
+  if (!best.program || c.stamp < best.stamp || best.stamp == 0) best = c;
+}
+
+template <class Visit>
+void each_program(Visit visit) {
+  ProgFrame *run = run_frame();
+  for (ProgFrame *p = run ? run->programs : nullptr; p; p = p->next) visit(p);
 }
 
 template <class Visit>
 void each_object(Visit visit) {
-  ProgFrame *run = run_frame();
-  for (ProgFrame *p = run ? run->programs : nullptr; p; p = p->next) {
-    if (!p->loaded()) continue;
+  each_program([&](ProgFrame *p) {
+    if (!p->loaded()) return;
     const ot::Table& t = p->table;
     t.walk(t.head(ot::header::first_object), ot::object::size, ot::object::next,
            [&](const ot::Rec& o) {
              uint32_t n = o.get(ot::object::number);
              if (n < p->objects.size()) visit(p, o.offset(), p->objects[n], char(o.get(ot::object::file_type)));
            });
-  }
+  });
 }
 
 bool close_lookup_handle() {
@@ -60,18 +67,26 @@ bool close_lookup_handle() {
 int free_file_handle(int retry, int isam) {
   if (isam && close_lookup_handle()) return 1;
   Candidate best;
+  if (!isam)
+    each_program([&](ProgFrame *p) {
+      uint32_t stamp = 0;
+      if (memfile_def *d = memfile_oldest_overflow(p->memfiles, stamp)) consider(best, {p, 0, stamp, nullptr, d});
+    });
   each_object([&](ProgFrame *p, uint32_t object, ObjectInfo& info, char stored) {
     if (info.handle < 0 || info.lock_state != 0 || (info.obj_flags & of_in_transaction)) return;
     char letter = info.driver_letter ? info.driver_letter : stored;
     if (letter == 'M') return;
     bool isam_file = letter == 'I' || (letter == 'D' && (info.obj_flags & of_server_held));
-    if (isam_file == bool(isam)) consider(best, p, object, info.use_stamp);
+    if (isam_file == bool(isam)) consider(best, {p, object, info.use_stamp});
   });
-  if (!isam) {
-    ProgFrame *run = run_frame();
-    for (ProgFrame *p = run ? run->programs : nullptr; p; p = p->next)
+  if (!isam)
+    each_program([&](ProgFrame *p) {
       for (scroll_log *log = p->scroll_logs.head; log; log = log->next)
-        if (log->fd >= 0) consider(best, p, 0, log->use_stamp, log);
+        if (log->fd >= 0) consider(best, {p, 0, log->use_stamp, log});
+    });
+  if (best.overflow) {
+    memfile_close_overflow(best.overflow);
+    return 1;
   }
   if (best.log) {
     close_scroll_log_file(best.log);

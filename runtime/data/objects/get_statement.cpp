@@ -97,8 +97,9 @@ int get_different(const Access& a, unsigned char *buffer) {
 int get_full_last(Access a, unsigned char *buffer) {
   ObjectInfo& info = object_info(a.object);
   int index = a.index ? a.index : info.cur_index;
-  std::vector<KeyField> key;
-  if (!index_fields(a.object, index, key)) misc_error("Internal error in get_full_last - 1");
+  KeyFields held = cached_index_fields(a.object, index);
+  if (!held) misc_error("Internal error in get_full_last - 1");
+  const std::vector<KeyField>& key = *held;
   size_t k = a.key_count ? size_t(a.key_count) : key.size();
   if (k == 0 || k > key.size()) misc_error("Internal error in get_full_last - 2");
   movekeys(a);
@@ -132,13 +133,31 @@ int get_full_last(Access a, unsigned char *buffer) {
   return r;
 }
 
+// The next read in the object's direction returns the record in the
+// buffer again when the log has shown nothing from here, else the record
+// after it: at the key (forward) or after it (reversed) for an empty log,
+// after it (forward) or before it (reversed) once the log holds entries.
+// The log is put aside meanwhile and the object keeps its direction,
+// since the read goes on in the same set.
 int reposition_at_record(const Access& a, bool probe) {
   if (probe) return 0;
   ObjectInfo& info = object_info(a.object);
   if (a.index) info.cur_index = a.index;
   bool on_record = !(info.obj_flags & of_no_current);
-  uint32_t mode = (info.obj_flags & of_reverse) ? (on_record ? 0x0200 : 0) : (on_record ? 0x0100 : ad::PREVIOUS);
-  return position_object(a.object, mode, nullptr, a.fields);
+  bool reversed = info.obj_flags & of_reverse;
+  scroll_log *log = object_log(a.object);
+  bool shown = log && log->count > 0;
+  uint32_t mode;
+  if (!on_record) mode = reversed ? 0 : ad::PREVIOUS;
+  else if (reversed) mode = shown ? 0x0100 : 0x0200;
+  else mode = shown ? 0x0200 : 0;
+  void *kept = info.scroll_log;
+  uint32_t same = info.obj_flags & (of_log_restarted | of_reverse);
+  info.scroll_log = nullptr;
+  int r = position_object(a.object, mode, nullptr, a.fields);
+  info.scroll_log = kept;
+  info.obj_flags = (info.obj_flags & ~(of_log_restarted | of_reverse)) | same;
+  return r;
 }
 
 namespace {
@@ -155,12 +174,15 @@ int read_by_mode(Access& s, unsigned char *target, bool& from_log, bool& keyed) 
     }
     bool server_held = info.obj_flags & of_server_held;
     if (server_held && object_log(s.object)) {
+      // Past the log's end the read goes on from the record in the
+      // buffer; an object without a current record was just positioned
+      // and reads on from there.
       int r = get_via_scroll_log(s.object, target, s.mode);
       if (r == 0) {
         from_log = true;
         return 0;
       }
-      if (reposition_at_record(s, false) != 0) return r;
+      if (r < 0 || reposition_at_record(s, info.obj_flags & of_no_current) != 0) return -1;
     } else if (server_held && !(info.obj_flags & of_reverse) && (s.mode & ad::PREVIOUS) && st.internal_get) {
       iserrno = 10004;
       return -1;

@@ -21,7 +21,9 @@ namespace kor {
 
 namespace ot = optab;
 
-bool index_fields(uint32_t object, int index, std::vector<KeyField>& out) {
+namespace {
+
+bool read_index_fields(uint32_t object, int index, std::vector<KeyField>& out) {
   const ot::Table& t = current_program()->table;
   uint32_t found = 0;
   t.walk(t.rec(object, ot::object::size).get(ot::object::keys), ot::key::size, ot::key::next,
@@ -43,11 +45,37 @@ bool index_fields(uint32_t object, int index, std::vector<KeyField>& out) {
   return true;
 }
 
+ObjectPlan& object_plan(uint32_t object) {
+  ObjectInfo& info = object_info(object);
+  if (!info.plan) info.plan = std::make_shared<ObjectPlan>();
+  return *info.plan;
+}
+
+}  // namespace
+
+KeyFields cached_index_fields(uint32_t object, int index) {
+  ObjectPlan& plan = object_plan(object);
+  for (const auto& [number, fields] : plan.indexes)
+    if (number == index) return fields;
+  auto fields = std::make_shared<std::vector<KeyField>>();
+  KeyFields found = read_index_fields(object, index, *fields) ? std::move(fields) : nullptr;
+  object_plan(object).indexes.emplace_back(index, found);
+  return found;
+}
+
+bool index_fields(uint32_t object, int index, std::vector<KeyField>& out) {
+  KeyFields fields = cached_index_fields(object, index);
+  if (!fields) return false;
+  out = *fields;
+  return true;
+}
+
 namespace {
 
-std::vector<KeyField> fields_or_die(uint32_t object, int index, const char *error) {
-  std::vector<KeyField> out;
-  if (!index_fields(object, index, out)) exec_error("%s", error);
+// Held by the caller for as long as it uses them.
+KeyFields fields_or_die(uint32_t object, int index, const char *error) {
+  KeyFields out = cached_index_fields(object, index);
+  if (!out) exec_error("%s", error);
   return out;
 }
 
@@ -114,12 +142,48 @@ Access read_access(uint32_t access) {
   return a;
 }
 
+namespace {
+
+// The copies after a read of every field of the object, in the order
+// propagate_field makes them.
+void build_joins(uint32_t object, ObjectPlan& plan) {
+  ProgFrame& p = *current_program();
+  const ot::Table& t = p.table;
+  plan.joins.clear();
+  auto in_data = [&](uint32_t holder) { return uint32_t(record_area(holder) - p.data.data()); };
+  uint32_t base = in_data(object);
+  int length = record_length(object);
+  t.walk(t.rec(object, ot::object::size).get(ot::object::record), ot::record_field::size,
+         ot::record_field::next_field, [&](const ot::Rec& e) {
+           uint32_t field = e.get(ot::record_field::field);
+           FieldInfo f = field_info(field);
+           int at = object_rec_offs(object, field);
+           size_t n = size_t(f.elem_size) * size_t(std::max(f.occurs, 1));
+           if (at < 0 || size_t(at) + n > size_t(length)) optab_error_abort();
+           uint32_t from = base + uint32_t(at);
+           t.walk(f.joins, ot::record_field::size, ot::record_field::next_owner, [&](const ot::Rec& rf) {
+             uint32_t holder = rf.get(ot::record_field::object);
+             if (holder == object || object_no_joins(holder)) return;
+             uint32_t hat = rf.get(ot::record_field::offset);
+             if (hat + n > size_t(record_length(holder))) optab_error_abort();
+             uint32_t to = in_data(holder) + hat;
+             if (to != from) plan.joins.push_back({from, to, uint32_t(n)});
+           });
+           if (f.local || f.storage == 0) return;
+           if (uint64_t(f.storage) + n > p.data.size()) optab_error_abort();
+           if (f.storage != from) plan.joins.push_back({from, f.storage, uint32_t(n)});
+         });
+  plan.joins_ready = true;
+}
+
+}  // namespace
+
 void propagate_joined_fields(uint32_t object) {
   if (object_no_joins(object)) return;
-  const ot::Table& t = current_program()->table;
-  t.walk(t.rec(object, ot::object::size).get(ot::object::record), ot::record_field::size,
-         ot::record_field::next_field,
-         [&](const ot::Rec& e) { propagate_field(object, e.get(ot::record_field::field), false); });
+  ObjectPlan& plan = object_plan(object);
+  if (!plan.joins_ready) build_joins(object, plan);
+  unsigned char *data = current_program()->data.data();
+  for (const ObjectPlan::Copy& c : plan.joins) std::memmove(data + c.to, data + c.from, c.length);
 }
 
 void propagate_field_list(uint32_t object, uint32_t list) {
@@ -133,7 +197,8 @@ void propagate_field_list(uint32_t object, uint32_t list) {
 void movekeys(const Access& a) {
   const ot::Table& t = current_program()->table;
   uint32_t object = a.object;
-  std::vector<KeyField> key = fields_or_die(object, access_index(a), "Internal error - movekeys");
+  KeyFields held = fields_or_die(object, access_index(a), "Internal error - movekeys");
+  const std::vector<KeyField>& key = *held;
   size_t k = size_t(a.key_count);
   bool forward = k == 0 || !(a.mode & 0x0202);
   if (k == 0) k = key.size();
@@ -162,7 +227,8 @@ void movekeys(const Access& a) {
 
 void copy_key_to_record(const Access& a) {
   uint32_t object = a.object;
-  std::vector<KeyField> key = fields_or_die(object, access_index(a), "Internal error - movekeys");
+  KeyFields held = fields_or_die(object, access_index(a), "Internal error - movekeys");
+  const std::vector<KeyField>& key = *held;
   size_t k = size_t(a.key_count);
   if (k == 0 || k > key.size()) k = key.size();
   exec_state().curr_sub = 0;
@@ -174,7 +240,8 @@ void copy_key_to_record(const Access& a) {
 }
 
 int is_same(uint32_t object, int count) {
-  std::vector<KeyField> key = fields_or_die(object, object_info(object).cur_index, "Internal error - is_same");
+  KeyFields held = fields_or_die(object, object_info(object).cur_index, "Internal error - is_same");
+  const std::vector<KeyField>& key = *held;
   size_t k = count <= 0 || size_t(count) > key.size() ? key.size() : size_t(count);
   int16_t sub = exec_state().curr_sub;
   int same = 1;
@@ -188,7 +255,8 @@ int is_same(uint32_t object, int count) {
 }
 
 void fill_key(uint32_t object, int count, bool forward) {
-  std::vector<KeyField> key = fields_or_die(object, object_info(object).cur_index, "Internal error - fill_key");
+  KeyFields held = fields_or_die(object, object_info(object).cur_index, "Internal error - fill_key");
+  const std::vector<KeyField>& key = *held;
   size_t k = count <= 0 || size_t(count) > key.size() ? key.size() : size_t(count);
   for (size_t i = 0; i < k; i++)
     std::memcpy(key_buffer() + key[i].offset, record_area(object) + key[i].offset, key[i].field.elem_size);

@@ -6,6 +6,8 @@
 // back into the record's key fields.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "runtime/interp/exec/field_address.h"
@@ -32,6 +34,22 @@ struct KeyField {
 };
 // The key fields of the object's index; false when it has no such index.
 bool index_fields(uint32_t object, int index, std::vector<KeyField>& out);
+
+// What the reads need of an object's descriptor, read from the table on
+// first use and kept with the object's entry (so for as long as its
+// program stays loaded): the copies that bring the joined fields up to
+// date after a read, and the key fields of each index asked for.
+using KeyFields = std::shared_ptr<const std::vector<KeyField>>;
+struct ObjectPlan {
+  struct Copy {
+    uint32_t from, to, length;  // offsets in the program's data area
+  };
+  bool joins_ready = false;
+  std::vector<Copy> joins;
+  std::vector<std::pair<int, KeyFields>> indexes;  // none: the object has no such index
+};
+// The key fields of the index, or none when the object has no such index.
+KeyFields cached_index_fields(uint32_t object, int index);
 
 // After a read: every field of the object into the other records (and
 // the program's field); nothing for a NO-JOINS object.

@@ -30,7 +30,7 @@ ot::Rec descriptor(uint32_t object) {
 
 }  // namespace
 
-ObjectInfo& object_info(uint32_t object) {
+ObjectInfo& object_info_checked(uint32_t object) {
   uint32_t n = descriptor(object).get(ot::object::number);
   std::vector<ObjectInfo>& all = current_program()->objects;
   if (n >= all.size()) exec_error("Internal error in operations table - aborting");

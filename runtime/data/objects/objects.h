@@ -68,7 +68,21 @@ ObjectState& object_state();
 
 // The entry of an object of the current program (ends the program as a
 // broken table when the number is out of range).
-ObjectInfo& object_info(uint32_t object);
+ObjectInfo& object_info_checked(uint32_t object);
+inline ObjectInfo& object_info(uint32_t object) {
+  // The common case, a descriptor inside the loaded table, in line: every
+  // record operation asks for its entry many times.
+  ProgFrame *p = current_program();
+  if (p) {
+    const optab::Table& t = p->table;
+    if (t.ops() && object >= optab::header::size && object <= t.ops_length() &&
+        optab::object::size <= t.ops_length() - object) {
+      uint32_t n = optab::get_raw(t.ops() + object, optab::object::number);
+      if (n < p->objects.size()) return p->objects[n];
+    }
+  }
+  return object_info_checked(object);
+}
 // The object's name, for messages.
 std::string object_name(uint32_t object);
 

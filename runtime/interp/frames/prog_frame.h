@@ -22,6 +22,7 @@ struct ScreenFrame;
 struct custom_list;
 struct SelQuery;
 struct FieldCache;
+struct ObjectPlan;
 
 // The run-time entry of one database object of a loaded program.  The
 // data-access layer (runtime/data/objects/) owns it; the loader makes each
@@ -58,6 +59,7 @@ struct ObjectInfo {
   int16_t lock_state = 0;              // 1 a record lock held, 4 opened exclusively
   int16_t quick_links_state = 0;
   void *quick_links_data = nullptr;
+  std::shared_ptr<ObjectPlan> plan;    // the read path's view of the descriptor, built on first use
 };
 inline constexpr uint32_t of_at_end = 0x8000;
 inline constexpr uint32_t of_at_start = 0x4000;

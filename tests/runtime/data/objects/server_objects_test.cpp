@@ -6,6 +6,7 @@
 
 #include "runtime/data/file_server.h"
 #include "runtime/data/objects/data_services.h"
+#include "runtime/data/objects/file_statements.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/run/exit_hooks.h"
@@ -201,6 +202,75 @@ TEST_F(ServerObjects, ALevelThreeServerHoldsTheIsamFiles) {
   ASSERT_FALSE(execute(main.first).ended) << last_shown();
   EXPECT_TRUE(kor::object_state().server_keeps_isam);
   EXPECT_TRUE(kor::object_info(cust).obj_flags & kor::of_server_held);
+}
+
+// A screen's PRIMARY on a server that holds ISAM files pages through its
+// scroll log: GET NEXT and PREVIOUS inside the log re-read the logged
+// records, and past its end the object is placed at the record in its
+// buffer and reads on from the file.
+TEST_F(ServerObjects, AServerHeldObjectPagesThroughItsLogAndReadsOnPastIt) {
+  serve({"--level", "3"});
+  uint32_t cust = add_cust("cust", 'I', "cust");
+  uint32_t screen = b.add_proc("entry", 1);  // a data-entry screen on cust
+  b.set(screen, ot::proc::primary, cust);
+  b.set(screen, ot::proc::proc_flags, 1);
+  Chain main;
+  open_op(main, cust, kor::open_create_mode);
+  load_objects();
+  ASSERT_FALSE(execute(main.first).ended) << last_shown();
+  for (const char *k : {"K0001", "K0002", "K0003", "K0004", "K0005"}) ASSERT_EQ(insert(cust, k), 0);
+  kor::ObjectInfo& info = kor::object_info(cust);
+  ASSERT_TRUE(info.obj_flags & kor::of_server_held);
+  kor::scroll_log *log = kor::new_program_log(18);
+  info.scroll_log = log;
+  auto get = [&](uint32_t mode) -> std::string {
+    kor::Access a;
+    a.object = cust;
+    a.mode = mode;
+    std::string out;
+    Ended e = run([&] {
+      if (kor::get_statement(a, 2, 0) != 0) out = "status " + std::to_string(kor::iserrno);
+      else out.assign(reinterpret_cast<const char *>(kor::record_area(cust)), 5);
+    });
+    return e.ended ? "ended: " + last_shown() : out;
+  };
+  namespace ad = ot::access_desc;
+  EXPECT_EQ(get(ad::FIRST), "K0001");
+  EXPECT_EQ(get(ad::NEXT), "K0002");
+  EXPECT_EQ(get(ad::NEXT), "K0003");
+  EXPECT_EQ(log->count, 3);
+  EXPECT_EQ(get(ad::PREVIOUS), "K0002");  // from the log
+  EXPECT_EQ(get(ad::PREVIOUS), "K0001");
+  EXPECT_EQ(get(ad::PREVIOUS), "status 10004");
+  EXPECT_EQ(get(ad::NEXT), "K0001");
+  EXPECT_EQ(get(ad::NEXT), "K0002");
+  EXPECT_EQ(get(ad::NEXT), "K0003");
+  EXPECT_EQ(log->count, 3);               // nothing appended while inside the log
+  EXPECT_EQ(get(ad::NEXT), "K0004");      // past the log: from the file
+  EXPECT_EQ(get(ad::NEXT), "K0005");
+  EXPECT_EQ(log->count, 5);
+  EXPECT_EQ(get(ad::NEXT), "status 110");
+
+  // Entered backwards, the screen stays on the record it holds: its log
+  // is emptied and the next GET NEXT gives that record again.
+  EXPECT_EQ(get(ad::FIRST), "K0001");
+  EXPECT_EQ(get(ad::NEXT), "K0002");
+  kor::position_primary(screen, -1);
+  EXPECT_EQ(log->count, 0);
+  EXPECT_EQ(get(ad::NEXT), "K0002");
+  EXPECT_EQ(get(ad::NEXT), "K0003");
+  EXPECT_EQ(get(ad::PREVIOUS), "K0002");
+
+  // Without a log an internal PREVIOUS (SERIAL, EXTRACT) of a forward
+  // object is refused.
+  info.scroll_log = nullptr;
+  EXPECT_EQ(get(ad::FIRST), "K0001");
+  kor::Access a;
+  a.object = cust;
+  a.mode = ad::PREVIOUS;
+  EXPECT_EQ(kor::get_statement(a, 1, 0), -1);
+  EXPECT_EQ(kor::iserrno, 10004);
+  kor::free_scroll_log(log);
 }
 
 TEST_F(ServerObjects, AReadOnlyServerRefusesTruncateAndOpensCreateReadOnly) {
