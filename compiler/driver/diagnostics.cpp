@@ -10,6 +10,7 @@
 #include "compiler/driver/diag_table.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/driver/recovery.h"
+#include "compiler/driver/window.h"
 #include "runtime/base/install/paths.h"
 
 namespace kor {
@@ -94,6 +95,7 @@ bool row_shows_token(int n) {
 void set_diag_output(DiagOutput out) { diag_output = out ? std::move(out) : write_stdout; }
 
 void diag_flush() {
+  if (window_active()) window_flush();
   std::fflush(stdout);
   if (diag.err) std::fflush(diag.err);
 }

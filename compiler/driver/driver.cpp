@@ -15,19 +15,23 @@
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
 #include "compiler/expressions/expr.h"
+#include "compiler/language/language.h"
 #include "compiler/driver/hooks.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/objects/dictionaries.h"
 #include "compiler/output/ops_area.h"
 #include "compiler/driver/options.h"
 #include "compiler/driver/recovery.h"
+#include "compiler/driver/window.h"
 #include "compiler/output/writer.h"
 #include "runtime/base/dates/clock.h"
 #include "runtime/base/install/environs.h"
 #include "runtime/base/install/install.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/install/user.h"
+#include "runtime/base/services/screen.h"
 #include "runtime/base/verbs.h"
+#include "runtime/optab/layout.h"
 
 namespace kor {
 
@@ -37,6 +41,7 @@ CompilePhase compile_phase = CompilePhase::idle;
 namespace {
 
 volatile std::sig_atomic_t pending_signal = 0;
+WindowServicesInstaller window_installer = nullptr;
 
 void on_signal(int signo) { pending_signal = signo; }
 
@@ -78,6 +83,10 @@ void check_compile_right() {
 void self_checks() {
   if (const char *word = check_verbs()) {
     plain_message(std::string("VERB TABLE OUT OF ORDER AT '") + word + "'");
+    compiler_exit(-1);
+  }
+  if (!optab::layout_check::layout_sound()) {
+    plain_message("Internal error with structure size/alignment");
     compiler_exit(-1);
   }
 }
@@ -146,7 +155,18 @@ void take_source_date() {
     set_clock(static_cast<std::int64_t>(s));
 }
 
+// Window mode before a file: the acknowledgement of the last file's
+// errors, the pending message (cancelling it ends the run as a close
+// request does, so that the caller never reads success) and the
+// program's line.
+void start_file_in_window(const std::string& path) {
+  if (driver.file_had_errors) window_acknowledge();
+  if (window_flush_pending() < 0) compiler_exit(kCancelledRunCode);
+  window_show_program(path);
+}
+
 void compile_file(const std::string& path) {
+  if (compiler_options.window_mode) start_file_in_window(path);
   diag_start_file("");
   driver.source = path;
   token.file_name = path.substr(0, kFileNameMax);
@@ -163,12 +183,14 @@ void compile_file(const std::string& path) {
     print_result();
   } else {
     token.file_name = driver.source.substr(0, kFileNameMax);  // until the first marker
+    lang_set_program(compiler_options.system_name, driver.source);
     compile_in_recovery_point();
     print_result();
   }
   if (!driver.temp_path.empty()) unlink(driver.temp_path.c_str());
   driver.temp_path.clear();
   if (diag.error_flag != 0) driver.failed_code = diag.error_flag;
+  driver.file_had_errors = diag.error_flag != 0;
   release_program();
 }
 
@@ -176,10 +198,21 @@ void compile_file(const std::string& path) {
 int end_run(int code) {
   lex_close();
   close_compiler_dictionaries();
+  lang_close();
   if (!driver.temp_path.empty()) unlink(driver.temp_path.c_str());
   driver.temp_path.clear();
   diag_close_err();
-  std::fputs("\n", stdout);
+  if (window_active()) {
+    try {
+      window_acknowledge();
+    } catch (const CompilerExit&) {
+    } catch (const CompileAbort&) {
+    }
+    window_close();
+    set_diag_output(nullptr);
+  } else {
+    std::fputs("\n", stdout);
+  }
   std::fflush(stdout);
   return exit_status(code);
 }
@@ -207,7 +240,20 @@ void compiler_exit(int code) {
   throw CompilerExit{code};
 }
 
+void set_window_services(WindowServicesInstaller install) { window_installer = install; }
+
+// Window mode: the front end's screen (or the one in force before the
+// compiler's own), messages through the window.
+static void enter_window_mode(ScreenServices *outer) {
+  if (window_installer)
+    window_installer();
+  else
+    set_screen(outer);
+  set_diag_output(window_print);
+}
+
 int compiler_main(int argc, char **argv) {
+  ScreenServices *outer = &screen();
   driver = DriverState();
   driver.program = argc > 0 ? argv[0] : "korcmp";
   compiler_options = CompilerOptions();
@@ -219,17 +265,20 @@ int compiler_main(int argc, char **argv) {
     install_signal_handlers();
     install_compiler_hooks();
     bool good = parse_compiler_options(argc, argv, compiler_options);
+    if (compiler_options.window_mode) enter_window_mode(outer);
     const char *inc = std::getenv("KORCMPINC");
     if (inc && *inc) add_include_dir(compiler_options, inc);
     init_install_dirs();
     take_source_date();
     driver.summary_time = clock_now();
     if (!good) usage();
+    if (compiler_options.window_mode) window_open();
     diag.suppress_info = compiler_options.suppress_info;
     diag.suppress_warnings = compiler_options.suppress_warnings;
     check_compile_right();
     self_checks();
     open_compiler_dictionaries();
+    lang_open();
     driver.in_file_loop = true;
     for (const std::string& path : compiler_options.sources) compile_file(path);
     driver.in_file_loop = false;

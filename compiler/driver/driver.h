@@ -23,12 +23,23 @@ struct DriverState {
   int failed_code = 0;    // error flag of the last file that had errors
   bool in_file_loop = false;  // source files are being compiled
   long long summary_time = 0;  // when the last compile summary was shown (or -s read)
+  bool file_had_errors = false;  // the last file compiled had errors
 };
+
+// A run whose user cancelled before all its files were compiled ends as a
+// close request does.
+inline constexpr int kCancelledRunCode = 15;
 
 extern DriverState driver;
 
 // korcmp's main function; returns the process's exit code.
 int compiler_main(int argc, char **argv);
+
+// What korcmp installs as its screen in window mode (the program's front
+// end).  Without one window mode keeps the screen services in force when
+// compiler_main was called (tests install a double).
+using WindowServicesInstaller = void (*)();
+void set_window_services(WindowServicesInstaller install);
 
 // The source path with ".spl", and its ".op6" and ".err" paths (in the
 // output directory when one is given).

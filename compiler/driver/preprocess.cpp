@@ -11,6 +11,7 @@
 #include "compiler/lexer/lexer.h"
 #include "compiler/driver/options.h"
 #include "compiler/driver/recovery.h"
+#include "compiler/driver/window.h"
 #include "runtime/base/install/install.h"
 #include "runtime/base/os/process.h"
 #include "runtime/base/install/tempfile.h"
@@ -95,6 +96,7 @@ int preprocess_source() {
   if (access(driver.source.c_str(), R_OK) != 0) {
     token.file_name.clear();
     error_str("Can't open source file", driver.source);
+    if (o.window_mode) window_acknowledge();
     return -1;
   }
   if (make_temp_output() < 0) return -1;

@@ -9,6 +9,7 @@
 #include "compiler/lexer/lexer.h"
 #include "compiler/output/ops_area.h"
 #include "compiler/driver/options.h"
+#include "compiler/driver/window.h"
 #include "compiler/output/writer.h"
 #include "runtime/optab/layout.h"
 
@@ -20,8 +21,14 @@ namespace L = optab;
 namespace H = optab::header;
 
 constexpr int kTraceCounts = 99;
+// A summary that finds fewer message rows left starts a new page.
+constexpr int kSummaryRows = 14;
 
-void line(const std::string& text) { std::printf("\n     %s", text.c_str()); }
+// One line of the summary, indented by 5 columns, in the message window.
+void line(const std::string& text) {
+  window_newline();
+  window_print("     " + text);
+}
 
 std::string num(long long v) { return std::to_string(v); }
 
@@ -42,7 +49,7 @@ void compile_summary(long elapsed) {
   const unsigned char *h = op_start();
   bool clean = diag.error_count == 0;
   if (elapsed < 1) elapsed = 1;
-  std::printf("\n");
+  window_need_rows(kSummaryRows);
   line("COMPILATION SUMMARY");
   if (!clean)
     line("Errors found = " + num(diag.error_count));
@@ -75,7 +82,7 @@ void compile_summary(long elapsed) {
     line("Data = " + num(op_break() >= H::size ? L::get_raw(h, H::data_length) : 0));
     if (compiler_options.trace_level == kTraceCounts) write_opcode_counts();
   }
-  std::fflush(stdout);
+  window_flush();
 }
 
 }  // namespace kor

@@ -259,6 +259,10 @@ void HeadlessScreen::free_root_window() {
   ModelScreen::free_root_window();
 }
 
+static HeadlessBridge *installed_bridge = nullptr;
+
+bool input_ended() { return installed_bridge && installed_bridge->closing(); }
+
 void install() {
   const char *keys = std::getenv("KORVEL_KEYS");
   bool from_file = keys && *keys;
@@ -274,6 +278,7 @@ void install() {
   static HeadlessScreen screen_services(&bridge_services);
   set_gui(&gui_services);
   set_bridge(&bridge_services);
+  installed_bridge = &bridge_services;
   set_screen(&screen_services);
 }
 

@@ -166,6 +166,10 @@ class HeadlessScreen : public ModelScreen {
 // The windows that are shown, in the order they were made.
 std::vector<model_window *> shown_windows();
 
+// Whether the key input of the installed headless bridge has run out (the
+// close key given at the end of its script).
+bool input_ended();
+
 // Installs the headless services and bridge with the key script named by
 // KORVEL_KEYS, else standard input.  A script that is not one stops the
 // run before it starts (255).

@@ -621,6 +621,79 @@ inline constexpr size_t offset_size = 3;   // per item number; 0 = not translate
 }  // namespace nls
 
 // ---------------------------------------------------------------------------
+// The fixed records checked where they are laid out: each record's size as
+// the table format has it, and its fields in order, none overlapping the
+// next and none past the record's end.  The compiler also runs the check
+// at start-up ("Internal error with structure size/alignment").
+
+namespace layout_check {
+template <size_t N>
+constexpr bool in_order(const Field (&fields)[N], size_t size) {
+  size_t end = 0;
+  for (const Field& f : fields) {
+    if (f.width == 0 || f.width > 4 || f.at < end || f.at + f.width > size) return false;
+    end = f.at + f.width;
+  }
+  return true;
+}
+
+inline constexpr Field header_fields[] = {
+    header::stamp, header::version, header::ident_text, header::initial_proc,
+    header::first_proc, header::first_object, header::first_field, header::first_mode,
+    header::first_report, header::first_select, header::text_items,
+    {header::mark_at, 4}, header::object_count, header::field_count, header::proc_count,
+    header::report_count, header::text_item_count, header::flags, header::ops_length,
+    header::data_length, header::dict1_path, header::dict2_path, header::dict1_version,
+    header::dict2_version, header::version_list, header::system_name, header::dict3_path,
+    header::dict3_version, header::export_list, header::link_list, header::lib_slot_count};
+inline constexpr Field proc_fields[] = {
+    proc::prompts_row, proc::prompts_col, proc::window_top, proc::window_left,
+    proc::window_bottom, proc::window_right, proc::origin_row, proc::origin_col,
+    proc::unit_number, proc::name, proc::next, proc::modes, proc::primary, proc::select,
+    proc::when, proc::key_fields, proc::before, proc::after, proc::detail, proc::confirm,
+    proc::library, proc::proc_flags, proc::review_flags, proc::review_rows,
+    proc::review_lines, proc::review_start_row, proc::primary_keys, proc::primary_index,
+    proc::params, proc::returning, proc::locals, proc::local_size, proc::button_size,
+    proc::foreground, proc::background, proc::review_foreground, proc::review_background,
+    proc::title, proc::entry_flags, proc::lib_routine, proc::window_position};
+inline constexpr Field field_fields[] = {
+    field::next, field::name, field::storage, field::occurs, field::type, field::elem_size,
+    field::letter, field::objects, field::dict_id, field::flags, field::column,
+    field::number, field::origin, field::def_dict, field::drill_back};
+inline constexpr Field object_fields[] = {
+    object::next, object::name, object::record, object::file_name, object::buffer,
+    object::keys, object::like, object::number, object::flags, object::record_size,
+    object::dict_id, object::dictionary, object::file_type, object::version_char,
+    object::separator, object::dict_flag};
+inline constexpr Field mode_fields[] = {
+    mode::next, mode::name, mode::prompt, mode::help, mode::flags, mode::perform,
+    mode::when, mode::security, mode::foreground, mode::background, mode::icon};
+inline constexpr Field record_field_fields[] = {record_field::object, record_field::field,
+                                                record_field::next_owner,
+                                                record_field::next_field, record_field::offset};
+inline constexpr Field key_fields[] = {key::next, key::index, key::flags, key::fields};
+inline constexpr Field key_field_fields[] = {key_field::next, key_field::field,
+                                             key_field::descending};
+inline constexpr Field text_item_fields[] = {text_item::kind, text_item::length,
+                                             text_item::text};
+
+// Every fixed record as the table format lays it out.
+constexpr bool layout_sound() {
+  return header::size == 95 && proc::size == 121 && field::size == 39 && object::size == 41 &&
+         mode::size == 37 && record_field::size == 14 && key::size == 10 &&
+         key_field::size == 8 && text_item::size == 5 && param_entry::size == 9 &&
+         in_order(header_fields, header::size) && in_order(proc_fields, proc::size) &&
+         in_order(field_fields, field::size) && in_order(object_fields, object::size) &&
+         in_order(mode_fields, mode::size) &&
+         in_order(record_field_fields, record_field::size) && in_order(key_fields, key::size) &&
+         in_order(key_field_fields, key_field::size) &&
+         in_order(text_item_fields, text_item::size);
+}
+}  // namespace layout_check
+
+static_assert(layout_check::layout_sound(), "a fixed record of the table is laid out wrongly");
+
+// ---------------------------------------------------------------------------
 // Writing fields (the compiler and the test builder).
 
 inline void put(unsigned char *rec, Field f, uint32_t v) {

@@ -35,6 +35,7 @@ namespace {
 
 ChildState state;
 bool wait_mode = false;
+bool null_input = false;  // the next child reads /dev/null
 
 // Searched when PATH is empty ("." is never searched).
 const std::string kDefaultSearchPath = "/korvel/bin:/korvel/lbin:/korvel/hvt";
@@ -94,8 +95,13 @@ pid_t start_process(const std::string& path, const arg_vector& argv, const arg_v
   std::vector<char *> args = c_vector(argv);
   std::vector<char *> envs;
   if (env) envs = c_vector(*env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (null_input) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  null_input = false;
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, args.data(), env ? envs.data() : environ);
+  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, args.data(), env ? envs.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     errno = rc;
@@ -259,6 +265,14 @@ int run_and_wait(const std::string& program, const arg_vector& argv, const arg_v
   }
   sigaction(SIGINT, &old, nullptr);
   if (state.last_child == pid) state.last_child = -1;
+  return status;
+}
+
+int run_and_wait_no_input(const std::string& program, const arg_vector& argv,
+                          const arg_vector *env) {
+  null_input = true;
+  int status = run_and_wait(program, argv, env);
+  null_input = false;
   return status;
 }
 

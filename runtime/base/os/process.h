@@ -35,6 +35,10 @@ pid_t spawn_program(const std::string& program, const arg_vector& argv,
 // SIGINT is ignored while waiting.
 int run_and_wait(const std::string& program, const arg_vector& argv,
                  const arg_vector *env = nullptr);
+// run_and_wait with standard input read from /dev/null: the child takes
+// nothing the caller's user types.
+int run_and_wait_no_input(const std::string& program, const arg_vector& argv,
+                          const arg_vector *env = nullptr);
 inline int run_in_terminal(const std::string& program, const arg_vector& argv,
                            const arg_vector *env = nullptr) {
   return run_and_wait(program, argv, env);

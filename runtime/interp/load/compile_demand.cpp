@@ -3,7 +3,10 @@
 // it, and korcmp is run with -s and the source on Yes.
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+
+extern char **environ;
 
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/install/install.h"
@@ -16,6 +19,15 @@
 namespace kor {
 
 using namespace loader;
+
+// The environment of the compiler: the caller's without its key script,
+// which belongs to the caller alone.
+static arg_vector compiler_environment() {
+  arg_vector env;
+  for (char **e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "KORVEL_KEYS=", 12) != 0) env.push_back(*e);
+  return env;
+}
 
 static std::string directory_of(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -60,7 +72,8 @@ int compile_on_demand(const std::string& path, int mode) {
   if (!ask_to_compile(source, mode)) return 0;
   screen().suspend_screen();
   std::string korcmp = install_dirs().bin + "korcmp";
-  int status = run_and_wait(korcmp, {korcmp, "-s", source});
+  arg_vector env = compiler_environment();
+  int status = run_and_wait_no_input(korcmp, {korcmp, "-s", source}, &env);
   if (status == -1) {
     show("Can't execute KORVEL-4GL compiler");
     return 0;

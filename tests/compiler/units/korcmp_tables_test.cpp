@@ -242,23 +242,24 @@ TEST_F(KorcmpTables, TheCompilationSummary) {
   RunResult r = korcmp({"-n", "-s", "-x", "99", "p.spl"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   std::string size = std::to_string(table("p.op6").size());
-  EXPECT_TRUE(contains(r.out,
+  // The summary is written in the window, each line also on standard error.
+  EXPECT_TRUE(contains(r.err,
                        "\n     COMPILATION SUMMARY\n     No errors found\n     Initial screen = \"main\"\n"
                        "     Elapsed time = 1 seconds\n     Average lines processed per minute = 180.0\n"
                        "     Operations table version = 6.7 (base version = 6.3)\n     TOTAL:\n"
                        "     Fields = 0\n     Objects = 0\n     Screens = 1\n     Source Lines = 3\n"
                        "     Source Words = "))
-      << r.out;
-  EXPECT_TRUE(contains(r.out, "\n     SIZES:\n     Operations Table = " + size + "\n     Data = 8\n"))
-      << r.out;
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "\n     SIZES:\n     Operations Table = " + size + "\n     Data = 8\n"))
+      << r.err;
   std::string counts = read_file(src.file("korcmp.out"));
   EXPECT_TRUE(contains(counts, "op=73, cnt=1\n")) << counts;
   EXPECT_TRUE(contains(counts, "op=87, cnt=28\n")) << counts;
   // With errors: their count, no sizes.
   src.write("p.spl", "PROCEDURE main\nBREAK\n");
   r = korcmp({"-n", "-s", "p.spl"});
-  EXPECT_TRUE(contains(r.out, "\n     COMPILATION SUMMARY\n     Errors found = 1\n")) << r.out;
-  EXPECT_FALSE(contains(r.out, "SIZES:")) << r.out;
+  EXPECT_TRUE(contains(r.err, "\n     COMPILATION SUMMARY\n     Errors found = 1\n")) << r.err;
+  EXPECT_FALSE(contains(r.err, "SIZES:")) << r.err;
 }
 
 TEST_F(KorcmpTables, TheShippedDemoCompilesAndRuns) {
@@ -285,8 +286,13 @@ TEST_F(KorcmpTables, KorsplLoadsAndRunsTheTable) {
 
 TEST_F(KorcmpTables, CompiledOnDemandWithTheRealCompiler) {
   src.write("p.spl", kMain);
-  RunResult r = program("korspl", {"p"}, true, "text y\n");
+  RunResult r = program("korspl", {"p"}, true, "text y\ndump\n");
   EXPECT_TRUE(contains(r.err, "Compile program?")) << r.err;
+  // korcmp ran in its window without korspl's keys: its summary on
+  // standard error, the dump korspl's alone.
+  EXPECT_TRUE(contains(r.err, "\n     COMPILATION SUMMARY\n     No errors found\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "\n===\n")) << r.err;  // korspl's dump: no window shown
+  EXPECT_FALSE(contains(r.err, ": KORCMP")) << r.err;
   std::string b = table("p.op6");
   ASSERT_NE(b, "") << r.out << r.err;
   EXPECT_EQ(L::verify(view(b)), "");
