@@ -1,5 +1,6 @@
-// The compile summary of a source file: its result, initial unit, speed,
-// table version, counts and sizes, and the per-opcode counts of -x 99.
+// The compile summary of a source file in the message window: its result,
+// initial unit, speed, table version, counts and sizes, and the per-opcode
+// counts of -x 99 (over the whole run).
 #include <cstdio>
 #include <string>
 
