@@ -307,6 +307,37 @@ TEST_F(Get, AFreedSpillFileIsReopenedByTheNextRead) {
   EXPECT_GE(log->fd, 0);
 }
 
+// A GET through the log of a server-held object whose spill file was
+// replaced by a link while its descriptor was taken back fails as a
+// statement, after the message line says why.
+TEST_F(Get, AReplacedSpillFileFailsTheGetThatReadsThroughIt) {
+  Chain first, back;
+  get_op(first, access_desc(ord, 0, 0, ad::FIRST));
+  get_op(back, access_desc(ord, 0, 0, ad::PREVIOUS));
+  load_objects();
+  orders();
+  kor::scroll_log *log = kor::new_program_log(18);
+  kor::ObjectInfo& info = kor::object_info(ord);
+  info.scroll_log = log;
+  info.obj_flags |= kor::of_server_held;
+  execute(first.first);
+  ASSERT_EQ(log->count, 1);
+  for (int i = 0; i < 120; i++) ASSERT_EQ(kor::append_scroll_log(log, info.saved_position.data(), false), 0);
+  ASSERT_GE(log->fd, 0);
+  ASSERT_EQ(kor::free_file_handle(0, 0), 1);
+  ASSERT_EQ(log->fd, -1);
+  std::string elsewhere = dir + "/elsewhere";
+  std::fclose(std::fopen(elsewhere.c_str(), "w"));
+  ASSERT_EQ(unlink(log->file_name.c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), log->file_name.c_str()), 0);
+  set_number(r, 0);
+  EXPECT_FALSE(execute(back.first).ended) << last_shown();
+  EXPECT_EQ(number(r), 1);  // the ON ERROR branch ran
+  EXPECT_EQ(messages().back(), "message_line|Can't re-open scroll log (errno=" + std::to_string(ELOOP) + ")");
+  info.scroll_log = nullptr;
+  kor::free_scroll_log(log);
+}
+
 }  // namespace
 }  // namespace records_test
 
