@@ -42,17 +42,6 @@ int32_t reference_day = 0;
 // Input option bits beyond the display flags' own names.
 constexpr uint32_t kUpperCase = 0x8000, kLowerCase = 0x10000;
 
-bool has_on_key(const accept_desc& d, int key, int other) {
-  const ot::Table& t = current_program()->table;
-  bool found = false;
-  t.walk(desc_get(d, A::on_keys), rc::on_key_entry::size, rc::on_key_entry::next,
-         [&](const ot::Rec& e) {
-           int code = static_cast<int16_t>(e.get(rc::on_key_entry::key));
-           if (code == key || code == other) found = true;
-         });
-  return found;
-}
-
 }  // namespace
 
 int32_t& screen_reference_date() { return reference_day; }
@@ -84,8 +73,8 @@ uint32_t input_options(const accept_desc& d) {
     else o |= DF_RIGHT;
   }
   if (d.flags & A::READ_ONLY) o |= DF_DISABLED;
-  if (desc_get(d, A::help_screen) || has_on_key(d, -5, -5)) o |= DF_LOOKUP;
-  if (has_on_key(d, -10, -9)) o |= DF_KEY_KIND2;
+  if (desc_get(d, A::help_screen) || has_on_key(d, -5)) o |= DF_LOOKUP;
+  if (has_on_key(d, -10) || has_on_key(d, -9)) o |= DF_KEY_KIND2;
   uint32_t word = d.attributes & 0x0A1Eu;
   if (d.flags & A::DETAIL) word |= 0x4000;
   ScreenFrame *f = output_frame();
