@@ -65,6 +65,28 @@ bool leaves_reentry(const accept_desc& d, int kind, int r) {
   return d.check_box || d.radio_item || block_of(d, r);
 }
 
+// Where a key that ended a field after a change (recorded as pending)
+// takes the entry: by position in kind 0, back for up and back-tab in
+// the sequential kinds, else on after the field.
+uint32_t pending_move(uint32_t chain, uint32_t op, const accept_desc& d, int kind, bool *back) {
+  input_state& in = input();
+  int16_t pending = in.pending_flags;
+  constexpr int16_t kMoves = PK_DOWN | PK_UP | PK_LEFT | PK_RIGHT | PK_BACK_TAB;
+  if (!(pending & kMoves)) return after_entry(op);
+  in.pending_flags = static_cast<int16_t>(pending & ~kMoves);
+  uint32_t previous = desc_get(d, A::previous);
+  if ((pending & PK_BACK_TAB) || (kind && (pending & (PK_UP | PK_LEFT)))) {
+    if (!previous) return op;
+    *back = true;
+    return previous;
+  }
+  if (kind || (d.flags & A::NESTED)) return after_entry(op);
+  if (pending & PK_DOWN) return move_down(chain, op, rc::ACCEPT);
+  if (pending & PK_UP) return move_up(chain, op, rc::ACCEPT);
+  if (pending & PK_LEFT) return move_left(chain, op, rc::ACCEPT);
+  return move_right(chain, op, rc::ACCEPT);
+}
+
 }  // namespace
 
 bool has_on_key(const accept_desc& d, int key) { return block_of(d, key) != 0; }
@@ -153,14 +175,18 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       case 0:
         if (changed && !(d.flags & (A::SUPPRESS | A::READ_ONLY))) *changed = true;
         if (uint32_t v = desc_get(d, A::validations)) {
+          input_state saved = input();
           int32_t b = run_screen_block(proc, v, 0);
+          input().pending_flags = saved.pending_flags;
+          input().pending_key = saved.pending_key;
+          input().click_id = saved.click_id;
           if (b < 0) return -1;
           if (b > 0) {
             op = static_cast<uint32_t>(b);
             continue;
           }
         }
-        op = after_entry(op);
+        op = pending_move(chain, op, d, kind, &going_back);
         continue;
       case 2:
         return static_cast<int32_t>(next_of(op));

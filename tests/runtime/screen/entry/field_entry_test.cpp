@@ -290,6 +290,23 @@ TEST_F(FieldEntry, AcceptLoopEndArrowsAndReentry) {
   (void)second;
 }
 
+TEST_F(FieldEntry, ChangedCheckBoxThenDownStoresAndMovesByPosition) {
+  uint32_t sent = b.add_field("sent", 1, 'A');
+  uint32_t a = b.add_field("a", 5, 'A');
+  check_box(sent, 3, 5);
+  accept(a, 5, 5);
+  accept(a, 4, 30);  // the nearest row below, though later in the program
+  ready_with_modes();
+  set_text(sent, "N");
+  key(' ');
+  key(-8);
+  key(-1);
+  EXPECT_EQ(kor::accept_loop(proc, detail.first, 0, nullptr, false, false), -1);
+  EXPECT_EQ(text(sent), "Y");
+  EXPECT_EQ(bridge.count("edit 3,29"), 1);
+  EXPECT_EQ(bridge.count("edit 4,4"), 0);
+}
+
 TEST_F(FieldEntry, OkAndCancelButtons) {
   uint32_t a = b.add_field("a", 5, 'A');
   uint32_t first = accept(a, 4, 20);
