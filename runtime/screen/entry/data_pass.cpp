@@ -22,10 +22,6 @@ constexpr uint32_t kFillingRows = 0x0008;
 constexpr uint32_t kHighlightRows = 0x4000;
 constexpr uint32_t kRowMark = 0x10000;
 
-bool field_entry(int code) {
-  return code == rc::ACCEPT || code == rc::CHECK_BOX || code == rc::RADIO_BUTTON;
-}
-
 // The mode list and current mode put aside for the pass, and back after.
 struct modes_aside {
   ScreenFrame *frame;
@@ -45,18 +41,10 @@ struct modes_aside {
   }
 };
 
-// Where the walk goes on after a field entry: past its ON ERROR statements.
-uint32_t after_entry(const ot::Rec& op) {
-  if (op.bytes()[3] == rc::ACCEPT)
-    if (uint32_t last = table_rec(op.offset(), 12).get(rc::op_accept::on_error))
-      return table_rec(last, ot::op::min_size).get(ot::op::next);
-  return op.get(ot::op::next);
-}
-
 bool shows_more(uint32_t next) {
   if (!next) return false;
   int code = table_rec(next, ot::op::min_size).bytes()[3];
-  return field_entry(code) || code == rc::DISPLAY;
+  return is_field_entry(code) || code == rc::DISPLAY;
 }
 
 }  // namespace
@@ -86,10 +74,10 @@ int display_op_list(uint32_t proc, uint32_t chain) {
       if (stop <= 0) break;
       ot::Rec op = table_rec(static_cast<uint32_t>(stop), ot::op::min_size);
       int code = op.bytes()[3];
-      if (field_entry(code)) {
+      if (is_field_entry(code)) {
         accept_desc d;
         get_acc(op.offset(), &d, true);
-        at = after_entry(op);
+        at = after_entry(op.offset());
         display_accept_field(d, !held && !shows_more(at), kNoExtraAttributes, AV_CURRENT, false);
         continue;
       }

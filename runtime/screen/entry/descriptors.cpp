@@ -150,6 +150,18 @@ int16_t field_type(uint32_t field) {
 
 custom_node *empty_custom_node() { return &the_empty_node; }
 
+bool is_field_entry(int code) {
+  return code == rc::ACCEPT || code == rc::CHECK_BOX || code == rc::RADIO_BUTTON;
+}
+
+uint32_t after_entry(uint32_t op) {
+  ot::Rec r = table_rec(op, ot::op::min_size);
+  if (r.bytes()[3] == rc::ACCEPT)
+    if (uint32_t last = table_rec(op, 12).get(rc::op_accept::on_error))
+      return table_rec(last, ot::op::min_size).get(ot::op::next);
+  return r.get(ot::op::next);
+}
+
 uint32_t desc_get(const accept_desc& d, ot::Field f) { return ot::get_raw(d.record, f); }
 
 void get_acc(uint32_t op, accept_desc *d, bool with_text) {

@@ -32,6 +32,10 @@ void get_rb_acc(uint32_t op, accept_desc *d, bool with_text);
 uint32_t desc_get(const accept_desc& d, optab::Field f);
 // The node that stands for "no customisation".
 custom_node *empty_custom_node();
+// Whether an opcode is a field entry (ACCEPT, CHECK-BOX, RADIO-BUTTON).
+bool is_field_entry(int code);
+// The operation after a field entry and its ON ERROR statements.
+uint32_t after_entry(uint32_t op);
 
 // --- Labels (labels.cpp) ----------------------------------------------------
 
@@ -61,6 +65,23 @@ int custom_default(const custom_node& node, char *buffer, int size, const accept
 // completed from (0 none).
 int32_t& screen_reference_date();
 
+// Enters one field: 1 stored, 0 nothing stored (kind 0), 2 time-out or a
+// value refused under ON ERROR, -1 the screen ends, or the key that ended it.
+int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint, bool clicked);
+int enter_check_box(const accept_desc& d, int mode, bool clicked);
+int enter_radio_group(const accept_desc& d, int mode, bool clicked);
+// Parses, validates and stores a typed text: 1 stored, 0 refused with a
+// message, -1 refused silently.
+int store_entered_value(const accept_desc& d, char *text, int length, bool silent);
+// The field's default text into buffer: its length.
+int default_value(const accept_desc& d, char *buffer, int size);
+// The status-line hint (a 100-byte buffer of its own).
+const char *field_hint(const accept_desc& d);
+// 1 when the value passes the field's lists; value is a double for a
+// numeric field, else length characters.
+int validate_value(const accept_desc& d, const char *value, int length, bool show);
+// Records a navigation key as pending (1), -1 for Escape and Cancel, else the key.
+int navigation_key(int key);
 
 // --- Accepted fields (accepted_display.cpp) ---------------------------------
 
@@ -108,6 +129,40 @@ bool screen_uses_field(uint32_t proc, uint32_t field);
 display_object *create_review_area(uint32_t proc);
 void review_insert_entry(uint32_t proc, bool at_current);
 void review_delete_entry(uint32_t proc);
+
+// --- Moving by screen position (navigation.cpp) ------------------------------
+
+// Each search takes the chain's first operation, the current operation
+// and the kind of candidates (25 fields, 35 options); with nothing to go
+// to it answers the current operation.
+uint32_t move_right(uint32_t chain, uint32_t current, int kind);
+uint32_t move_left(uint32_t chain, uint32_t current, int kind);
+uint32_t move_up(uint32_t chain, uint32_t current, int kind);
+uint32_t move_down(uint32_t chain, uint32_t current, int kind);
+// The field or option under the last click, else fallback.
+uint32_t field_at_click(uint32_t proc, uint32_t chain, uint32_t fallback, int kind);
+// The option nearest the top, then the left; 0 when none.
+uint32_t first_option(uint32_t chain);
+
+// --- The accept loop and blocks (accept_loop.cpp) -------------------------------
+
+// From the field-entry operation op (entry kind 0, 2 or 4): the operation
+// to go on at (0 at the chain's end), or -1 when the user left.
+int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool going_back,
+                    bool clicked);
+bool has_on_key(const accept_desc& d, int key);
+// A block with the fields it holds entered (or shown): the operation it
+// handed back, 0 at its end, -1 on escape.
+int32_t run_screen_block(uint32_t proc, uint32_t block, uint32_t mode_flags);
+// The OK and Cancel buttons: how 0 makes them when missing, > 0 disables
+// them (1 when it did), < 0 enables them.
+int show_ok_cancel(int how);
+// Waits on the buttons: 0 OK, -1 Cancel, or the field-entry operation to
+// go to (moved set for a click on a field).
+int32_t wait_ok_cancel(uint32_t proc, bool start_on_ok, bool *moved);
+// A PROCEDURE or API unit's body with field entry: -1 escaped, 0 ran to
+// its end, else the opcode handed back.
+int run_record_screen(uint32_t proc);
 
 // --- Members of later parts, with their present answers ----------------------
 

@@ -1,6 +1,9 @@
 // Field entry: the WHEN condition of a field, the options its input
-// takes, FILL, customised defaults and the screen's reference date.
+// takes, FILL, customised defaults, the screen's reference date, and the
+// entry of one character field with its hint, default and retries.
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -12,11 +15,19 @@
 #include "runtime/base/install/user.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/screen.h"
+#include "runtime/base/values/compare.h"
+#include "runtime/base/values/stack.h"
 #include "runtime/interp/exec/exec_internal.h"
+#include "runtime/interp/exec/execute.h"
+#include "runtime/interp/run/fatal_reports.h"
+#include "runtime/screen/io.h"
+#include "runtime/screen/keys.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/statements/display.h"
+
+#include "runtime/screen/entry/entry_internal.h"
 
 namespace kor {
 
@@ -30,17 +41,6 @@ int32_t reference_day = 0;
 
 // Input option bits beyond the display flags' own names.
 constexpr uint32_t kUpperCase = 0x8000, kLowerCase = 0x10000;
-
-bool has_on_key(const accept_desc& d, int key, int other) {
-  const ot::Table& t = current_program()->table;
-  bool found = false;
-  t.walk(desc_get(d, A::on_keys), rc::on_key_entry::size, rc::on_key_entry::next,
-         [&](const ot::Rec& e) {
-           int code = static_cast<int16_t>(e.get(rc::on_key_entry::key));
-           if (code == key || code == other) found = true;
-         });
-  return found;
-}
 
 }  // namespace
 
@@ -73,8 +73,8 @@ uint32_t input_options(const accept_desc& d) {
     else o |= DF_RIGHT;
   }
   if (d.flags & A::READ_ONLY) o |= DF_DISABLED;
-  if (desc_get(d, A::help_screen) || has_on_key(d, -5, -5)) o |= DF_LOOKUP;
-  if (has_on_key(d, -10, -9)) o |= DF_KEY_KIND2;
+  if (desc_get(d, A::help_screen) || has_on_key(d, -5)) o |= DF_LOOKUP;
+  if (has_on_key(d, -10) || has_on_key(d, -9)) o |= DF_KEY_KIND2;
   uint32_t word = d.attributes & 0x0A1Eu;
   if (d.flags & A::DETAIL) word |= 0x4000;
   ScreenFrame *f = output_frame();
@@ -186,3 +186,140 @@ int custom_default(const custom_node& node, char *buffer, int size, const accept
 
 }  // namespace kor
 
+namespace kor {
+
+namespace {
+
+namespace rc = oprec;
+namespace A = rc::accept_record;
+
+constexpr int kEntryMax = 1024;
+constexpr int kTimeOut = -21;
+
+bool blank_text(const char *t, int n) {
+  for (int i = 0; i < n; ++i)
+    if (t[i] != ' ') return false;
+  return true;
+}
+
+// The text the field shows when its entry starts.
+int shown_text(const accept_desc& d, int mode, char *buffer, int size) {
+  if (d.flags & A::BLANK) {
+    buffer[0] = 0;
+    return 0;
+  }
+  if (mode == 0) return format_accept_value(d, buffer, size);
+  if (d.flags & A::OPTIONAL) return default_value(d, buffer, size);
+  buffer[0] = 0;
+  return 0;
+}
+
+int buffer_length(const accept_desc& d) {
+  FieldInfo info = info_of(d);
+  if (!tw_numeric(info.type)) return std::min(tw_alpha_len(info.type), kEntryMax);
+  if (info.letter == TL_DATE) return std::max<int>(11, d.width);
+  if (is_date_time(info.letter)) return std::max<int>(20, d.width);
+  return std::min<int>(d.width, kEntryMax);
+}
+
+}  // namespace
+
+int navigation_key(int key) {
+  input_state& in = input();
+  int16_t flag = 0;
+  switch (key) {
+    case -26:
+      if (in.click_id == kCancelButtonId) return -1;
+      flag = in.click_id == kOkButtonId ? PK_OK : PK_BUTTON;
+      break;
+    case -1: return -1;
+    case -25: flag = PK_BACK_TAB; break;
+    case -20: flag = PK_CLICK; break;
+    case -10: flag = PK_LEFT; break;
+    case -9: flag = PK_RIGHT; break;
+    case -8: flag = PK_DOWN; break;
+    case -7: flag = PK_UP; break;
+    case -4: case -3: flag = PK_END; break;
+    default:
+      if (key >= 0x8000 && key <= 0xBFFF) {
+        in.pending_flags |= PK_OTHER;
+        in.pending_key = key;
+        return 1;
+      }
+      return key;
+  }
+  in.pending_flags |= flag;
+  return 1;
+}
+
+int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint, bool clicked) {
+  if (d.check_box) return enter_check_box(d, mode, clicked);
+  if (d.radio_item) return enter_radio_group(d, mode, clicked);
+  ScreenState& s = screen_state();
+  if (!no_hint) {
+    const char *h = d.help_line();
+    s.input_help_line = h && *h ? h : field_hint(d);
+  }
+  int32_t reference = screen_reference_date();
+  int length = buffer_length(d);
+  int input_length = std::min<int>(std::min<int>(d.width, kEntryMax), length);
+  uint32_t options = input_options(d);
+  model_window *w = output_window();
+  double row = d.row - w->row - 1, column = d.column - w->column - 1;
+  char buffer[kEntryMax + 1] = {};
+  shown_text(d, mode, buffer, sizeof buffer);
+  bool keep = false;
+  bool protected_field = d.flags & (A::SUPPRESS | A::READ_ONLY);
+  uint32_t flags = d.flags;
+  for (;;) {
+    int n = 0;
+    bool unchanged = false;
+    if (s.reentry_request == -2) {
+      n = format_accept_value(d, buffer, sizeof buffer);
+    } else if (!protected_field || s.reentry_request) {
+      if (s.batch_mode && !s.forced_escape) misc_error("ACCEPT in batched program");
+      int modes = keep ? IN_KEEP_TEXT | IN_REPORT_UNCHANGED
+                       : (s.reentry_request ? IN_REPORT_UNCHANGED : 0);
+      int r = input_field_d(w, options, row, column, buffer, input_length, modes, 1, d.width,
+                            d.scale, static_cast<uint16_t>(d.foreground),
+                            static_cast<uint16_t>(d.background));
+      set_reference_date(static_cast<day_number>(reference));
+      if (r < 0) return r == kTimeOut ? 2 : r;
+      unchanged = r == 0;
+      n = unchanged ? static_cast<int>(std::strlen(buffer)) : r;
+    } else if (mode == 2 || mode == 4) {
+      n = d.custom->default_value.empty() ? 0 : std::max(custom_default(*d.custom, buffer, sizeof buffer, d), 0);
+    }
+    set_reference_date(static_cast<day_number>(reference));
+    if (unchanged && mode == 0) return 0;  // Enter keeps the value
+    if (n == 0 || blank_text(buffer, n)) {
+      if (mode == 0) return 0;
+      if (s.reentry_request == -1) {
+        n = format_accept_value(d, buffer, sizeof buffer);
+      } else if (flags & A::OPTIONAL) {
+        n = default_value(d, buffer, sizeof buffer);
+      } else {
+        show_message(get_msg(10017));
+        keep = true;
+        buffer[0] = 0;
+        continue;
+      }
+    }
+    if (desc_get(d, A::fill) >= ' ') n = fill_value(d, buffer, n, sizeof buffer);
+    int stored = store_entered_value(d, buffer, n, has_on_error);
+    if (stored == 1) return 1;
+    if (stored < 0) return 2;
+    if (protected_field && !s.reentry_request) {
+      char message[256];
+      std::snprintf(message, sizeof message, "%s: %s", name_of(d).c_str(), get_msg(10089));
+      show_message(message);
+      screen().flush_message_line();
+      if (flags & A::SUPPRESS) return -1;
+      protected_field = false;  // READ-ONLY: the user corrects it
+      options &= ~DF_DISABLED;
+    }
+    keep = true;
+  }
+}
+
+}  // namespace kor

@@ -113,6 +113,14 @@ int ScreenRuntime::create_review_area(op_bytes proc) {
   return kor::create_review_area(table_offset(proc)) ? 1 : 0;
 }
 
+int32_t ScreenRuntime::run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) {
+  return kor::run_screen_block(table_offset(proc), table_offset(block), flags);
+}
+
+int ScreenRuntime::run_record_screen(op_bytes proc) {
+  return kor::run_record_screen(table_offset(proc));
+}
+
 void install_screen_statements() {
   static ScreenRuntime runtime;
   set_screen_statements(&runtime);

@@ -31,6 +31,9 @@ class ScreenRuntime : public BlockRunner {
   void display_prompts(op_bytes proc) override;
   void display_op_list(op_bytes proc, op_bytes list) override;
   int create_review_area(op_bytes proc) override;
+  // Field entry.
+  int32_t run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) override;
+  int run_record_screen(op_bytes proc) override;
 };
 
 // Makes the screen runtime the statement services.

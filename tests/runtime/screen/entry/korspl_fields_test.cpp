@@ -103,4 +103,30 @@ TEST_F(KorsplFields, BatchLogHasThePromptsAndValues) {
                     "                   Total\n");
 }
 
+const char *const kEntry =
+    "PROCEDURE main RETURNING price PIC 9(3).99 who PIC X(10)\n"
+    "ACCEPT price @ 4,20 PROMPT 'Price'\n"
+    "ACCEPT who @ 5,20 PROMPT 'Name'\n"
+    "END-PROCEDURE\n";
+
+TEST_F(KorsplFields, FieldsEnteredAndReturned) {
+  compile(kEntry);
+  // The refusal is a message box the user confirms before typing again.
+  dir.write("keys", "line 12.345\nkey enter\nline 12.34\nline Smith\n");
+  RunResult r = run({"korspl", "-p", dir.file("result"), "prog"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_HAS(r.err, "Maximum decimal places is: 2");
+  std::string result = kor_test::read_file(dir.file("result"));
+  EXPECT_HAS(result, "12.34");
+  EXPECT_HAS(result, "Smith");
+}
+
+TEST_F(KorsplFields, AcceptInABatchRunEndsIt) {
+  compile(kEntry);
+  dir.write("keys", "");
+  RunResult r = run({"korspl", "-b", "prog"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_HAS(r.out + r.err, "ACCEPT in batched program");
+}
+
 }  // namespace

@@ -1,0 +1,424 @@
+// The accept loop: from one field-entry operation to the next, each field
+// shown for entry, entered, and the key that ended it acted on (Enter
+// runs VALIDATIONS and moves on, ON-key blocks, moves by position or
+// back, End and PgDn finish, Escape leaves); and the statement blocks
+// and procedure bodies that hold field entries.
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/base/messages/messages.h"
+#include "runtime/base/services/screen.h"
+#include "runtime/interp/exec/execute.h"
+#include "runtime/interp/exec/exec_services.h"
+#include "runtime/interp/frames/screen_frame.h"
+#include "runtime/interp/builtins/tmp_area.h"
+#include "runtime/interp/exec/operands.h"
+#include "runtime/interp/run/fatal_reports.h"
+#include "runtime/screen/io.h"
+#include "runtime/screen/entry/entry.h"
+#include "runtime/screen/keys.h"
+#include "runtime/screen/statements/display.h"
+
+namespace kor {
+
+namespace ot = optab;
+namespace rc = oprec;
+namespace A = rc::accept_record;
+
+namespace {
+
+int opcode(uint32_t op) { return table_rec(op, ot::op::min_size).bytes()[3]; }
+
+uint32_t next_of(uint32_t op) { return table_rec(op, ot::op::min_size).get(ot::op::next); }
+
+// The chain a unit's fields stand in: its DETAIL, else its AFTER.
+uint32_t body_of(uint32_t proc) {
+  ot::Rec p = proc_rec(proc);
+  return p.get(ot::proc::detail) ? p.get(ot::proc::detail) : p.get(ot::proc::after);
+}
+
+// The CONFIRM the chain leads to from op (0 at its end).
+uint32_t confirm_from(uint32_t op) {
+  uint64_t limit = current_program()->table.ops_length();
+  for (; op && limit--; op = next_of(op))
+    if (opcode(op) == rc::CONFIRM) return op;
+  return 0;
+}
+
+uint32_t block_of(const accept_desc& d, int key) {
+  uint32_t block = 0;
+  current_program()->table.walk(desc_get(d, A::on_keys), rc::on_key_entry::size,
+                                rc::on_key_entry::next, [&](const ot::Rec& e) {
+    if (!block && static_cast<int16_t>(e.get(rc::on_key_entry::key)) == key)
+      block = e.get(rc::on_key_entry::body);
+  });
+  return block;
+}
+
+void set_escape() { screen_state().escape_indicator = 1; }
+
+// Keys a mandatory re-entry lets through.
+bool leaves_reentry(const accept_desc& d, int kind, int r) {
+  if (r == -5 || r == -1 || r == -2) return true;
+  if (r == -26 && input().click_id == kCancelButtonId) return true;
+  if (kind && (r == -7 || r == -10 || r == -25)) return true;
+  return d.check_box || d.radio_item || block_of(d, r);
+}
+
+// Where a key that ended a field after a change (recorded as pending)
+// takes the entry: by position in kind 0, back for up and back-tab in
+// the sequential kinds, else on after the field.
+uint32_t pending_move(uint32_t chain, uint32_t op, const accept_desc& d, int kind, bool *back) {
+  input_state& in = input();
+  int16_t pending = in.pending_flags;
+  constexpr int16_t kMoves = PK_DOWN | PK_UP | PK_LEFT | PK_RIGHT | PK_BACK_TAB;
+  if (!(pending & kMoves)) return after_entry(op);
+  in.pending_flags = static_cast<int16_t>(pending & ~kMoves);
+  uint32_t previous = desc_get(d, A::previous);
+  if ((pending & PK_BACK_TAB) || (kind && (pending & (PK_UP | PK_LEFT)))) {
+    if (!previous) return op;
+    *back = true;
+    return previous;
+  }
+  if (kind || (d.flags & A::NESTED)) return after_entry(op);
+  if (pending & PK_DOWN) return move_down(chain, op, rc::ACCEPT);
+  if (pending & PK_UP) return move_up(chain, op, rc::ACCEPT);
+  if (pending & PK_LEFT) return move_left(chain, op, rc::ACCEPT);
+  return move_right(chain, op, rc::ACCEPT);
+}
+
+}  // namespace
+
+bool has_on_key(const accept_desc& d, int key) { return block_of(d, key) != 0; }
+
+int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool going_back,
+                    bool clicked) {
+  ScreenState& s = screen_state();
+  ScreenFrame *f = output_frame();
+  uint32_t chain = body_of(proc);
+  for (;;) {
+    if (!op) return 0;
+    if (!is_field_entry(opcode(op))) return static_cast<int32_t>(op);
+    accept_desc d;
+    get_acc(op, &d, true);
+    bool when = condition_true(desc_get(d, A::when));
+    bool backwards = going_back || s.reentry_request;
+    if (!when || (d.flags & A::DISPLAY_ONLY) || (backwards && (d.flags & (A::SUPPRESS | A::READ_ONLY)))) {
+      if (backwards) {
+        if (uint32_t previous = desc_get(d, A::previous)) {
+          op = previous;
+          continue;
+        }
+        if (s.reentry_request) {
+          set_escape();
+          return -1;
+        }
+        going_back = false;
+      }
+      display_accept_value(d, true, kNoExtraAttributes);
+      op = after_entry(op);
+      continue;
+    }
+    if (uint32_t before = desc_get(d, A::before_accept)) {
+      int32_t r = run_screen_block(proc, before, 0);
+      if (r < 0) return -1;
+      if (r > 0) {
+        if (f) f->flags &= ~0x101u;
+        op = static_cast<uint32_t>(r);
+        continue;
+      }
+    }
+    if (f && (f->flags & SF_FINISH) && (d.flags & (A::SUPPRESS | A::READ_ONLY | A::OPTIONAL))) {
+      char text[1025];
+      int n = default_value(d, text, sizeof text);
+      if (desc_get(d, A::fill) >= ' ') n = fill_value(d, text, n, sizeof text);
+      if (store_entered_value(d, text, n, true) == 1) {
+        display_accept_value(d, true, kNoExtraAttributes);
+        if (uint32_t v = desc_get(d, A::validations)) {
+          int32_t r = run_screen_block(proc, v, 0);
+          if (r < 0) return -1;
+          if (r > 0) {
+            f->flags &= ~SF_FINISH;
+            op = static_cast<uint32_t>(r);
+            continue;
+          }
+        }
+        op = after_entry(op);
+        continue;
+      }
+    }
+    if (f) f->flags &= ~SF_FINISH;
+    if ((kind == 0 || s.reentry_request == -1) && !(d.flags & A::BLANK))
+      display_accept_field(d, true, 0x80 | (d.attributes & 0x200), AV_ONE_SHOT, false);
+    else
+      display_accept_field(d, true, kNoExtraAttributes, AV_BEFORE, false);
+    bool on_error = opcode(op) == rc::ACCEPT && table_rec(op, 12).get(rc::op_accept::on_error);
+    int r = enter_field(d, kind, on_error, false, clicked);
+    clicked = false;
+    if (s.reentry_request == 1 && r < 1 && !leaves_reentry(d, kind, r)) {
+      screen().display_message_fmt("%s", get_msg(10058));
+      continue;
+    }
+    if (r < 0 && kind == 2) display_accept_default(d);
+    else if (r != -19) display_accept_value(d, true, kNoExtraAttributes);
+    s.reentry_request = 0;
+    if (r == -23 && input().click_id == d.op_offset) r = -5;
+    if (uint32_t block = r < 0 ? block_of(d, r) : 0) {  // an ON-key block
+      if (changed) *changed = true;
+      int32_t b = run_screen_block(proc, block, 0);
+      if (b < 0) return -1;
+      op = b > 0 ? static_cast<uint32_t>(b) : after_entry(op);
+      continue;
+    }
+    switch (r) {
+      case 1:
+      case 0:
+        if (changed && !(d.flags & (A::SUPPRESS | A::READ_ONLY))) *changed = true;
+        if (uint32_t v = desc_get(d, A::validations)) {
+          input_state saved = input();
+          int32_t b = run_screen_block(proc, v, 0);
+          input().pending_flags = saved.pending_flags;
+          input().pending_key = saved.pending_key;
+          input().click_id = saved.click_id;
+          if (b < 0) return -1;
+          if (b > 0) {
+            op = static_cast<uint32_t>(b);
+            continue;
+          }
+        }
+        op = pending_move(chain, op, d, kind, &going_back);
+        continue;
+      case 2:
+        return static_cast<int32_t>(next_of(op));
+      case -26:
+        if (input().click_id == kCancelButtonId) {
+          set_escape();
+          return -1;
+        }
+        if (input().click_id != kOkButtonId) continue;
+        [[fallthrough]];
+      case -3:
+      case -4:
+        if (kind == 0) return static_cast<int32_t>(confirm_from(op));
+        if (f) f->flags |= SF_FINISH;
+        op = after_entry(op);
+        continue;
+      case -25:
+        if (uint32_t previous = desc_get(d, A::previous)) {
+          op = previous;
+          going_back = true;
+        }
+        continue;
+      case -20:
+      case -19:
+        if (kind == 0) {
+          uint32_t to = field_at_click(proc, chain, op, rc::ACCEPT);
+          clicked = to != op;
+          if (f && clicked) f->flags |= 0x200;
+          op = to;
+        }
+        continue;
+      case -10:
+      case -7:
+        if (kind == 0 && !(d.flags & A::NESTED)) {
+          op = r == -10 ? move_left(chain, op, rc::ACCEPT) : move_up(chain, op, rc::ACCEPT);
+        } else if (uint32_t previous = desc_get(d, A::previous)) {
+          op = previous;
+          going_back = true;
+        }
+        continue;
+      case -9:
+      case -8:
+        if (kind == 0 && !(d.flags & A::NESTED))
+          op = r == -9 ? move_right(chain, op, rc::ACCEPT) : move_down(chain, op, rc::ACCEPT);
+        continue;
+      case -1:
+      case -2:
+        set_escape();
+        return -1;
+      default:
+        continue;  // the field repeats
+    }
+  }
+}
+
+int32_t run_screen_block(uint32_t proc, uint32_t block, uint32_t mode_flags) {
+  if (!block) return 0;
+  ScreenFrame *f = output_frame();
+  if (proc && block == proc_rec(proc).get(ot::proc::before)) display_prompt_list(proc, block);
+  if (!mode_flags && f && f->current_mode)
+    mode_flags = table_rec(f->current_mode, ot::mode::size).get(ot::mode::flags);
+  for (uint32_t at = block;;) {
+    int32_t r = execute(at);
+    tmp_str_reset();
+    if (r <= 0) return r;
+    uint32_t op = static_cast<uint32_t>(r);
+    if (!is_field_entry(opcode(op)) || op < block) return r;
+    if (mode_flags & 6) {
+      int32_t next = accept_loop(proc, op, static_cast<int>(mode_flags & 2), nullptr, false, false);
+      if (next <= 0) return next;
+      at = static_cast<uint32_t>(next);
+      continue;
+    }
+    accept_desc d;
+    get_acc(op, &d, true);
+    display_accept_value(d, true, kNoExtraAttributes);
+    at = after_entry(op);
+    if (!at) return 0;
+  }
+}
+
+int run_record_screen(uint32_t proc) {
+  ScreenFrame *f = output_frame();
+  if (!f || !proc) return 0;
+  f->flags = (f->flags | SF_OWN_LIST) & ~0x101u;
+  uint32_t body = body_of(proc);
+  bool prompted = false;
+  int result = 0;
+  for (uint32_t at = body; at;) {
+    int32_t r = execute(at);
+    tmp_str_reset();
+    if (r == 0) break;
+    if (r < 0) {
+      result = -1;
+      break;
+    }
+    uint32_t op = static_cast<uint32_t>(r);
+    int code = opcode(op);
+    if (is_field_entry(code)) {
+      if (!prompted) display_prompt_list(proc, body);
+      prompted = true;
+      int32_t next = accept_loop(proc, op, 2, nullptr, false, false);
+      if (next < 0) {
+        result = -1;
+        break;
+      }
+      at = static_cast<uint32_t>(next);
+      continue;
+    }
+    if (code == rc::CONFIRM) not_available("CONFIRM", "run_confirm");
+    result = code;
+    break;
+  }
+  if (result == 0) screen_state().escape_indicator = 0;
+  f->flags &= ~SF_OWN_LIST;
+  return result;
+}
+
+}  // namespace kor
+
+// --- The OK and Cancel buttons --------------------------------------------------
+
+namespace kor {
+
+namespace {
+
+constexpr int kButtonWidth = 8;
+constexpr uint32_t kFinishFlags = 0x101;
+
+display_object *button(uint32_t id) {
+  return find_display_object_at(output_window(), OBJ_BUTTON, id, -1, -1, 0, 0, 0);
+}
+
+// The buttons' row: the unit's PROMPTS row, else the window's last row.
+int button_row(uint32_t proc) {
+  model_window *w = output_window();
+  uint32_t prompts = proc ? proc_rec(proc).get(ot::proc::prompts_row) : 0;
+  if (!prompts) return std::max(w->height - 1, 0);
+  return static_cast<int>(operand_coord(prompts)) + row_origin() - w->row - 1;
+}
+
+}  // namespace
+
+int show_ok_cancel(int how) {
+  display_object *ok = button(kOkButtonId), *cancel = button(kCancelButtonId);
+  if (how == 0) {
+    ScreenFrame *f = output_frame();
+    uint32_t proc = f ? f->proc : 0;
+    model_window *w = output_window();
+    int row = button_row(proc), middle = w->width / 2;
+    if (!ok) {
+      ok = new_display_object(OBJ_BUTTON, w, kOkButtonId, 0, 1, kButtonWidth, row, middle - 10);
+      set_display_text(ok, get_msg(3), 0);
+    }
+    if (!cancel) {
+      cancel = new_display_object(OBJ_BUTTON, w, kCancelButtonId, 0, 1, kButtonWidth, row, middle);
+      set_display_text(cancel, get_msg(7), 0);
+    }
+    return 0;
+  }
+  int changed = 0;
+  for (display_object *b : {ok, cancel}) {
+    if (!b) continue;
+    bool disabled = b->flags & DF_DISABLED;
+    if (how > 0 && !disabled) {
+      change_display_object(b, 0, DF_DISABLED, -1, -1, nullptr);
+      changed = 1;
+    } else if (how < 0 && disabled) {
+      change_display_object(b, 2, DF_DISABLED, -1, -1, nullptr);
+    }
+  }
+  return changed;
+}
+
+int32_t wait_ok_cancel(uint32_t proc, bool start_on_ok, bool *moved) {
+  ScreenFrame *f = output_frame();
+  if (f && (f->flags & kFinishFlags)) {
+    f->flags &= ~SF_FINISH;
+    return 0;
+  }
+  show_ok_cancel(0);
+  show_ok_cancel(-1);
+  ScreenState& s = screen_state();
+  uint32_t focus = start_on_ok ? kOkButtonId : kCancelButtonId;
+  for (;;) {
+    if (s.batch_mode && !s.forced_escape) misc_error("ACCEPT in batched program");
+    int k = input_button(output_window(), focus);
+    uint32_t id = input().click_id;
+    switch (k) {
+      case 0: case '\r': case '\n':
+        return focus == kOkButtonId ? 0 : -1;
+      case -26:
+        if (id == kOkButtonId) return 0;
+        if (id == kCancelButtonId) return -1;
+        if (uint32_t to = field_at_click(proc, body_of(proc), 0, rc::ACCEPT)) {
+          if (f) f->flags |= 0x200;
+          if (moved) *moved = true;
+          return static_cast<int32_t>(to);
+        }
+        continue;
+      case -25: case -10: case -9: case 8: case 9: case ' ':
+        focus = focus == kOkButtonId ? kCancelButtonId : kOkButtonId;
+        continue;
+      case -19:
+        if (id == kOkButtonId || id == kCancelButtonId) focus = id;
+        continue;
+      case -8: {
+        uint64_t limit = current_program()->table.ops_length();
+        for (uint32_t op = body_of(proc); op && limit--; op = next_of(op))
+          if (is_field_entry(opcode(op))) return static_cast<int32_t>(op);
+        continue;
+      }
+      case -7: {
+        uint32_t confirm = proc ? proc_rec(proc).get(ot::proc::confirm) : 0;
+        if (confirm) {
+          uint32_t record = table_rec(confirm, 12).get(rc::op_confirm::record);
+          uint32_t last = table_rec(record, rc::confirm_record::size).get(rc::confirm_record::last_entry);
+          if (last) {
+            s.reentry_request = -1;
+            return static_cast<int32_t>(last);
+          }
+        }
+        continue;
+      }
+      case -3:
+        return 0;
+      case -1: case -2:
+        return -1;
+      default:
+        continue;
+    }
+  }
+}
+
+}  // namespace kor

@@ -1,0 +1,335 @@
+// Field entry over built screens with a mode list, keys and typed texts
+// from the recording front end: refused values with the system's own
+// messages, empty inputs, lists, customised lists, hints, FILL,
+// customised defaults, check boxes, radio mnemonics, SUPPRESS and
+// READ-ONLY defaults, and the accept loop's End, arrows and re-entry.
+#include "runtime/base/dates/clock.h"
+#include "runtime/base/install/regional.h"
+#include "runtime/base/install/user.h"
+#include "runtime/screen/keys.h"
+#include "tests/runtime/screen/entry/entry_fixture.h"
+
+namespace {
+
+using namespace entry_test;
+
+constexpr uint16_t kPrice = 0x2000 | (3 << 5) | 2;  // 9(3).99
+constexpr uint16_t kUnsigned = 0x2000 | (5 << 5);
+
+struct FieldEntry : EntryTest {
+  uint32_t mode = 0;
+  void SetUp() override {
+    EntryTest::SetUp();
+    mode = b.add_mode("entry", 0x4002);
+  }
+  kor::model_window *ready_with_modes(const std::string& custom = "") {
+    kor::model_window *w = ready(custom);
+    top.modes.push_back(mode);
+    top.current_mode = mode;
+    return w;
+  }
+  // What the user does at the next input: types text and presses Enter
+  // (text), or presses a key (negative).
+  void type(const std::string& text) {
+    bridge.keys.push_back(static_cast<int>(text.size()));
+    bridge.typed.push_back(text);
+  }
+  void key(int k) { bridge.keys.push_back(k); }
+  std::string boxes() const {
+    std::string s;
+    for (const std::string& b : model_screen.boxes) s += b.substr(b.find('|') + 1) + "\n";
+    return s;
+  }
+  int enter(uint32_t op, int mode_kind = 2) {
+    return kor::enter_field(decode(op), mode_kind, false, false, false);
+  }
+};
+
+TEST_F(FieldEntry, RefusedValuesGiveTheSystemsMessages) {
+  struct Case {
+    const char *typed;
+    uint16_t type;
+    char letter;
+    char date_order;
+    const char *message;
+  } cases[] = {
+      {"12.345", kPrice, 'N', '1', "Maximum decimal places is: 2"},
+      {"1234", kPrice, 'N', '1', "Maximum integer places is: 3"},
+      {"12a", exec_test::kNum, 'N', '1', "Value must be numeric"},
+      {"-5", kUnsigned, 'N', '1', "Value cannot be negative"},
+      {"31-02-2001", 0x2080, 'D', '1', "Incorrect number of days in month"},
+      {"xx", 0x2080, 'D', '1', "Invalid date - try format of DD/MM/YY"},
+      {"xx", 0x2080, 'D', '2', "Invalid date - try format of MM/DD/YY"},
+      {"xx", 0x2080, 'D', '3', "Invalid date - try format of YY/MM/DD"},
+      {"25:00:00", 0x2100, 'T', '1', "Time is invalid - try format of HH:MM:SS"},
+      {"xx", 0x2100, 'J', '1', "Invalid date-time value - try format of DD-MMM-YYYY HH:MM:SS"},
+  };
+  std::vector<uint32_t> ops;
+  std::vector<uint32_t> fields;
+  for (const Case& c : cases) {
+    uint32_t f = b.add_field("f" + std::to_string(fields.size()), c.type, c.letter);
+    fields.push_back(f);
+    ops.push_back(accept(f, 4, 20));
+  }
+  ready_with_modes();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    kor::regional().date_format = c.date_order;
+    model_screen.boxes.clear();
+    type(c.typed);
+    key(-1);  // then Escape: the refused text stays for correction until then
+    std::vector<char> before(place(fields[i]), place(fields[i]) + 8);
+    EXPECT_EQ(enter(ops[i]), -1) << c.typed;
+    EXPECT_EQ(boxes(), std::string(c.message) + "\n") << c.typed;
+    EXPECT_EQ(std::vector<char>(place(fields[i]), place(fields[i]) + 8), before) << c.typed;
+  }
+  kor::regional().date_format = '1';
+}
+
+TEST_F(FieldEntry, EmptyInputs) {
+  uint32_t qty = b.add_field("qty", exec_test::kNum, 'N');
+  uint32_t mandatory = accept(qty, 4, 20);
+  uint32_t optional = accept(qty, 5, 20, A::OPTIONAL);
+  ready_with_modes();
+  set_number(qty, 7);
+  type(" ");  // an emptied field
+  key(-1);
+  EXPECT_EQ(enter(mandatory), -1);
+  EXPECT_EQ(boxes(), "Field is mandatory\n");
+  EXPECT_EQ(number(qty), 7);
+  key(0);  // Enter on the default shown
+  EXPECT_EQ(enter(optional), 1);
+  EXPECT_EQ(number(qty), 0);
+  set_number(qty, 7);
+  key(0);  // kind 0: Enter keeps the value
+  EXPECT_EQ(enter(mandatory, 0), 0);
+  EXPECT_EQ(number(qty), 7);
+}
+
+TEST_F(FieldEntry, ListsAndCustomisedLists) {
+  uint32_t n = b.add_field("n", 0x2000 | 0x0400 | (5 << 5), 'N');  // S9(5)
+  uint32_t code = b.add_field("code", 3, 'A');
+  uint32_t rec = 0;
+  uint32_t op = accept(n, 4, 20, 0, &rec);
+  uint32_t entry = b.add_list_entry(rec, A::disallowed, rc::allowed_value::size, number_chain(1));
+  b.set(entry, rc::allowed_value::high, number_chain(5));
+  uint32_t listed = accept(code, 5, 20);
+  ready_with_modes("accept\n{\nname = code\nallowed = 'A','B''C',D#F\n}\n");
+  type("3");
+  key(-1);
+  EXPECT_EQ(enter(op), -1);
+  EXPECT_EQ(boxes(), "Disallowed: 1 -> 5\n");
+  model_screen.boxes.clear();
+  type("6");
+  EXPECT_EQ(enter(op), 1);
+  EXPECT_EQ(number(n), 6);
+  for (const char *good : {"A", "B'C", "E"}) {
+    type(good);
+    EXPECT_EQ(enter(listed), 1) << good;
+    EXPECT_EQ(text(code).substr(0, std::strlen(good)), good);
+  }
+  EXPECT_EQ(boxes(), "");
+  type("G");
+  key(-1);
+  EXPECT_EQ(enter(listed), -1);
+  EXPECT_NE(boxes().find("Allowed: 'A','B''C',D->F"), std::string::npos) << boxes();
+  // Without a mode list the lists are not enforced.
+  top.modes.clear();
+  type("3");
+  EXPECT_EQ(enter(op), 1);
+}
+
+TEST_F(FieldEntry, LongListsAndStrayTextInACustomisedList) {
+  uint32_t code = b.add_field("code", 12, 'A');
+  uint32_t other = b.add_field("other", 3, 'A');
+  uint32_t rec = 0;
+  uint32_t op = accept(code, 4, 20, 0, &rec);
+  for (int i = 0; i < 12; ++i) b.add_list_entry(rec, A::allowed, rc::allowed_value::size, literal("value" + std::to_string(i)));
+  uint32_t stray = accept(other, 5, 20);
+  ready_with_modes("accept\n{\nname = other\nallowed = 'A' x,'B'\n}\n");
+  std::string hint = kor::field_hint(decode(op));
+  EXPECT_EQ(hint.rfind("Allowed: 'value0', 'value1', ", 0), 0u) << hint;
+  EXPECT_EQ(hint.substr(hint.size() - 4), " ...") << hint;
+  EXPECT_LT(hint.size(), 100u);
+  type("Q");
+  EXPECT_EQ(enter(stray), 1);  // the list is ignored
+  EXPECT_EQ(boxes(), "Invalid custom allowed/disallowed list - ignoring\n");
+  model_screen.boxes.clear();
+  type("Z");
+  EXPECT_EQ(enter(stray), 1);
+  EXPECT_EQ(boxes(), "");  // once: the node's list flags are cleared
+}
+
+TEST_F(FieldEntry, HintsByType) {
+  uint32_t qty = b.add_field("qty", 0x2000 | (7 << 5) | 2, 'N');
+  uint32_t name = b.add_field("name", 20, 'A');
+  uint32_t day = b.add_field("day", 0x2080, 'D');
+  uint32_t at = b.add_field("at", 0x2100, 'T');
+  uint32_t stamp = b.add_field("stamp", 0x2100, 'J');
+  uint32_t ops[] = {accept(qty, 2, 20), accept(name, 3, 20), accept(day, 4, 20), accept(at, 5, 20),
+                    accept(stamp, 6, 20)};
+  ready_with_modes();
+  const char *want[] = {"qty - Positive numeric. Decimal places = 2", "name - Alpha-numeric. Size = 20",
+                        "Date format (DD-MMM-YYYY) e.g. 21-JUN-2001", "Time format (HH:MM:SS)",
+                        "Date-time format: DD-MMM-YYYY HH:MM:SS"};
+  for (int i = 0; i < 5; ++i) EXPECT_STREQ(kor::field_hint(decode(ops[i])), want[i]);
+}
+
+TEST_F(FieldEntry, FillAndCustomisedDefaults) {
+  uint32_t code = b.add_field("code", 5, 'A');
+  uint32_t note = b.add_field("note", 6, 'A');
+  uint32_t day = b.add_field("day", 0x2080, 'D');
+  uint32_t who = b.add_field("who", 12, 'A');
+  uint32_t copy = b.add_field("copy", 5, 'A');
+  uint32_t bad = b.add_field("bad", 5, 'A');
+  uint32_t rec = 0, rec2 = 0;
+  uint32_t filled = accept(code, 2, 20, A::FILL_LEADING, &rec);
+  b.set(rec, A::fill, '0');
+  uint32_t trailing = accept(note, 3, 20, 0, &rec2);
+  b.set(rec2, A::fill, '~');
+  uint32_t d = accept(day, 4, 20), w = accept(who, 5, 20), c = accept(copy, 6, 20),
+           x = accept(bad, 7, 20);
+  ready_with_modes(
+      "accept\n{\nname = day\ndefault = today\n}\naccept\n{\nname = who\ndefault = login-id\n}\n"
+      "accept\n{\nname = copy\ndefault = code\n}\naccept\n{\nname = bad\ndefault = xyz\n}\n");
+  char text[64] = "12";
+  EXPECT_EQ(kor::fill_value(decode(filled), text, 2, sizeof text), 5);
+  EXPECT_STREQ(text, "00012");
+  kor::regional().fill_char = '*';
+  std::strcpy(text, "ab");
+  kor::fill_value(decode(trailing), text, 2, sizeof text);
+  EXPECT_STREQ(text, "ab****");
+  kor::regional().fill_char = '~';
+  kor::set_clock(1624233600 + 3600);  // 21 June 2021
+  kor::default_value(decode(d), text, sizeof text);
+  EXPECT_STREQ(text, "21-JUN-2021");
+  kor::user_profile().login = "clerk";
+  kor::default_value(decode(w), text, sizeof text);
+  EXPECT_STREQ(text, "clerk");
+  set_text(code, "K42");
+  kor::default_value(decode(c), text, sizeof text);
+  EXPECT_STREQ(text, "K42  ");
+  kor::accept_desc bd = decode(x);
+  EXPECT_EQ(kor::custom_default(*bd.custom, text, sizeof text, bd), -1);
+  EXPECT_EQ(boxes(), "Unknown override field: xyz\n");
+  kor::clear_clock();
+}
+
+TEST_F(FieldEntry, CheckBoxAndRadioMnemonics) {
+  uint32_t sent = b.add_field("sent", 1, 'A');
+  uint32_t freq = b.add_field("freq", 1, 'A');
+  uint32_t box = check_box(sent, 3, 5);
+  uint32_t g = radio_group(freq);
+  uint32_t daily = radio_button(g, 6, 12, literal("D"), literal("&Daily"));
+  uint32_t weekly = radio_button(g, 0, 0, literal("W"), literal("&Weekly"));
+  kor::model_window *w = ready_with_modes();
+  set_text(sent, "N");
+  set_text(freq, "D");
+  kor::display_accept_field(decode(box), false, kor::kNoExtraAttributes, kor::AV_CURRENT, false);
+  kor::display_radio_group(decode(daily));
+  key('y');
+  key('y');
+  key(0);
+  EXPECT_EQ(kor::enter_check_box(decode(box), 2, false), 1);
+  EXPECT_EQ(text(sent), "Y");
+  key(0);
+  EXPECT_EQ(kor::enter_check_box(decode(box), 2, false), 0);  // y again changed nothing
+  for (int k : {'w', 'W'}) {
+    key(k);
+    EXPECT_EQ(kor::enter_radio_group(decode(daily), 2, false), -20);
+    EXPECT_EQ(kor::input().click_id, decode(weekly).op_offset);
+  }
+  key('w');
+  key(0);
+  EXPECT_EQ(kor::enter_radio_group(decode(weekly), 2, false), 1);
+  EXPECT_EQ(text(freq), "W");
+  EXPECT_TRUE(at(w, kor::OBJ_RADIO, 6, 11)->flags & kor::DF_CHECKED);
+  EXPECT_FALSE(at(w, kor::OBJ_RADIO, 5, 11)->flags & kor::DF_CHECKED);
+}
+
+TEST_F(FieldEntry, SuppressedDefaultThatFailsItsList) {
+  uint32_t n = b.add_field("n", exec_test::kNum, 'N');
+  uint32_t rec = 0, rec2 = 0;
+  uint32_t suppressed = accept(n, 4, 20, A::SUPPRESS | A::OPTIONAL, &rec);
+  b.set(rec, A::default_value, number_chain(9));
+  b.add_list_entry(rec, A::allowed, rc::allowed_value::size, number_chain(1));
+  uint32_t read_only = accept(n, 5, 20, A::READ_ONLY | A::OPTIONAL, &rec2);
+  b.set(rec2, A::default_value, number_chain(9));
+  b.add_list_entry(rec2, A::allowed, rc::allowed_value::size, number_chain(1));
+  ready_with_modes();
+  EXPECT_EQ(enter(suppressed), -1);
+  EXPECT_NE(boxes().find("n: Suppressed/readonly field has invalid default"), std::string::npos) << boxes();
+  model_screen.boxes.clear();
+  type("1");  // READ-ONLY: the field becomes enterable
+  EXPECT_EQ(enter(read_only), 1);
+  EXPECT_EQ(number(n), 1);
+}
+
+TEST_F(FieldEntry, AcceptLoopEndArrowsAndReentry) {
+  uint32_t a = b.add_field("a", 5, 'A'), c = b.add_field("c", 5, 'A');
+  uint32_t first = accept(a, 4, 20);
+  uint32_t second = accept(c, 5, 20, A::OPTIONAL);
+  uint32_t confirm = b.add_op(detail, rc::CONFIRM);
+  ready_with_modes();
+  key(-3);  // End on the first field in kind 0: to the CONFIRM
+  EXPECT_EQ(kor::accept_loop(proc, first, 0, nullptr, false, false), static_cast<int32_t>(confirm));
+  type("x");
+  key(-3);  // kind 2: End passes the OPTIONAL field with its default
+  EXPECT_EQ(kor::accept_loop(proc, first, 2, nullptr, false, false), static_cast<int32_t>(confirm));
+  EXPECT_EQ(text(a), "x    ");
+  kor::screen_state().reentry_request = 1;
+  key(-8);  // Down under mandatory re-entry is refused
+  key(-1);
+  model_screen.boxes.clear();
+  EXPECT_EQ(kor::accept_loop(proc, first, 0, nullptr, false, false), -1);
+  EXPECT_EQ(boxes(), "Re-entry of field is mandatory\n");
+  key(-8);  // kind 0: down to the next field, then Escape there
+  key(-1);
+  EXPECT_EQ(kor::accept_loop(proc, first, 0, nullptr, false, false), -1);
+  EXPECT_GE(bridge.count("edit 4,19"), 1);
+  (void)second;
+}
+
+TEST_F(FieldEntry, ChangedCheckBoxThenDownStoresAndMovesByPosition) {
+  uint32_t sent = b.add_field("sent", 1, 'A');
+  uint32_t a = b.add_field("a", 5, 'A');
+  check_box(sent, 3, 5);
+  accept(a, 5, 5);
+  accept(a, 4, 30);  // the nearest row below, though later in the program
+  ready_with_modes();
+  set_text(sent, "N");
+  key(' ');
+  key(-8);
+  key(-1);
+  EXPECT_EQ(kor::accept_loop(proc, detail.first, 0, nullptr, false, false), -1);
+  EXPECT_EQ(text(sent), "Y");
+  EXPECT_EQ(bridge.count("edit 3,29"), 1);
+  EXPECT_EQ(bridge.count("edit 4,4"), 0);
+}
+
+TEST_F(FieldEntry, OkAndCancelButtons) {
+  uint32_t a = b.add_field("a", 5, 'A');
+  uint32_t first = accept(a, 4, 20);
+  kor::model_window *w = ready_with_modes();
+  EXPECT_EQ(kor::show_ok_cancel(0), 0);
+  kor::display_object *ok = at(w, kor::OBJ_BUTTON, 19, 30), *cancel = at(w, kor::OBJ_BUTTON, 19, 40);
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_EQ(ok->id, kor::kOkButtonId);
+  EXPECT_EQ(cancel->id, kor::kCancelButtonId);
+  EXPECT_EQ(ok->width, 8);
+  EXPECT_EQ(text_of(ok), "OK");
+  EXPECT_EQ(text_of(cancel), "Cancel");
+  EXPECT_EQ(kor::show_ok_cancel(1), 1);
+  EXPECT_TRUE(ok->flags & kor::DF_DISABLED);
+  EXPECT_EQ(kor::show_ok_cancel(1), 0);  // already disabled
+  key(9);  // Tab moves the focus to Cancel, Enter takes it
+  key(0);
+  EXPECT_EQ(kor::wait_ok_cancel(proc, true, nullptr), -1);
+  EXPECT_FALSE(ok->flags & kor::DF_DISABLED);
+  key(-8);  // Down: the first field
+  EXPECT_EQ(kor::wait_ok_cancel(proc, true, nullptr), static_cast<int32_t>(first));
+  key(0);
+  EXPECT_EQ(kor::wait_ok_cancel(proc, true, nullptr), 0);
+}
+
+}  // namespace
