@@ -105,7 +105,8 @@ const unsigned char *proc_bytes() {
 
 bool condition_true(uint32_t chain, const char *error_text) {
   bool truth;
-  if (chain && plain_comparison(chain, truth)) {
+  if (chain && hot_comparison(*current_program(), field_cache(), chain,
+                              screen().state().pending_field != nullptr, truth)) {
     stack_clear();
     return truth;
   }
@@ -364,13 +365,13 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
   const unsigned char *v = op_at(t, t.debug() ? 1 : 0, value, h.cache->sound.has(value), size);
   if (v[3] == rc::FIELD && be24(v) == 0) return false;
   unsigned char *dst = hot_element(h.prog, *f);
+  bool joined = !f->local && f->joins;
   hot_value(h, value);
   // The value chain may have taken the field's slot.
   f = &hot_field(*h.cache, field);
   store_assigned(dst, field, *f);
   exec_state().curr_sub = 0;
-  f = &hot_field(*h.cache, field);
-  if (!f->local && f->joins) join_field(field, 0);
+  if (joined) join_field(field, 0);
   return true;
 }
 
