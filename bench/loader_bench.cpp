@@ -1,12 +1,13 @@
 // Time to load a table whose operations area is 64 kB, 1 MB or 4 MB, with
 // its 32 kB data area: mapped read-only (sharing letter M), where only the
 // data area is copied, against read into private memory (N).  Then the
-// loader's check of a table of about 3.5 MB full of units, fields and
-// their chains, with its cost per MB.
+// loader's checks of a table of about 3.5 MB full of units, fields and
+// their chains, with their cost per MB.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include "runtime/base/install/regional.h"
+#include "runtime/interp/exec/op_check.h"
 #include "runtime/interp/load/loader.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/run/run_options.h"
@@ -41,9 +42,10 @@ void load_table(benchmark::State& state, char sharing) {
 void BM_LoadMapped(benchmark::State& state) { load_table(state, 'M'); }
 void BM_LoadRead(benchmark::State& state) { load_table(state, 'N'); }
 
-// The check the loader makes before a program's first statement, on a
-// table of about 3.5 MB: units, each with local fields and a chain of
-// assignments, and program fields.
+// The checks the loader makes before a program's first statement (its
+// lists and records, then every operation chain), on a table of about
+// 3.5 MB: units, each with local fields and a chain of assignments, and
+// program fields.
 void BM_CheckPerMB(benchmark::State& state) {
   kor_test::OptabBuilder b;
   for (int u = 0; u < 2000; ++u) {
@@ -64,8 +66,10 @@ void BM_CheckPerMB(benchmark::State& state) {
   const auto *p = reinterpret_cast<const unsigned char *>(image.data());
   uint32_t ops = ot::get_raw(p, ot::header::ops_length);
   ot::Table t(p, ops, static_cast<uint32_t>(image.size()) - ops);
+  kor::SoundOps sound;
   for (auto _ : state) {
-    if (!ot::verify(t).empty()) state.SkipWithError("the table fails its check");
+    if (!ot::verify(t).empty() || !kor::check_operations(t, sound).empty())
+      state.SkipWithError("the table fails its check");
   }
   double mb = double(image.size()) / (1024.0 * 1024.0);
   state.counters["table_MB"] = mb;

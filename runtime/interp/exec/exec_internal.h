@@ -43,10 +43,6 @@ const unsigned char *proc_bytes();
 // Run an expression that must leave exactly one value; its truth, the
 // stack emptied.  what names the statement in the internal error.
 bool condition_true(uint32_t chain, const char *error_text);
-// A condition that compares a numeric field with a numeric literal or
-// field: its truth without the general walk (false when the chain is
-// not of that shape; it then runs as any other).
-bool plain_comparison(uint32_t chain, bool& truth);
 // A place where pending signals are acted on (every so many statements).
 void statement_boundary();
 

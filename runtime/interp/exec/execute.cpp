@@ -105,7 +105,8 @@ const unsigned char *proc_bytes() {
 
 bool condition_true(uint32_t chain, const char *error_text) {
   bool truth;
-  if (chain && plain_comparison(chain, truth)) {
+  if (chain && hot_comparison(*current_program(), field_cache(), chain,
+                              screen().state().pending_field != nullptr, truth)) {
     stack_clear();
     return truth;
   }
@@ -282,24 +283,25 @@ struct Hot {
   }
 };
 
-// The operation at offset of the current table, checked: its size by its
-// opcode (nullptr: offset 0).
-inline const unsigned char *checked_op(const ot::Table& t, int debug, uint32_t offset,
-                                       uint32_t& size) {
-  if (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length())
+// The operation at offset of the current table, sized by its opcode;
+// its place checked unless the loader's check passed it (sound).
+inline const unsigned char *op_at(const ot::Table& t, int debug, uint32_t offset, bool sound,
+                                  uint32_t& size) {
+  if (!sound && (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length()))
     optab_error_abort();
   const unsigned char *p = t.ops() + offset;
   const OpInfo& info = op_table.op[p[3]];
   if (!info.runs) unknown_op(p[3]);
   size = info.size[debug];
-  if (uint64_t(offset) + size > t.ops_length()) optab_error_abort();
+  if (!sound && uint64_t(offset) + size > t.ops_length()) optab_error_abort();
   return p;
 }
 
 // Run the expression operation at p when it is one the hot path takes
 // (a field push, a literal, an addition, subtraction or multiplication);
 // false leaves it to the general dispatch.
-inline bool hot_expression(Hot& h, const unsigned char *p, uint32_t offset, uint32_t size) {
+[[gnu::always_inline]] inline bool hot_expression(Hot& h, const unsigned char *p, uint32_t offset,
+                                                uint32_t size) {
   double right;
   switch (p[3]) {
     case rc::FIELD:
@@ -330,15 +332,17 @@ inline bool hot_expression(Hot& h, const unsigned char *p, uint32_t offset, uint
 }
 
 // The value chain of an assignment: its hot operations here, the rest
-// of the chain from the first other operation through execute.
+// of the chain from the first other operation through execute.  The
+// links of a sound operation lead only to sound ones.
 void hot_value(Hot& h, uint32_t offset) {
   const ot::Table& t = h.prog.table;
   const int debug = t.debug() ? 1 : 0;
+  bool sound = h.cache->sound.has(offset);
   uint64_t steps = t.ops_length() / ot::op::min_size + 1;
   while (offset != 0) {
     if (steps-- == 0) optab_error_abort();  // the links run in a circle
     uint32_t size;
-    const unsigned char *p = checked_op(t, debug, offset, size);
+    const unsigned char *p = op_at(t, debug, offset, sound, size);
     if (!hot_expression(h, p, offset, size)) {
       execute(offset);
       return;
@@ -358,16 +362,16 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
   if (f->codec == FieldCodec::general) return false;
   const ot::Table& t = h.prog.table;
   uint32_t size;
-  const unsigned char *v = checked_op(t, t.debug() ? 1 : 0, value, size);
+  const unsigned char *v = op_at(t, t.debug() ? 1 : 0, value, h.cache->sound.has(value), size);
   if (v[3] == rc::FIELD && be24(v) == 0) return false;
   unsigned char *dst = hot_element(h.prog, *f);
+  bool joined = !f->local && f->joins;
   hot_value(h, value);
   // The value chain may have taken the field's slot.
   f = &hot_field(*h.cache, field);
   store_assigned(dst, field, *f);
   exec_state().curr_sub = 0;
-  f = &hot_field(*h.cache, field);
-  if (!f->local && f->joins) join_field(field, 0);
+  if (joined) join_field(field, 0);
   return true;
 }
 
@@ -375,11 +379,13 @@ int32_t run_chain(uint32_t offset) {
   Hot h(*current_program());
   const ot::Table& t = h.prog.table;
   const int debug = t.debug() ? 1 : 0;
+  // The links of a sound operation lead only to sound ones.
+  bool sound = h.cache->sound.has(offset);
   uint64_t steps = t.ops_length() / ot::op::min_size + 1;
   while (offset != 0) {
     if (steps-- == 0) optab_error_abort();  // the links run in a circle
     uint32_t size;
-    const unsigned char *p = checked_op(t, debug, offset, size);
+    const unsigned char *p = op_at(t, debug, offset, sound, size);
     uint32_t next = be24(p);
     // The operations of expressions and assignments go on with their
     // link at once; the others through dispatch and its outcome.
@@ -396,20 +402,25 @@ int32_t run_chain(uint32_t offset) {
       continue;
     }
     if (op_table.op[code].statement) statement_boundary();
-    if (code == rc::IF) {
-      uint32_t cond = be24(p + 4);
-      bool truth;
-      if (cond && hot_comparison(h.prog, *h.cache, cond, h.typed, truth)) {
-        h.s.top = -1;
-        offset = truth ? next : be24(rec_at(t, target(be24(p + 9)), ot::op::min_size));
-        continue;
-      }
+    uint32_t after = offset;
+    bool truth;
+    if (code == rc::IF && be24(p + 4) && hot_comparison(h.prog, *h.cache, be24(p + 4), h.typed, truth)) {
+      h.s.top = -1;
+      if (!truth) after = target(be24(p + 9));
+    } else {
+      Outcome o = dispatch(ot::Rec(p, offset, size));
+      if (o.ends) return o.result;
+      h.refresh();
+      after = o.after;
     }
-    Outcome o = dispatch(ot::Rec(p, offset, size));
-    if (o.ends) return o.result;
-    h.refresh();
+    if (after == offset) {
+      offset = next;
+      continue;
+    }
     // A jump's target may be a record that is never run itself (a CASE).
-    offset = o.after == offset ? next : be24(rec_at(t, o.after, ot::op::min_size));
+    sound = h.cache->sound.has(after);
+    offset = be24(sound ? t.ops() + after : rec_at(t, after, ot::op::min_size));
+    sound = sound || h.cache->sound.has(offset);
   }
   return 0;
 }

@@ -193,11 +193,6 @@ void learn_condition(uint32_t chain, FieldCache::Condition& c) {
 
 double general_operand(uint32_t op) { return plain_value(op_record(op)); }
 
-bool plain_comparison(uint32_t chain, bool& truth) {
-  bool typed = screen().state().pending_field != nullptr;
-  return hot_comparison(*current_program(), field_cache(), chain, typed, truth);
-}
-
 }  // namespace exec
 
 void set_all_elements(uint32_t field, uint32_t value, uint32_t object) {

@@ -129,6 +129,7 @@ FieldCache& fresh_program_cache() {
       c.fields.fill(FieldInfo{});
       c.literals.fill(FieldCache::Literal{});
       c.conditions.fill(FieldCache::Condition{});
+      c.sound.bits.clear();
     }
     c.ops = p.table.ops();
     c.ops_length = p.table.ops_length();

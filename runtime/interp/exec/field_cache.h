@@ -11,6 +11,7 @@
 
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/execute.h"
+#include "runtime/interp/exec/op_check.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/frames/screen_frame.h"
 
@@ -43,6 +44,9 @@ struct FieldCache {
   std::array<FieldInfo, kSlots> fields{};  // desc 0: empty slot
   std::array<Literal, kSlots> literals{};
   std::array<Condition, kSlots> conditions{};
+  // The operations the loader's check passed (none for a table the
+  // loader did not read: every record is then checked as it runs).
+  SoundOps sound;
 
   static uint32_t slot(uint32_t offset) { return (offset * 2654435761u) >> 22; }
 };

@@ -75,13 +75,18 @@ inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
       std::memcpy(p, &w, 4);
       break;
     }
-    case 8: {
+    case 6: {
+      p[0] = static_cast<unsigned char>(u >> 40);
+      p[1] = static_cast<unsigned char>(u >> 32);
+      uint32_t w = __builtin_bswap32(static_cast<uint32_t>(u));
+      std::memcpy(p + 2, &w, 4);
+      break;
+    }
+    default: {
       uint64_t w = __builtin_bswap64(u);
       std::memcpy(p, &w, 8);
       break;
     }
-    default:
-      for (int i = f.bytes - 1; i >= 0; --i, u >>= 8) p[i] = static_cast<unsigned char>(u);
   }
   return true;
 }

@@ -19,6 +19,7 @@
 #include "runtime/base/services/screen_statements.h"
 #include "runtime/base/install/user.h"
 #include "runtime/interp/exec/field_cache.h"
+#include "runtime/interp/exec/op_check.h"
 #include "runtime/interp/load/loader_internal.h"
 #include "runtime/interp/run/run_hooks.h"
 #include "runtime/interp/run/run_options.h"
@@ -155,7 +156,7 @@ void reresolve_paths() {
 }
 
 // The object, report, screen and library-slot areas of a loaded table.
-static void allocate_areas(ProgFrame& f) {
+static void allocate_areas(ProgFrame& f, SoundOps& sound) {
   const ot::Table& t = f.table;
   try {
     f.objects.assign(t.head(ot::header::object_count), ObjectInfo{});
@@ -187,6 +188,7 @@ static void allocate_areas(ProgFrame& f) {
   }
   try {
     f.field_cache = new_field_cache();
+    f.field_cache->sound = std::move(sound);
   } catch (const std::bad_alloc&) {
     fatal("Can't allocate field cache");
   }
@@ -220,9 +222,9 @@ static int bring_in(bool quiet) {
   return -1;
 }
 
-// The version and the records the engine relies on.  0, 1 to search
-// again, or -1.
-static int check_table(bool quiet) {
+// The version, the records the engine relies on and the operations
+// (marked in sound).  0, 1 to search again, or -1.
+static int check_table(bool quiet, SoundOps& sound) {
   ProgFrame& f = frame();
   int version = f.table.version();
   if (version < ot::header::min_version || version > ot::header::max_version) {
@@ -231,7 +233,7 @@ static int check_table(bool quiet) {
     if (!quiet) fatal("Op. table version incorrect - recompile");
     return -1;
   }
-  if (!ot::verify(f.table).empty()) {
+  if (!ot::verify(f.table).empty() || !check_operations(f.table, sound).empty()) {
     release_table(f);
     show("Not the correct operation table format - '%s'", f.path.c_str());
     if (compile_on_demand(f.path, 1) == 1) return 1;
@@ -245,6 +247,7 @@ int load_program(const std::string& given, bool quiet, bool with_db_state) {
   ProgFrame& f = frame();
   std::string name = with_extension(given, ".op6");
   release_table(f);
+  SoundOps sound;
   for (;;) {
     int index = find_in_path(f.path, name, 0);
     f.path_index = static_cast<int16_t>(index < 0 ? 0 : index);
@@ -260,13 +263,13 @@ int load_program(const std::string& given, bool quiet, bool with_db_state) {
     int r = bring_in(quiet);
     if (r == 1) continue;
     if (r < 0) return -1;
-    r = check_table(quiet);
+    r = check_table(quiet, sound);
     if (r == 1) continue;
     if (r < 0) return -1;
     break;
   }
   f.stamp = f.table.head(ot::header::stamp);
-  allocate_areas(f);
+  allocate_areas(f, sound);
   if (!run_settings().language.empty() && load_nls() != 0) offer_nls();
   screen_statements().load_screen_custom(&f);
   if (!run_settings().stats_file.empty() && current_program() == run_frame())

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "runtime/optab/op_layout.h"
+
 namespace loader_test {
 
 namespace {
@@ -184,6 +186,31 @@ std::vector<BadTable> bad_tables() {
        {kFormat, kReadError}},
       {"initial unit not a unit",
        [] { return image_with([](kor_test::OptabBuilder& b) { b.head(ot::header::initial_proc, 200); }); },
+       {kFormat, kReadError}},
+      {"operation chain led back into itself",
+       [] {
+         return image_with([](kor_test::OptabBuilder& b) {
+           uint32_t main = b.head(ot::header::first_proc);
+           uint32_t qty = b.get(b.head(ot::header::first_field), ot::field::next);
+           kor_test::OptabBuilder::Chain body, value;
+           b.add_number(value, 1);
+           uint32_t first = b.add_assign(body, qty, value.first);
+           b.add_assign(body, qty, value.first);
+           b.set(body.last, ot::op::next, first);
+           b.set(main, ot::proc::detail, body.first);
+         });
+       },
+       {kFormat, kReadError}},
+      {"assignment to a field past the operations area",
+       [] {
+         return image_with([](kor_test::OptabBuilder& b) {
+           kor_test::OptabBuilder::Chain body, value;
+           b.add_number(value, 1);
+           uint32_t assign = b.add_assign(body, b.head(ot::header::first_field), value.first);
+           b.set(assign, kor::oprec::op_assign::field, 0x7FFFF0);
+           b.set(b.head(ot::header::first_proc), ot::proc::detail, body.first);
+         });
+       },
        {kFormat, kReadError}},
       {"version 8", [] { return patched(4, {0, 8}); }, {"Op. table version incorrect - recompile"}},
       {"version 2", [] { return patched(4, {0, 2}); }, {"Op. table version incorrect - recompile"}},
