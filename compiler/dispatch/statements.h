@@ -2,6 +2,7 @@
 // share: coordinates and colours, the record-lock tracking blocks
 // (lock_blocks.h) and the pending REFRESH references.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "compiler/flow/lock_blocks.h"
@@ -33,8 +34,11 @@ void check_review_area(const unsigned char *coords, bool strict);
 int parse_colors(unsigned char *fg, unsigned char *bg, bool same_ok, bool key_flag);
 
 // REFRESH references whose field was not yet entered: bound at the end of
-// every screen body; dropped unbound at the start of a program.
-void resolve_refresh();
+// every screen body; dropped unbound at the start of a program.  A body
+// compiled inside another's binds only the references made from the
+// count refresh_pending gave when it began, and leaves the others.
+void resolve_refresh(std::size_t from = 0);
+std::size_t refresh_pending();
 void free_refresh();
 
 }  // namespace kor

@@ -1,6 +1,7 @@
 // REFRESH: a field entry of the screen body shown again, or its data,
 // prompts or review area.  A field whose entry comes later in the body is
 // bound when the body ends.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,16 @@ const StatementRegistrar refresh_row("refresh", compile_refresh);
 
 }  // namespace
 
-void resolve_refresh() {
-  for (const RefreshPending& p : pending) {
+void resolve_refresh(std::size_t from) {
+  for (std::size_t i = from; i < pending.size(); i++) {
+    const RefreshPending& p = pending[i];
     if (std::uint32_t entry = entry_of(p.field, p.object)) rec_put(p.op, F::entry, entry);
     else error_str("REFRESHed field not ACCEPTed", p.name);
   }
-  pending.clear();
+  pending.resize(std::min(from, pending.size()));
 }
+
+std::size_t refresh_pending() { return pending.size(); }
 
 void free_refresh() { pending.clear(); }
 

@@ -417,6 +417,12 @@ int order_list(std::uint32_t q) {
 
 // --- after the clauses -------------------------------------------------------
 
+// Whether the rows of an object can be updated through a query.
+bool update_capable(std::uint32_t object) {
+  char type = object_file_type(object);
+  return (type == 'I' || type == 'M') && !(rec_get(object, L::object::flags) & L::object::no_rowid);
+}
+
 // FOR UPDATE on one object that may be locked.
 void check_for_update(std::uint32_t q) {
   if (rec_get(q, S::from_count) >= 2) {
@@ -434,9 +440,7 @@ void check_for_update(std::uint32_t q) {
   std::uint32_t from = rec_get(q, S::from);
   std::uint32_t object = from ? rec_get(from, F::object) : 0;
   if (!object) return;
-  char type = object_file_type(object);
-  if (type != 'I' && type != 'M') error_num(50);
-  if (rec_get(object, L::object::flags) & L::object::no_rowid) error_num(50);
+  if (!update_capable(object)) error_num(50);
   set_object_flags(object, L::object::inserts);
   note_record_lock(object, kLockHeld);
 }
@@ -447,7 +451,9 @@ bool updatable(std::uint32_t q) {
     return false;
   if (!(rec_get(from, F::flags) & F::whole_record) || rec_get(from, F::next)) return false;
   if (rec_get(q, S::group) || rec_get(q, S::having) || rec_get(q, S::aggregates)) return false;
-  return !(rec_get(rec_get(from, F::object), L::object::flags) & L::object::no_rowid);
+  // Only a file that can be updated: a plain query of any other is read as
+  // written, not refused.
+  return update_capable(rec_get(from, F::object));
 }
 
 void fetch_lists(std::uint32_t q) {

@@ -18,6 +18,11 @@ int compile_program_unit();
 std::uint32_t find_proc(const std::string& name, bool define);
 bool proc_exists(const std::string& name);
 
+// PRIMARY of a unit that no header names (the word read): the object and
+// its key access into the record, the query begun with the unit current.
+// false when no object was named (the statement has been skipped).
+bool parse_primary(std::uint32_t proc);
+
 // Compile statements into a fresh level-0 chain until a section word,
 // END, the unit's end word, a program-unit word or the end of the source
 // (left held).  section_word names the section in the statement header.

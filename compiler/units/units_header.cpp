@@ -249,6 +249,17 @@ void primary_clause(UnitHeader& h) {
   primary_select();
 }
 
+}  // namespace
+
+bool parse_primary(std::uint32_t proc) {
+  UnitHeader h;
+  h.proc = proc;
+  primary_clause(h);
+  return h.primary;
+}
+
+namespace {
+
 void when_clause(UnitHeader& h) {
   if (h.when || h.select) error_num(41);
   h.when = true;

@@ -12,6 +12,7 @@
 #include "compiler/expressions/expr.h"
 #include "compiler/select/query.h"
 #include "tests/compiler/objects/objects_fixture.h"
+#include "tests/compiler/select/select_sources.h"
 
 namespace kor_test {
 namespace {
@@ -20,14 +21,7 @@ namespace S = L::select_rec;
 namespace F = L::from_entry;
 namespace Q = L::query_field;
 
-const char *kObjects =
-    "OBJECT a TYPE INDEXED RECORD code PIC S9(4) nm PIC x(8) price PIC 9(5) END-RECORD KEY code\n"
-    "OBJECT b TYPE INDEXED RECORD bcode PIC 9(4) y PIC 9(4) rgn PIC x(4) END-RECORD "
-    "KEY bcode KEY rgn\n"
-    "OBJECT c TYPE INDEXED RECORD cx PIC 9(4) END-RECORD KEY cx\n"
-    "OBJECT d TYPE INDEXED RECORD dx PIC 9(4) END-RECORD KEY dx\n"
-    "OBJECT t TYPE TEXT RECORD txt PIC x(20) END-RECORD\n"
-    "DEFINE host PIC 9(4)\nDEFINE hb PIC 9(4)\nDEFINE n PIC 9(6)\nDEFINE s PIC x(8)\n";
+const char *kObjects = kSelectObjects;
 
 struct Entry {
   std::uint32_t offset = 0, number = 0, from = 0, expr = 0, ring = 0, ranges = 0, flags = 0;
@@ -624,46 +618,8 @@ TEST_F(SelectCompile, StoredRangesHoldEveryAcceptedRecord) {
 
 // --- bad input --------------------------------------------------------------
 
-struct BadCase {
-  const char *source;
-  const char *message;
-};
-
 TEST_F(SelectCompile, BadQueriesGiveTheirErrors) {
-  const BadCase cases[] = {
-      {"SELECT a.code FROM a RIGHT JOIN b\nDETAIL\nEND-SELECT", "JOIN type not supported"},
-      {"SELECT a.code FROM a, b FOR UPDATE\nDETAIL\nEND-SELECT", "FOR-UPDATE only allowed for single object SELECT"},
-      {"SELECT rgn FROM b GROUP BY rgn FOR UPDATE\nDETAIL\nEND-SELECT",
-       "FOR-UPDATE not allowed with aggregates or groups"},
-      {"SELECT DISTINCT code FROM a FOR UPDATE\nDETAIL\nEND-SELECT", "FOR-UPDATE not allowed with DISTINCT"},
-      {"SELECT a.code FROM a FOR UPDATE UNION SELECT b.bcode FROM b\nDETAIL\nEND-SELECT",
-       "FOR-UPDATE not allowed in a UNION"},
-      {"SELECT txt FROM t FOR UPDATE\nDETAIL\nEND-SELECT", "I/O operation invalid for object's file type"},
-      {"SELECT code WHERE code = 1\nDETAIL\nEND-SELECT", "FROM expected"},
-      {"SELECT a.code, a.nm FROM a UNION SELECT b.bcode FROM b\nDETAIL\nEND-SELECT",
-       "Number of SELECTed fields must match in UNION"},
-      {"SELECT a.nm FROM a UNION SELECT b.y FROM b\nDETAIL\nEND-SELECT", "Incompatible fields in UNION - 'y'"},
-      {"SELECT code FROM a ORDER BY 2\nDETAIL\nEND-SELECT", "Invalid field number"},
-      {"SELECT bcode, y, rgn FROM b GROUP BY 1 2 3 1 2 3 1 2 3\nDETAIL\nEND-SELECT",
-       "Too many fields in GROUP BY list"},
-      {"SELECT :host FROM a\nDETAIL\nEND-SELECT", "Can't SELECT host fields"},
-      {"SELECT n = COUNT(*), rgn FROM b GROUP BY n\nDETAIL\nEND-SELECT", "Cannot GROUP BY an aggregate field"},
-      {"SELECT rgn FROM b GROUP BY rgn HAVING y > 2\nDETAIL\nEND-SELECT",
-       "HAVING may only contain aggregates and literals"},
-      {"SELECT n = SUM(COUNT(y)) FROM b\nDETAIL\nEND-SELECT", "Aggregate functions cannot be nested"},
-      {"SELECT y FROM b WHERE COUNT(*) > 1\nDETAIL\nEND-SELECT", "Aggregate functions invalid here"},
-      {"SELECT a.code FROM a INNER JOIN a ON a.code = a.code\nDETAIL\nEND-SELECT", "JOIN objects are the same"},
-      {"SELECT a.code FROM a, b ON a.code = b.y AND a.nm = b.bcode\nDETAIL\nEND-SELECT", "Incompatible field"},
-      {"SELECT a.code FROM a, b ON a.code = b.code\nDETAIL\nEND-SELECT", "Column not in table - 'code'"},
-      {"SELECT code FROM a\nDETAIL\nDETAIL\nEND-SELECT", "Duplicate or incompatible clause"},
-      {"SELECT code FROM a\nDETAIL\n", "END-SELECT missing"},
-      {"SELECT code FROM a\nEND-SELECT", "Missing BEFORE, AFTER or DETAIL sections"},
-      {"RE-SELECT", "Statement only valid in a SCREEN"},
-      {"SELECT x.code FROM a\nDETAIL\nEND-SELECT", "Object not defined in dictionary"},
-      {"SELECT a.code FROM a ORDER BY b.y\nDETAIL\nEND-SELECT", "Object not in FROM list - 'b'"},
-      {"SELECT a.code, b.y FROM a\nDETAIL\nEND-SELECT", "Referenced object not in FROM list - 'b'"},
-  };
-  for (const BadCase& c : cases) {
+  for (const BadQuery& c : kBadQueries) {
     run(c.source);
     EXPECT_NE(messages.find(c.message), std::string::npos) << c.source << "\n" << messages;
     EXPECT_GT(kor::diag.error_count, 0) << c.source;
@@ -680,6 +636,70 @@ TEST_F(SelectCompile, WarningsLeaveTheTableWritten) {
   EXPECT_NE(messages.find("Host fields should have a colon (:) prefix - 'amount'"), std::string::npos)
       << messages;
   EXPECT_EQ(kor::diag.error_count, 0) << messages;
+}
+
+int count_of(const std::string& s, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) n++;
+  return n;
+}
+
+TEST_F(SelectCompile, RangeSetsTooBigToCombineAreWarnedAboutAndReadWhole) {
+  // Sixty two-bound alternatives, ANDed with sixty more: combining the
+  // sets runs out of ranges.  The query stays, reading code unbounded.
+  std::string where;
+  for (int side = 0; side < 2; ++side) {
+    std::string part;
+    for (int i = 0; i < 60; ++i) {
+      if (i) part += "\nOR ";
+      part += "(code >= " + std::to_string(i * 10) + " AND code <= " + std::to_string(i * 10 + 5 + side) + ")";
+    }
+    where += (side ? "\nAND (" : "(") + part + ")";
+  }
+  statement("SELECT nm FROM a WHERE " + where, 1);
+  EXPECT_EQ(count_of(messages, "WARNING  Range expressions too complicated to optimise - 'code'"), 1) << messages;
+  EXPECT_TRUE(clean()) << messages;
+  EXPECT_EQ(entry(query(), "code").ranges, 0u);
+  // Running out while the bounds are made is silent: no ranges, no message.
+  std::string many = "code = 0";
+  for (int i = 1; i <= 100; ++i) many += "\nOR code = " + std::to_string(i * 3);
+  statement("SELECT nm FROM a WHERE " + many, 1);
+  EXPECT_TRUE(clean()) << messages;
+  EXPECT_EQ(messages.find("too complicated"), std::string::npos) << messages;
+  EXPECT_EQ(entry(query(), "code").ranges, 0u);
+}
+
+// The ODBC server's build: a plain single-object query over whole records
+// becomes FOR UPDATE; anything that cannot be updated stays as written.
+TEST_F(SelectCompile, MakeUpdatableTurnsSimpleQueriesForUpdate) {
+  struct Case {
+    const char *query;  // the text after SELECT
+    bool for_update;
+  } cases[] = {
+      {"* FROM a", true},
+      {"* FROM a WHERE code = 3", true},
+      {"a.* FROM a", true},
+      {"code, nm FROM a", false},
+      {"DISTINCT * FROM a", false},
+      {"* FROM a, b", false},
+      {"rgn FROM b GROUP BY rgn", false},
+      {"* FROM t", false},
+      {"* FROM a UNION SELECT * FROM a", false},
+  };
+  for (const Case& c : cases) {
+    run("END-PROCEDURE\n");
+    ASSERT_TRUE(clean()) << messages;
+    kor::lex_open_text(std::string(c.query) + "\n", "client.sql");
+    std::uint32_t q = 0;
+    try {
+      q = kor::parse_select(true, false, 0, 0);
+    } catch (const kor::CompileAbort&) {
+      aborted = true;
+    }
+    ASSERT_NE(q, 0u) << c.query << "\n" << messages;
+    EXPECT_TRUE(clean()) << c.query << "\n" << messages;
+    EXPECT_EQ((qget(q, S::flags) & S::for_update) != 0, c.for_update) << c.query;
+  }
 }
 
 TEST_F(SelectCompile, TooManyJoinsIsFatal) {
