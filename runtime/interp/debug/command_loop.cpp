@@ -7,6 +7,7 @@
 #include "runtime/base/values/stack.h"
 #include "runtime/interp/debug/debug_state.h"
 #include "runtime/interp/debug/debugger.h"
+#include "runtime/interp/exec/execute.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/run/prog_exit.h"
@@ -330,7 +331,10 @@ bool passes_without_stop(DebugEnv& e) {
 
 }  // namespace
 
-void debug_command_loop(uint32_t stmt, const char *command) {
+namespace {
+
+// Entering the debugger; force stops whatever the stepping says.
+void enter(uint32_t stmt, const char *command, bool force) {
   DebugState& d = dbg();
   ProgFrame *p = current_program();
   if (!p) return;
@@ -344,7 +348,7 @@ void debug_command_loop(uint32_t stmt, const char *command) {
   d.entry_proc = d.listed_proc;
   d.line.clear();
   DebugEnv *e = debug_env(true);
-  if (!command && passes_without_stop(*e)) {
+  if (!command && !force && passes_without_stop(*e)) {
     leave_loop(*e);
     eval_stack().top = depth;
     return;
@@ -358,6 +362,15 @@ void debug_command_loop(uint32_t stmt, const char *command) {
   command_loop(*e, command);
   leave_loop(*e);
   eval_stack().top = depth;
+}
+
+}  // namespace
+
+void debug_command_loop(uint32_t stmt, const char *command) { enter(stmt, command, false); }
+
+void debug_fatal_entry() {
+  dbg().fatal_entry = true;
+  enter(exec_state().debug_statement, nullptr, true);
 }
 
 void debug_from_program_info(const std::string& answer) {

@@ -182,6 +182,7 @@ void install_debugger() {
   debug_seams() = &g_seams;
   run_hooks().debug_help_window = hook_help;
   run_hooks().debug_command_loop = hook_loop;
+  run_hooks().debug_fatal_entry = debug_fatal_entry;
   static DebugCallSeams *seams = nullptr;
   if (!seams) {
     seams = new DebugCallSeams(set_call_seams(nullptr));

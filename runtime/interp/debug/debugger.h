@@ -17,6 +17,8 @@ void install_debugger();
 // Enter the debugger before the statement header at stmt (0: none),
 // running command (a command line, 79 characters used) first.
 void debug_command_loop(uint32_t stmt, const char *command = nullptr);
+// After a fatal report: at the failing statement; quitting ends with -1.
+void debug_fatal_entry();
 // The help key's question: "Y"/"y" enters without a statement, ";..."
 // enters running that command; anything else does nothing.
 void debug_from_program_info(const std::string& answer);

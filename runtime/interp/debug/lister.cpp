@@ -21,6 +21,9 @@ namespace {
 
 const ot::Table& tab() { return current_program()->table; }
 
+// The verb code of mail_logon (and mail_login).
+constexpr uint32_t kMailLogonVerb = 0x0A37;
+
 uint32_t at3(uint32_t rec, int at) {
   if (!rec) return 0;
   ot::Rec r = tab().rec(rec, static_cast<uint32_t>(at + 3));
@@ -176,17 +179,18 @@ void print_op(Printer& pr, const ot::Rec& r, int depth) {
       int argc = static_cast<int>(r.get(ot::op_call::argc));
       std::string args;
       if (argc > static_cast<int>(pr.parts.size())) argc = static_cast<int>(pr.parts.size());
+      uint32_t word = tab().debug() ? r.get(ot::op_call::verb) : 0;
+      uint32_t verb = word ? at2(word, 2) : 0;
+      // mail_logon's password never reaches the window or the trace file.
+      if (verb == kMailLogonVerb && argc >= 2) pr.parts[pr.parts.size() - argc + 1] = "'****'";
       for (size_t i = pr.parts.size() - static_cast<size_t>(argc); i < pr.parts.size(); ++i)
         append_cut(args, pr.parts[i], kExprTextMax);
       pr.parts.resize(pr.parts.size() - static_cast<size_t>(argc));
       pr.push(args);
       std::string name = "????";
-      if (tab().debug()) {
-        uint32_t word = r.get(ot::op_call::verb);
-        if (word) {
-          const char *w = verb_name(at2(word, 2));
-          name = w ? w : "????";
-        }
+      if (word) {
+        const char *w = verb_name(verb);
+        name = w ? w : "????";
       }
       pr.combine(name, 0);
       break;
