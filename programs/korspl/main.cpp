@@ -3,6 +3,7 @@
 #include "gui/headless/headless.h"
 #include "runtime/base/print/printer.h"
 #include "runtime/base/report/report.h"
+#include "runtime/interp/debug/debugger.h"
 #include "runtime/interp/report/report_statements.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/stats/run_stats.h"
@@ -20,5 +21,6 @@ int main(int argc, char **argv) {
   kor::install_run_statistics();
   kor::install_screen_custom([](const char *text) { kor::misc_error("%s", text); });
   kor::install_screen_statements();
+  kor::install_debugger();
   return kor::runtime_main(argc, argv);
 }

@@ -93,9 +93,19 @@ int ExecServices::run_child(int kind, uint32_t record, uint32_t branch) {
   return kor::run_child(kind, record, branch);
 }
 
-bool ExecServices::is_breakpoint(uint32_t, uint32_t, int) { return false; }
-bool ExecServices::debug_step_mode() { return false; }
-void ExecServices::debug_command_loop(uint32_t, int) { not_available("the debugger", "debug_command_loop"); }
+DebugSeams *&debug_seams() {
+  static DebugSeams *seams = nullptr;
+  return seams;
+}
+bool ExecServices::is_breakpoint(uint32_t proc, uint32_t op, int flag) {
+  DebugSeams *d = debug_seams();
+  return d && d->is_breakpoint(proc, op, flag);
+}
+bool ExecServices::debug_step_mode() { return debug_seams() && debug_seams()->step_mode(); }
+void ExecServices::debug_command_loop(uint32_t op, int flag) {
+  if (!debug_seams()) not_available("the debugger", "debug_command_loop");
+  debug_seams()->command_loop(op, flag);
+}
 
 namespace {
 ExecServices default_services;

@@ -91,6 +91,15 @@ class ExecServices {
   virtual void debug_command_loop(uint32_t op, int flag);
 };
 
+// The debugger's answers behind the three debugger members above: the
+// debugger installs them (nullptr: no debugger).
+struct DebugSeams {
+  bool (*is_breakpoint)(uint32_t proc, uint32_t op, int flag) = nullptr;
+  bool (*step_mode)() = nullptr;
+  void (*command_loop)(uint32_t op, int flag) = nullptr;
+};
+DebugSeams *&debug_seams();
+
 // The current services; the default supplies none of the operations.
 ExecServices& exec_services();
 // Installs s (nullptr: back to the default); returns the one it replaces.

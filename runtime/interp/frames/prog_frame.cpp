@@ -2,6 +2,7 @@
 #include "runtime/interp/frames/prog_frame.h"
 
 #include "runtime/base/os/dde.h"
+#include "runtime/interp/frames/screen_frame.h"
 
 namespace kor {
 
@@ -18,6 +19,8 @@ void set_program(ProgFrame *p) {
 }
 
 void set_screen_top(ScreenFrame *top) {
+  static uint64_t last_serial = 0;
+  if (top && top->serial == 0) top->serial = ++last_serial;
   g_screen_top = top;
   if (g_run_frame) g_run_frame->screen_top = top;
 }

@@ -39,6 +39,7 @@ struct ScreenFrame {
   int16_t exit_status = 0;             // becomes the process-wide exit status
   int16_t step_over = 0;               // the debugger's step-over flag
   int16_t layout_word = 0;
+  uint64_t serial = 0;                 // set when first pushed; never reused in a run
 
   bool has_modes() const { return !modes.empty(); }
 };

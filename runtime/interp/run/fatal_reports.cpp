@@ -349,7 +349,8 @@ void end_fatal_report() {
   close_error_log();
   if (report_state() == 0 && p && p->loaded() && p->table.debug()) {
     fatal.fatal_report_active = 0;
-    run_hooks().debug_command_loop();
+    if (run_hooks().debug_fatal_entry) run_hooks().debug_fatal_entry();
+    else run_hooks().debug_command_loop();
   } else if (!s.batch_mode() && s.state().forced_escape == 0 && w) {
     acknowledge(w);
   }

@@ -17,6 +17,9 @@ struct RunHooks {
   // Until the debugger is present: nothing.
   void (*debug_help_window)() = nullptr;
   void (*debug_command_loop)() = nullptr;
+  // The debugger after a fatal report, at the failing statement (unset:
+  // debug_command_loop).
+  void (*debug_fatal_entry)() = nullptr;
   // The run-time signal handlers (termination.h).
   void (*install_signals)() = nullptr;
   // The start line of the run statistics.  Until present: nothing.
