@@ -22,6 +22,8 @@ class ScreenRuntime : public BlockRunner {
   void eval_text_list(op_bytes items, char *buffer, int size) override;
   op_bytes custom_display_def(op_bytes element, unsigned char *out, int long_form,
                               op_bytes *custom_out) override;
+  int16_t quick_links_lookup(const void *query, int kind, int build_only) override;
+  void close_quick_links() override;
 };
 
 // Makes the screen runtime the statement services.
