@@ -511,3 +511,18 @@ TEST_F(Headless, CheckBoxesAndReEnteringAField) {
   EXPECT_EQ(input_object_text(f, buf, 0), 1);  // the length from the text
   EXPECT_STREQ(buf, "Z");
 }
+
+namespace {
+
+TEST_F(Headless, HotKeyToolsAreNamedOnStandardError) {
+  script("key f3\nkey f5\nkey f10\nkey f11\nkey f12\nkey enter\n");
+  model_window *w = window(5, 30);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(get_window_key(w), KEY_ENTER);  // the hot keys were used up
+  std::string err = testing::internal::GetCapturedStderr();
+  for (const char *tool : {"hot_key_menu", "run_report_manager", "run_favourites",
+                           "run_shortcuts", "mail_desk_not_available"})
+    EXPECT_NE(err.find(std::string("Hot key: ") + tool + "\n"), std::string::npos) << err;
+}
+
+}  // namespace
