@@ -18,6 +18,7 @@
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/select/select.h"
+#include "runtime/screen/hotkeys/help.h"
 #include "runtime/screen/hotkeys/quick_links.h"
 #include "runtime/screen/keys.h"
 #include "runtime/screen/model.h"
@@ -206,6 +207,36 @@ TEST_F(QuickLinks, MaintainingWaitsAndLooksTheLinksUpAgain) {
   EXPECT_EQ(hot_key_action(KEY_QUICK_LINKS_ADMIN), 0);
   EXPECT_EQ(kor_test::read_file(log + "/1.args"), "quicklinks\n-maint\nsales\ncust\n1234/7\n");
   EXPECT_TRUE(has_links());
+}
+
+}  // namespace
+}  // namespace ql_test
+
+namespace ql_test {
+namespace {
+
+// The information window's rows as the run gives them: the screen, its
+// PRIMARY and file, and the version from the table's header.
+TEST_F(QuickLinks, ProgramInformationIsReadFromTheRun) {
+  uint32_t entry = b.op_alloc(optab::version_entry::size);
+  b.set(entry, optab::version_entry::text, b.savetext("$Header: so.spl,v 1.12 2001/06/21 jo $"));
+  b.head(optab::header::version_list, entry);
+  uint32_t proc = b.add_proc("orders", 0);
+  b.set(proc, optab::proc::primary, cust);
+  start();
+  screen_frame.proc = proc;
+  frame.params = {"so", "a", "b"};
+  program_info info = current_program_info();
+  EXPECT_TRUE(info.program);
+  EXPECT_TRUE(info.screen);
+  EXPECT_EQ(info.program_path, "/app/test.op6");
+  EXPECT_EQ(info.params, (std::vector<std::string>{"so", "a", "b"}));
+  EXPECT_EQ(info.screen_name, "orders");
+  EXPECT_EQ(info.primary, "cust");
+  EXPECT_EQ(info.file, object_file_name(cust));
+  // Every compile sets the header flag 0x4000.
+  EXPECT_EQ(info.version, "1.12 - Customer Local Version");
+  EXPECT_FALSE(info.customised);
 }
 
 }  // namespace
