@@ -113,6 +113,14 @@ class HeadlessBridge : public GuiBridge {
   void gui_show_status_bar(int) override {}
   uint16_t gui_choose_colour(uint16_t colour) override { return colour; }
   int gui_screen_metric(int selector) override;
+  // The hot keys' tools are the desktop's: each writes its name to
+  // standard error.
+  void hot_key_menu() override { tool("hot_key_menu"); }
+  void run_report_manager() override { tool("run_report_manager"); }
+  void run_f6_utility() override { tool("run_f6_utility"); }
+  void run_favourites() override { tool("run_favourites"); }
+  void run_shortcuts() override { tool("run_shortcuts"); }
+  void mail_desk_not_available() override { tool("mail_desk_not_available"); }
   void foreground_child(int) override {}
 
   // Writes the shown windows (a dump) to the stream.
@@ -131,6 +139,7 @@ class HeadlessBridge : public GuiBridge {
   std::string frame_text;
 
  private:
+  static void tool(const char *name) { std::fprintf(stderr, "Hot key: %s\n", name); }
   void act(const script_event& e);
   void type_char(int c);
   void named_key(const script_event& e);

@@ -92,6 +92,15 @@ class GuiBridge {
   virtual uint16_t gui_choose_colour(uint16_t colour) = 0;
   virtual int gui_screen_metric(int selector) = 0;
 
+  // The tools of the hot keys F3, F5, F6, F10, F11 and F12; without a
+  // front end, nothing.
+  virtual void hot_key_menu() {}
+  virtual void run_report_manager() {}
+  virtual void run_f6_utility() {}
+  virtual void run_favourites() {}
+  virtual void run_shortcuts() {}
+  virtual void mail_desk_not_available() {}
+
   // Child programs.
   virtual void foreground_child(int mode) = 0;
   virtual bool may_take_focus();

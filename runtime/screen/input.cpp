@@ -321,6 +321,13 @@ void stop_inactivity_timer() {
   timer.fired = false;
 }
 
+int inactivity_timeout() { return timer.timeout; }
+
+void restart_inactivity_timer(int timeout) {
+  timer.timeout = timeout;
+  start_inactivity_timer();
+}
+
 void inactivity_alarm(int signal) {
   timer.fired = true;
   alarm_handler_set(inactivity_alarm);

@@ -61,6 +61,10 @@ enum : int {
 
 void start_inactivity_timer();
 void stop_inactivity_timer();
+// The running time-out in seconds (0 none), and the timer started again
+// with a time-out remembered before it was stopped.
+int inactivity_timeout();
+void restart_inactivity_timer(int timeout);
 void inactivity_alarm(int signal);
 // The escape-all action: state -1, silence, ended in 10 seconds.
 void start_escape_all();

@@ -207,13 +207,4 @@ int translate_key(key_name key, int kind, int repeat) {
   return 1;
 }
 
-int hot_key_action(int code) {
-  if (code == KEY_ESCAPE_ALL) {
-    start_escape_all();
-    return KEY_ESCAPE;
-  }
-  if (state.help_pass && (code == KEY_HELP || code == KEY_CTRL_HELP)) return KEY_HELP;
-  return code;
-}
-
 }  // namespace kor

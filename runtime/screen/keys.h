@@ -28,6 +28,8 @@ inline constexpr int KEY_GO_END = -37;
 inline constexpr int KEY_GRID_ROW = -39;
 inline constexpr int KEY_GRID_DOUBLE = -40;
 inline constexpr int KEY_FAVOURITES = -42;
+inline constexpr int KEY_QUICK_LINKS = -44;
+inline constexpr int KEY_QUICK_LINKS_ADMIN = -45;
 inline constexpr int KEY_FUNCTION = 0x8000;   // | n for Fn passed to the program
 
 // The ring: 100 slots, at most 99 pending codes.
@@ -103,7 +105,8 @@ enum : int { KIND_WINDOW = 0, KIND_ONE_ROW = 1, KIND_KEY_KIND2 = 2, KIND_MULTI_R
 // The function-key mask is the current window's.
 int translate_key(key_name key, int kind, int repeat);
 
-// The action of a hot key: the code to queue, or 0 when the action did all.
+// The action of a hot key: the code to queue, or 0 when the action did
+// all (runtime/screen/hotkeys/hot_keys.cpp).
 int hot_key_action(int code);
 
 }  // namespace kor

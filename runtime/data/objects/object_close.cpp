@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/base/services/screen_statements.h"
 #include "runtime/data/objects/records_internal.h"
 #include "runtime/interp/run/fatal_reports.h"
 
@@ -95,6 +96,7 @@ int close_all_objects(int final) {
     r = isam(op_close_all, 0, -1, nullptr, 0, nullptr, 0, nullptr, 0);
   }
   if (final) object_state().use_counter = 0;
+  screen_statements().close_quick_links();
   return r;
 }
 

@@ -95,9 +95,9 @@ bool run_called_program(ProgFrame& f, bool quiet, bool with_db_state) {
   ProgFrame& p = *current_program();
   bool debug = p.table.debug();
   if (uint32_t initial = p.table.head(ot::header::initial_proc)) {
-    if (debug) run_hooks().debug_command_loop();
+    if (debug) run_hooks().debug_command_loop(nullptr);
     run_hooks().do_procedure(initial);
-    if (debug) run_hooks().debug_command_loop();
+    if (debug) run_hooks().debug_command_loop(nullptr);
   }
   int16_t& status = exit_status();
   status = status < 0 ? 0 : static_cast<int16_t>(status & 0xFF);

@@ -119,7 +119,7 @@ void seam_command_loop(uint32_t op, int) { debug_command_loop(op, nullptr); }
 DebugSeams g_seams{seam_is_breakpoint, seam_step_mode, seam_command_loop};
 
 void hook_help() { debug_help_window(); }
-void hook_loop() { debug_command_loop(0, nullptr); }
+void hook_loop(const char *first) { debug_command_loop(0, first); }
 
 void release_current() {
   if (ProgFrame *p = current_program()) debug_release(*p);

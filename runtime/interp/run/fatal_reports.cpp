@@ -13,6 +13,7 @@
 #include "runtime/base/dates/clock.h"
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/edit/edit.h"
+#include "runtime/base/text/param_list.h"
 #include "runtime/base/install/paths.h"
 #include "runtime/base/install/regional.h"
 #include "runtime/base/install/user.h"
@@ -202,13 +203,7 @@ void object_lines(uint32_t object, int show_key) {
 
 // The parameters as " 1) a 2) b", cut with " ..." at the width.
 std::string parameter_list(const ProgFrame& run) {
-  std::string out;
-  for (size_t i = 1; i < run.params.size(); ++i) {
-    std::string item = format(" %zu) %s", i, run.params[i].c_str());
-    if (out.size() + item.size() > size_t(kParamWidth) - 4) return out + " ...";
-    out += item;
-  }
-  return out;
+  return format_param_list(run.params, kParamWidth);
 }
 
 void trace_back(ProgFrame& p) {
@@ -350,7 +345,7 @@ void end_fatal_report() {
   if (report_state() == 0 && p && p->loaded() && p->table.debug()) {
     fatal.fatal_report_active = 0;
     if (run_hooks().debug_fatal_entry) run_hooks().debug_fatal_entry();
-    else run_hooks().debug_command_loop();
+    else run_hooks().debug_command_loop(nullptr);
   } else if (!s.batch_mode() && s.state().forced_escape == 0 && w) {
     acknowledge(w);
   }

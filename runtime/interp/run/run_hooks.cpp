@@ -10,6 +10,7 @@ namespace kor {
 namespace {
 
 void nothing() {}
+void no_debugger(const char *) {}
 int no_server_state() { return 0; }
 std::string no_reason() { return ""; }
 
@@ -17,7 +18,7 @@ RunHooks make_defaults() {
   RunHooks h;
   h.do_procedure = run_initial_unit;
   h.debug_help_window = nothing;
-  h.debug_command_loop = nothing;
+  h.debug_command_loop = no_debugger;
   h.install_signals = install_signals;
   h.stats_start_line = nothing;
   h.connect_server = nothing;

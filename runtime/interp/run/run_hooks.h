@@ -13,10 +13,11 @@ struct RunHooks {
   // Run a SCREEN, MENU or PROCEDURE (proc_record offset) of the current
   // program: procedure entry (run_initial_unit, procedure.h).
   void (*do_procedure)(uint32_t proc) = nullptr;
-  // The debugger's help pages and its command loop (no statement).
-  // Until the debugger is present: nothing.
+  // The debugger's help pages and its command loop (no statement), the
+  // loop given its first command or none (null).  Until the debugger is
+  // present: nothing.
   void (*debug_help_window)() = nullptr;
-  void (*debug_command_loop)() = nullptr;
+  void (*debug_command_loop)(const char *first_command) = nullptr;
   // The debugger after a fatal report, at the failing statement (unset:
   // debug_command_loop).
   void (*debug_fatal_entry)() = nullptr;

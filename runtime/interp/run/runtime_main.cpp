@@ -142,10 +142,10 @@ void name_program(ProgFrame& first, int argc, char **argv, int prog_arg, const R
   bool debug = p.table.debug();
   if (debug) {
     run_hooks().debug_help_window();
-    run_hooks().debug_command_loop();
+    run_hooks().debug_command_loop(nullptr);
   }
   if (uint32_t initial = p.table.head(optab::header::initial_proc)) run_hooks().do_procedure(initial);
-  if (debug) run_hooks().debug_command_loop();
+  if (debug) run_hooks().debug_command_loop(nullptr);
   int status = exit_status();
   prog_exit(status < 0 ? 0 : status);
 }

@@ -5,6 +5,7 @@
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/entry/entry.h"
+#include "runtime/screen/hotkeys/quick_links.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -125,5 +126,11 @@ void install_screen_statements() {
   static ScreenRuntime runtime;
   set_screen_statements(&runtime);
 }
+
+int16_t ScreenRuntime::quick_links_lookup(const void *query, int kind, int build_only) {
+  return kor::quick_links_lookup(query, kind, build_only);
+}
+
+void ScreenRuntime::close_quick_links() { kor::close_quick_links(); }
 
 }  // namespace kor

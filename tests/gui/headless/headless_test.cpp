@@ -198,7 +198,9 @@ TEST_F(Headless, BatchModeEndsAtThe51stInput) {
 TEST_F(Headless, FunctionKeyMaskGivesTheCodeAndNoHelp) {
   script("key f2\nkey f2\n");
   model_window *w = window(5, 30);
+  input().help_pass = true;  // the program gives the help itself
   EXPECT_EQ(get_window_key(w), KEY_HELP);  // no mask: the help key comes back
+  input().help_pass = false;
   set_fkey_mask(w, 0x2);
   EXPECT_EQ(get_window_key(w), 0x8002);
 }
@@ -283,7 +285,9 @@ TEST_F(Headless, AcknowledgeButtonAndItsKeys) {
   // Eight columns from column 21 of the last row, the label centred.
   EXPECT_NE(err.find("|\n|                        OK\n- button"), std::string::npos) << err;
   EXPECT_NE(err.find("- button 2130706448 4 21 1 8 0xd000 OK\n"), std::string::npos) << err;
+  input().help_pass = true;  // as under the help's own window
   EXPECT_EQ(wait_acknowledge(w), KEY_HELP);
+  input().help_pass = false;
   EXPECT_EQ(find_display_object(w, OBJ_BUTTON, kAcknowledgeButtonId, -1, -1), nullptr);
 }
 
@@ -507,3 +511,18 @@ TEST_F(Headless, CheckBoxesAndReEnteringAField) {
   EXPECT_EQ(input_object_text(f, buf, 0), 1);  // the length from the text
   EXPECT_STREQ(buf, "Z");
 }
+
+namespace {
+
+TEST_F(Headless, HotKeyToolsAreNamedOnStandardError) {
+  script("key f3\nkey f5\nkey f10\nkey f11\nkey f12\nkey enter\n");
+  model_window *w = window(5, 30);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(get_window_key(w), KEY_ENTER);  // the hot keys were used up
+  std::string err = testing::internal::GetCapturedStderr();
+  for (const char *tool : {"hot_key_menu", "run_report_manager", "run_favourites",
+                           "run_shortcuts", "mail_desk_not_available"})
+    EXPECT_NE(err.find(std::string("Hot key: ") + tool + "\n"), std::string::npos) << err;
+}
+
+}  // namespace

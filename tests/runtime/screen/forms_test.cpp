@@ -173,14 +173,14 @@ TEST_F(Forms, HelpKeyRoutineAndOtherKeys) {
   EXPECT_EQ(bridge.count("beep"), 1);  // Right in entry mode
   EXPECT_EQ(passed, (std::vector<int>{KEY_HELP, KEY_HELP, KEY_HELP}));
   EXPECT_FALSE(input().help_pass);
-  EXPECT_EQ(hot_key_action(KEY_CTRL_HELP), KEY_CTRL_HELP);
+  EXPECT_EQ(hot_key_action(KEY_CTRL_HELP), 0);  // the system's help, used up
   // Without a routine the help key only beeps.
   fields[0].help_key = nullptr;
   passed.clear();
   bridge.keys = {KEY_HELP, KEY_ENTER};
   EXPECT_EQ(dialog_form_entry(w, fields.data(), 1, 0), 0);
   EXPECT_EQ(bridge.count("beep"), 2);
-  EXPECT_EQ(passed, (std::vector<int>{KEY_CTRL_HELP, KEY_CTRL_HELP}));
+  EXPECT_EQ(passed, (std::vector<int>{0, 0}));
 }
 
 TEST_F(Forms, EscapeInAMultiLineFieldKeepsWhatItsControlHolds) {

@@ -68,7 +68,7 @@ const std::string kTraceLog =
     "\t\thelper\n"
     "\t/app/lib.op6:\n"
     "\t\tmain\n"
-    "PARAMETERS:  1) alpha 2) beta\n";
+    "PARAMETERS:  1) alpha  2) beta\n";
 
 TEST_F(Reports, SubscriptReportInTheWindowAndTheLog) {
   loaded();
@@ -86,7 +86,7 @@ TEST_F(Reports, SubscriptReportInTheWindowAndTheLog) {
   want[9] = "        helper";
   want[10] = "    /app/lib.op6:";
   want[11] = "        main";
-  want[13] = "PARAMETERS:  1) alpha 2) beta";
+  want[13] = "PARAMETERS:  1) alpha  2) beta";
   want[22] = padded("", 53) + "Enter Y to acknowledge:";
   EXPECT_EQ(cells.asked, want);
   EXPECT_EQ(error_log(), kHeader +
@@ -114,7 +114,7 @@ TEST_F(Reports, BatchModeWritesEveryLineToTheBatchOutputAndAsksNothing) {
             "\t/app/lib.op6:\n"
             "\t\tmain\n"
             "\n"
-            "PARAMETERS:  1) alpha 2) beta\n" +
+            "PARAMETERS:  1) alpha  2) beta\n" +
                 std::string(kTime) + "\n");
   EXPECT_TRUE(cells.calls_of("input_at").empty());
   EXPECT_EQ(error_log(), kHeader + "***  MISCELLANEOUS ERROR  ***\nCan't open /data/x\n" + kTraceLog);
@@ -193,7 +193,7 @@ TEST_F(Reports, ApplicationAbortGoesToTheLogOnly) {
 }
 
 int debugger_entries = 0;
-void count_debugger() { ++debugger_entries; }
+void count_debugger(const char *) { ++debugger_entries; }
 
 TEST_F(Reports, ADebugCompiledTableEntersTheDebuggerInsteadOfAsking) {
   b.debug(true);
@@ -246,7 +246,7 @@ TEST_F(Reports, AnOpenTransactionIsRolledBackFirst) {
   ASSERT_FALSE(cells.refreshed.empty());
   EXPECT_EQ(cells.refreshed.front()[0], "*** Rolling back current transaction ***");
   // The parameters, an empty row, the roll-back line.
-  EXPECT_EQ(cells.asked[13], "PARAMETERS:  1) alpha 2) beta");
+  EXPECT_EQ(cells.asked[13], "PARAMETERS:  1) alpha  2) beta");
   EXPECT_EQ(cells.asked[14], "");
   EXPECT_EQ(cells.asked[15], "Current transaction rolled back");
   std::string log = error_log();

@@ -1,0 +1,129 @@
+// The hot keys: each key reaches its action and is used up, escape-all
+// queues Escape and leaves the timer stopped, the guards beep, and the
+// help keys pass to a form field that gives help itself.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/base/install/user.h"
+#include "runtime/screen/hotkeys/help.h"
+#include "runtime/screen/hotkeys/hot_keys.h"
+#include "tests/runtime/screen/screen_fixture.h"
+
+using namespace kor;
+
+namespace {
+
+// The bridge with the hot keys' tools recorded.
+class ToolBridge : public RecordingBridge {
+ public:
+  void hot_key_menu() override { record("tool hot_key_menu"); }
+  void run_report_manager() override { record("tool run_report_manager"); }
+  void run_f6_utility() override { record("tool run_f6_utility"); }
+  void run_favourites() override { record("tool run_favourites"); }
+  void run_shortcuts() override { record("tool run_shortcuts"); }
+  void mail_desk_not_available() override { record("tool mail_desk_not_available"); }
+};
+
+struct HotKeys : ScreenModel {
+  ToolBridge tools;
+  void SetUp() override {
+    ScreenModel::SetUp();
+    kor::set_bridge(&tools);
+    reset_hot_keys();
+    reset_help_state();
+    screen_state().forced_escape = 0;
+    screen_state().quiet = false;
+  }
+  void TearDown() override {
+    screen_state().forced_escape = 0;
+    screen_state().quiet = false;
+    regional().timeout_minutes = 0;
+    hot_key_hooks() = hot_key_hooks_t{};
+    user_profile().security_level = 0;
+    ScreenModel::TearDown();
+  }
+};
+
+TEST_F(HotKeys, EachToolKeyReachesItsActionAndIsUsedUp) {
+  struct Case {
+    int key;
+    const char *call;
+  } cases[] = {
+      {KEY_HOT_MENU, "tool hot_key_menu"},        {KEY_PRINT_REPORTS, "tool run_report_manager"},
+      {KEY_F6_UTILITY, "tool run_f6_utility"},    {KEY_FAVOURITES, "tool run_favourites"},
+      {KEY_SHORTCUTS, "tool run_shortcuts"},      {KEY_MAIL, "tool mail_desk_not_available"},
+  };
+  for (const Case& c : cases) {
+    tools.calls.clear();
+    EXPECT_EQ(hot_key_action(c.key), 0) << c.key;
+    EXPECT_EQ(tools.count(c.call), 1) << c.key;
+  }
+}
+
+TEST_F(HotKeys, TheCustomiserKeyRunsItsHookWhenOneIsInstalled) {
+  EXPECT_EQ(hot_key_action(KEY_CUSTOMISER), KEY_CUSTOMISER);
+  static int runs = 0;
+  hot_key_hooks().screen_customiser = [] { return ++runs, 0; };
+  EXPECT_EQ(hot_key_action(KEY_CUSTOMISER), 0);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(HotKeys, KeysOutsideTheTablePassUnchanged) {
+  for (int key : {-4, -46, 5, KEY_UP, KEY_FIND}) EXPECT_EQ(hot_key_action(key), key);
+  EXPECT_TRUE(tools.calls.empty());
+}
+
+TEST_F(HotKeys, EscapeAllQueuesEscapeArmsTheAlarmAndLeavesTheTimerStopped) {
+  regional().timeout_minutes = 5;
+  start_inactivity_timer();
+  ASSERT_EQ(inactivity_timeout(), 300);
+  EXPECT_EQ(hot_key_action(KEY_ESCAPE_ALL), KEY_ESCAPE);
+  EXPECT_EQ(screen_state().forced_escape, -1);
+  EXPECT_TRUE(screen_state().quiet);
+  EXPECT_EQ(inactivity_timeout(), 0);
+  EXPECT_TRUE(alarm_pending());
+  EXPECT_EQ(alarm_set(0), 10);
+  EXPECT_EQ(alarm_handler_set(nullptr), end_forced_escape_alarm);
+}
+
+TEST_F(HotKeys, TheTimerRunsAgainAfterTheInformationWindow) {
+  regional().timeout_minutes = 5;
+  start_inactivity_timer();
+  tools.keys = {KEY_ENTER};
+  EXPECT_EQ(hot_key_action(KEY_PROGRAM_INFO), 0);
+  EXPECT_EQ(inactivity_timeout(), 300);
+  EXPECT_TRUE(alarm_pending());
+  EXPECT_EQ(alarm_handler_set(nullptr), inactivity_alarm);
+}
+
+TEST_F(HotKeys, InformationKeyWhileItsWindowWaitsBeepsAndOpensNothing) {
+  std::vector<int> again;
+  tools.on_wait = [&](model_window *, uint32_t) {
+    if (again.empty()) again.push_back(hot_key_action(KEY_PROGRAM_INFO));
+  };
+  tools.keys = {KEY_ENTER};
+  EXPECT_EQ(hot_key_action(KEY_PROGRAM_INFO), 0);
+  EXPECT_EQ(again, std::vector<int>{0});
+  EXPECT_EQ(tools.count("beep"), 1);
+  EXPECT_EQ(tools.count("show Program/Session Information"), 1);
+}
+
+TEST_F(HotKeys, HelpKeysPassToAFormFieldWithItsOwnHelp) {
+  input().help_pass = true;
+  EXPECT_EQ(hot_key_action(KEY_HELP), KEY_HELP);
+  EXPECT_EQ(hot_key_action(KEY_CTRL_HELP), KEY_HELP);
+  input().help_pass = false;
+  help_state().field_own_help = true;
+  EXPECT_EQ(hot_key_action(KEY_HELP), KEY_HELP);
+  EXPECT_EQ(hot_key_action(KEY_CTRL_HELP), KEY_HELP);
+  EXPECT_TRUE(tools.calls.empty() || tools.count("status") == int(tools.calls.size()));
+}
+
+TEST_F(HotKeys, HelpWithNothingToShowSaysSoAndIsUsedUp) {
+  EXPECT_EQ(hot_key_action(KEY_HELP), 0);
+  EXPECT_EQ(screen_state().pending_message, "Sorry, no help found on this topic");
+}
+
+}  // namespace
