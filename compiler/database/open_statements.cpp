@@ -100,9 +100,9 @@ int compile_open() {
       !cl.permanent) {
     if (cl.file) {
       cl.flags |= OF::TEMPORARY;
-      info_str("TEMPORARY assumed for TRUNCATE with FILE IS", object_name(object));
+      info_str("TEMPORARY assumed for TRUNCATE with FILE IS", declared_object_name(object));
     } else {
-      info_str("PERMANENT assumed for TRUNCATE without FILE IS", object_name(object));
+      info_str("PERMANENT assumed for TRUNCATE without FILE IS", declared_object_name(object));
     }
   }
   rec_set(desc, OD::flags, cl.flags);

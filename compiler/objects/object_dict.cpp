@@ -35,7 +35,7 @@ std::uint32_t object_dict(std::uint32_t object) { return rec_get(object, O::dict
 // --- keys -------------------------------------------------------------
 
 [[noreturn]] void keys_corrupt(std::uint32_t object) {
-  object_fatal(object, "dict_error: keys corrupt in object", object_name(object));
+  object_fatal(object, "dict_error: keys corrupt in object", declared_object_name(object));
 }
 
 void load_key_fields(std::uint32_t object, std::uint32_t key, const DictKey& k) {
@@ -48,9 +48,9 @@ void load_key_fields(std::uint32_t object, std::uint32_t key, const DictKey& k) 
     if (!field && (field = dictionary_field(d.name)) != 0) index_only_fields.insert(field);
     if (!field) keys_corrupt(object);
     if (!record_holds(dict, rec_get(object, O::dict_id), d.id))
-      object_fatal(object, "dict_error: key field not in record for object", object_name(object));
+      object_fatal(object, "dict_error: key field not in record for object", declared_object_name(object));
     if (field_occurs(field) > 1)
-      object_fatal(object, "dict_error: key field is subscripted in object", object_name(object));
+      object_fatal(object, "dict_error: key field is subscripted in object", declared_object_name(object));
     add_key_field(key, field, k.descending[j]);
   }
 }
@@ -132,7 +132,7 @@ void loadkeys(std::uint32_t object) {
   for (int index = 1; index <= O::max_keys; ++index) {
     DictKey k;
     if (!read_key(dict, rec_get(object, O::dict_id), index, k)) {
-      if (index == 1) object_fatal(object, "Can't access key info. for object", object_name(object));
+      if (index == 1) object_fatal(object, "Can't access key info. for object", declared_object_name(object));
       break;
     }
     std::uint32_t bits = k.flags;
@@ -149,7 +149,7 @@ void loadfields(std::uint32_t object, bool all) {
   if (rec_get(object, O::record) || !object_from_dictionary(object)) return;
   int dict = static_cast<int>(object_dict(object));
   std::uint32_t id = rec_get(object, O::dict_id);
-  std::string name = object_name(object);
+  std::string name = declared_object_name(object);
   bool check = compiler_options.check_dict_layout;
   bool complete = true;
   bool joins = !(rec_get(object, O::flags) & O::no_joins);

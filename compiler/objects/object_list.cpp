@@ -47,7 +47,7 @@ void object_fatal(std::uint32_t object, const std::string& text, const std::stri
   fatal_str(text, arg);
 }
 
-std::string object_name(std::uint32_t object) { return text_at(rec_get(object, O::name)); }
+std::string declared_object_name(std::uint32_t object) { return text_at(rec_get(object, O::name)); }
 char object_file_type(std::uint32_t object) {
   return static_cast<char>(rec_get(object, O::file_type));
 }
@@ -60,7 +60,7 @@ void set_object_flags(std::uint32_t object, std::uint16_t bits) {
 
 std::uint32_t program_object(const std::string& name) {
   for (std::uint32_t o = first_object(); o; o = rec_get(o, O::next))
-    if (names_match(object_name(o), name)) return o;
+    if (names_match(declared_object_name(o), name)) return o;
   return 0;
 }
 

@@ -44,7 +44,7 @@ void note_field_named(std::uint32_t field);
 void begin_program_objects();
 
 // Reading and writing an object_desc.
-std::string object_name(std::uint32_t object);
+std::string declared_object_name(std::uint32_t object);
 char object_file_type(std::uint32_t object);
 // Whether the object came from a dictionary (bytes 32-33 not 0xFFFF).
 bool object_from_dictionary(std::uint32_t object);

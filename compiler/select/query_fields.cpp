@@ -48,7 +48,7 @@ std::uint32_t from_list_length(std::uint32_t q) {
 // The FROM entry whose object has the name (cut), or 0.
 std::uint32_t from_named(std::uint32_t q, const std::string& name) {
   for (std::uint32_t f = rec_get(q, S::from); f; f = rec_get(f, F::next))
-    if (names_match(object_name(from_object(f)), name)) return f;
+    if (names_match(declared_object_name(from_object(f)), name)) return f;
   return 0;
 }
 

@@ -105,7 +105,7 @@ namespace query_impl {
 void resolve_fields(std::uint32_t q, bool keep_order) {
   for (std::uint32_t f = rec_get(q, S::from); f; f = rec_get(f, F::next))
     if (!(rec_get(f, F::flags) & F::named))
-      error_str("Referenced object not in FROM list", object_name(object_of(f)));
+      error_str("Referenced object not in FROM list", declared_object_name(object_of(f)));
   for (std::uint32_t f : from_order(q))
     if (rec_get(f, F::flags) & F::whole_record) whole_record_fields(q, f, keep_order);
   std::vector<std::uint32_t> froms = from_order(q);
