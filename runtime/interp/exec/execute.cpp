@@ -369,7 +369,13 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
   hot_value(h, value);
   // The value chain may have taken the field's slot.
   f = &hot_field(*h.cache, field);
-  store_assigned(dst, field, *f);
+  EvalStack& s = h.s;
+  // A binary field stores a number that surely fits at once.
+  if (s.top == 0 && f->codec == FieldCodec::binary && entry_is_number(s.items[0]) &&
+      store_binary(dst, s.items[0].num, *f))
+    s.top = -1;
+  else
+    store_assigned(dst, field, *f);
   exec_state().curr_sub = 0;
   if (joined) join_field(field, 0);
   return true;
