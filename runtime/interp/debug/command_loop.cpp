@@ -337,7 +337,8 @@ namespace {
 void enter(uint32_t stmt, const char *command, bool force) {
   DebugState& d = dbg();
   ProgFrame *p = current_program();
-  if (!p) return;
+  if (!p || (!force && section_header(stmt))) return;
+  KeepCurrentWindow keep;
   int depth = eval_stack().top;
   d.current_stmt = stmt;
   d.entry_stmt = stmt;

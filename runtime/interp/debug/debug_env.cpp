@@ -13,6 +13,7 @@
 #include "runtime/interp/run/exit_hooks.h"
 #include "runtime/interp/run/prog_exit.h"
 #include "runtime/interp/run/run_hooks.h"
+#include "runtime/screen/model.h"
 
 namespace kor {
 
@@ -55,12 +56,21 @@ void debug_release(ProgFrame& p) {
   envs().erase(&p);
 }
 
+KeepCurrentWindow::KeepCurrentWindow() : current_(model().current) {}
+KeepCurrentWindow::~KeepCurrentWindow() { model().current = static_cast<model_window *>(current_); }
+
+screen_window *debug_parent_window() {
+  if (screen_window *root = screen().state().root_window) return root;
+  return model().root;
+}
+
 screen_window *debug_window() {
   DebugState& d = dbg();
   if (d.window) return d.window;
   ScreenServices& s = screen();
-  screen_window *root = s.state().root_window;
+  screen_window *root = debug_parent_window();
   int rows = root ? root->height : s.state().screen_rows;
+  KeepCurrentWindow keep;
   screen_window *w = s.new_window(root, 0x18, 5, 60, std::max(0, rows - 5), 10);
   if (!w) {
     s.message_line("Can't create debug window");

@@ -80,6 +80,18 @@ inline void debug_message_if(const std::string& text) {
   if (!text.empty()) debug_message(text);
 }
 void debug_free_window();
+// The root window: the debugger's windows outlive every procedure's.
+screen_window *debug_parent_window();
+// While it lives, the windows the debugger makes do not become the
+// screen's current window (a procedure's window is never made inside one).
+class KeepCurrentWindow {
+ public:
+  KeepCurrentWindow();
+  ~KeepCurrentWindow();
+
+ private:
+  void *current_;
+};
 screen_window *debug_window();
 
 // Listing.
@@ -87,6 +99,7 @@ screen_window *debug_window();
 // statement n of the listed procedure.  False when no statement.
 bool list_statement(uint32_t op, int n);
 uint32_t first_statement(uint32_t proc);
+bool section_header(uint32_t stmt);
 std::string proc_name(uint32_t proc);
 std::string field_name(uint32_t field);
 

@@ -303,20 +303,26 @@ const char *header_keyword(uint32_t h) {
   return id ? verb_name(id) : nullptr;
 }
 
+// The header that opens a section is no statement of its own.
+bool section_header(uint32_t h) {
+  try {
+    if (!h || !is_header(h) || !at3(h, 4)) return false;
+    const char *kw = header_keyword(h);
+    if (!kw) return false;
+    std::string k = kw;
+    return k == "detail" || k == "before" || k == "after";
+  } catch (const ot::Error&) {
+    return false;
+  }
+}
+
 uint32_t first_statement(uint32_t proc) {
   if (!proc) return 0;
   for (int at : {51, 57, 54}) {
     uint32_t chain = at3(proc, at);
     int guard = 0;
     while (chain && ++guard < 100000) {
-      if (is_header(chain)) {
-        // The header that opens a section is no statement of its own.
-        const char *kw = header_keyword(chain);
-        bool section = kw && (std::string(kw) == "detail" || std::string(kw) == "before" ||
-                              std::string(kw) == "after");
-        if (section && at3(chain, 4)) return at3(chain, 4);
-        return chain;
-      }
+      if (is_header(chain)) return section_header(chain) ? at3(chain, 4) : chain;
       chain = tab().op(chain).get(ot::op::next);
     }
   }

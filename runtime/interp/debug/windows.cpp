@@ -76,7 +76,8 @@ class FullWindow {
  public:
   FullWindow(const char *title, const char *create_error, const char *show_error) {
     ScreenServices& s = screen();
-    w_ = s.new_window(s.state().root_window, 0x18, 23, 80, 0, 0);
+    KeepCurrentWindow keep;
+    w_ = s.new_window(debug_parent_window(), 0x18, 23, 80, 0, 0);
     if (!w_) {
       s.message_line(create_error);
       return;
@@ -90,6 +91,7 @@ class FullWindow {
   ~FullWindow() {
     if (w_) screen().free_window(w_);
   }
+  KeepCurrentWindow keep_;
   explicit operator bool() const { return w_ != nullptr; }
   screen_window *get() const { return w_; }
   void at(int row, int column, const std::string& text, uint32_t flags = 0) {
