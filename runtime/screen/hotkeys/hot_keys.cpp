@@ -48,6 +48,11 @@ int help_key(int code) {
   }
   guard.help = true;
   clear_message_line();
+  if (hooks.help) {
+    int own = hooks.help(code);
+    guard.help = false;
+    return own;
+  }
   int r = code == KEY_HELP ? help_on_help_key()
           : code == KEY_CTRL_HELP ? help_on_ctrl_f1() : help_on_f1();
   guard.help = false;
@@ -72,7 +77,10 @@ int action(int code) {
         clear_message_line();
         bridge().mail_desk_not_available();
       });
-    case KEY_PROGRAM_INFO: return guarded(guard.info, [] { show_program_info(); });
+    case KEY_PROGRAM_INFO: return guarded(guard.info, [] {
+        if (hooks.program_info) hooks.program_info();
+        else show_program_info();
+      });
     case KEY_F6_UTILITY: return guarded(guard.f6, [] { bridge().run_f6_utility(); });
     case KEY_PRINT_REPORTS:
       return guarded(guard.reports, [] {

@@ -9,6 +9,11 @@ struct hot_key_hooks_t {
   // F7: the screen customiser; 0 when done.  Null: the key passes to
   // the program unchanged.
   int (*screen_customiser)() = nullptr;
+  // F9: in place of the program-information window when set.
+  void (*program_info)() = nullptr;
+  // The help keys (-5, -30, -15): in place of the runtime's help when
+  // set; 0 when done, else the code to queue.
+  int (*help)(int code) = nullptr;
 };
 hot_key_hooks_t& hot_key_hooks();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compiler/language/language.h"
+#include "runtime/base/install/user.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -215,6 +216,28 @@ TEST_F(KorcmpWindow, CountsThatCannotBeWrittenAreReported) {
   RunResult r = korcmp({"-n", "-s", "-x", "99", "p.spl"});
   EXPECT_TRUE(contains(r.err, "\nCount not create korcmp.out\n")) << r.err;
   EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(KorcmpWindow, HotKeysAtAnAcknowledgementGetTheCompilersAnswers) {
+  src.write("p.spl", kClean);
+  // Each answer is a box of its own that Enter closes; the last Enter
+  // acknowledges the end of the run.
+  RunResult r = korcmp({"-n", "p.spl"},
+                       "key f7\nkey enter\nkey f9\nkey enter\nkey f1\nkey enter\n"
+                       "key help\nkey enter\nkey enter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string user = "USER=" + kor::login_name() + ", CWD=" + fs::canonical(src.path()).string();
+  size_t customise = r.err.find("Sorry, this screen cannot be customized\n");
+  size_t info = r.err.find(user + "\n");
+  size_t help = r.err.find("Sorry, no more help available\n");
+  ASSERT_NE(customise, std::string::npos) << r.err;
+  ASSERT_NE(info, std::string::npos) << r.err;
+  ASSERT_NE(help, std::string::npos) << r.err;
+  EXPECT_LT(customise, info);
+  EXPECT_LT(info, help);
+  EXPECT_EQ(count_of(r.err, "Sorry, no more help available"), 2) << r.err;
+  EXPECT_FALSE(contains(r.err, "TTY=")) << r.err;
+  EXPECT_FALSE(contains(r.err, "PROGRAM :")) << r.err;  // not the runtime's window
 }
 
 TEST_F(KorcmpWindow, TheLanguagePassRunsAfterAWrittenTable) {
