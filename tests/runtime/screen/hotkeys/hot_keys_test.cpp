@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "runtime/base/install/user.h"
 #include "runtime/screen/hotkeys/help.h"
@@ -68,6 +69,23 @@ TEST_F(HotKeys, TheCustomiserKeyRunsItsHookWhenOneIsInstalled) {
   hot_key_hooks().screen_customiser = [] { return ++runs, 0; };
   EXPECT_EQ(hot_key_action(KEY_CUSTOMISER), 0);
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(HotKeys, InstalledInformationAndHelpHooksReplaceTheRuntimesActions) {
+  static std::vector<int> seen;
+  seen.clear();
+  hot_key_hooks().program_info = [] { seen.push_back(KEY_PROGRAM_INFO); };
+  hot_key_hooks().help = [](int code) { return seen.push_back(code), 0; };
+  EXPECT_EQ(hot_key_action(KEY_PROGRAM_INFO), 0);
+  for (int key : {KEY_HELP, KEY_CTRL_HELP, KEY_F1_HELP}) EXPECT_EQ(hot_key_action(key), 0);
+  EXPECT_EQ(seen, (std::vector<int>{KEY_PROGRAM_INFO, KEY_HELP, KEY_CTRL_HELP, KEY_F1_HELP}));
+  EXPECT_EQ(tools.count("show Program/Session Information"), 0);  // no window of its own
+  EXPECT_EQ(screen_state().pending_message, "");                    // no runtime help
+  // A help hook that hands the key back queues it, and the guard is free again.
+  hot_key_hooks().help = [](int code) { return code; };
+  EXPECT_EQ(hot_key_action(KEY_HELP), KEY_HELP);
+  EXPECT_EQ(hot_key_action(KEY_F1_HELP), KEY_F1_HELP);
+  EXPECT_EQ(tools.count("beep"), 0);
 }
 
 TEST_F(HotKeys, KeysOutsideTheTablePassUnchanged) {
