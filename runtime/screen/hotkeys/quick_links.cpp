@@ -14,6 +14,7 @@
 #include "runtime/base/values/collate.h"
 #include "runtime/base/values/storage.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/data/recman/recman.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/select/select.h"
@@ -276,6 +277,7 @@ void run_quick_links(int maintain) {
   argv.push_back(trimmed(search + kQlKey, kQlKeyLength));
   if (maintain) {
     run_wait(argv);
+    recman_idle();  // the lookup must see what the maintenance program wrote
     lookup(q, 0, 0);
   } else {
     run_nowait(argv);

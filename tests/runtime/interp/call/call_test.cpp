@@ -284,15 +284,19 @@ TEST_F(Call, AStatementTheEngineCannotRunYetEndsTheWholeRunWithAFailure) {
   compile("stopper",
           "PROCEDURE main RETURNING n PIC 9(3)\n"
           "SET n = 5\n"
-          "REFRESH\n"
-          "END-PROCEDURE\n");
+          "DO m\n"
+          "END-PROCEDURE\n"
+          "MENU m\n"
+          "OPTION 'Go' @ 5,10\n"
+          "DISPLAY 'Go' @ 6,10\n"
+          "END-MENU\n");
   Statement s;
   s.name = "stopper";
   s.returns = {{kNum, 'N'}};
   write_caller(s);
   RunResult r = run_caller();
   EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-  EXPECT_TRUE(has(r, "Internal error - can't run DISPLAY yet (display_op_list)")) << r.out << r.err;
+  EXPECT_TRUE(has(r, "Internal error - can't run MENU yet (display_menu_screen)")) << r.out << r.err;
   EXPECT_NE(access(dir.file("result").c_str(), F_OK), 0);
 }
 

@@ -42,7 +42,9 @@ struct Debugger : ::testing::Test {
   std::string shown(const std::string& keys, int want_exit = -1, bool with_tmpdir = true) {
     dir.write("keys", "key esc\n" + keys);
     last = run({"korspl", "prog"}, with_tmpdir);
-    if (want_exit >= 0) EXPECT_EQ(last.exit_code, want_exit) << last.out << last.err;
+    if (want_exit >= 0) {
+      EXPECT_EQ(last.exit_code, want_exit) << last.out << last.err;
+    }
     return kor_test::read_file(dir.file("out"));
   }
   static bool has(const std::string& text, const std::string& part) {
