@@ -32,9 +32,11 @@ run() {  # directory -> the program's returned values in $work/$1.out
 t0=$(now); run plain; t1=$(now); run debug; t2=$(now)
 plain=$(elapsed "$t0" "$t1")
 debug=$(elapsed "$t1" "$t2")
-if ! cmp -s "$work/plain.out" "$work/debug.out"; then
+# Under -b the debugger's help page goes to the batch log: leave it out.
+grep -v '^  [<;]' "$work/debug.out" >"$work/debug.cmp" || true
+if ! cmp -s "$work/plain.out" "$work/debug.cmp"; then
   echo "debug_loop: the results differ" >&2
-  diff "$work/plain.out" "$work/debug.out" >&2 || true
+  diff "$work/plain.out" "$work/debug.cmp" >&2 || true
   exit 1
 fi
 echo "loop.spl, 10^7 passes: plain ${plain}s, compiled with -d ${debug}s"
