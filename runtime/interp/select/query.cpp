@@ -17,6 +17,7 @@
 #include "runtime/interp/select/sel_info.h"
 #include "runtime/interp/select/select.h"
 #include "runtime/interp/select/select_internal.h"
+#include "runtime/interp/select/sort_files.h"
 #include "runtime/interp/select/select_links.h"
 
 namespace kor {
@@ -139,7 +140,7 @@ void drop_sort_file(SelQuery& q) {
   if (q.sort_handle >= 0) sort_files().close(q);
   if (q.flags & qf_sort_built) sort_files().remove(q);
   q.sort_name.clear();
-  q.sort_object = nullptr;
+  free_sort_object(q);
 }
 
 void drop_scroll_log(SelQuery& q) {

@@ -59,6 +59,9 @@ bool having_holds(const SelQuery& q);
 // The query's field node of a select-field entry (none when it has none).
 FieldNode *entry_node(SelQuery& q, uint32_t entry);
 
+// The field list of the node's FROM entry (0: the whole record).
+uint32_t fetch_list(const FromNode *n);
+
 // Copies between values of two fields' types.
 void convert_field(const unsigned char *src, uint32_t src_field, unsigned char *dest,
                    uint32_t dest_field);

@@ -16,6 +16,7 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/read_internal.h"
+#include "runtime/interp/select/sort_files.h"
 
 namespace kor {
 
@@ -28,10 +29,6 @@ std::array<unsigned char, position_size> last_read_{};
 
 [[noreturn]] void not_yet(const char *routine) {
   misc_error("Internal error - can't run SELECT yet (%s)", routine);
-}
-
-uint32_t fetch_list(const FromNode *n) {
-  return table().rec(n->from_entry, ot::from_entry::size).get(ot::from_entry::fetch);
 }
 
 int elem_size(uint32_t field) { return int(field_info(field).elem_size); }
@@ -386,6 +383,10 @@ int union_get(SelQuery& q, int direction) {
 
 }  // namespace
 
+uint32_t fetch_list(const FromNode *n) {
+  return table().rec(n->from_entry, ot::from_entry::size).get(ot::from_entry::fetch);
+}
+
 int sel_get(SelQuery *q, int direction) {
   iserrno = 0;
   current_query() = q;
@@ -406,7 +407,7 @@ int sel_get(SelQuery *q, int direction) {
     q->flags &= ~(qf_before_first | qf_after_last);
     q->flags |= qf_at_start | qf_group_delivered;
   }
-  if (q->flags & qf_sort_built) not_yet("read_sort_file");
+  if (q->flags & qf_sort_built) return read_sort_file(*q, direction);
   if (q->flags & qf_union) return union_get(*q, direction);
   return nested_loop(*q, direction);
 }

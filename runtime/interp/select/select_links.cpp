@@ -7,6 +7,7 @@
 
 #include "runtime/interp/exec/exec_services.h"
 #include "runtime/interp/select/select.h"
+#include "runtime/interp/select/sort_files.h"
 #include "runtime/optab/layout.h"
 #include "runtime/interp/frames/prog_frame.h"
 
@@ -31,7 +32,7 @@ int SortFileService::position(SelQuery&, unsigned char *) { return -1; }
 
 namespace {
 
-SortFileService default_sort_files;
+MemSortFiles default_sort_files;
 SortFileService *current_sort_files = nullptr;
 
 // Until the scroll log is joined: a log that only knows its entry size.

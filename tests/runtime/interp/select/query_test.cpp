@@ -366,18 +366,23 @@ TEST_F(Queries, ASortedQueryIsNeverReadUnsorted) {
   kor::SelQuery *q = nullptr;
   kor::set_sel_info_mode(1);
   EXPECT_EQ(run([&] { q = kor::sel_open(s, nullptr, true); }).ended, false);
-  EXPECT_EQ(q, nullptr);
+  ASSERT_NE(q, nullptr);
+  EXPECT_TRUE(q->flags & kor::qf_sort_built);
+  run([&] { kor::sel_close(q); });
   EXPECT_EQ(frame.queries, nullptr);
   std::vector<std::string> lines = printed();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Sort required"), lines.end());
   EXPECT_EQ(services.screen.calls.back(), "wait_acknowledge");
   EXPECT_FALSE(kor::sel_info_active());
   kor::set_sel_info_mode(0);
-  exec_test::Ended e = run([&] { kor::sel_open(s, nullptr, false); });
-  EXPECT_TRUE(e.ended);
-  EXPECT_NE(last_shown().find("Internal error - can't run SELECT yet (build_sort_file)"),
-            std::string::npos)
-      << last_shown();
+  uint32_t flags = 0;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *sorted = kor::sel_open(s, nullptr, false);
+    flags = sorted->flags;
+    kor::sel_close(sorted);
+  });
+  EXPECT_FALSE(e.ended) << last_shown();
+  EXPECT_TRUE(flags & kor::qf_sort_built);
 }
 
 TEST_F(Queries, AMissingFileIsAnOpenErrorOrNoQueryWhenQuiet) {

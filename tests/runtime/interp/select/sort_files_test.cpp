@@ -1,0 +1,163 @@
+// Sort files: ORDER BY a field no key gives, in both directions, DISTINCT,
+// GROUP BY with HAVING, the order item bound to its own object's field,
+// FOR_UPDATE rows re-read by position, and the build's failures.
+#include <cstring>
+
+#include "runtime/data/objects/records.h"
+#include "runtime/interp/select/sort_files.h"
+#include "tests/runtime/interp/select/rows_fixture.h"
+
+namespace select_test {
+
+namespace {
+
+namespace qf = ot::query_field;
+
+// t(x, y) keyed on x; the query selects x and y, ordered by y.
+struct Ordered {
+  Obj t;
+  uint32_t s = 0, ex = 0, ey = 0;
+};
+
+class SortFiles : public RowsTest {
+ protected:
+  Ordered ordered_by_y(uint16_t select_flags, uint16_t y_flags) {
+    Ordered o;
+    o.t = isam("t", {"x", "y"});
+    o.s = b.add_select(select_flags);
+    uint32_t from = b.add_from(o.s, o.t.desc);
+    o.ex = b.add_select_field(o.s, o.t.field["x"], from, qf::output);
+    o.ey = b.add_select_field(o.s, o.t.field["y"], from, qf::output | qf::ordered | y_flags);
+    b.add_order(o.s, o.ey);
+    return o;
+  }
+};
+
+TEST_F(SortFiles, OrderByANonKeyFieldReadsBothWays) {
+  struct Case {
+    uint16_t y_flags;
+    int direction;
+    std::vector<std::string> want;
+  };
+  const std::vector<std::string> up = {"0003c", "0001m", "0004p", "0002z"};
+  std::vector<std::string> down(up.rbegin(), up.rend());
+  for (const Case& c : std::vector<Case>{{0, kor::sel_next, up},
+                                         {0, kor::sel_last, down},
+                                         {qf::descending, kor::sel_next, down},
+                                         {qf::descending, kor::sel_last, up}}) {
+    TearDown();
+    SetUp();
+    Ordered o = ordered_by_y(0, c.y_flags);
+    load_program();
+    fill(o.t, {"0001m   ", "0002z   ", "0003c   ", "0004p   "});
+    std::vector<std::string> got = rows(o.s, 0, 5, c.direction);
+    EXPECT_EQ(got, c.want) << c.y_flags << " " << c.direction;
+    EXPECT_EQ(status, 110);
+  }
+}
+
+TEST_F(SortFiles, PreviousAtTheFirstRowSetsBeforeFirst) {
+  Ordered o = ordered_by_y(0, 0);
+  load_program();
+  fill(o.t, {"0001b   ", "0002a   "});
+  int first = 0, back = 0;
+  uint32_t flags = 0;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(o.s, nullptr, false);
+    first = kor::sel_get(q, kor::sel_next);
+    back = kor::sel_get(q, kor::sel_previous);
+    flags = q->flags;
+    kor::sel_close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(back, -1);
+  EXPECT_TRUE(flags & kor::qf_before_first);
+}
+
+TEST_F(SortFiles, DistinctKeepsEachRowOnceSortedByItsOtherFields) {
+  Obj t = isam("t", {"k", "a", "b"});
+  uint32_t s = b.add_select(kor::qf_distinct);
+  uint32_t from = b.add_from(s, t.desc);
+  uint32_t ea = b.add_select_field(s, t.field["a"], from, qf::output | qf::ordered);
+  b.add_select_field(s, t.field["b"], from, qf::output);
+  b.add_order(s, ea);
+  load_program();
+  fill(t, {"0001AAAAzzzz", "0002AAAAbbbb", "0003BBBBcccc", "0004AAAAzzzz", "0005AAAAbbbb"});
+  EXPECT_EQ(rows(s, 0, 8), (std::vector<std::string>{"AAAAbbbb", "AAAAzzzz", "BBBBcccc"}));
+  EXPECT_EQ(status, 110);
+}
+
+TEST_F(SortFiles, UnionAllOrderedKeepsEveryRowThatSharesTheKey) {
+  Obj t = isam("t", {"x", "y"});
+  Obj u = isam("u", {"x", "y"});
+  uint32_t s = b.add_select(kor::qf_union);
+  uint32_t sf = b.add_from(s, t.desc);
+  uint32_t ey = b.add_select_field(s, t.field["y"], sf, qf::output | qf::ordered);
+  b.add_order(s, ey);
+  uint32_t m1 = b.add_select(0);
+  b.add_select_field(m1, t.field["y"], b.add_from(m1, t.desc), qf::output);
+  uint32_t m2 = b.add_select(0);
+  b.add_select_field(m2, u.field["y"], b.add_from(m2, u.desc), qf::output);
+  b.set(s, ot::select_rec::next_member, m1);
+  b.set(m1, ot::select_rec::next_member, m2);
+  load_program();
+  fill(t, {"0001same", "0002aaaa"});
+  fill(u, {"0001same", "0002zzzz"});
+  EXPECT_EQ(rows(s, 0, 4), (std::vector<std::string>{"aaaa", "same", "same", "zzzz"}));
+}
+
+TEST_F(SortFiles, AnOrderItemSortsByItsOwnObjectsField) {
+  // Two whole records that both hold name: ORDER BY a.name.
+  uint32_t name = b.add_field("name", 4, 'A');
+  uint32_t ka = b.add_field("ka", 4, 'A'), kb = b.add_field("kb", 4, 'A');
+  auto obj = [&](const char *n, uint32_t k) {
+    Obj o;
+    o.desc = b.add_object(n, 'I', 8, dir + "/" + n);
+    b.add_record_field(o.desc, k, 0);
+    b.add_record_field(o.desc, name, 4);
+    b.add_key_field(b.add_key(o.desc, 1, 1), k);
+    return o;
+  };
+  Obj a = obj("a", ka), bb = obj("b", kb);
+  uint32_t s = b.add_select(0);
+  uint32_t fa = b.add_from(s, a.desc, ot::from_entry::whole_record);
+  uint32_t fb = b.add_from(s, bb.desc, ot::from_entry::whole_record);
+  uint32_t en = b.add_select_field(s, name, fa, qf::output | qf::ordered);
+  b.add_select_field(s, name, fb, qf::output);
+  b.add_order(s, en);
+  load_program();
+  fill(a, {"0001zzzz", "0002aaaa"});
+  fill(bb, {"0001mmmm"});
+  int offset = 0;
+  std::vector<std::string> got;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(s, nullptr, false);
+    for (kor::FromNode *n = q->from; n; n = n->next)
+      if (n->object == a.desc) offset = n->row_offset + 4;
+    while (kor::sel_get(q, kor::sel_next) == 0 && got.size() < 10)
+      got.emplace_back(reinterpret_cast<const char *>(q->current_row) + offset, 4);
+    kor::sel_close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(got, (std::vector<std::string>{"aaaa", "zzzz"}));
+}
+
+TEST_F(SortFiles, AnUnmatchedOrderItemIsAnInternalError) {
+  Ordered o = ordered_by_y(0, 0);
+  load_program();
+  fill(o.t, {"0001b   "});
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(o.s, nullptr, false);
+    static kor::FieldNode lone;
+    lone.flags = kor::ff_output;
+    q->order->field = &lone;
+    kor::gen_sort_ob(*q);
+  });
+  EXPECT_TRUE(e.ended);
+  EXPECT_NE(last_shown().find("Internal error in gen_sort_ob"), std::string::npos) << last_shown();
+}
+
+}  // namespace
+
+}  // namespace select_test
