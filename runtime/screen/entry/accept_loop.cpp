@@ -10,6 +10,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/exec_services.h"
+#include "runtime/interp/frames/procedure.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/builtins/tmp_area.h"
 #include "runtime/interp/exec/operands.h"
@@ -163,6 +164,11 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
     else if (r != -19) display_accept_value(d, true, kNoExtraAttributes);
     s.reentry_request = 0;
     if (r == -23 && input().click_id == d.op_offset) r = -5;
+    if (uint32_t help = r == -5 && !block_of(d, r) ? desc_get(d, A::help_screen) : 0) {
+      if (changed) *changed = true;
+      do_procedure(help, 0, 0, 0, 0, 0, nullptr);
+      continue;  // the field again, perhaps with the value chosen
+    }
     if (uint32_t block = r < 0 ? block_of(d, r) : 0) {  // an ON-key block
       if (changed) *changed = true;
       int32_t b = run_screen_block(proc, block, 0);

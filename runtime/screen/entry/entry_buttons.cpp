@@ -74,6 +74,24 @@ int key_of_button(uint32_t id, uint8_t type) {
 
 }  // namespace
 
+void for_each_radio_item(const accept_desc& d, const std::function<void(uint32_t item)>& fn) {
+  namespace G = rc::radio_group_record;
+  if (!d.radio_group) return;
+  uint32_t at = table_rec(d.radio_group, G::size).get(G::first_button);
+  for (uint64_t limit = current_program()->table.ops_length(); at && limit--;) {
+    ot::Rec op = table_rec(at, ot::op::min_size);
+    int code = op.bytes()[3];
+    if (code == rc::RADIO_BUTTON) {
+      ot::Rec btn = table_rec(at, 15);
+      if (btn.get(rc::op_radio_button::group) != d.radio_group) return;
+      fn(btn.get(rc::op_radio_button::item));
+    } else if (code != rc::STMT_HEADER) {
+      return;
+    }
+    at = op.get(ot::op::next);
+  }
+}
+
 int enter_check_box(const accept_desc& d, int, bool clicked) {
   namespace C = rc::check_box_record;
   model_window *w = output_window();
@@ -115,27 +133,14 @@ int mnemonic(const char *label) {
 
 // Whether a radio item record is one of the descriptor's group.
 bool in_group(const accept_desc& d, uint32_t item) {
-  namespace G = rc::radio_group_record;
-  uint32_t at = table_rec(d.radio_group, G::size).get(G::first_button);
-  for (uint64_t limit = current_program()->table.ops_length(); at && limit--;) {
-    ot::Rec op = table_rec(at, ot::op::min_size);
-    int code = op.bytes()[3];
-    if (code == rc::RADIO_BUTTON) {
-      ot::Rec btn = table_rec(at, 15);
-      if (btn.get(rc::op_radio_button::group) != d.radio_group) return false;
-      if (btn.get(rc::op_radio_button::item) == item) return true;
-    } else if (code != rc::STMT_HEADER) {
-      return false;
-    }
-    at = op.get(ot::op::next);
-  }
-  return false;
+  bool found = false;
+  for_each_radio_item(d, [&](uint32_t at) { found = found || at == item; });
+  return found;
 }
 
 }  // namespace
 
 int enter_radio_group(const accept_desc& d, int, bool clicked) {
-  namespace G = rc::radio_group_record;
   namespace I = rc::radio_item_record;
   model_window *w = output_window();
   display_object *o = find_display_object_at(w, OBJ_RADIO, d.op_offset, -1, -1, 0, 0, 0);
@@ -160,21 +165,11 @@ int enter_radio_group(const accept_desc& d, int, bool clicked) {
     }
     if (k > ' ' && k < 127) {
       int want = std::toupper(k);
-      uint32_t at = table_rec(d.radio_group, G::size).get(G::first_button);
       uint32_t match = 0;
-      for (uint64_t limit = current_program()->table.ops_length(); at && limit-- && !match;) {
-        ot::Rec op = table_rec(at, ot::op::min_size);
-        int code = op.bytes()[3];
-        if (code == rc::RADIO_BUTTON) {
-          ot::Rec btn = table_rec(at, 15);
-          if (btn.get(rc::op_radio_button::group) != d.radio_group) break;
-          uint32_t item = btn.get(rc::op_radio_button::item);
-          if (mnemonic(eval_label(table_rec(item, I::size).get(I::title), 0)) == want) match = item;
-        } else if (code != rc::STMT_HEADER) {
-          break;
-        }
-        at = op.get(ot::op::next);
-      }
+      for_each_radio_item(d, [&](uint32_t item) {
+        if (!match && mnemonic(eval_label(table_rec(item, I::size).get(I::title), 0)) == want)
+          match = item;
+      });
       if (!match) continue;
       if (match == d.radio_item) {
         select();

@@ -23,8 +23,10 @@
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 #include "runtime/interp/exec/field_address.h"
+#include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/entry/entry.h"
+#include "runtime/screen/hotkeys/help.h"
 #include "runtime/screen/statements/display.h"
 
 #include "runtime/screen/entry/entry_internal.h"
@@ -222,6 +224,43 @@ int buffer_length(const accept_desc& d) {
   return std::min<int>(d.width, kEntryMax);
 }
 
+constexpr std::size_t kTopicMax = 259;
+
+// The help key's view of the field while it is entered: who it is, its
+// HELP-CONTEXT and whether it gives help itself; forgotten when the entry
+// ends, however it ends.
+struct help_field_scope {
+  explicit help_field_scope(const accept_desc& d) {
+    help_state_t& h = help_state();
+    h.has_field = true;
+    h.field = help_field{};
+    h.field.name = name_of(d);
+    if (uint32_t field = desc_get(d, A::field)) {
+      ot::Rec f = table_rec(field, ot::field::size);
+      uint32_t origin = f.get(ot::field::origin);
+      if (origin <= 2) {
+        h.field.dict_index = static_cast<int>(origin);
+        h.field.dict_id = static_cast<int>(f.get(ot::field::dict_id));
+      }
+    }
+    if (uint32_t topic = desc_get(d, A::help_topic)) {
+      h.field.manual = eval_label(topic, 0);
+      if (h.field.manual.size() > kTopicMax) h.field.manual.resize(kTopicMax);
+    }
+    if (uint32_t number = desc_get(d, A::help_number)) h.field.topic = operand_int(number, -1);
+    h.field_own_help = desc_get(d, A::help_screen) || has_on_key(d, -5);
+    h.new_context = true;
+    h.frame = screen_top();
+  }
+  ~help_field_scope() {
+    help_state_t& h = help_state();
+    h.has_field = false;
+    h.field_own_help = false;
+  }
+  help_field_scope(const help_field_scope&) = delete;
+  help_field_scope& operator=(const help_field_scope&) = delete;
+};
+
 }  // namespace
 
 int navigation_key(int key) {
@@ -253,6 +292,7 @@ int navigation_key(int key) {
 }
 
 int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint, bool clicked) {
+  help_field_scope help(d);
   if (d.check_box) return enter_check_box(d, mode, clicked);
   if (d.radio_item) return enter_radio_group(d, mode, clicked);
   ScreenState& s = screen_state();
@@ -260,6 +300,7 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
     const char *h = d.help_line();
     s.input_help_line = h && *h ? h : field_hint(d);
   }
+  help_state().pending = s.input_help_line;
   int32_t reference = screen_reference_date();
   int length = buffer_length(d);
   int input_length = std::min<int>(std::min<int>(d.width, kEntryMax), length);
@@ -306,9 +347,14 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
       }
     }
     if (desc_get(d, A::fill) >= ' ') n = fill_value(d, buffer, n, sizeof buffer);
+    lookup_help_request() = false;
     int stored = store_entered_value(d, buffer, n, has_on_error);
     if (stored == 1) return 1;
     if (stored < 0) return 2;
+    if (lookup_help_request()) {
+      lookup_help_request() = false;
+      return -5;
+    }
     if (protected_field && !s.reentry_request) {
       char message[256];
       std::snprintf(message, sizeof message, "%s: %s", name_of(d).c_str(), get_msg(10089));

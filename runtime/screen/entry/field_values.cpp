@@ -18,6 +18,10 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/base/values/compare.h"
 #include "runtime/base/values/stack.h"
+#include "runtime/data/file_driver.h"
+#include "runtime/data/objects/key_assembly.h"
+#include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/exec/exec_internal.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/run/fatal_reports.h"
@@ -203,6 +207,92 @@ int in_custom_list(const accept_desc& d, const std::string& list, const entered&
   return found ? 1 : 0;
 }
 
+// The values a check box or a radio group can hold: the checked and
+// unchecked values, or each button's value in group order.
+std::vector<entered> button_values(const accept_desc& d) {
+  std::vector<entered> values;
+  FieldInfo info = info_of(d);
+  auto fallback = [&](double number, const char *text) {
+    entered e;
+    e.numeric = tw_numeric(info.type);
+    e.number = number;
+    if (!e.numeric) e.text = text;
+    return e;
+  };
+  if (d.check_box) {
+    namespace C = rc::check_box_record;
+    ot::Rec c = table_rec(d.check_box, C::size);
+    uint32_t on = c.get(C::checked), off = c.get(C::unchecked);
+    values.push_back(on ? value_of_chain(on) : fallback(1, "Y"));
+    values.push_back(off ? value_of_chain(off) : fallback(0, "N"));
+  } else if (d.radio_group) {
+    for_each_radio_item(d, [&](uint32_t item) {
+      values.push_back(value_of_chain(table_rec(item, rc::radio_item_record::size)
+                                          .get(rc::radio_item_record::value)));
+    });
+  }
+  return values;
+}
+
+// The entered value compared with a button value (alpha both padded).
+bool same_value(const entered& v, const entered& button) {
+  if (v.numeric || button.numeric) return compare_entered(v, button) == 0;
+  std::string a = v.text, b = button.text;
+  a.erase(a.find_last_not_of(' ') + 1);
+  b.erase(b.find_last_not_of(' ') + 1);
+  return a == b;
+}
+
+// The key value the look-up takes for a typed value: the text itself for
+// an alpha field, the parsed number for a numeric one.
+std::string key_text(const accept_desc& d, const entered& v) {
+  if (!v.numeric) return v.text;
+  char out[64];
+  std::snprintf(out, sizeof out, "%.*f", info_of(d).type & TW_DECIMALS, v.number);
+  return out;
+}
+
+bool lookup_help_wanted = false;
+
+// The LOOK-UP of the typed value: 1 passes, 0 refused (with the message
+// when show).  A failing read other than "not found" is the statement's
+// fatal I/O error.
+int check_look_up(const accept_desc& d, uint32_t access, const entered& v, bool show) {
+  namespace ad = ot::access_desc;
+  Access a = read_access(access);
+  if (!a.index) a.index = 1;
+  // The key built with the typed value standing in for the field.
+  auto build_key = [&] {
+    ScreenState& s = screen_state();
+    const unsigned char *saved_field = s.pending_field;
+    int saved_object = s.pending_object;
+    std::string saved_text = s.pending_text;
+    s.pending_field = current_program()->table.ops() + desc_get(d, A::field);
+    s.pending_object = static_cast<int>(desc_get(d, A::object));
+    s.pending_text = key_text(d, v);
+    movekeys(a);
+    s.pending_field = saved_field;
+    s.pending_object = saved_object;
+    s.pending_text = std::move(saved_text);
+  };
+  build_key();
+  iserrno = 0;
+  int r = lookup_object(access);
+  if (r < 0 && iserrno != st_not_found) io_error_report("LOOKUP", a.object, -1, 1);
+  bool found = r == 0;
+  if (found != static_cast<bool>(d.flags & A::LOOK_UP_NOT)) return 1;
+  if (show) {
+    std::string text = std::string(get_msg(found ? 10030 : 10031)) + " - " + object_name(a.object);
+    show_message(text.c_str());
+  }
+  if (desc_get(d, A::help_screen) || has_on_key(d, -5)) {
+    lookup_help_wanted = true;
+    object_info(a.object).cur_index = a.index;
+    build_key();
+    position_object(a.object, a.mode & ~ad::LOOKUP, key_buffer(), a.fields);
+  }
+  return 0;
+}
 
 bool screen_has_modes() {
   ScreenFrame *f = output_frame();
@@ -243,8 +333,21 @@ int validate_value(const accept_desc& d, const char *value, int length, bool sho
       return refuse(text);
     }
   }
+  if (d.check_box || d.radio_group) {
+    std::vector<entered> values = button_values(d);
+    if (std::none_of(values.begin(), values.end(), [&](const entered& b) { return same_value(v, b); })) {
+      char text[160];
+      std::snprintf(text, sizeof text, d.check_box ? "%s: Invalid Check Box value"
+                                                   : "%s: Invalid Radio Button value",
+                    name_of(d).c_str());
+      return refuse(text);
+    }
+  }
+  if (uint32_t look = desc_get(d, A::look_up)) return check_look_up(d, look, v, show);
   return 1;
 }
+
+bool& lookup_help_request() { return lookup_help_wanted; }
 
 const char *field_hint(const accept_desc& d) {
   const custom_node& node = *d.custom;
@@ -360,8 +463,27 @@ int default_value(const accept_desc& d, char *buffer, int size) {
   FieldInfo info = info_of(d);
   uint32_t chain = desc_get(d, A::default_value);
   std::string text;
-  if (chain) {
-    shown_value v = evaluate_shown(chain);
+  shown_value v;
+  bool given = chain != 0;
+  if (given) v = evaluate_shown(chain);
+  if (d.check_box || d.radio_group) {
+    // A DEFAULT that is none of the values gives the unchecked value, or
+    // the first button's.
+    std::vector<entered> values = button_values(d);
+    entered e = given ? value_of_chain(chain) : entered{};
+    bool listed = given && std::any_of(values.begin(), values.end(),
+                                       [&](const entered& b) { return same_value(e, b); });
+    if (!listed && !values.empty()) {
+      const entered& fallback = values[d.check_box ? 1 : 0];
+      v = shown_value{};
+      v.numeric = fallback.numeric;
+      v.number = fallback.number;
+      v.text = fallback.text;
+      v.type = fallback.numeric ? TW_COMPUTED : static_cast<type_word>(fallback.text.size());
+      given = true;
+    }
+  }
+  if (given) {
     if (tw_numeric(info.type)) {
       double number = v.number;
       if (!v.numeric) { type_word t = 0; parse_number(v.text, &number, &t); }

@@ -6,6 +6,12 @@
 #include "runtime/base/dates/clock.h"
 #include "runtime/base/install/regional.h"
 #include "runtime/base/install/user.h"
+#include <filesystem>
+
+#include "runtime/data/objects/data_services.h"
+#include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
+#include "runtime/screen/hotkeys/help.h"
 #include "runtime/screen/keys.h"
 #include "tests/runtime/screen/entry/entry_fixture.h"
 
@@ -330,6 +336,189 @@ TEST_F(FieldEntry, OkAndCancelButtons) {
   EXPECT_EQ(kor::wait_ok_cancel(proc, true, nullptr), static_cast<int32_t>(first));
   key(0);
   EXPECT_EQ(kor::wait_ok_cancel(proc, true, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldEntry, CheckBoxAndRadioValuesOutsideTheirOwnAreRefused) {
+  uint32_t sent = b.add_field("sent", 1, 'A');
+  uint32_t freq = b.add_field("freq", 1, 'A');
+  uint32_t box = check_box(sent, 3, 5);
+  uint32_t g = radio_group(freq);
+  uint32_t daily = radio_button(g, 6, 12, literal("D"), literal("&Daily"));
+  radio_button(g, 7, 12, literal("W"), literal("&Weekly"));
+  ready_with_modes();
+  struct Case {
+    uint32_t op;
+    uint32_t field;
+    const char *typed;
+    int stored;
+    const char *message;
+  } cases[] = {
+      {box, sent, "Y", 1, ""},
+      {box, sent, "N", 1, ""},
+      {box, sent, "X", 0, "sent: Invalid Check Box value\n"},
+      {daily, freq, "W", 1, ""},
+      {daily, freq, "Q", 0, "freq: Invalid Radio Button value\n"},
+  };
+  for (const Case& c : cases) {
+    model_screen.boxes.clear();
+    set_text(c.field, "-");
+    std::string typed = c.typed;
+    EXPECT_EQ(kor::store_entered_value(decode(c.op), typed.data(), 1, false), c.stored) << c.typed;
+    EXPECT_EQ(boxes(), c.message) << c.typed;
+    EXPECT_EQ(text(c.field), c.stored ? c.typed : "-") << c.typed;
+  }
+}
+
+TEST_F(FieldEntry, ButtonDefaultsOutsideTheirValuesFallBack) {
+  struct Case {
+    bool box;
+    const char *given;  // nullptr: no DEFAULT
+    const char *taken;
+    uint32_t op = 0;
+  } cases[] = {
+      {true, "Y", "Y"}, {true, "X", "N"}, {true, nullptr, "N"},
+      {false, "W", "W"}, {false, "Q", "D"},
+  };
+  for (Case& c : cases) {
+    uint32_t f = b.add_field("f" + std::to_string(&c - cases), 1, 'A');
+    uint32_t given = c.given ? literal(c.given) : 0;
+    if (c.box) {
+      uint32_t rec = 0;
+      c.op = check_box(f, 3, 5, &rec);
+      b.set(rec, rc::check_box_record::default_value, given);
+    } else {
+      uint32_t g = radio_group(f);
+      b.set(g, rc::radio_group_record::default_value, given);
+      c.op = radio_button(g, 6, 12, literal("D"), literal("&Daily"));
+      radio_button(g, 7, 12, literal("W"), literal("&Weekly"));
+    }
+  }
+  ready_with_modes();
+  for (const Case& c : cases) {
+    char text[16];
+    int n = kor::default_value(decode(c.op), text, sizeof text);
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(n)), c.taken) << (c.given ? c.given : "none");
+  }
+}
+
+// A LOOK-UP in a customer file keyed by an 8-character code, holding C1.
+struct LookUp : FieldEntry {
+  std::string dir;
+  uint32_t k = 0, code = 0, cust = 0;
+  void SetUp() override {
+    FieldEntry::SetUp();
+    char tmpl[] = "/tmp/korlookXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    kor::install_data_services();
+    kor::object_state() = kor::ObjectState{};
+    k = b.add_field("k", 8, 'A');
+    code = b.add_field("code", 8, 'A');
+    cust = b.add_object("cust", 'I', 8, dir + "/cust.btr");
+    b.add_record_field(cust, code, 0);
+    b.add_key_field(b.add_key(cust, 1, 1), code);
+  }
+  void TearDown() override {
+    if (frame.loaded()) run([] { kor::close_all_objects(1); });
+    FieldEntry::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  // An ACCEPT of k with LOOK-UP IN cust (entry flags as given).
+  uint32_t accept_looked_up(uint16_t flags, uint32_t *rec) {
+    uint32_t op = accept(k, 4, 20, flags, rec);
+    uint32_t acc = b.op_alloc(ot::access_desc::size);
+    b.set(acc, ot::access_desc::object, cust);
+    b.set(acc, ot::access_desc::index, 1);
+    uint32_t e = b.op_alloc(ot::expr_list::size);
+    Chain c;
+    b.add_field_push(c, k);
+    b.set(e, ot::expr_list::item, c.first);
+    b.set(acc, ot::access_desc::key_values, e);
+    b.set(*rec, A::look_up, acc);
+    return op;
+  }
+  void ready_file() {
+    ready_with_modes();
+    frame.objects[b.get(cust, ot::object::number)].obj_flags =
+        b.get(cust, ot::object::flags) | kor::of_at_start | kor::of_at_end;
+    ASSERT_EQ(kor::open_object(cust, 0, kor::open_truncate, 0, true), 0) << kor::iserrno;
+    std::memcpy(kor::record_area(cust), "C1      ", 8);
+    ASSERT_EQ(kor::insert_object(cust, 0, nullptr), 0) << kor::iserrno;
+    std::memcpy(kor::record_area(cust), "ZZ      ", 8);
+  }
+};
+
+TEST_F(LookUp, MissingAndPresentKeys) {
+  uint32_t rec = 0, not_rec = 0;
+  uint32_t in = accept_looked_up(0, &rec);
+  uint32_t not_in = accept_looked_up(A::LOOK_UP_NOT, &not_rec);
+  ready_file();
+  struct Case {
+    uint32_t op;
+    const char *typed;
+    int result;
+    const char *message;
+    const char *stored;
+  } cases[] = {
+      {in, "C9", -1, "Value not present in object - cust\n", "-       "},
+      {in, "C1", 1, "", "C1      "},
+      {not_in, "C1", -1, "Value already present in object - cust\n", "-       "},
+      {not_in, "C9", 1, "", "C9      "},
+  };
+  for (const Case& c : cases) {
+    model_screen.boxes.clear();
+    bridge.keys.clear();
+    bridge.typed.clear();
+    set_text(k, "-");
+    type(c.typed);
+    key(-1);  // Escape after a refusal
+    EXPECT_EQ(enter(c.op), c.result) << c.typed;
+    EXPECT_EQ(boxes(), c.message) << c.typed;
+    EXPECT_EQ(text(k), c.stored) << c.typed;
+    // The look-up reads through its own handle: the record stays.
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(kor::record_area(cust)), 8), "ZZ      ");
+  }
+}
+
+TEST_F(LookUp, AFailedLookUpWithHelpAsksForTheHelpScreen) {
+  uint32_t rec = 0;
+  uint32_t op = accept_looked_up(0, &rec);
+  b.set(rec, A::help_screen, b.add_proc("help1", ot::proc::SCREEN));
+  ready_file();
+  type("C0");
+  EXPECT_EQ(enter(op), -5);
+  EXPECT_EQ(boxes(), "Value not present in object - cust\n");
+  EXPECT_FALSE(kor::lookup_help_request());
+  EXPECT_EQ(kor::object_info(cust).cur_index, 1);
+  // Positioned at C0: the next record read forward is C1.
+  EXPECT_EQ(kor::get_next_prev(cust, ot::access_desc::NEXT, nullptr, 0), 0) << kor::iserrno;
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(kor::record_area(cust)), 8), "C1      ");
+}
+
+TEST_F(FieldEntry, TheHelpKeySeesTheFieldWhileItIsEntered) {
+  uint32_t qty = b.add_field("qty", exec_test::kNum, 'N');
+  uint32_t rec = 0;
+  uint32_t op = accept(qty, 4, 20, 0, &rec);
+  b.set(rec, A::help_topic, literal("orders.hlp"));
+  b.set(rec, A::help_number, 12);  // a literal operand
+  ready_with_modes();
+  kor::reset_help_state();
+  kor::help_state_t seen;
+  bridge.on_edit = [&](kor::display_object *) { seen = kor::help_state(); };
+  type("5");
+  EXPECT_EQ(enter(op), 1);
+  EXPECT_TRUE(seen.has_field);
+  EXPECT_EQ(seen.field.name, "qty");
+  EXPECT_EQ(seen.field.manual, "orders.hlp");
+  EXPECT_EQ(seen.field.topic, 12);
+  EXPECT_FALSE(seen.field_own_help);
+  EXPECT_TRUE(seen.new_context);
+  EXPECT_EQ(seen.pending, "qty - Numeric. Decimal places = 2");
+  EXPECT_FALSE(kor::help_state().has_field);
 }
 
 }  // namespace
