@@ -323,6 +323,12 @@ void stop_inactivity_timer() {
 
 int inactivity_timeout() { return timer.timeout; }
 
+void set_input_timeout(int seconds) {
+  if (seconds <= 0 || timer.armed) return;
+  timer.timeout = seconds;
+  timer.from_setting = false;
+}
+
 void restart_inactivity_timer(int timeout) {
   timer.timeout = timeout;
   start_inactivity_timer();

@@ -65,6 +65,9 @@ void stop_inactivity_timer();
 // with a time-out remembered before it was stopped.
 int inactivity_timeout();
 void restart_inactivity_timer(int timeout);
+// A time-out of the next input alone (a field's TIME-OUT, seconds): it
+// ends that input with -21 and leaves the forced escape alone.
+void set_input_timeout(int seconds);
 void inactivity_alarm(int signal);
 // The escape-all action: state -1, silence, ended in 10 seconds.
 void start_escape_all();

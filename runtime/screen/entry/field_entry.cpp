@@ -321,6 +321,7 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
       if (s.batch_mode && !s.forced_escape) misc_error("ACCEPT in batched program");
       int modes = keep ? IN_KEEP_TEXT | IN_REPORT_UNCHANGED
                        : (s.reentry_request ? IN_REPORT_UNCHANGED : 0);
+      if (uint32_t time_out = desc_get(d, A::time_out)) set_input_timeout(operand_int(time_out, -1));
       int r = input_field_d(w, options, row, column, buffer, input_length, modes, 1, d.width,
                             d.scale, static_cast<uint16_t>(d.foreground),
                             static_cast<uint16_t>(d.background));

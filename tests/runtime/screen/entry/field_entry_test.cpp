@@ -522,3 +522,38 @@ TEST_F(FieldEntry, TheHelpKeySeesTheFieldWhileItIsEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldEntry, OnDownArrowRunsItsBlockInsteadOfMoving) {
+  uint32_t a = b.add_field("a", 5, 'A'), c = b.add_field("c", 5, 'A');
+  uint32_t rec = 0;
+  uint32_t first = accept(a, 4, 20, 0, &rec);
+  accept(c, 5, 20);
+  Chain body;
+  b.add_assign(body, c, literal("down"));
+  uint32_t entry = b.add_list_entry(rec, A::on_keys, rc::on_key_entry::size, body.first);
+  b.set(entry, rc::on_key_entry::key, static_cast<uint16_t>(-8));
+  ready_with_modes();
+  key(-8);  // the block, then on after the field: Escape there
+  key(-1);
+  EXPECT_EQ(kor::accept_loop(proc, first, 0, nullptr, false, false), -1);
+  EXPECT_EQ(text(c), "down ");
+  EXPECT_EQ(bridge.count("edit 4,19"), 1);
+}
+
+TEST_F(FieldEntry, TimeOutEndsTheInputForOnError) {
+  uint32_t qty = b.add_field("qty", exec_test::kNum, 'N');
+  uint32_t rec = 0;
+  uint32_t op = accept(qty, 4, 20, 0, &rec);
+  b.set(rec, A::time_out, 30);  // a literal operand: seconds
+  ready_with_modes();
+  int armed = -1;
+  bridge.on_edit = [&](kor::display_object *) { armed = kor::inactivity_timeout(); };
+  key(-21);
+  EXPECT_EQ(enter(op), 2);
+  EXPECT_EQ(armed, 30);
+  EXPECT_EQ(kor::inactivity_timeout(), 0);  // the next input has none
+}
+
+}  // namespace
