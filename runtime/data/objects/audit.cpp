@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <new>
 
 #include "runtime/base/dates/dates.h"
@@ -273,6 +275,13 @@ void write_entry(const Entry& e) {
   }
   if (name.size() > audit_name_max)
     misc_error("Can't open audit log file '%s' (errno=%d)", name.c_str(), int(st_name_too_long));
+  // A local log is made without truncation: the driver's create empties
+  // the file, and two programs starting the same log at once would lose
+  // the first one's entry.
+  if ((flags & flag_server_slot) == 0) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+  }
   iserrno = 0;
   int handle = audit_call(op_open, flags, 0, path.data(), audit_record_length);
   if (handle < 0 && iserrno == 2)
