@@ -722,7 +722,7 @@ TEST_F(SelectCompile, RandomTokensAfterSelect) {
                          "=", "AND", "OR", "OUTER", "LEFT", "JOIN", "ON", "INDEX", "2", "GROUP", "BY",
                          "ORDER", "HAVING", "COUNT(*)", "UNION", "ALL", ".", "*", "a.", ":host", "n",
                          "DESC", "FOR", "UPDATE", "DISTINCT", "'x'", "1.5", "nm", "code", "bcode",
-                         "BEFORE", "AFTER", "DETAIL", "END-SELECT", std::string(300, 'q').c_str()};
+                         "BEFORE", "AFTER", "DETAIL", "END-SELECT", "LONG"};
   std::mt19937 rng(fuzz_seed(36));
   std::string longname(300, 'q');
   for (int round = 0; round < 300; ++round) {

@@ -85,7 +85,7 @@ void count_overflow(double) { ++overflows; }
 void expect_same_as_general(const FieldInfo& f, const std::vector<double>& values) {
   kor::type_word t = f.type;
   for (double v : values) {
-    unsigned char general[8], inline_bytes[8];
+    unsigned char general[32], inline_bytes[32];  // room for the longest zoned field
     std::memset(general, 0xAA, sizeof general);
     std::memset(inline_bytes, 0xAA, sizeof inline_bytes);
     overflows = 0;

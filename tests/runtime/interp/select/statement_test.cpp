@@ -221,7 +221,7 @@ TEST_F(Statement, SumOfAmountsIsTheExactTotal) {
     kor::sel_close(q);
   });
   ASSERT_FALSE(e.ended) << last_shown();
-  EXPECT_EQ(text(total).substr(0, 9), "011358056");
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(place(total)), 9), "011358056");
   EXPECT_EQ(number(total), 113580.56);
 }
 

@@ -77,6 +77,9 @@ TEST_F(FieldEntry, RefusedValuesGiveTheSystemsMessages) {
     fields.push_back(f);
     ops.push_back(accept(f, 4, 20));
   }
+  // Room after the last field, since each field's first 8 bytes are compared.
+  b.add_field("pad1", cases[0].type, cases[0].letter);
+  b.add_field("pad2", cases[0].type, cases[0].letter);
   ready_with_modes();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
