@@ -34,6 +34,10 @@ class ScreenRuntime : public BlockRunner {
   // Field entry.
   int32_t run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) override;
   int run_record_screen(op_bytes proc) override;
+  // Menus and options.
+  int display_menu_screen(op_bytes proc) override;
+  int run_menu_screen(op_bytes proc) override;
+  const char *option_label(op_bytes option) override;
   int16_t quick_links_lookup(const void *query, int kind, int build_only) override;
   void close_quick_links() override;
 };
