@@ -65,7 +65,7 @@ struct KorsplMenus : ::testing::Test {
       at += 5;
     }
     std::size_t end = out.find("\n===\n", at);
-    return end == std::string::npos ? "" : out.substr(at, end - at);
+    return end == std::string::npos ? "" : out.substr(at, end + 1 - at);
   }
 };
 
@@ -225,7 +225,7 @@ TEST_F(KorsplMenus, BackToDetailFromAfterStartsTheMenuAgain) {
           "IF rounds < 2\nBACK-TO-DETAIL\nEND-IF\n"
           "END-MENU\n");
   RunResult r;
-  std::string out = play("again", "key esc\ndump out\nkey enter\nkey esc\ndump out\n", &r);
+  std::string out = play("again", "key esc\ndump out\nkey enter\ndump out\nkey esc\n", &r);
   EXPECT_HAS(nth_dump(out, 0), "|1\n");
   EXPECT_HAS(nth_dump(out, 0), " 4 9 1 3 0x1000 &One\n");
   EXPECT_HAS(nth_dump(out, 1), "|one ran\n");
