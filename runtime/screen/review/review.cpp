@@ -8,14 +8,6 @@
 
 namespace kor {
 
-int fetch_row(int direction) {
-  ScreenFrame *s = screen_top();
-  auto *q = s ? static_cast<SelQuery *>(s->query) : nullptr;
-  if (!q || sel_get(q, direction) != 0) return -1;
-  sel_unload_row(q);
-  return 0;
-}
-
 int page_forward(ScreenFrame&, bool, bool) { return -1; }
 int page_backward(ScreenFrame&, bool, bool) { return -1; }
 int fill_forward(ScreenFrame&, bool, int) { return -1; }
