@@ -72,6 +72,13 @@ uint32_t pending_move(uint32_t chain, uint32_t op, const accept_desc& d, int kin
   return move_right(chain, op, rc::ACCEPT);
 }
 
+// A function key, or a click on a button other than OK and Cancel.
+bool runs_option(int key) {
+  if (key >= 0x8000 && key <= 0xBFFF) return true;
+  uint32_t id = input().click_id;
+  return key == -26 && id != kOkButtonId && id != kCancelButtonId;
+}
+
 }  // namespace
 
 int entry_opcode(uint32_t op) { return table_rec(op, ot::op::min_size).bytes()[3]; }
@@ -224,6 +231,14 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       int32_t b = run_screen_block(proc, block, 0);
       if (b < 0) return -1;
       op = b > 0 ? static_cast<uint32_t>(b) : after_entry(op);
+      continue;
+    }
+    if (runs_option(r)) {  // a screen's option, by its hot key or a click on it
+      bool moved = false;
+      int32_t o = run_option_at(r == -26 ? 0 : r, false, &moved);
+      if (o < 0) return -1;
+      if (o > 0 && !is_field_entry(opcode(static_cast<uint32_t>(o)))) return o;
+      if (o > 0) op = static_cast<uint32_t>(o);
       continue;
     }
     switch (r) {
