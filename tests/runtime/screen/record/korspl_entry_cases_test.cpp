@@ -12,11 +12,6 @@ namespace {
 
 using namespace record_test;
 
-const std::string kFields =
-    "ACCEPT cust_code @ 3,10 PROMPT 'Code'\n"
-    "ACCEPT cust_name @ 4,10 PROMPT 'Name'\n"
-    "ACCEPT balance @ 5,10 PROMPT 'Balance'\n";
-
 TEST_F(KorsplRecords, CorrectWithoutACurrentRecordIsRefused) {
   empty_file();
   RunResult r = run_mode("correct", "key enter\n");
@@ -32,7 +27,7 @@ TEST_F(KorsplRecords, DuplicateKeyOnInsertIsShownAndNothingWritten) {
   EXPECT_HAS(r.err, "Can't insert (");
   std::string dump = records();
   EXPECT_HAS(dump, "1 record\n");
-  EXPECT_HAS(dump, "C001Smith     0001250");
+  EXPECT_HAS(dump, "C001Smith     <e2><04><00><00>");
 }
 
 TEST_F(KorsplRecords, RemoveWithoutAConfirmDeletesAtOnce) {
@@ -53,7 +48,7 @@ struct CancelCase {
 TEST_F(KorsplRecords, EscapeInEntryAfterAChangeAsks) {
   const CancelCase cases[] = {
       {"no resumes at the second field", "line C001\nkey esc\ntext n\nline Smith\nline 1\ntext y\n",
-       "C001Smith     0000100"},
+       "C001Smith     d<00><00><00>"},
       {"yes writes nothing", "line C001\nkey esc\ntext y\n", nullptr},
   };
   for (const CancelCase& c : cases) {
@@ -91,16 +86,16 @@ struct ConfirmCase {
 TEST_F(KorsplRecords, ConfirmClauses) {
   const ConfirmCase cases[] = {
       {"correct", "CONFIRM AUTOMATIC\n", "line C001\nline Jones\nkey f4\n", nullptr,
-       "C001Jones     0001250"},
+       "C001Jones     <e2><04><00><00>"},
       {"remove", "CONFIRM AUTOMATIC\n", "key enter\n", "Confirmation: Confirm Remove?", nullptr},
       {"correct", "CONFIRM WHEN 1 = 2\n", "line C001\nline Jones\nkey f4\n", nullptr,
-       "C001Jones     0001250"},
+       "C001Jones     <e2><04><00><00>"},
       // Going back is not allowed in REMOVE: Cancel asks again.
       {"remove", "CONFIRM\n", "text c\ntext n\n", "Confirmation: Confirm Remove?",
-       "C001Smith     0001250"},
+       "C001Smith     <e2><04><00><00>"},
       // Not confirming a CORRECT abandons it.
       {"correct", "CONFIRM\n", "line C001\nline Jones\nkey f4\ntext n\nkey enter\n",
-       "Confirmation: Confirm?", "C001Smith     0001250"},
+       "Confirmation: Confirm?", "C001Smith     <e2><04><00><00>"},
   };
   for (const ConfirmCase& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.confirm);
@@ -122,7 +117,7 @@ TEST_F(KorsplRecords, CancelAtTheBoxGoesBackToTheLastField) {
   std::size_t first = r.err.find("Confirmation: Confirm Entry?");
   ASSERT_NE(first, std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Confirmation: Confirm Entry?", first + 1), std::string::npos) << r.err;
-  EXPECT_HAS(records(), "C001Smith     0000200");
+  EXPECT_HAS(records(), "C001Smith     <c8><00><00><00>");
 }
 
 TEST_F(KorsplRecords, PromptFormAsksOnTheScreen) {
@@ -134,7 +129,7 @@ TEST_F(KorsplRecords, PromptFormAsksOnTheScreen) {
   EXPECT_HAS(screen, " Confirm (Y/N)?");
   EXPECT_HAS(r.err, "Enter 'Y' to confirm, 'N' to cancel, or Up-Arrow");
   EXPECT_HAS(r.err, "Enter 'Y' or 'N' only");
-  EXPECT_HAS(records(), "C001Jones     0001250");
+  EXPECT_HAS(records(), "C001Jones     <e2><04><00><00>");
 }
 
 TEST_F(KorsplRecords, NoPromptWithAPositionIsAThreeColumnBox) {
@@ -143,7 +138,7 @@ TEST_F(KorsplRecords, NoPromptWithAPositionIsAThreeColumnBox) {
                             "dump out\nline y\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   std::string screen = kor_test::read_file(dir.file("out"));
-  EXPECT_HAS(screen, "window 19 38 1 3");
+  EXPECT_HAS(screen, "=== window 1x3 at 19,38\n");
   EXPECT_HASNT(screen, "Confirm (Y/N)?");
   EXPECT_HAS(records(), "0 records");
 }
@@ -154,19 +149,23 @@ TEST_F(KorsplRecords, PromptFormInABatchRunEndsIt) {
   RunResult r = run({"korspl", "-b", "prog"});
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_HAS(r.out + r.err, "CONFIRM in batched program");
-  EXPECT_HAS(records(), "C001Smith     0001250");
+  EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
 }
 
+// End on the second field jumps to the CONFIRM, which finds the third
+// field's default refused by its list: entry goes back there, and the
+// field must be entered again (leaving it with its default is refused).
 TEST_F(KorsplRecords, FormEntryGoesBackToTheFieldWhoseDefaultFails) {
   empty_file();
-  std::string program = screen_program(
-      "entry", "", "CONFIRM\n",
-      kFields.substr(0, kFields.rfind("ACCEPT")) + "ACCEPT balance @ 5,10 DEFAULT 7 ALLOW 1 TO 5\n");
+  std::string program = screen_program("entry", "", "CONFIRM\n",
+                                       "ACCEPT cust_code @ 3,10 PROMPT 'Code'\n"
+                                       "ACCEPT cust_name @ 4,10 DEFAULT 'Smith'\n"
+                                       "ACCEPT balance @ 5,10 DEFAULT 7 ALLOW 1 TO 5\n");
   program.replace(program.find("ALLOWED entry"), 13, "ALLOWED entry FORM-ENTRY");
-  RunResult r = run_program(program, "line C001\nline Smith\nkey enter\nkey down\nkey enter\nline 3\ntext y\n");
+  RunResult r = run_program(program, "line C001\nkey f4\nkey down\nkey enter\nline 3\ntext y\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_HAS(r.err, "Re-entry of field is mandatory");
-  EXPECT_HAS(records(), "C001Smith     0000300");
+  EXPECT_HAS(r.err, "KORVEL-Ru: Allowed: 1.00 -> 5.00");
+  EXPECT_HAS(records(), "C001Smith     ,<01><00><00>");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(KorsplRecords, EntryConfirmedWritesTheOneRecord) {
   EXPECT_HAS(r.err, "Confirmation: Confirm Entry?");
   std::string dump = records();
   EXPECT_HAS(dump, "1 record\n");
-    EXPECT_HAS(dump, "C001Smith     0001250");
+    EXPECT_HAS(dump, "C001Smith     <e2><04><00><00>");
 }
 
 TEST_F(KorsplRecords, EntryNotConfirmedWritesNothing) {
@@ -52,8 +52,8 @@ TEST_F(KorsplRecords, CorrectConfirmedUpdatesInPlace) {
   EXPECT_HAS(r.err, "Confirmation: Confirm?");
   std::string after = records();
   EXPECT_HAS(after, "1 record\n");
-  EXPECT_HAS(before, "position 1: C001Smith     0001250");
-  EXPECT_HAS(after, "position 1: C001Jones     0001250");
+  EXPECT_HAS(before, "position 1: C001Smith     <e2><04><00><00>");
+  EXPECT_HAS(after, "position 1: C001Jones     <e2><04><00><00>");
 }
 
 TEST_F(KorsplRecords, CorrectEscapedLeavesTheRecord) {
@@ -62,7 +62,7 @@ TEST_F(KorsplRecords, CorrectEscapedLeavesTheRecord) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Record not updated");
   EXPECT_HASNT(r.err, "Confirm?");
-  EXPECT_HAS(records(), "C001Smith     0001250");
+  EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
 }
 
 TEST_F(KorsplRecords, RemoveAsksAtOnceAndDeletes) {
@@ -78,7 +78,7 @@ TEST_F(KorsplRecords, RemoveRefusedKeepsTheRecord) {
   RunResult r = run_mode("remove", "text n\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Confirmation: Confirm Remove?");
-  EXPECT_HAS(records(), "C001Smith     0001250");
+  EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
 }
 
 TEST_F(KorsplRecords, RecordLockedByAnotherProcessWithNoWait) {
@@ -101,7 +101,7 @@ TEST_F(KorsplRecords, RecordLockedByAnotherProcessWithNoWait) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Sorry, can't re-read & lock record (errno=107)");
   EXPECT_HASNT(r.err, "Confirm?");
-  EXPECT_HAS(records(), "C001Smith     0001250");
+  EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
 }
 
 // korspl with its standard input and standard error on pipes: keys are
@@ -202,7 +202,7 @@ TEST_F(KorsplRecords, RecordChangedMeanwhileIsNotOverwritten) {
   s.send("text y\nkey enter\n");
   EXPECT_EQ(s.finish(), 0) << s.err;
   EXPECT_HAS(s.err, "Can't update. Record changed by another process. Try change again.");
-  EXPECT_HAS(records(), "C001Brown     0001250");
+  EXPECT_HAS(records(), "C001Brown     <e2><04><00><00>");
 }
 
 }  // namespace

@@ -31,11 +31,7 @@ const char *const kObject =
     "OBJECT customer TYPE INDEXED FILE \"customer\" RECORD cust_code PIC X(4) cust_name PIC X(10) "
     "balance PIC 9(5).99 END-RECORD KEY cust_code UNIQUE\n";
 
-int pauses = 0;
-void quick_pause() {
-  ++pauses;
-  kor::gui().gui_sleep(1);
-}
+void quick_pause() { kor::gui().gui_sleep(1); }
 
 TEST(LockWait, WaitingForThenRetryLockThenTheMessage) {
   kor_test::TestInstall install;
@@ -52,6 +48,7 @@ TEST(LockWait, WaitingForThenRetryLockThenTheMessage) {
                             "PROCEDURE main\nOPEN customer\nDO cust\nCLOSE customer\nEND-PROCEDURE\n"
                             "SCREEN cust PRIMARY customer ALLOWED correct\n"
                             "ACCEPT cust_name @ 4,10 PROMPT 'Name'\nCONFIRM\nEND-CONFIRM\nEND-SCREEN\n");
+  dir.write("keys", "");
   for (const char *p : {"setup.spl", "prog.spl"}) {
     RunResult r = kor_test::run({"korcmp", "-l", "-n", p}, o);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;

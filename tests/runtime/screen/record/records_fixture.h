@@ -85,6 +85,7 @@ struct KorsplRecords : ::testing::Test {
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   }
   void set_up_file() {
+    std::filesystem::remove(dir.file("customer.btr"));
     compile("setup", kSetup);
     RunResult r = run({"korspl", "-b", "setup"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -101,12 +102,13 @@ struct KorsplRecords : ::testing::Test {
   }
   // An empty customer file.
   void empty_file() {
+    std::filesystem::remove(dir.file("customer.btr"));
     compile("setup", "PROCEDURE main\nOPEN customer CREATE\nCLOSE customer\nEND-PROCEDURE\n");
     RunResult r = run({"korspl", "-b", "setup"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   }
   // btrdump's records, one line each: "position N: <bytes>" with every
-  // byte that is not printable as '.', then btrdump's count line.
+  // byte that is not printable as <hex>, then btrdump's count line.
   std::string records() const {
     RunResult check = run({"btrdump", "-c", "customer.btr"});
     EXPECT_EQ(check.out, "ok\n") << check.err;
@@ -122,8 +124,9 @@ struct KorsplRecords : ::testing::Test {
         std::istringstream bytes(line.substr(8, 48));
         std::string hex;
         while (bytes >> hex) {
-          char c = static_cast<char>(std::stoi(hex, nullptr, 16));
-          text += (c >= ' ' && c < 127) ? c : '.';
+          int c = std::stoi(hex, nullptr, 16);
+          if (c >= ' ' && c < 127) text += static_cast<char>(c);
+          else text += "<" + hex + ">";
         }
       } else if (line.find(" record") != std::string::npos) {
         text += (text.empty() ? "" : "\n") + line;
