@@ -14,7 +14,7 @@ using namespace record_test;
 
 const std::string kFields =
     "ACCEPT cust_code @ 3,10 PROMPT 'Code'\n"
-    "ACCEPT name @ 4,10 PROMPT 'Name'\n"
+    "ACCEPT cust_name @ 4,10 PROMPT 'Name'\n"
     "ACCEPT balance @ 5,10 PROMPT 'Balance'\n";
 
 TEST_F(KorsplRecords, CorrectWithoutACurrentRecordIsRefused) {

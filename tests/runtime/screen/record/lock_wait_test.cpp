@@ -28,7 +28,7 @@ namespace {
 using kor_test::RunResult;
 
 const char *const kObject =
-    "OBJECT customer TYPE INDEXED FILE \"customer\" RECORD cust_code PIC X(4) name PIC X(10) "
+    "OBJECT customer TYPE INDEXED FILE \"customer\" RECORD cust_code PIC X(4) cust_name PIC X(10) "
     "balance PIC 9(5).99 END-RECORD KEY cust_code UNIQUE\n";
 
 int pauses = 0;
@@ -47,11 +47,11 @@ TEST(LockWait, WaitingForThenRetryLockThenTheMessage) {
            {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
   dir.write("setup.spl", std::string(kObject) +
                              "PROCEDURE main\nOPEN customer CREATE\nSET cust_code = \"C001\"\n"
-                             "SET name = \"Smith\"\nINSERT customer\nCLOSE customer\nEND-PROCEDURE\n");
+                             "SET cust_name = \"Smith\"\nINSERT customer\nCLOSE customer\nEND-PROCEDURE\n");
   dir.write("prog.spl", std::string(kObject) +
                             "PROCEDURE main\nOPEN customer\nDO cust\nCLOSE customer\nEND-PROCEDURE\n"
                             "SCREEN cust PRIMARY customer ALLOWED correct\n"
-                            "ACCEPT name @ 4,10 PROMPT 'Name'\nCONFIRM\nEND-SCREEN\n");
+                            "ACCEPT cust_name @ 4,10 PROMPT 'Name'\nCONFIRM\nEND-CONFIRM\nEND-SCREEN\n");
   for (const char *p : {"setup.spl", "prog.spl"}) {
     RunResult r = kor_test::run({"korcmp", "-l", "-n", p}, o);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;

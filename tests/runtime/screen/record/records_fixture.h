@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace record_test {
 using kor_test::RunResult;
 
 inline const char *const kObject =
-    "OBJECT customer TYPE INDEXED FILE \"customer\" RECORD cust_code PIC X(4) name PIC X(10) "
+    "OBJECT customer TYPE INDEXED FILE \"customer\" RECORD cust_code PIC X(4) cust_name PIC X(10) "
     "balance PIC 9(5).99 END-RECORD KEY cust_code UNIQUE\n";
 
 // The file with C001 Smith 12.50.
@@ -24,7 +25,7 @@ inline const char *const kSetup =
     "PROCEDURE main\n"
     "OPEN customer CREATE\n"
     "SET cust_code = \"C001\"\n"
-    "SET name = \"Smith\"\n"
+    "SET cust_name = \"Smith\"\n"
     "SET balance = 12.50\n"
     "INSERT customer\n"
     "CLOSE customer\n"
@@ -35,13 +36,14 @@ inline const char *const kChange =
     "PROCEDURE main\n"
     "OPEN customer\n"
     "GET customer KEY IS \"C001\" LOCK\n"
-    "SET name = \"Brown\"\n"
+    "SET cust_name = \"Brown\"\n"
     "UPDATE customer\n"
     "CLOSE customer\n"
     "END-PROCEDURE\n";
 
 // A main procedure that DOes the screen cust in mode, the ACCEPTs given
-// (by default code, name and balance) and the CONFIRM clause given.
+// (by default code, name and balance) and the CONFIRM statement given
+// (its END-CONFIRM added; empty for none).
 inline std::string screen_program(const std::string& mode, const std::string& extra = "",
                                   const std::string& confirm = "CONFIRM\n",
                                   const std::string& fields = "") {
@@ -52,10 +54,10 @@ inline std::string screen_program(const std::string& mode, const std::string& ex
          "END-PROCEDURE\n"
          "SCREEN cust PRIMARY customer ALLOWED " + mode + "\n" +
          (fields.empty() ? "ACCEPT cust_code @ 3,10 PROMPT 'Code'\n"
-                           "ACCEPT name @ 4,10 PROMPT 'Name'\n"
+                           "ACCEPT cust_name @ 4,10 PROMPT 'Name'\n"
                            "ACCEPT balance @ 5,10 PROMPT 'Balance'\n"
                          : fields) +
-         confirm + "END-SCREEN\n";
+         confirm + (confirm.empty() ? "" : "END-CONFIRM\n") + "END-SCREEN\n";
 }
 
 struct KorsplRecords : ::testing::Test {
@@ -77,6 +79,7 @@ struct KorsplRecords : ::testing::Test {
     return kor_test::run(argv, options());
   }
   void compile(const std::string& name, const std::string& source) {
+    if (!std::filesystem::exists(dir.file("keys"))) dir.write("keys", "");
     dir.write(name + ".spl", std::string(kObject) + source);
     RunResult r = run({"korcmp", "-l", "-n", name + ".spl"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
