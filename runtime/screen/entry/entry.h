@@ -149,11 +149,22 @@ uint32_t first_option(uint32_t chain);
 
 // --- The accept loop and blocks (accept_loop.cpp) -------------------------------
 
+// The opcode of the operation at op, and the operation its link names.
+int entry_opcode(uint32_t op);
+uint32_t entry_next(uint32_t op);
+// The chain a unit's fields stand in: its DETAIL, else its AFTER.
+uint32_t screen_body(uint32_t proc);
+// The CONFIRM the chain leads to from op (0 at its end).
+uint32_t confirm_from(uint32_t op);
+
 // From the field-entry operation op (entry kind 0, 2 or 4): the operation
 // to go on at (0 at the chain's end), or -1 when the user left.
 int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool going_back,
                     bool clicked);
 bool has_on_key(const accept_desc& d, int key);
+// The pending key word turned into the field-entry operation to go to
+// from the frame's current field (0 none); moved is set for a click.
+uint32_t pending_navigation(bool *moved);
 // A block with the fields it holds entered (or shown): the operation it
 // handed back, 0 at its end, -1 on escape.
 int32_t run_screen_block(uint32_t proc, uint32_t block, uint32_t mode_flags);
