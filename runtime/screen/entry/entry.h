@@ -125,7 +125,7 @@ display_object *set_grid_column(const char *title, uint32_t column_id, uint32_t 
                                 int column, char letter, uint32_t flags, type_word type,
                                 int width, const char *help);
 // Whether the screen's query selects the field.
-bool screen_uses_field(uint32_t proc, uint32_t field);
+bool query_selects_field(uint32_t proc, uint32_t field);
 
 // --- The review area (review_area.cpp) ---------------------------------------
 
