@@ -237,7 +237,7 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       bool moved = false;
       int32_t o = run_option_at(r == -26 ? 0 : r, false, &moved);
       if (o < 0) return -1;
-      if (o > 0 && !is_field_entry(opcode(static_cast<uint32_t>(o)))) return o;
+      if (o > 0 && !is_field_entry(entry_opcode(static_cast<uint32_t>(o)))) return o;
       if (o > 0) op = static_cast<uint32_t>(o);
       continue;
     }
