@@ -180,9 +180,8 @@ int run_record_screen(uint32_t proc);
 
 // --- Members of later parts, with their present answers ----------------------
 
-// The field's before_accept action: no action runs, text stays.
+// The field's before_accept action (runtime/screen/actions/): text, of
+// size bytes, is passed along and may be replaced, cut to the field's width.
 void run_before_accept(const accept_desc& d, char *text, int size);
-// The export's column writer (export mode is never set yet).
-void write_export_column(const char *text, char letter, bool right, const char *name);
 
 }  // namespace kor

@@ -8,6 +8,7 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/statements/display.h"
 
@@ -68,7 +69,8 @@ std::string field_name_of(uint32_t field) {
 
 void put_prompt(uint32_t proc, const prompt& p) {
   if (export_mode()) {
-    if (p.grid_column) write_export_column(p.text, p.letter, p.right, p.name.c_str());
+    char letter = p.letter ? p.letter : tw_numeric(p.type) ? 'N' : 'A';
+    if (p.grid_column) write_export_column(p.column, p.text, letter, p.right, p.name.c_str());
     return;
   }
   if (p.grid_column) {
