@@ -26,6 +26,7 @@
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/entry/entry.h"
+#include "runtime/screen/review/review.h"
 #include "runtime/screen/hotkeys/help.h"
 #include "runtime/screen/statements/display.h"
 
@@ -322,9 +323,11 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
       int modes = keep ? IN_KEEP_TEXT | IN_REPORT_UNCHANGED
                        : (s.reentry_request ? IN_REPORT_UNCHANGED : 0);
       if (uint32_t time_out = desc_get(d, A::time_out)) set_input_timeout(operand_int(time_out, -1));
-      int r = input_field_d(w, options, row, column, buffer, input_length, modes, 1, d.width,
-                            d.scale, static_cast<uint16_t>(d.foreground),
-                            static_cast<uint16_t>(d.background));
+      display_object *cell = grid_cell_column(d);
+      int r = cell ? enter_grid_cell(cell, modes, buffer, input_length)
+                   : input_field_d(w, options, row, column, buffer, input_length, modes, 1,
+                                   d.width, d.scale, static_cast<uint16_t>(d.foreground),
+                                   static_cast<uint16_t>(d.background));
       set_reference_date(static_cast<day_number>(reference));
       if (r < 0) return r == kTimeOut ? 2 : r;
       unchanged = r == 0;

@@ -11,6 +11,8 @@ namespace kor {
 
 struct ScreenFrame;
 struct ColumnFilter;
+struct accept_desc;
+struct display_object;
 
 // Screen frame flags of the review area and its filters.
 inline constexpr uint32_t RV_FILLING = 0x0008;          // rows are being filled
@@ -63,6 +65,12 @@ void mark_current_row(ScreenFrame& s);
 void unmark_current_row(ScreenFrame& s);
 // Review rows first..last (0-based) cleared.
 void clear_review_rows(ScreenFrame& s, int first, int last);
+
+// The grid column a DETAIL field of a data grid is entered in (none for
+// other fields), and the entry in its cell on the current review row:
+// the input's result as for a field.
+display_object *grid_cell_column(const accept_desc& d);
+int enter_grid_cell(display_object *column, int modes, char *buffer, int length);
 
 // The reposition menu's choices.
 enum class Reposition { find, go_to_start, cancel };
