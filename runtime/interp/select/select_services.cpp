@@ -4,6 +4,7 @@
 #include "runtime/interp/run/exit_hooks.h"
 #include "runtime/interp/select/screen_query.h"
 #include "runtime/interp/select/select.h"
+#include "runtime/interp/select/sort_files.h"
 
 namespace kor {
 
@@ -46,6 +47,7 @@ SelectServices& install_select_services() {
   static SelectServices services;
   set_exec_services(&services);
   add_cleanup_hook(cleanup_program_queries, sel_close_all);
+  join_sort_file_pool();
   return services;
 }
 

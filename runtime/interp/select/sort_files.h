@@ -38,6 +38,9 @@ void sort_file_reopen(SelQuery& q);
 // Frees the query's sort object.
 void free_sort_object(SelQuery& q);
 
+// Makes the queries' open sort files candidates of free_file_handle.
+void join_sort_file_pool();
+
 // The ODBC server sorts without timing or progress box.
 void set_sort_without_screen(bool on);
 

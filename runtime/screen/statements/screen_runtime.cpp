@@ -8,6 +8,7 @@
 #include "runtime/screen/custom/program_hook.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/hotkeys/quick_links.h"
+#include "runtime/screen/menu/menu.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -122,6 +123,16 @@ int32_t ScreenRuntime::run_screen_block(op_bytes proc, op_bytes block, uint32_t 
 
 int ScreenRuntime::run_record_screen(op_bytes proc) {
   return kor::run_record_screen(table_offset(proc));
+}
+
+int ScreenRuntime::display_menu_screen(op_bytes proc) {
+  return kor::display_menu_screen(table_offset(proc));
+}
+
+int ScreenRuntime::run_menu_screen(op_bytes proc) { return kor::run_menu_screen(table_offset(proc)); }
+
+const char *ScreenRuntime::option_label(op_bytes option) {
+  return kor::option_label(table_offset(option), nullptr, false);
 }
 
 void install_screen_statements() {

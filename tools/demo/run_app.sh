@@ -1,0 +1,76 @@
+#!/bin/sh
+# The order application end to end in an installation of its own:
+#
+#   run_app.sh BUILD ROOT OUT
+#
+# lays out a KORVEL installation under ROOT (tests/support/make_install.sh),
+# builds the dictionary from orders.dict with the dictionary builder,
+# compiles every program, loads the generated customers, products and
+# orders in batch mode, runs the enquiry headless with its key script,
+# prints the report as a text spool and as an XML report with its style
+# sheet (turned into HTML by xsltproc), and dumps every file by key.
+# OUT gets what a person checks:
+#   enquiry.dump    the enquiry's screen, as the headless front end dumps it
+#   report.txt      the report as the report manager's conversion gives it
+#   report.html     the XML report through its style sheet
+#   files/NAME.txt  each data file by key (btrdump), FILE.count its count
+#   load.txt        what the loader returned
+#   run.log         everything the programs said
+# Exit code 0, or 1 with the step that failed on standard error.
+set -eu
+build=$(cd "${1:?build directory}" && pwd)
+root=${2:?installation root}
+out=${3:?output directory}
+here=$(cd "$(dirname "$0")" && pwd)
+bin="$build/bin"
+
+fail() { echo "run_app: $*" >&2; exit 1; }
+
+mkdir -p "$root" "$out/files"
+root=$(cd "$root" && pwd)
+out=$(cd "$out" && pwd)
+sh "$here/../../tests/support/make_install.sh" "$root/" "$bin"
+app="$root/app"
+rm -rf "$app"
+mkdir -p "$app/spool" "$app/xml"
+cp "$here"/*.spl "$here/orders.dict" "$app/"
+cp "$here"/keys/*.keys "$app/"
+cd "$app"
+export KORVEL="$root/" KORPATH="$app" TMPDIR="$app" KORCMPINC="" KORDICT="$app/orders"
+export KORVMTDIR="" KORQVDPATH="" KORBATCHLOG=""
+log="$out/run.log"
+: >"$log"
+
+"$bin/kordict-standin" build orders.dict "$app/orders" >>"$log" 2>&1 || fail "the dictionary was not built (see $log)"
+
+for p in load enquiry report; do
+  "$bin/korcmp" -l "$p.spl" >>"$log" 2>&1 || fail "$p.spl did not compile (see $log)"
+done
+
+"$bin/korspl" -b -p "$out/load.txt" load 200 40 300 0 >>"$log" 2>&1 || fail "the load failed (see $log)"
+
+# A key script's "dump SCREEN" lines write to the output's dump file.
+script() { sed "s|^dump SCREEN\$|dump $out/$2.dump|" "$1.keys" >"$1.run.keys"; }
+
+rm -f "$out/enquiry.dump"
+script enquiry enquiry
+KORVEL_HEADLESS=1 KORVEL_KEYS="$app/enquiry.run.keys" "$bin/korspl" enquiry 10 >>"$log" 2>&1 ||
+  fail "the enquiry failed (see $log)"
+
+KORXMLREPORTS=no REPORTDIR="$app/spool" "$bin/korspl" -b report 1001 1040 >>"$log" 2>&1 ||
+  fail "the text report failed (see $log)"
+spool=$(ls "$app"/spool/'#P'* 2>/dev/null | head -1)
+[ -n "$spool" ] || fail "the report left no spool file"
+"$bin/korprint-standin" -t "$spool" "$out/report.txt" || fail "the spool file could not be read"
+
+KORXMLREPORTS=yes REPORTDIR="$app/xml" "$bin/korspl" -b report 1001 1040 >>"$log" 2>&1 ||
+  fail "the XML report failed (see $log)"
+xml=$(ls "$app"/xml/*.xml 2>/dev/null | head -1)
+[ -n "$xml" ] && [ -f "${xml%.xml}.xsl" ] || fail "the XML report or its style sheet is missing"
+xsltproc -o "$out/report.html" "${xml%.xml}.xsl" "$xml" >>"$log" 2>&1 || fail "xsltproc could not apply the style sheet"
+
+for f in cities customers products orders lines; do
+  "$bin/btrdump" -c "$f.btr" >>"$log" 2>&1 || fail "$f.btr does not check (see $log)"
+  "$bin/btrdump" "$f.btr" | sed -n '/^records by key 0:/,$p' >"$out/files/$f.txt"
+  "$bin/btrdump" -s "$f.btr" | sed -n 's/.* \([0-9][0-9]*\) records,.*/\1/p' >"$out/files/$f.count"
+done
