@@ -29,6 +29,16 @@ custom_node *trigger_for_field(custom_list *list, const accept_desc& d, uint32_t
 // run_custom_action for a field entry (0 when the field has no name).
 int run_field_trigger(custom_list *list, const accept_desc& d, uint32_t point, char *value,
                       int value_size);
+// The field actions field entry runs, on the current screen's
+// customisation: whether the field has an on_help action; that action run
+// (false when there is none; *left set when it left a value to show on
+// the field's next entry); the after_accept action (-1 when it failed).
+bool field_has_help_action(const accept_desc& d);
+bool run_field_help(const accept_desc& d, bool *left);
+int run_after_accept(const accept_desc& d);
+// The text an added display item bound to a display trigger shows: the
+// 4GL program's answer, at most width characters ("" when none).
+std::string run_display_trigger(unsigned tag, int width);
 // run_custom_action for the OPTION operation at option_op: by its label's
 // field name or literal text.
 int run_option_trigger(custom_list *list, uint32_t option_op, uint32_t point);

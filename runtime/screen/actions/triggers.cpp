@@ -144,6 +144,48 @@ void run_before_accept(const accept_desc& d, char *text, int size) {
   if (width > 0) run_field_trigger(output_custom_list(), d, tp_before_accept, text, width);
 }
 
+namespace {
+
+// The field's current value as its actions are given it: of its width,
+// in a buffer of kValueMax + 1 bytes.
+constexpr int kValueMax = 1024;
+int field_value(const accept_desc& d, char *value) {
+  format_accept_value(d, value, kValueMax + 1);
+  return std::clamp<int>(d.width, 1, kValueMax);
+}
+
+}  // namespace
+
+bool field_has_help_action(const accept_desc& d) {
+  return trigger_for_field(output_custom_list(), d, tp_on_help) != nullptr;
+}
+
+bool run_field_help(const accept_desc& d, bool *left) {
+  custom_list *list = output_custom_list();
+  if (!trigger_for_field(list, d, tp_on_help)) return false;
+  char value[kValueMax + 1] = {};
+  int width = field_value(d, value);
+  run_field_trigger(list, d, tp_on_help, value, width);
+  *left = d.custom && !d.custom->one_shot.empty();
+  return true;
+}
+
+int run_after_accept(const accept_desc& d) {
+  custom_list *list = output_custom_list();
+  if (!trigger_for_field(list, d, tp_after_accept)) return 0;
+  char value[kValueMax + 1] = {};
+  int width = field_value(d, value);
+  return run_field_trigger(list, d, tp_after_accept, value, width);
+}
+
+std::string run_display_trigger(unsigned tag, int width) {
+  std::string value(static_cast<std::size_t>(std::max(width, 0)) + 1, '\0');
+  if (width > 0)
+    run_custom_action(output_custom_list(), tp_display, "", nullptr, tag, value.data(), width);
+  value.resize(std::strlen(value.c_str()));
+  return value;
+}
+
 int run_option_trigger(custom_list *list, uint32_t option_op, uint32_t point) {
   if (!list) return 0;
   std::string name, text;

@@ -10,6 +10,7 @@
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/actions/actions.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/statements/display.h"
 
@@ -39,8 +40,8 @@ bool added_text(const custom_node& n, int pass, std::string& text, int& width) {
   } else if (!n.text.empty()) {
     text = n.text.substr(0, kAddedTextMax);
   } else if ((n.flags & tp_display) && n.tag) {
-    text.clear();  // no display action runs yet: its value is empty
     width = kTriggerWidth;
+    text = pass == PASS_DATA ? run_display_trigger(n.tag, width) : std::string();
   } else {
     return false;
   }

@@ -25,6 +25,7 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/review/review.h"
 #include "runtime/screen/hotkeys/help.h"
@@ -249,7 +250,7 @@ struct help_field_scope {
       if (h.field.manual.size() > kTopicMax) h.field.manual.resize(kTopicMax);
     }
     if (uint32_t number = desc_get(d, A::help_number)) h.field.topic = operand_int(number, -1);
-    h.field_own_help = desc_get(d, A::help_screen) || has_on_key(d, -5);
+    h.field_own_help = desc_get(d, A::help_screen) || has_on_key(d, -5) || field_has_help_action(d);
     h.new_context = true;
     h.frame = screen_top();
   }
