@@ -77,8 +77,9 @@ void clear_option_highlight();
 
 // Appends the option's line to lib/menu.log under the installation: the
 // program, the LOG text (else the label), the login, "0", and the start
-// and end (now) dates and times.  A failure shows its message; the line
-// is lost.
+// and end dates and times: start is the local seconds (now_local) the
+// option started at, the end is now.  A failure shows its message; the
+// line is lost.
 void log_menu_option(uint32_t option, int64_t start);
 // The line log_menu_option writes, ended by "|\n".
 std::string menu_log_line(const std::string& program_path, const std::string& text,

@@ -11,7 +11,6 @@ namespace kor {
 
 struct ScreenFrame;
 struct ColumnFilter;
-struct FieldInfo;
 
 // Screen frame flags of the review area and its filters.
 inline constexpr uint32_t RV_FILLING = 0x0008;          // rows are being filled
@@ -41,7 +40,7 @@ int filter_list_passes(std::list<ColumnFilter>& list);
 bool filter_passes(ColumnFilter& f);
 // The filter's value at index on the evaluation stack, converted to the
 // field's type (its message once per entry when it does not fit).
-void push_filter_value(ColumnFilter& f, const FieldInfo& fi, int index);
+void push_filter_value(ColumnFilter& f, int index);
 
 // Fill the review area with a page.  from_current: begin with the query's
 // current row when it is on one; around: keep the current record current
