@@ -24,6 +24,7 @@ struct ScreenFrame {
   ProgFrame *program = nullptr;        // the program that runs it
   std::vector<uint32_t> modes;         // mode_record offsets of the screen's mode list
   uint32_t current_mode = 0;           // the current mode's mode_record, 0 none
+  uint32_t current_field = 0;          // the field-entry operation being entered, 0 none
   std::vector<unsigned char> key_buffer;
   screen_window *window = nullptr;
   bool own_window = false;             // made for this frame (freed when it is popped)

@@ -126,6 +126,23 @@ const GridState *find_grid_state(const ScreenFrame& frame) {
   return static_cast<const GridState *>(frame.grid.get());
 }
 
+int select_uses_field(uint32_t select, uint32_t field) {
+  bool found = false;
+  ot::Rec s = table().rec(select, ot::select_rec::size);
+  table().walk(s.get(ot::select_rec::fields), ot::query_field::size, ot::query_field::next,
+               [&](const ot::Rec& r) {
+                 found = found || ((r.get(ot::query_field::flags) & ff_output) &&
+                                   r.get(ot::query_field::field) == field);
+               });
+  table().walk(s.get(ot::select_rec::from), ot::from_entry::size, ot::from_entry::next,
+               [&](const ot::Rec& r) {
+                 uint32_t object = r.get(ot::from_entry::object);
+                 found = found || ((r.get(ot::from_entry::flags) & nf_whole_record) &&
+                                   object_holds(object, field));
+               });
+  return found ? 1 : 0;
+}
+
 void apply_grid_sort() {
   ScreenFrame *top = screen_top();
   if (!top) return;

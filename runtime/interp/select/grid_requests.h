@@ -47,5 +47,8 @@ void parse_qvd_filter();
 // Runs the screen's query and shows Rows, Minimum, Maximum, Total and
 // Average of the grid's selected column.
 void show_column_aggregates();
+// 1 when the field is an output field of the select record or a field of
+// one of its whole-record objects.
+int select_uses_field(uint32_t select, uint32_t field);
 
 }  // namespace kor
