@@ -6,11 +6,13 @@
 # lays out a KORVEL installation under ROOT (tests/support/make_install.sh),
 # builds the dictionary from orders.dict with the dictionary builder,
 # compiles every program, loads the generated customers, products and
-# orders in batch mode, runs the enquiry headless with its key script,
-# prints the report as a text spool and as an XML report with its style
-# sheet (turned into HTML by xsltproc), and dumps every file by key.
+# orders in batch mode, runs the menu headless with the key script
+# keys/session.keys (the enquiry's window, the report printed to a text
+# spool), prints the report again as an XML report with its style sheet
+# (turned into HTML by xsltproc), and dumps every file by key.
 # OUT gets what a person checks:
-#   enquiry.dump    the enquiry's screen, as the headless front end dumps it
+#   NAME.dump       the screens where the key script says "dump NAME", as
+#                   the headless front end dumps them
 #   report.txt      the report as the report manager's conversion gives it
 #   report.html     the XML report through its style sheet
 #   files/NAME.txt  each data file by key (btrdump), FILE.count its count
@@ -43,22 +45,23 @@ log="$out/run.log"
 
 "$bin/kordict-standin" build orders.dict "$app/orders" >>"$log" 2>&1 || fail "the dictionary was not built (see $log)"
 
-for p in load enquiry report; do
+# Every program compiles; the screens of customer maintenance and order
+# entry (custmaint, orderent) wait for the screen runtime's modes and
+# review areas before they run here.
+for p in load enquiry report menu custmaint orderent; do
   "$bin/korcmp" -l "$p.spl" >>"$log" 2>&1 || fail "$p.spl did not compile (see $log)"
 done
 
 "$bin/korspl" -b -p "$out/load.txt" load 200 40 300 0 >>"$log" 2>&1 || fail "the load failed (see $log)"
 
-# A key script's "dump SCREEN" lines write to the output's dump file.
-script() { sed "s|^dump SCREEN\$|dump $out/$2.dump|" "$1.keys" >"$1.run.keys"; }
+# A key script's "dump NAME" lines write OUT/NAME.dump.
+script() { sed "s|^dump \([a-z-]*\)\$|dump $out/\1.dump|" "$1.keys" >"$1.run.keys"; }
 
-rm -f "$out/enquiry.dump"
-script enquiry enquiry
-KORVEL_HEADLESS=1 KORVEL_KEYS="$app/enquiry.run.keys" "$bin/korspl" enquiry 10 >>"$log" 2>&1 ||
-  fail "the enquiry failed (see $log)"
-
-KORXMLREPORTS=no REPORTDIR="$app/spool" "$bin/korspl" -b report 1001 1040 >>"$log" 2>&1 ||
-  fail "the text report failed (see $log)"
+rm -f "$out"/*.dump
+script session
+KORXMLREPORTS=no REPORTDIR="$app/spool" KORVEL_HEADLESS=1 KORVEL_KEYS="$app/session.run.keys" \
+  "$bin/korspl" menu >>"$log" 2>&1 || fail "the session on the menu failed (see $log)"
+grep -q "Internal error" "$log" && fail "a program stopped with an internal error (see $log)"
 spool=$(ls "$app"/spool/'#P'* 2>/dev/null | head -1)
 [ -n "$spool" ] || fail "the report left no spool file"
 "$bin/korprint-standin" -t "$spool" "$out/report.txt" || fail "the spool file could not be read"

@@ -33,7 +33,8 @@ screen() {
 
 echo "== The order application (tools/demo), installed in $root"
 printf '   loaded: %s cities, %s customers, %s products, %s orders, %s order lines\n' $(cat "$out/load.txt")
-screen "The enquiry: orders per customer, largest total first" "$out/enquiry.dump"
+screen "The menu" "$out/menu.dump"
+screen "The enquiry from the menu: orders per customer, largest total first" "$out/enquiry.dump"
 echo "== The report, first page (text spool through the report manager's conversion)"
 sed '/\f/q' "$out/report.txt" | sed '$d'
 echo "== The XML report through its style sheet, as HTML"

@@ -15,6 +15,7 @@
 #include "runtime/interp/builtins/tmp_area.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/keys.h"
@@ -198,6 +199,11 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
             continue;
           }
         }
+        if (run_after_accept(d) < 0) {
+          f->flags &= ~SF_FINISH;
+          s.reentry_request = 1;
+          continue;
+        }
         op = after_entry(op);
         continue;
       }
@@ -221,6 +227,12 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
     else if (r != -19) display_accept_value(d, true, kNoExtraAttributes);
     s.reentry_request = 0;
     if (r == -23 && input().click_id == d.op_offset) r = -5;
+    bool left = false;
+    if (r == -5 && run_field_help(d, &left)) {
+      if (changed) *changed = true;
+      if (left) s.reentry_request = -1;
+      continue;  // the field again, with the value the action left
+    }
     if (uint32_t help = r == -5 && !block_of(d, r) ? desc_get(d, A::help_screen) : 0) {
       if (changed) *changed = true;
       do_procedure(help, 0, 0, 0, 0, 0, nullptr);
@@ -256,6 +268,10 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
             op = static_cast<uint32_t>(b);
             continue;
           }
+        }
+        if (run_after_accept(d) < 0) {
+          s.reentry_request = 1;
+          continue;
         }
         op = pending_move(chain, op, d, kind, &going_back);
         continue;

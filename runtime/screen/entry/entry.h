@@ -124,6 +124,8 @@ void show_custom_box(const custom_node& node);
 display_object *set_grid_column(const char *title, uint32_t column_id, uint32_t proc,
                                 int column, char letter, uint32_t flags, type_word type,
                                 int width, const char *help);
+// Whether the screen's query selects the field.
+bool query_selects_field(uint32_t proc, uint32_t field);
 
 // --- The review area (review_area.cpp) ---------------------------------------
 
@@ -178,11 +180,8 @@ int run_record_screen(uint32_t proc);
 
 // --- Members of later parts, with their present answers ----------------------
 
-// The field's before_accept action: no action runs, text stays.
+// The field's before_accept action (runtime/screen/actions/): text, of
+// size bytes, is passed along and may be replaced, cut to the field's width.
 void run_before_accept(const accept_desc& d, char *text, int size);
-// The current row of a review area marked (nothing yet).
-void mark_current_row(uint32_t proc);
-// The export's column writer (export mode is never set yet).
-void write_export_column(const char *text, char letter, bool right, const char *name);
 
 }  // namespace kor

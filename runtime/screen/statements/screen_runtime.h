@@ -45,6 +45,8 @@ class ScreenRuntime : public BlockRunner {
   int run_review_screen(op_bytes proc, uint32_t flags, int review) override;
   int16_t quick_links_lookup(const void *query, int kind, int build_only) override;
   void close_quick_links() override;
+  // A customisation's screen_load and screen_exit triggers.
+  void run_custom_action(op_bytes list, uint32_t point, const char *screen_name) override;
 };
 
 // Makes the screen runtime the statement services.
