@@ -125,7 +125,7 @@ const GridState *find_grid_state(const ScreenFrame& frame) {
   return static_cast<const GridState *>(frame.grid.get());
 }
 
-int screen_uses_field(uint32_t select, uint32_t field) {
+int select_uses_field(uint32_t select, uint32_t field) {
   bool found = false;
   ot::Rec s = table().rec(select, ot::select_rec::size);
   table().walk(s.get(ot::select_rec::fields), ot::query_field::size, ot::query_field::next,

@@ -49,6 +49,6 @@ void parse_qvd_filter();
 void show_column_aggregates();
 // 1 when the field is an output field of the select record or a field of
 // one of its whole-record objects.
-int screen_uses_field(uint32_t select, uint32_t field);
+int select_uses_field(uint32_t select, uint32_t field);
 
 }  // namespace kor
