@@ -42,6 +42,7 @@ struct ScreenFrame {
   std::vector<mode_entry> modes;       // the screen's mode list, in order
   uint32_t current_mode = 0;           // the current mode's mode_record, 0 none
   int current_entry = -1;              // its index in modes, -1 none
+  uint32_t current_field = 0;          // the field-entry operation being entered, 0 none
   std::vector<unsigned char> key_buffer;
   screen_window *window = nullptr;
   bool own_window = false;             // made for this frame (freed when it is popped)

@@ -23,8 +23,8 @@ int display_menu_screen(uint32_t proc);
 // One option: state 0 normal, 1 current, -1 pressed, 99 disabled; style
 // 0 or -1 (no padding); help the button's help line (nullptr none).
 void display_option(uint32_t option, int state, int style, const char *help);
-// A text button (places are window-relative; second_row 0 = one row, the
-// label's width).  style_flags are the option's style flags.
+// A text button (places are window-relative and 0-based; a second corner
+// of -1 means none: one row, the label's width).  style_flags are the option's style flags.
 void display_button(int row, int column, int second_row, int second_column, const char *label,
                     int state, int style, uint32_t id, int scale, int text_position, int icon,
                     uint16_t foreground, uint16_t background, const char *help,
@@ -39,7 +39,7 @@ void display_picture_button(int row, int column, int second_row, int second_colu
 // value as it stands (at most 259 characters, trailing blanks cut).
 std::string picture_file(uint32_t expression);
 
-// --- Labels (option_labels.cpp) -----------------------------------------------
+// --- Labels (labels.cpp) -----------------------------------------------
 
 inline constexpr int kOptionLabelMax = 199;
 // An option's label: the customised text, else its label operand, padded
@@ -77,8 +77,9 @@ void clear_option_highlight();
 
 // Appends the option's line to lib/menu.log under the installation: the
 // program, the LOG text (else the label), the login, "0", and the start
-// and end (now) dates and times.  A failure shows its message; the line
-// is lost.
+// and end dates and times: start is the local seconds (now_local) the
+// option started at, the end is now.  A failure shows its message; the
+// line is lost.
 void log_menu_option(uint32_t option, int64_t start);
 // The line log_menu_option writes, ended by "|\n".
 std::string menu_log_line(const std::string& program_path, const std::string& text,

@@ -3,6 +3,8 @@
 // buffers against the user's and the customisation's filters, one filter
 // against the row, and its values converted to the field's type.
 #include <cstdio>
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "runtime/base/dates/dates.h"
@@ -46,15 +48,115 @@ void bad_value(ColumnFilter& f, const char *what, const char *value) {
   f.state = -1;
 }
 
-// The characters of a CONTAINS value as a LIKE pattern; one buffer is
-// enough, as every comparison consumes its value before the next push.
-char contains_pattern[ColumnFilter::text_size + 3];
+bool is_alpha(const FieldInfo& fi) { return !tw_numeric(fi.type); }
 
-const char *value_text(const ColumnFilter& f, int index) {
-  return index < f.value_count() ? f.value(index) : "";
+constexpr int kMaxValues = ColumnFilter::text_size + 1;
+
+// An entry's values converted to its field's type once, kept while the
+// entry (its place, field, operator and text) stays the same.  A value
+// that does not fit keeps its message, shown when the value is used.
+struct Prepared {
+  const ColumnFilter *entry = nullptr;
+  const ProgFrame *program = nullptr;
+  uint32_t field = 0;
+  int16_t op = 0;
+  std::array<char, ColumnFilter::text_size> text{};
+  FieldInfo fi;
+  int count = 0;
+  std::array<double, kMaxValues> number{};
+  std::array<type_word, kMaxValues> type{};
+  std::array<uint8_t, kMaxValues> length{};
+  std::array<const char *, kMaxValues> bad{};  // the message of a value that does not fit
+  // A CONTAINS value as a LIKE pattern: "%" + text + "%".
+  std::array<char, ColumnFilter::text_size + 3> pattern{};
+  uint8_t pattern_length = 0;
+
+  bool holds(const ColumnFilter& f) const {
+    return entry == &f && program == current_program() && field == f.field && op == f.op &&
+           text == f.text;
+  }
+};
+
+constexpr int kPreparedSlots = 32;
+Prepared prepared[kPreparedSlots];
+int next_slot = 0;
+
+void convert(Prepared& p, const char *text, int i) {
+  p.length[size_t(i)] = static_cast<uint8_t>(std::strlen(text));
+  p.type[size_t(i)] = p.fi.type;
+  double& v = p.number[size_t(i)];
+  const char *&bad = p.bad[size_t(i)];
+  switch (is_alpha(p.fi) ? TL_ALPHA : p.fi.letter) {
+    case TL_ALPHA:
+      break;
+    case TL_DATE: {
+      int d = parse_date(text);
+      if (d < 0) bad = "Invalid DATE value for filter";
+      v = d < 0 ? 0 : d;
+      break;
+    }
+    case TL_TIME: {
+      int t = parse_time(text);
+      if (t < 0) bad = "Invalid TIME value for filter";
+      v = t < 0 ? 0 : t;
+      break;
+    }
+    case TL_DATETIME: case TL_LOCALTIME: {
+      int64_t t = parse_date_time(text);
+      if (t >= -4 && t <= -1) {
+        bad = "Invalid DATE-TIME value for filter";
+        t = 0;
+      }
+      if (p.fi.letter == TL_DATETIME && t != 0) t -= local_offset();
+      v = static_cast<double>(t);
+      break;
+    }
+    default: {
+      type_word tw = TW_COMPUTED;
+      if (parse_number(text, &v, &tw) != 0) {
+        bad = "Invalid NUMERIC value for filter";
+        v = 0;
+        tw = TW_COMPUTED;
+      }
+      p.type[size_t(i)] = tw;
+      break;
+    }
+  }
 }
 
-bool is_alpha(const FieldInfo& fi) { return !tw_numeric(fi.type); }
+Prepared& prepare(const ColumnFilter& f) {
+  for (Prepared& p : prepared)
+    if (p.holds(f)) return p;
+  Prepared& p = prepared[next_slot];
+  next_slot = (next_slot + 1) % kPreparedSlots;
+  p = Prepared{};
+  p.entry = &f;
+  p.program = current_program();
+  p.field = f.field;
+  p.op = f.op;
+  p.text = f.text;
+  p.fi = field_info(f.field);
+  p.count = std::max(f.value_count(), 2);  // BETWEEN reads a second value, "" when missing
+  for (int i = 0; i < p.count && i < kMaxValues; ++i)
+    convert(p, i < f.value_count() ? f.value(i) : "", i);
+  int n = std::snprintf(p.pattern.data(), p.pattern.size(), "%%%s%%", f.value(0));
+  p.pattern_length = static_cast<uint8_t>(std::clamp(n, 0, int(p.pattern.size()) - 1));
+  return p;
+}
+
+void push_prepared(ColumnFilter& f, const Prepared& p, int index) {
+  size_t i = size_t(index);
+  if (p.bad[i]) bad_value(f, p.bad[i], index < f.value_count() ? f.value(index) : "");
+  if (!is_alpha(p.fi)) {
+    push_tmp(&p.number[i], p.type[i]);
+    return;
+  }
+  if ((f.op & 0xF) == filter_contains && index == 0) {
+    push_tmp(p.pattern.data(), p.pattern_length);
+    return;
+  }
+  push_tmp(index < f.value_count() ? f.value(index) : "", p.length[i]);
+}
 
 // The field's value as it stands in the record buffers.
 void push_field_value(const FieldInfo& fi) {
@@ -75,64 +177,35 @@ int comparison_flags(int16_t op) {
   return flags;
 }
 
-// The field against the value at index, on a stack reset before and after.
-bool compare_value(ColumnFilter& f, const FieldInfo& fi, int index, int flags) {
-  stack_clear();
-  push_field_value(fi);
-  push_filter_value(f, fi, index);
-  bool r = op_cmp(flags) != 0;
-  stack_clear();
-  return r;
-}
+// The field against the values of one filter: the field's value is taken
+// from the record buffers once, and each comparison runs on a stack reset
+// before and after it.
+struct Comparison {
+  ColumnFilter& f;
+  const Prepared& p;
+  stack_item field;
+  Comparison(ColumnFilter& entry, const Prepared& prepared) : f(entry), p(prepared) {
+    stack_clear();
+    push_field_value(p.fi);
+    field = stack_top_item();
+    stack_clear();
+  }
+  bool against(int index, int flags) {
+    EvalStack& st = eval_stack();
+    st.items[0] = field;
+    st.top = 0;
+    push_prepared(f, p, index);
+    bool r = op_cmp(flags) != 0;
+    stack_clear();
+    return r;
+  }
+};
 
 }  // namespace
 
-void push_filter_value(ColumnFilter& f, const FieldInfo& fi, int index) {
-  const char *text = value_text(f, index);
-  if (is_alpha(fi)) {
-    if ((f.op & 0xF) == filter_contains) {
-      std::snprintf(contains_pattern, sizeof contains_pattern, "%%%s%%", text);
-      text = contains_pattern;
-    }
-    push_tmp(text, static_cast<type_word>(std::strlen(text)));
-    return;
-  }
-  double v = 0;
-  switch (fi.letter) {
-    case TL_DATE: {
-      int d = parse_date(text);
-      if (d < 0) bad_value(f, "Invalid DATE value for filter", text);
-      v = d < 0 ? 0 : d;
-      break;
-    }
-    case TL_TIME: {
-      int t = parse_time(text);
-      if (t < 0) bad_value(f, "Invalid TIME value for filter", text);
-      v = t < 0 ? 0 : t;
-      break;
-    }
-    case TL_DATETIME: case TL_LOCALTIME: {
-      int64_t t = parse_date_time(text);
-      if (t >= -4 && t <= -1) {
-        bad_value(f, "Invalid DATE-TIME value for filter", text);
-        t = 0;
-      }
-      if (fi.letter == TL_DATETIME && t != 0) t -= local_offset();
-      v = static_cast<double>(t);
-      break;
-    }
-    default: {
-      type_word tw = TW_COMPUTED;
-      if (parse_number(text, &v, &tw) != 0) {
-        bad_value(f, "Invalid NUMERIC value for filter", text);
-        v = 0;
-        tw = TW_COMPUTED;
-      }
-      push_tmp(&v, tw);
-      return;
-    }
-  }
-  push_tmp(&v, fi.type);
+void push_filter_value(ColumnFilter& f, int index) {
+  const Prepared& p = prepare(f);
+  if (index >= 0 && index < p.count) push_prepared(f, p, index);
 }
 
 bool filter_passes(ColumnFilter& f) {
@@ -143,8 +216,8 @@ bool filter_passes(ColumnFilter& f) {
     switch_off(f);
     return true;
   }
-  FieldInfo fi = field_info(f.field);
-  if ((nibble == filter_like || nibble == filter_contains) && !is_alpha(fi)) {
+  const Prepared& p = prepare(f);
+  if ((nibble == filter_like || nibble == filter_contains) && !is_alpha(p.fi)) {
     if (f.state == 0)
       filter_message(nibble == filter_like ? "LIKE filter not valid for non-ALPHA fields"
                                            : "CONTAINS filter not valid for non-ALPHA fields");
@@ -153,11 +226,11 @@ bool filter_passes(ColumnFilter& f) {
     return true;
   }
   int flags = comparison_flags(f.op);
-  bool r = compare_value(f, fi, 0, flags);
-  if (nibble == filter_between && r)
-    r = compare_value(f, fi, 1, CMP_LESS | CMP_EQUAL | (flags & CMP_NOCASE));
+  Comparison c(f, p);
+  bool r = c.against(0, flags);
+  if (nibble == filter_between && r) r = c.against(1, CMP_LESS | CMP_EQUAL | (flags & CMP_NOCASE));
   if (nibble == filter_in)
-    for (int i = 1; !r && i < f.value_count(); ++i) r = compare_value(f, fi, i, flags);
+    for (int i = 1; !r && i < f.value_count(); ++i) r = c.against(i, flags);
   if (f.state == -1) {
     switch_off(f);
     f.state = 1;

@@ -11,7 +11,8 @@ namespace kor {
 
 struct ScreenFrame;
 struct ColumnFilter;
-struct FieldInfo;
+struct accept_desc;
+struct display_object;
 
 // Screen frame flags of the review area and its filters.
 inline constexpr uint32_t RV_FILLING = 0x0008;          // rows are being filled
@@ -41,7 +42,7 @@ int filter_list_passes(std::list<ColumnFilter>& list);
 bool filter_passes(ColumnFilter& f);
 // The filter's value at index on the evaluation stack, converted to the
 // field's type (its message once per entry when it does not fit).
-void push_filter_value(ColumnFilter& f, const FieldInfo& fi, int index);
+void push_filter_value(ColumnFilter& f, int index);
 
 // Fill the review area with a page.  from_current: begin with the query's
 // current row when it is on one; around: keep the current record current
@@ -64,6 +65,12 @@ void mark_current_row(ScreenFrame& s);
 void unmark_current_row(ScreenFrame& s);
 // Review rows first..last (0-based) cleared.
 void clear_review_rows(ScreenFrame& s, int first, int last);
+
+// The grid column a DETAIL field of a data grid is entered in (none for
+// other fields), and the entry in its cell on the current review row:
+// the input's result as for a field.
+display_object *grid_cell_column(const accept_desc& d);
+int enter_grid_cell(display_object *column, int modes, char *buffer, int length);
 
 // The reposition menu's choices.
 enum class Reposition { find, go_to_start, cancel };
