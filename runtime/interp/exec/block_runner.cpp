@@ -90,13 +90,13 @@ void BlockRunner::build_screen_modes(op_bytes proc, uint32_t flags, op_bytes mod
     if (mode && top->modes.size() < kMaxModes) top->modes.push_back(mode);
   });
   if (top->modes.empty()) return;
-  top->current_mode = top->modes.front();
+  top->current_mode = top->modes.front().mode;
   // A screen starts on its first mode that does not only show or step.
   bool screen = (p.get(ot::proc::proc_flags) & ot::proc::kind_mask) == ot::proc::SCREEN;
   if (screen && !(p.get(ot::proc::proc_flags) & 0x0800))
-    for (uint32_t mode : top->modes)
-      if (!(t.rec(mode, ot::mode::size).get(ot::mode::flags) & 0x1060)) {
-        top->current_mode = mode;
+    for (const mode_entry& e : top->modes)
+      if (!(t.rec(e.mode, ot::mode::size).get(ot::mode::flags) & 0x1060)) {
+        top->current_mode = e.mode;
         break;
       }
 }

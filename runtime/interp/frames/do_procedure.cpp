@@ -32,6 +32,7 @@ int free_screen_frame(ScreenFrame& frame) {
   frame.grid.reset();
   frame.modes.clear();
   frame.current_mode = 0;
+  frame.current_entry = -1;
   if (frame.query) {
     void *query = frame.query;
     frame.query = nullptr;
@@ -171,7 +172,7 @@ void run_unit(const ot::Rec& p, ScreenFrame& frame, uint32_t flags, uint32_t rev
     case pr::SCREEN:
       if (p.get(pr::review_flags) & pr::review) ss.create_review_area(proc);
       ss.display_prompts(proc);
-      ss.run_review_screen(proc, flags, static_cast<int>(review));
+      ss.run_screen(proc, flags, review);
       if (frame.query) {
         void *query = frame.query;
         frame.query = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/interp/frames/prog_frame.h"
@@ -18,12 +19,29 @@ inline constexpr uint32_t SF_OWN_LIST = 0x0002;      // the screen's own body is
 inline constexpr uint32_t SF_EXTRA_ROW = 0x0040;     // the review area may use one more row
 inline constexpr uint32_t SF_EXPORT = 0x2000;        // screen output off (data-grid export)
 
+// One mode a screen offers (built by the screen runtime's mode list).  The
+// list order is the order of the frame's vector.
+struct mode_entry {
+  mode_entry() = default;
+  // A program mode standing for its mode_record alone.
+  mode_entry(uint32_t record) : mode(record), button_id(record) {}
+  uint32_t mode = 0;              // mode_record (a custom mode: the ~-custom record)
+  double row = 0, column = 0;     // its button on the mode line; row 0 = not shown
+  std::string name;               // the record's name, or the custom mode's
+  std::string label, help;        // customised label and help line
+  bool has_label = false, has_help = false;
+  uint32_t button_id = 0;         // record offset (custom: template offset + index)
+  bool custom = false;
+  uint32_t flags = 0;             // the record's flags word (+0x0001 by the customisation)
+};
+
 struct ScreenFrame {
   ScreenFrame *previous = nullptr;     // the frame below (none for the first)
   uint32_t proc = 0;                   // the proc_record being run
   ProgFrame *program = nullptr;        // the program that runs it
-  std::vector<uint32_t> modes;         // mode_record offsets of the screen's mode list
+  std::vector<mode_entry> modes;       // the screen's mode list, in order
   uint32_t current_mode = 0;           // the current mode's mode_record, 0 none
+  int current_entry = -1;              // its index in modes, -1 none
   uint32_t current_field = 0;          // the field-entry operation being entered, 0 none
   std::vector<unsigned char> key_buffer;
   screen_window *window = nullptr;

@@ -33,8 +33,8 @@ std::string mode_names(const ScreenFrame& f) {
   const ot::Table& t = current_program()->table;
   bool all = proc_rec(f.proc).get(ot::proc::proc_flags) & kPromptForSearch;
   std::string names;
-  for (uint32_t mode : f.modes) {
-    ot::Rec m = table_rec(mode, ot::mode::size);
+  for (const mode_entry& entry : f.modes) {
+    ot::Rec m = table_rec(entry.mode, ot::mode::size);
     std::string name = t.name(m.get(ot::mode::name));
     if ((!all && (m.get(ot::mode::flags) & kUnlistedModes)) || name == "~-custom") continue;
     if (!names.empty()) names += ',';

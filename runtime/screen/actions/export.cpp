@@ -129,8 +129,8 @@ export_rows_t g_rows = {restart_grid_query, fetch_grid_row};
 // The mode "next" of the screen's mode list, 0 when it has none.
 uint32_t next_mode(const ScreenFrame& f) {
   const ot::Table& t = current_program()->table;
-  for (uint32_t mode : f.modes)
-    if (t.name(table_rec(mode, ot::mode::size).get(ot::mode::name)) == "next") return mode;
+  for (const mode_entry& e : f.modes)
+    if (t.name(table_rec(e.mode, ot::mode::size).get(ot::mode::name)) == "next") return e.mode;
   return 0;
 }
 

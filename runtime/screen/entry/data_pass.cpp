@@ -26,7 +26,7 @@ constexpr uint32_t kRowMark = 0x10000;
 // The mode list and current mode put aside for the pass, and back after.
 struct modes_aside {
   ScreenFrame *frame;
-  std::vector<uint32_t> modes;
+  decltype(ScreenFrame::modes) modes;
   uint32_t current;
   explicit modes_aside(ScreenFrame *f) : frame(f), current(f ? f->current_mode : 0) {
     if (!f) return;

@@ -9,6 +9,7 @@
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/hotkeys/quick_links.h"
 #include "runtime/screen/menu/menu.h"
+#include "runtime/screen/modes/modes.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -34,6 +35,7 @@ void ScreenRuntime::refresh_screen(op_bytes proc, int with_data) {
       f->flags |= SF_OWN_LIST;
       display_op_list(proc, chain(p.get(ot::proc::detail)));
     }
+    layout_mode_line(at, false);
   }
   f->flags = (f->flags & ~SF_OWN_LIST) | saved;
 }
@@ -123,6 +125,14 @@ int32_t ScreenRuntime::run_screen_block(op_bytes proc, op_bytes block, uint32_t 
 
 int ScreenRuntime::run_record_screen(op_bytes proc) {
   return kor::run_record_screen(table_offset(proc));
+}
+
+void ScreenRuntime::build_screen_modes(op_bytes proc, uint32_t flags, op_bytes modes) {
+  kor::build_screen_modes(table_offset(proc), flags, table_offset(modes));
+}
+
+int ScreenRuntime::run_screen(op_bytes proc, uint32_t flags, uint32_t given_mode) {
+  return kor::run_screen(table_offset(proc), flags, given_mode);
 }
 
 int ScreenRuntime::display_menu_screen(op_bytes proc) {

@@ -34,6 +34,9 @@ class ScreenRuntime : public BlockRunner {
   // Field entry.
   int32_t run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) override;
   int run_record_screen(op_bytes proc) override;
+  // Modes and the screen run.
+  void build_screen_modes(op_bytes proc, uint32_t flags, op_bytes modes) override;
+  int run_screen(op_bytes proc, uint32_t flags, uint32_t given_mode) override;
   // The review area's filters and restart (runtime/screen/review/).
   int row_passes_filters() override;
   int reselect_review(op_bytes proc, int rebuild) override;

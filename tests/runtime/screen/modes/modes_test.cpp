@@ -1,0 +1,425 @@
+// Screen modes over built tables: which modes a screen offers, the mode
+// list with its customisation, the mode line in the screen model, the
+// ways a mode becomes current, keys of the mode loop, and the texts at
+// the ends of the list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/base/install/user.h"
+#include "runtime/data/objects/objects.h"
+#include "runtime/interp/frames/procedure.h"
+#include "runtime/screen/modes/modes.h"
+#include "tests/runtime/screen/entry/entry_fixture.h"
+
+namespace {
+
+namespace ot = kor::optab;
+namespace mf = kor::optab::mode_flag;
+namespace pr = kor::optab::proc;
+using Chain = kor_test::OptabBuilder::Chain;
+
+struct ModesTest : entry_test::EntryTest {
+  void SetUp() override {
+    EntryTest::SetUp();
+    kor::object_state().server_read_only = false;
+    kor::user_profile() = kor::UserProfile{};
+  }
+  void TearDown() override {
+    kor::object_state().server_read_only = false;
+    kor::user_profile() = kor::UserProfile{};
+    EntryTest::TearDown();
+  }
+  // A mode record with its prompt, put on the screen's list unless asked.
+  uint32_t mode(const std::string& name, uint16_t flags, const std::string& prompt = "",
+                bool listed = true) {
+    uint32_t m = b.add_mode(name, flags);
+    b.set(m, ot::mode::prompt, literal(prompt.empty() ? name : prompt));
+    if (listed) b.add_unit_mode(proc, m);
+    return m;
+  }
+  kor_test::OptabBuilder& builder() { return b; }
+  // The standard data modes of a record screen.
+  void standard_modes() {
+    mode("find", 0x4010, "Find");
+    mode("next", 0x4020, "Next");
+    mode("prev", 0x4040, "Prev");
+    mode("entry", 0x4002, "Entry");
+    mode("correct", 0x4005, "Correct");
+    mode("remove", 0x4009, "Remove");
+  }
+  uint32_t cust = 0;
+  uint32_t primary(char type = 'I') {
+    uint32_t o = b.add_object("cust", type, 20);
+    b.set(proc, pr::primary, o);
+    b.set(proc, pr::primary_keys, 1);
+    return cust = o;
+  }
+  uint32_t false_condition() { return number_chain(0); }
+  kor::ScreenFrame& built(const std::string& custom = "") {
+    ready(custom);
+    kor::build_screen_modes(proc, 0, 0);
+    return top;
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> n;
+    for (const kor::mode_entry& e : top.modes) n.push_back(e.name);
+    return n;
+  }
+  // The texts of the message boxes shown.
+  std::vector<std::string> box_texts() const {
+    std::vector<std::string> t;
+    for (const std::string& b : model_screen.boxes) t.push_back(b.substr(b.find('|') + 1));
+    return t;
+  }
+  std::string current() const {
+    return top.current_entry < 0 ? "" : top.modes[static_cast<size_t>(top.current_entry)].name;
+  }
+  // The mode buttons in the window: "label row,col" with the selected one starred.
+  std::vector<std::string> buttons() {
+    std::vector<std::string> out;
+    for (kor::display_object *o = kor::as_model(top.window)->oldest; o; o = o->newer) {
+      if (o->type != kor::OBJ_BUTTON) continue;
+      char text[100] = {};
+      kor::get_display_text(o, text, sizeof text);
+      out.push_back(std::string(text) + " " + std::to_string(o->row) + "," +
+                    std::to_string(o->column) + ((o->flags & kor::DF_CURRENT) ? "*" : ""));
+    }
+    return out;
+  }
+};
+
+using Strings = std::vector<std::string>;
+
+// --- Offered modes -------------------------------------------------------------
+
+TEST_F(ModesTest, WithoutPrimaryOrSelectNoModeThatNeedsRecords) {
+  standard_modes();
+  built();
+  EXPECT_EQ(names(), (Strings{"entry", "correct"}));
+  EXPECT_EQ(current(), "entry");
+}
+
+TEST_F(ModesTest, OfferedModesByScreen) {
+  struct Case {
+    const char *what;
+    uint16_t flags;
+    std::function<void(ModesTest&)> setup;
+    int offered;
+  };
+  const std::vector<Case> cases = {
+      {"next-scr on a record screen", 0x4080, [](ModesTest& t) { t.primary(); }, 0},
+      {"prev-scr on a record screen", 0x4100, [](ModesTest& t) { t.primary(); }, 0},
+      {"next-scr on REVIEW", 0x4080,
+       [](ModesTest& t) { t.primary(); t.builder().set(t.proc, pr::review_flags, pr::review); }, 1},
+      {"find on I", 0x4010, [](ModesTest& t) { t.primary('I'); }, 1},
+      {"find on M", 0x4010, [](ModesTest& t) { t.primary('M'); }, 1},
+      {"find on S", 0x4010, [](ModesTest& t) { t.primary('S'); }, 0},
+      {"find dropped", 0x4010,
+       [](ModesTest& t) { t.primary(); t.builder().set(t.proc, pr::proc_flags, pr::SCREEN | 0x0008); }, 0},
+      {"find on SAME without keys", 0x4010,
+       [](ModesTest& t) {
+         t.primary();
+         t.builder().set(t.proc, pr::primary_keys, 0);
+         t.builder().set(t.proc, pr::proc_flags, pr::SCREEN | pr::primary_same);
+       }, 0},
+      {"find with GROUP BY", 0x4010,
+       [](ModesTest& t) {
+         uint32_t s = t.builder().add_select();
+         t.builder().set(s, ot::select_rec::group, t.literal("x"));
+         t.builder().set(t.proc, pr::select, s);
+       }, 0},
+      {"find with HAVING", 0x4010,
+       [](ModesTest& t) {
+         uint32_t s = t.builder().add_select();
+         t.builder().set(s, ot::select_rec::having, t.literal("x"));
+         t.builder().set(t.proc, pr::select, s);
+       }, 0},
+      {"find on a SELECT", 0x4010, [](ModesTest& t) { t.builder().set(t.proc, pr::select, t.builder().add_select()); }, 1},
+      {"remove on S", 0x4009, [](ModesTest& t) { t.primary('S'); }, 0},
+      {"remove on M", 0x4009, [](ModesTest& t) { t.primary('M'); }, 1},
+      {"remove on a SELECT", 0x4009, [](ModesTest& t) { t.builder().set(t.proc, pr::select, t.builder().add_select()); }, 0},
+      {"entry on a SELECT", 0x4002, [](ModesTest& t) { t.builder().set(t.proc, pr::select, t.builder().add_select()); }, 0},
+      {"entry on a FOR UPDATE SELECT", 0x4002,
+       [](ModesTest& t) { t.builder().set(t.proc, pr::select, t.builder().add_select(ot::select_rec::for_update)); }, 1},
+      {"a plain mode on a SELECT", 0x0002,
+       [](ModesTest& t) { t.builder().set(t.proc, pr::select, t.builder().add_select()); }, 1},
+      {"entry on a read-only database", 0x4002,
+       [](ModesTest& t) { t.primary(); kor::object_state().server_read_only = true; }, 0},
+      {"duplicate on a read-only database", 0xC005,
+       [](ModesTest& t) { t.primary(); kor::object_state().server_read_only = true; }, 0},
+      {"find on a read-only database", 0x4010,
+       [](ModesTest& t) { t.primary(); kor::object_state().server_read_only = true; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    b = kor_test::OptabBuilder();
+    SetUp();
+    c.setup(*this);
+    uint32_t m = mode("m", c.flags);
+    ready();
+    EXPECT_EQ(kor::mode_offered(proc, m), c.offered);
+  }
+}
+
+TEST_F(ModesTest, SecurityAndWhen) {
+  primary();
+  uint32_t high = mode("high", 0x4005);
+  b.set(high, ot::mode::security, 5);
+  uint32_t off = mode("off", 0x4005);
+  b.set(off, ot::mode::when, false_condition());
+  uint32_t plain = mode("plain", 0x4005);
+  built();
+  kor::user_profile().security_level = 4;
+  EXPECT_EQ(kor::mode_offered(proc, high), 0);
+  kor::user_profile().security_level = 5;
+  EXPECT_EQ(kor::mode_offered(proc, high), 1);
+  EXPECT_EQ(kor::mode_offered(proc, off), -1);
+  EXPECT_EQ(kor::mode_offered(proc, plain), 1);
+}
+
+TEST_F(ModesTest, AllWhensFalseGiveNoList) {
+  primary();
+  b.set(mode("a", 0x4005), ot::mode::when, false_condition());
+  b.set(mode("b", 0x4009), ot::mode::when, false_condition());
+  built();
+  EXPECT_TRUE(top.modes.empty());
+  EXPECT_EQ(top.current_mode, 0u);
+}
+
+TEST_F(ModesTest, FalseWhenIsListedButDrawnDisabled) {
+  primary();
+  standard_modes();
+  b.set(mode("audit", 0x0000, "Audit"), ot::mode::when, false_condition());
+  uint32_t shown = mode("show", 0x0200, "Show");  // ALWAYS-SHOW
+  b.set(shown, ot::mode::when, false_condition());
+  built();
+  EXPECT_EQ(names(), (Strings{"find", "next", "prev", "entry", "correct", "remove", "audit", "show"}));
+  kor::layout_mode_line(proc, false);
+  kor::set_mode_states(0);
+  EXPECT_EQ(buttons(), (Strings{"Find 19,1*", "Entry 19,6", "Correct 19,12", "Remove 19,20", "Show 19,27"}));
+  EXPECT_TRUE(kor::mode_disabled(top.modes.back()));
+  EXPECT_FALSE(kor::mode_disabled(top.modes[3]));
+  EXPECT_FALSE(kor::mode_disabled(top.modes[4]));
+  // Correct and Remove need a current record: none once the PRIMARY is at its start.
+  kor::object_info(cust).obj_flags |= kor::of_at_start;
+  kor::set_mode_states(0);
+  EXPECT_TRUE(kor::mode_disabled(top.modes[4]));
+  EXPECT_TRUE(kor::mode_disabled(top.modes[5]));
+  EXPECT_FALSE(kor::mode_disabled(top.modes[3]));
+}
+
+// --- The mode list ---------------------------------------------------------------
+
+TEST_F(ModesTest, FirstCurrentModeSkipsShowAndSteps) {
+  primary();
+  mode("~-show", 0x1000, "Show");
+  mode("next", 0x4020);
+  mode("prev", 0x4040);
+  mode("correct", 0x4005);
+  built();
+  EXPECT_EQ(current(), "correct");
+  EXPECT_TRUE(top.flags & kor::SF_ENTERS);
+  EXPECT_FALSE(top.flags & kor::SF_HAS_FIND);
+}
+
+TEST_F(ModesTest, PromptForSearchStartsOnTheFirst) {
+  primary();
+  b.set(proc, pr::proc_flags, pr::SCREEN | 0x0800);
+  standard_modes();
+  built();
+  EXPECT_EQ(current(), "find");
+  EXPECT_TRUE(top.flags & kor::SF_HAS_FIND);
+  kor::layout_mode_line(proc, false);
+  EXPECT_EQ(buttons(), (Strings{"Find 19,1*", "Next 19,6", "Prev 19,11", "Entry 19,16",
+                                "Correct 19,22", "Remove 19,30"}));
+}
+
+TEST_F(ModesTest, InheritedModeIsTheCallersCurrentOne) {
+  primary();
+  standard_modes();
+  built();
+  kor::ScreenFrame caller = top;
+  caller.previous = nullptr;
+  top.previous = &caller;
+  kor::set_current_mode(caller, 4);  // correct
+  kor::build_screen_modes(proc, kor::DP_CALLER_MODE, 0);
+  EXPECT_EQ(names(), (Strings{"correct"}));
+  EXPECT_EQ(current(), "correct");
+  kor::build_screen_modes(proc, kor::DP_NO_MODES, 0);
+  EXPECT_TRUE(top.modes.empty());
+  top.previous = nullptr;
+}
+
+TEST_F(ModesTest, CustomisationAddsSuppressesRelabelsAndPicksTheDefault) {
+  primary();
+  standard_modes();
+  mode("~-custom", 0, "Custom", false);
+  built("mode\n{\nname = remove\nsuppress = true\n}\n"
+        "mode\n{\nname = entry\ntext = \"New &entry\"\nhelpline = \"Add one\"\n}\n"
+        "mode\n{\nname = xray\ntext = X-ray\nadd = true\ncurrency = true\n}\n"
+        "mode\n{\ntext = Audit\nadd = true\n}\n"
+        "window\n{\ndefault = correct\n}\n");
+  EXPECT_EQ(names(), (Strings{"find", "next", "prev", "entry", "correct", "xray", "Audit"}));
+  EXPECT_EQ(current(), "correct");
+  const kor::mode_entry& xray = top.modes[5];
+  EXPECT_TRUE(xray.custom);
+  EXPECT_EQ(xray.flags, uint32_t{mf::currency});
+  EXPECT_EQ(top.modes[6].button_id, xray.button_id + 1);
+  EXPECT_EQ(kor::mode_label(top.modes[3]), "New &entry");
+  EXPECT_EQ(kor::mode_help(top.modes[3]), "Add one");
+  kor::layout_mode_line(proc, false);
+  EXPECT_EQ(buttons(), (Strings{"Find 19,1", "New &entry 19,6", "Correct 19,16*", "X-ray 19,24",
+                                "Audit 19,30"}));
+}
+
+TEST_F(ModesTest, CustomModesWithoutTheirTemplate) {
+  primary();
+  standard_modes();
+  built("mode\n{\nname = xray\ntext = X-ray\nadd = true\n}\n");
+  EXPECT_EQ(box_texts(), (Strings{"Could not find ~-custom definition - custom modes not shown"}));
+  EXPECT_EQ(names(), (Strings{"find", "next", "prev", "entry", "correct", "remove"}));
+}
+
+// --- The mode line ---------------------------------------------------------------
+
+TEST_F(ModesTest, LabelWidths) {
+  EXPECT_EQ(kor::mode_label_width("Find"), 4);
+  EXPECT_EQ(kor::mode_label_width("&Find"), 4);
+  EXPECT_EQ(kor::mode_label_width("R&&D"), 3);
+  EXPECT_EQ(kor::mode_label_width("a & b"), 5);
+}
+
+TEST_F(ModesTest, LabelsWrapAtTheRightEdge) {
+  primary();
+  b.set(proc, pr::prompts_row, 17);
+  b.set(proc, pr::prompts_col, 60);
+  mode("one", 0x4005, "Correction");
+  mode("two", 0x4005, "Amendment");
+  mode("three", 0x4005, "Review");
+  built();
+  kor::layout_mode_line(proc, false);
+  EXPECT_EQ(buttons(), (Strings{"Correction 16,59*", "Amendment 16,70", "Review 17,59"}));
+}
+
+TEST_F(ModesTest, EveryModeHiddenLaysOutAgainWithAllShown) {
+  primary();
+  mode("next", 0x4020, "Next");
+  mode("prev", 0x4040, "Prev");
+  built();
+  kor::layout_mode_line(proc, false);
+  EXPECT_EQ(buttons(), (Strings{"Next 19,1*", "Prev 19,6"}));
+}
+
+// --- Choosing the current mode -------------------------------------------------
+
+TEST_F(ModesTest, LeftOnTheFirstUsableModeGoesToTheLast) {
+  primary();
+  standard_modes();
+  built();
+  kor::layout_mode_line(proc, false);
+  kor::set_mode_states(0);
+  EXPECT_EQ(current(), "find");
+  kor::previous_mode();
+  EXPECT_EQ(current(), "remove");
+  kor::next_mode();  // past the hidden next and prev
+  EXPECT_EQ(current(), "find");
+  kor::next_mode();
+  EXPECT_EQ(current(), "entry");
+  // A disabled mode is passed over.
+  kor::object_info(cust).obj_flags |= kor::of_at_end;
+  kor::set_mode_states(0);
+  kor::next_mode();
+  EXPECT_EQ(current(), "find");
+}
+
+TEST_F(ModesTest, LettersChooseAndRunModes) {
+  primary();
+  b.set(proc, pr::proc_flags, pr::SCREEN | 0x0800);
+  mode("a", 0x0000, "&Alpha");
+  mode("b", 0x0000, "Apple");
+  mode("c", 0x0000, "Be&ta");
+  mode("d", 0x0000, "R&&D");
+  built();
+  kor::layout_mode_line(proc, false);
+  EXPECT_EQ(kor::select_mode_by_letter('t'), 1);
+  EXPECT_EQ(current(), "c");
+  EXPECT_EQ(kor::select_mode_by_letter('A'), 0);  // two modes: move only
+  EXPECT_EQ(current(), "a");
+  EXPECT_EQ(kor::select_mode_by_letter('a'), 0);
+  EXPECT_EQ(current(), "b");
+  EXPECT_EQ(kor::select_mode_by_letter('r'), 1);  // "&&" marks nothing
+  EXPECT_EQ(current(), "d");
+  bridge.calls.clear();
+  EXPECT_EQ(kor::select_mode_by_letter('z'), 0);
+  EXPECT_EQ(current(), "d");
+  EXPECT_EQ(bridge.count("beep"), 1);
+}
+
+TEST_F(ModesTest, SelectByFlagsAndByClick) {
+  primary();
+  standard_modes();
+  built();
+  kor::layout_mode_line(proc, false);
+  kor::set_mode_states(0);
+  EXPECT_EQ(kor::select_mode_by_flags(mf::next, true), 0);
+  EXPECT_EQ(current(), "next");  // hidden, yet current
+  EXPECT_EQ(kor::select_mode_by_flags(mf::next_scr, true), -1);
+  EXPECT_EQ(kor::select_mode_by_flags(0x0006, true), -1);
+  kor::input().click_id = 0;
+  kor::input().click_row = 19;
+  kor::input().click_column = 7;  // inside "Entry" at 19,6
+  bool ran = true;
+  EXPECT_EQ(kor::select_mode_by_click(0, &ran), 0);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(current(), "entry");
+}
+
+// --- The mode loop's keys --------------------------------------------------------
+
+TEST_F(ModesTest, KeysWithoutMeaningAndRefusedGridCommands) {
+  primary();
+  standard_modes();
+  built();
+  kor::user_profile().rights = 0x10;
+  bridge.keys = {-60, -34, -35, -43, -46, -28, -1};
+  EXPECT_EQ(kor::mode_loop(proc, true), 0);
+  EXPECT_EQ(bridge.count("beep"), 1);
+  EXPECT_EQ(box_texts(),
+            (Strings{"Sorry, you do not have Column Sort/Filter privilege - see Administrator",
+                     "Sorry, you do not have Column Sort/Filter privilege - see Administrator",
+                     "Sorry, you do not have Column Sort/Filter/Aggregate privilege",
+                     "Sorry, column highlights are not supported in this version"}));
+}
+
+TEST_F(ModesTest, ArrowKeysMoveBetweenButtonsOnly) {
+  primary();
+  standard_modes();
+  built();
+  bridge.keys = {-9, ' ', 8, -1};
+  EXPECT_EQ(kor::mode_loop(proc, true), 0);
+  EXPECT_EQ(current(), "entry");
+  EXPECT_EQ(buttons(), (Strings{"Find 19,1", "Entry 19,6*", "Correct 19,12", "Remove 19,20"}));
+}
+
+// --- End-of-list texts -------------------------------------------------------------
+
+TEST(EndOfList, StatusTexts) {
+  struct Case {
+    int status;
+    const char *text;
+  } cases[] = {
+      {0, "At end"},
+      {110, "At end"},
+      {111, "At end"},
+      {-1, "At end"},
+      {10000, "Index changed - lost currency"},
+      {10002, "Current record changed since last FETCH"},
+      {107, "At end (Record or file is locked)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kor::end_of_list_text(c.status, "At end"), c.text) << c.status;
+}
+
+}  // namespace
