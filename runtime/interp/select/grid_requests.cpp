@@ -10,6 +10,7 @@
 #include "runtime/base/edit/edit.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/gui.h"
+#include "runtime/base/values/storage.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/services/screen_statements.h"
 #include "runtime/interp/exec/field_address.h"
@@ -272,46 +273,49 @@ struct ColumnTotals {
   std::string min_text, max_text;
 };
 
-void take_value(ColumnTotals& t, const SelValue& v) {
+void take_value(ColumnTotals& t, const unsigned char *p, const FieldInfo& fi) {
   bool first = t.rows == 0;
   t.rows++;
   if (t.numeric) {
-    if (first || v.num < t.min) t.min = v.num;
-    if (first || v.num > t.max) t.max = v.num;
-    t.total += v.num;
+    double v = 0;
+    fld_to_dbl(p, fi.type, &v);
+    if (first || v < t.min) t.min = v;
+    if (first || v > t.max) t.max = v;
+    t.total += v;
     return;
   }
-  int length = std::min(v.length, 99);
-  SelValue cut = v;
-  cut.length = length;
+  // Alpha values compare as keys, over at most 99 characters; an equal
+  // value keeps the first.
   auto as_value = [](const std::string& s) {
     SelValue r;
     r.text = reinterpret_cast<const unsigned char *>(s.data());
     r.length = int(s.size());
     return r;
   };
-  std::string text(reinterpret_cast<const char *>(v.text), size_t(length));
-  if (first || sel_compare(cut, as_value(t.min_text)) < 0) t.min_text = text;
-  if (first || sel_compare(cut, as_value(t.max_text)) > 0) t.max_text = text;
+  std::string text(reinterpret_cast<const char *>(p), std::min<size_t>(fi.elem_size, 99));
+  if (first || sel_compare(as_value(text), as_value(t.min_text)) < 0) t.min_text = text;
+  if (first || sel_compare(as_value(text), as_value(t.max_text)) > 0) t.max_text = text;
 }
 
 // Reads every row of the query into the totals: false when cancelled.
 bool scan_rows(SelQuery& q, const FieldNode& f, bool filtered, ColumnTotals& t) {
+  FieldInfo fi = field_info(f.field);
   ScreenState& st = screen().state();
   st.break_allowed = 1;
   clear_cancel();
   int64_t start = gui().clock_ms();
-  bool shown = false, whole = f.owner && (f.owner->flags & nf_whole_record) &&
-                              !(f.flags & ff_calculated) && f.row_offset == 0 && f.record_offset;
+  bool shown = false;
+  // A field of a whole record is read inside the record in the row.
+  int at = f.row_offset;
+  if (f.owner && (f.owner->flags & nf_whole_record) && !(f.flags & ff_calculated))
+    at = f.owner->row_offset + record_offset(f.owner->object, f.field);
   bool done = true;
   while (sel_get(&q, sel_next) == 0) {
     if (filtered) {
       sel_unload_row(&q);
       if (screen_statements().row_passes_filters() != 0) continue;
     }
-    const unsigned char *p = q.current_row + f.row_offset;
-    if (whole) p = q.current_row + f.owner->row_offset + f.record_offset;
-    take_value(t, stored_value(p, f.field));
+    take_value(t, q.current_row + at, fi);
     if (cancelled()) {
       done = false;
       break;
@@ -342,7 +346,9 @@ std::string edit_number(double v, const FieldInfo& fi) {
     tw = type_word(TW_FLOAT | TW_SIGNED | ((18 - decimals) << 5) | decimals);
   }
   size_t n = edit_value(out, sizeof out, &v, tw, fi.letter, 0);
-  return std::string(out, n);
+  std::string text(out, n);
+  text.erase(0, text.find_first_not_of(' '));  // the value starts at its column
+  return text;
 }
 
 void show_totals(const std::string& title, const FieldInfo& fi, const ColumnTotals& t) {

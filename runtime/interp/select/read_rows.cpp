@@ -367,6 +367,7 @@ int union_get(SelQuery& q, int direction) {
     if (sel_get(q.member, direction) == 0) {
       copy_member_row(q, *q.member);
       current_query() = &q;
+      if (q.scroll_log && !(q.flags & qf_sort_built)) log_delivered_row(q);
       return 0;
     }
     if (iserrno != 110) return -1;

@@ -31,10 +31,11 @@ SelQuery *screen_query() {
 scroll_log *log_of(const SelQuery& q) { return static_cast<scroll_log *>(q.scroll_log); }
 
 // The query's sorted FOR_UPDATE rows are the object's, and its record
-// buffer holds the row the query delivered.
-bool sorted_rows_of(const SelQuery& q, uint32_t object) {
+// buffer held the row the query delivered (owner: the object's row owner
+// before the write, which counts as an operation of its own and clears it).
+bool sorted_rows_of(const SelQuery& q, uint32_t object, int32_t owner) {
   return (q.flags & qf_sort_built) && (q.flags & qf_for_update) && q.from &&
-         q.from->object == object && object_info(object).row_owner == int32_t(q.select);
+         q.from->object == object && owner == int32_t(q.select);
 }
 
 // Moves the sort file to the row of the scroll log's current entry: false
@@ -67,18 +68,29 @@ void note_key_move(uint32_t object) {
   info.query_stamp = info.use_stamp;
 }
 
-// The program's current value of a field node: its first element.
+// The program's current value of a field node (its first element): in
+// its object's record buffer, or the field's own storage.
 const unsigned char *program_value(const FieldNode *f) {
-  return field_element(field_info(f->field), f->owner ? f->owner->object : 0, 0, 1);
+  if (f->owner && !(f->flags & ff_calculated))
+    return record_area(f->owner->object) + record_offset(f->owner->object, f->field);
+  return field_element(field_info(f->field), 0, 0, 1);
 }
 
 int element_size(const FieldNode *f) { return field_info(f->field).elem_size; }
+
+// Where the field's value lies in the row: inside its object's record for
+// a whole record, else at its own place.
+int row_place(const FieldNode *f) {
+  if (f->owner && (f->owner->flags & nf_whole_record) && !(f->flags & ff_calculated))
+    return f->owner->row_offset + record_offset(f->owner->object, f->field);
+  return f->row_offset;
+}
 
 // 0 when every order item of the row equals the program's value, else -1.
 int row_matches_current(const SelQuery& q) {
   for (const OrderItem *o = q.order; o; o = o->next) {
     const FieldNode *f = o->field;
-    if (std::memcmp(q.current_row + f->row_offset, program_value(f), size_t(element_size(f))) != 0)
+    if (std::memcmp(q.current_row + row_place(f), program_value(f), size_t(element_size(f))) != 0)
       return -1;
   }
   return 0;
@@ -123,9 +135,10 @@ int insert_in_select(uint32_t object) {
 
 int update_in_select(uint32_t object, uint32_t fields, uint32_t mode) {
   note_key_move(object);
+  int32_t owner = object_info(object).row_owner;
   if (update_object(object, mode, nullptr, fields) != 0) return -1;
   SelQuery *q = screen_query();
-  if (!q || !sorted_rows_of(*q, object)) return 0;
+  if (!q || !sorted_rows_of(*q, object, owner)) return 0;
   if (q->scroll_log && !sort_file_at_logged_row(*q)) return 0;
   ObjectInfo& info = object_info(object);
   std::memcpy(key_buffer(), record_area(object), size_t(record_length(object)));
@@ -142,6 +155,7 @@ int update_in_select(uint32_t object, uint32_t fields, uint32_t mode) {
 }
 
 int delete_in_select(uint32_t object) {
+  int32_t owner = object_info(object).row_owner;
   if (delete_object(object) != 0) return -1;
   ScreenFrame *top = screen_top();
   SelQuery *q = screen_query();
@@ -150,7 +164,7 @@ int delete_in_select(uint32_t object) {
   if (scroll_log *log = log_of(*q)) {
     std::vector<unsigned char> blank(size_t(log->entry_size), 0);
     append_scroll_log(log, blank.data(), true);
-  } else if (sorted_rows_of(*q, object)) {
+  } else if (sorted_rows_of(*q, object, owner)) {
     if (sort_file_write(*q, op_delete, nullptr, true) < 0 &&
         !(iserrno == st_no_current && (top->flags & SF_INSERTED_RECORD)))
       screen().message_line_fmt("WARNING: Error %d deleting record from sort file", int(iserrno));
@@ -188,14 +202,17 @@ void sel_reset(SelQuery *q) {
   }
   bool highest = q->flags & qf_reverse;
   for (FieldNode *f = q->fields; f; f = f->next) {
-    unsigned char *dest = q->current_row + f->row_offset;
+    unsigned char *dest = q->current_row + row_place(f);
     if (f->flags & ff_ordered)
       std::memcpy(dest, program_value(f), size_t(element_size(f)));
-    else if ((q->flags & qf_distinct) && (f->flags & ff_output) && f->row_offset < q->row_length)
+    else if ((q->flags & qf_distinct) && (f->flags & ff_output) && row_place(f) < q->row_length)
       key_limit_value(dest, f->field, highest);
   }
   if (q->sort_handle < 0) sort_file_reopen(*q);
-  sort_file_call(*q, op_start, uint32_t(q->sort_mode), q->current_row, q->row_length, 1);
+  // Read backwards, the start is past the rows equal to the key, so the
+  // first row read is the last of them.
+  uint32_t mode = uint32_t(q->sort_mode) | (highest ? mode_prev : 0);
+  sort_file_call(*q, op_start, mode, q->current_row, q->row_length, 1);
 }
 
 int sel_restart_at_current(SelQuery *q, bool toggle, int at_current, bool filter) {

@@ -27,6 +27,7 @@ namespace {
 constexpr int name_size = 260;
 constexpr int busy_retries = 20;
 bool without_screen = false;
+file_driver sort_driver = memfile_call;
 
 std::vector<unsigned char>& block_of(SelQuery& q) {
   return *static_cast<std::vector<unsigned char> *>(q.sort_object);
@@ -91,11 +92,26 @@ int take_update_row(SelQuery& q) {
                            [](unsigned char c) { return c == 0; });
   if (empty) return 0;
   uint32_t object = q.from->object;
-  if (get_by_position(object, 0, true) != 0) return iserrno == st_locked ? -1 : 0;
-  if (!(q.flags & qf_screen_query) &&
-      get_current(object, mode_lock, key_buffer(), fetch_list(q.from)) != 0)
+  // Re-read at the position, then read into the key buffer: with a lock
+  // unless a screen holds the query.
+  uint32_t lock = (q.flags & qf_screen_query) ? 0 : 0x0040;
+  if (get_by_position(object, 0, true) != 0 ||
+      get_current(object, lock, key_buffer(), fetch_list(q.from)) != 0)
     return iserrno == st_locked ? -1 : 0;
-  return sel_take_row(&q, false) ? 1 : 0;
+  if (!sel_take_row(&q, false)) return 0;
+  object_info(object).row_owner = int32_t(q.select);  // the record is the row's again
+  return 1;
+}
+
+// The position of the object's record just read, into its saved position:
+// a FOR_UPDATE row carries it.  (The row reader's reads are internal and
+// leave the object's at-start and at-end marks as they were, so the
+// driver is asked directly.)
+void take_record_position(uint32_t object) {
+  ObjectInfo& info = object_info(object);
+  if (object_call(object, op_get_position, file_call_flags(object), info.handle, nullptr, 0,
+                  info.cur_index, 0) >= 0)
+    std::memcpy(info.saved_position.data(), position_buffer, position_size);
 }
 
 void log_row(SelQuery& q) {
@@ -107,10 +123,16 @@ void log_row(SelQuery& q) {
 
 void set_sort_without_screen(bool on) { without_screen = on; }
 
+file_driver set_sort_file_driver(file_driver d) {
+  file_driver was = sort_driver;
+  sort_driver = d ? d : memfile_call;
+  return was;
+}
+
 int sort_file_call(SelQuery& q, int op, uint32_t mode, void *buffer, int length, int key_no) {
   std::vector<unsigned char>& b = block_of(q);
   TableBaseScope scope(TableBase{b.data(), b.size(), nullptr, 0});
-  return memfile_call(op, mode, q.sort_handle, buffer, length, &q.sort_key, key_no, b.data(), 0);
+  return sort_driver(op, mode, q.sort_handle, buffer, length, &q.sort_key, key_no, b.data(), 0);
 }
 
 void free_sort_object(SelQuery& q) {
@@ -197,6 +219,7 @@ int build_sort_file(SelQuery& q, bool quiet) {
   q.sort_handle = int16_t(h);
   uint32_t first = (q.flags & qf_for_update) ? q.from->object : 0;
   while (sel_get(&q, sel_next) == 0) {
+    if (first) take_record_position(first);
     const unsigned char *pos = first ? object_info(first).saved_position.data() : nullptr;
     if (insert_row(q, pos, quiet) < 0) return -1;
   }

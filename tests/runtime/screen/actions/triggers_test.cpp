@@ -160,6 +160,21 @@ TEST_F(Triggers, AHundredAndOneWordsAreTooMany) {
   EXPECT_EQ(runs().size(), 1u);
 }
 
+TEST_F(Triggers, AnOptionTriggerIsFoundByItsLabel) {
+  uint32_t rec = b.op_alloc(rc::option_record::size);
+  b.set(rec, rc::option_record::title, literal("Print"));
+  uint32_t op = b.add_op(detail, rc::OPTION);
+  b.set(op, rc::op_option::record, rec);
+  ready("trigger\n{\ntrigger_point = option\norig_text = Print\ntype = command_with_status\n"
+        "run = " + recorder() + " 'opt'\n}\n");
+  setenv("RECORDER_EXIT", "1", 1);
+  EXPECT_EQ(kor::run_option_trigger(list(), op, kor::tp_option), -1);
+  EXPECT_EQ(kor::run_option_trigger(list(), op, kor::tp_before_option), 0);  // none there
+  unsetenv("RECORDER_EXIT");
+  ASSERT_EQ(runs().size(), 1u);
+  EXPECT_EQ(runs()[0], (std::vector<std::string>{recorder(), "opt"}));
+}
+
 // The program the korvel triggers run: it hands back its first parameter,
 // or ABC.
 const char *const kAnswer =
@@ -212,6 +227,15 @@ TEST_F(KorvelTriggers, TheCurrentValueTravelsAlongAndAnAfterAcceptAnswerIsOneSho
   kor::custom_node *n = kor::find_custom_node(list(), kor::ck_accept, "name", nullptr, 0, 0, 0);
   ASSERT_TRUE(n);
   EXPECT_EQ(n->one_shot, "Smith" + std::string(25, ' '));
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(KorvelTriggers, AnAddedDisplayItemShowsItsProgramsAnswer) {
+  kor::model_window *w = ready(
+      "display\n{\nadd = true\ncoordinate = 3,4\n}\n"
+      "trigger\n{\ntrigger_point = display\ntype = korvel\ncoordinate = 3,4\nrun = answer\n}\n");
+  kor::custom_display_added(kor::output_custom_list(), kor::PASS_DATA);
+  EXPECT_EQ(text_of(at(w, kor::OBJ_TEXT, 2, 3)), "ABC");
   EXPECT_TRUE(temp_files().empty());
 }
 
