@@ -6,17 +6,18 @@
 
 #include "runtime/base/dates/dates.h"
 #include "runtime/base/services/screen.h"
-#include "runtime/interp/exec/exec_services.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/hotkeys/help.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 #include "runtime/screen/menu/menu.h"
 #include "runtime/screen/menu/menu_internal.h"
+#include "runtime/screen/record/record_entry.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -38,7 +39,9 @@ uint32_t detail_of(uint32_t proc) { return proc_rec(proc).get(ot::proc::detail);
 bool is_function_key(int key) { return key >= 0x8000 && key <= 0xBFFF; }
 
 // The customisation's trigger point of an option: 0 lets it run.
-int option_trigger(uint32_t, uint32_t) { return 0; }
+int option_trigger(uint32_t option, uint32_t point) {
+  return run_option_trigger(output_custom_list(), option, point);
+}
 
 // The program's mode named "entry" (0 when it has none).
 uint32_t entry_mode_record() {
@@ -92,8 +95,9 @@ int32_t run_menu_option(uint32_t proc, uint32_t op) {
   if (!hidden(op)) show(proc, op, -1);
   int64_t start = now_local();
   uint32_t confirm = proc_rec(proc).get(ot::proc::confirm);
-  if (confirm) not_available("CONFIRM", "run_confirm");
-  int32_t r = run_option_body(proc, op, next_of(op));
+  bool moved = false;
+  int32_t r = confirm ? run_confirm(confirm, proc, kMenuConfirm, op, next_of(op), &moved)
+                      : run_option_body(proc, op, next_of(op));
   if (option_rec(op).get(O::log_text)) log_menu_option(op, start);
   return r;
 }

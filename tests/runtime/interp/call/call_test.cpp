@@ -280,23 +280,24 @@ TEST_F(Call, AFatalErrorInTheCalleeLetsTheCallerGoOnWithMinusTwo) {
   EXPECT_NE(log.find("SUBSCRIPTING ERROR"), std::string::npos);
 }
 
-TEST_F(Call, AStatementTheEngineCannotRunYetEndsTheWholeRunWithAFailure) {
+TEST_F(Call, AMenuInABatchedCalleeIsAFatalErrorThere) {
   compile("stopper",
           "PROCEDURE main RETURNING n PIC 9(3)\n"
           "SET n = 5\n"
           "DO m\n"
           "END-PROCEDURE\n"
-          "SCREEN m\n"
+          "MENU m\n"
+          "OPTION 'Go' @ 5,10\n"
           "DISPLAY 'Go' @ 6,10\n"
-          "END-SCREEN\n");
+          "END-MENU\n");
   Statement s;
   s.name = "stopper";
   s.returns = {{kNum, 'N'}};
   write_caller(s);
   RunResult r = run_caller();
-  EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-  EXPECT_TRUE(has(r, "Internal error - can't run SCREEN yet (run_review_screen)")) << r.out << r.err;
-  EXPECT_NE(access(dir.file("result").c_str(), F_OK), 0);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r, "Menu OPTION in batched program")) << r.out << r.err;
+  EXPECT_EQ(result_lines(), (std::vector<std::string>{"0", "-2", "0"}));
 }
 
 TEST_F(Call, AProgramThatCannotBeLoadedAnswersZero) {

@@ -232,6 +232,22 @@ TEST_F(KorsplMenus, BackToDetailFromAfterStartsTheMenuAgain) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
+TEST_F(KorsplMenus, AMenusConfirmAsksBeforeTheOptionRuns) {
+  compile("ask",
+          "MENU ask ALWAYS-SHOW\n"
+          "OPTION 'Go' @ 5,10\nDISPLAY 'go ran' @ 20,1\n"
+          "CONFIRM\nEND-CONFIRM\n"
+          "END-MENU\n");
+  RunResult r;
+  std::string out = play("ask", "key enter\ndump out\ntext n\ndump out\nkey enter\ntext y\ndump out\nkey esc\n", &r);
+  EXPECT_HAS(nth_dump(out, 0), "Confirm?");
+  EXPECT_HASNT(nth_dump(out, 0), "go ran");
+  EXPECT_HASNT(nth_dump(out, 1), "go ran");  // N runs nothing
+  EXPECT_HASNT(nth_dump(out, 1), "Confirm?");
+  EXPECT_HAS(nth_dump(out, 2), "|go ran\n");
+  EXPECT_HAS(r.err, "Confirmation: Confirm?");
+}
+
 TEST_F(KorsplMenus, AMenuInABatchRunEndsIt) {
   compile("so_menu", kMenu);
   dir.write("keys", "");
