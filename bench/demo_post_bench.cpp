@@ -36,10 +36,13 @@ namespace fs = std::filesystem;
 
 const int customers = 500, products = 200, lines_per_order = 5;
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "demo_post_bench: %s\n", what.c_str());
-  std::exit(1);
-}
+// A failure ends the run through main, so that the temporary
+// directories are removed on the way.
+struct Failure {
+  std::string what;
+};
+
+[[noreturn]] void die(const std::string& what) { throw Failure{what}; }
 
 int orders_wanted() {
   const char *v = std::getenv("KOR_BENCH_ORDERS");
@@ -234,10 +237,7 @@ std::string listing(const std::string& file) {
   return r.out.substr(r.out.find("records by key 0:"));
 }
 
-}  // namespace
-
-int main() {
-  if (!std::getenv("TMPDIR") && fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
+int run_bench() {
   int orders = orders_wanted();
   App a;
   set_up(a);
@@ -263,4 +263,16 @@ int main() {
   std::printf("  record manager calls      %8.3f s  %9.0f orders/s\n", calls, orders / calls);
   std::printf("  4GL time / direct time    %8.2f  (aim: within 2)\n", fourgl / calls);
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  if (!std::getenv("TMPDIR") && fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
+  try {
+    return run_bench();
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "demo_post_bench: %s\n", f.what.c_str());
+    return 1;
+  }
 }
