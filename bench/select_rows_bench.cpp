@@ -14,6 +14,7 @@
 
 #include "bench/alloc_count.h"
 #include "bench/bench_program.h"
+#include "bench/isam_fill.h"
 #include "runtime/base/services/screen_statements.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
@@ -71,29 +72,13 @@ struct Program {
   // Creates the file through the object and fills it through the record
   // manager in one transaction: records "00000000", "00000001", ...
   bool fill() {
-    if (dir.empty() || kor::open_object(object, 0, kor::open_create_mode, 0, true) < 0) return false;
-    kor::close_object(object, 0);
-    unsigned char pos[128] = {}, key[kor::recman_key_max] = {};
-    std::snprintf(reinterpret_cast<char *>(key), sizeof key, "%s/rows.btr", dir.c_str());
-    char owner[8] = {};
-    uint16_t len = 0;
-    if (kor::recman_call(kor::recman_open, pos, owner, &len, key, kor::recman_mode_normal) != 0) return false;
-    kor::recman_call(kor::recman_begin_transaction, pos, nullptr, &len, key, 0);
-    unsigned char rec[record_size];
-    std::memset(rec, 'x', sizeof rec);
-    bool ok = true;
-    for (long i = 0; i < record_count && ok; i++) {
+    return kor_bench::fill_isam(object, dir, record_count, record_size, [](long i, unsigned char *rec) {
       char code[16];
       std::snprintf(code, sizeof code, "%08ld", i);
       std::memcpy(rec, code, 8);
-      len = record_size;
-      ok = kor::recman_call(kor::recman_insert, pos, rec, &len, key, 0) == 0;
-    }
-    len = 0;
-    kor::recman_call(kor::recman_end_transaction, pos, nullptr, &len, key, 0);
-    kor::recman_call(kor::recman_close, pos, nullptr, &len, key, 0);
-    return ok;
+    });
   }
+
 };
 
 Program *program = nullptr;

@@ -215,7 +215,6 @@ std::uint32_t find_field(const std::string& name, std::uint32_t *object) {
     error_num(81);
     if (object) *object = 0;
   }
-  note_field_named(field);
   track_field_type(field);
   return field;
 }

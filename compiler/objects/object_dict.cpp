@@ -3,8 +3,6 @@
 // own layout unless -c), and at the end of the program the records of
 // all objects as far as the program uses them.  A dictionary that
 // contradicts itself ends the program's compilation.
-#include <unordered_set>
-
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/hooks.h"
 #include "compiler/driver/options.h"
@@ -26,10 +24,6 @@ constexpr long kDictFieldMax = 4096;
 constexpr int kMaxDigits = 18;
 constexpr std::uint16_t kLoadAll = O::all_fields | O::inserts | O::deletes | O::updates;
 
-// Fields that only a dictionary index brought into the program: a
-// record built of the fields the program uses leaves them out.
-std::unordered_set<std::uint32_t> index_only_fields;
-
 std::uint32_t object_dict(std::uint32_t object) { return rec_get(object, O::dictionary); }
 
 // --- keys -------------------------------------------------------------
@@ -45,7 +39,7 @@ void load_key_fields(std::uint32_t object, std::uint32_t key, const DictKey& k) 
     DictField d;
     if (!dictionary_field_by_id(dict, k.field_id[j], d)) keys_corrupt(object);
     std::uint32_t field = find_program_field(d.name);
-    if (!field && (field = dictionary_field(d.name)) != 0) index_only_fields.insert(field);
+    if (!field) field = dictionary_field(d.name);
     if (!field) keys_corrupt(object);
     if (!record_holds(dict, rec_get(object, O::dict_id), d.id))
       object_fatal(object, "dict_error: key field not in record for object", declared_object_name(object));
@@ -89,20 +83,17 @@ void prefer_earlier_dictionary(int dict, DictField& d) {
 }
 
 // The field of one dictionary record entry, or 0 when the program does
-// not have it (with `all` off).
+// not have it (with `all` off).  The fields of the object's keys are the
+// program's from the object's first reference on, so every record holds
+// them: the runtime builds each key from the record.
 std::uint32_t record_entry_field(const DictField& d, bool all) {
   std::uint32_t field = find_program_field(d.name);
-  if (field && !all && index_only_fields.count(field)) return 0;
   if (!field && all) field = enter_dictionary_field(d);
   if (!field && all) fatal_str("Internal error in loadfields", d.name);
   return field;
 }
 
 }  // namespace
-
-void note_field_named(std::uint32_t field) { index_only_fields.erase(field); }
-
-void forget_index_fields() { index_only_fields.clear(); }
 
 void load_object_info(std::uint32_t object, const DictObject& rec) {
   rec_set(object, O::file_name, op_offset(op_savetext(rec.file)));

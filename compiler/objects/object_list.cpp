@@ -173,7 +173,6 @@ bool field_in_object(std::uint32_t object, std::uint32_t field) {
 
 void begin_program_objects() {
   forget_dictionary_fields();
-  forget_index_fields();
   object_lines.clear();
   // A host that installed hooks of its own keeps them.
   if (!field_lookup_hooks.find_object) field_lookup_hooks.find_object = find_object;

@@ -34,10 +34,6 @@ void load_object_fields();
 // dictionary object, in the dictionary's record of it.
 bool field_in_object(std::uint32_t object, std::uint32_t field);
 
-// A field the program names (the field finder tells): from now on it
-// counts as used even when only an index brought it in.
-void note_field_named(std::uint32_t field);
-
 // The start of a program: the field finder's object and dictionary hooks
 // installed (those a host set are kept), nothing remembered of an earlier
 // program.

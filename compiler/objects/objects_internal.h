@@ -44,8 +44,6 @@ void load_object_info(std::uint32_t object, const DictObject& rec);
 // object's first reference when the source is read to its end.
 [[noreturn]] void object_fatal(std::uint32_t object, const std::string& text, const std::string& arg);
 
-// Forget the fields only indexes brought in (the start of a program).
-void forget_index_fields();
 
 // A field of the program, or of the dictionary entered now; 0 when
 // neither has it (no diagnostic, no expression bookkeeping).

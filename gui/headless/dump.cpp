@@ -102,6 +102,18 @@ void draw(canvas& cv, const display_object *o) {
   }
 }
 
+// A region's or grid's state: its current (marked) row, 0 none, its
+// scroll position and a grid's highlighted rows.
+void dump_region(std::FILE *out, const display_object *o) {
+  auto *c = static_cast<const headless_control *>(o->control);
+  std::fprintf(out, "  current %d scroll %d", o->width_percent, c ? c->scroll_percent : 0);
+  if (c && !c->marked_rows.empty()) {
+    std::fprintf(out, " marked");
+    for (int r : c->marked_rows) std::fprintf(out, " %d", r);
+  }
+  std::fprintf(out, "\n");
+}
+
 }  // namespace
 
 void HeadlessBridge::dump(std::FILE *out) const {
@@ -125,6 +137,7 @@ void HeadlessBridge::dump(std::FILE *out) const {
       if (o->flags & DF_HIDDEN) continue;
       std::fprintf(out, "- %s %u %d %d %d %d 0x%x %s\n", type_name(o->type), o->id, o->row,
                    o->column, o->height, o->width, o->flags, text_of(o).c_str());
+      if (o->type == OBJ_REGION || o->type == OBJ_GRID) dump_region(out, o);
     }
   }
   std::fprintf(out, "===\n");

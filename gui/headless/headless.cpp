@@ -115,7 +115,10 @@ int HeadlessBridge::gui_create_control(display_object *o, const char *text, int,
   return 0;
 }
 
-int HeadlessBridge::gui_update_control(display_object *o, int mode, uint32_t, double row,
+// gui_update_control's flag for a grid row's highlight mark.
+static constexpr uint32_t kGridRowMark = 0x20;
+
+int HeadlessBridge::gui_update_control(display_object *o, int mode, uint32_t flags, double row,
                                        double column, uint16_t, uint16_t, const char *text) {
   if (!o->control) return 0;
   if (!has_control_class(o->type)) return -1;
@@ -127,6 +130,17 @@ int HeadlessBridge::gui_update_control(display_object *o, int mode, uint32_t, do
   } else if (row >= 0) {
     o->drow = row;
     o->row = static_cast<int>(std::min(row, 255.0));
+  }
+  if (o->type == OBJ_GRID && (flags & kGridRowMark)) {
+    // The highlight mark of a grid row: set (mode 0) or taken off.
+    auto& marked = ctl(o)->marked_rows;
+    int r = static_cast<int>(row);
+    marked.erase(std::remove(marked.begin(), marked.end(), r), marked.end());
+    if (mode == 0) {
+      marked.push_back(r);
+      std::sort(marked.begin(), marked.end());
+    }
+    return 0;
   }
   if (text && o->type == OBJ_GRID_COLUMN) {
     ctl(o)->entry = text;
@@ -236,7 +250,12 @@ int HeadlessBridge::gui_screen_metric(int selector) {
 
 int HeadlessBridge::gui_sleep(int seconds) { return clock_->PlainGui::gui_sleep(seconds); }
 
-void HeadlessBridge::gui_idle_pump() { clock_->run_timers(); }
+// While an interruptible operation runs (a filtered fetch, a sort), the
+// script's clock, dump and cancel lines are taken as they come.
+void HeadlessBridge::gui_idle_pump() {
+  if (screen_state().break_allowed) take_passing_events();
+  clock_->run_timers();
+}
 
 void HeadlessScreen::tell(const char *title, const char *text) {
   std::string t = title ? title : "";

@@ -147,6 +147,8 @@ class HeadlessBridge : public GuiBridge {
   void object_chosen(display_object *o, bool twice);
   void focus_to(display_object *o);
   void end_of_script();
+  void take_passing_events();
+  void column_filter_request(const script_event& e);
   void write_dump(const std::string& file);
   void enlarge_root(const model_window *w);
 
@@ -154,6 +156,7 @@ class HeadlessBridge : public GuiBridge {
   HeadlessGui *clock_;
   bool closing_ = false;
   edit_state *editing_ = nullptr;
+  size_t filter_values_used_ = 0;  // of gui().filter_values, by the pending filter request
 };
 
 // The screen services of a headless run: the model over the headless

@@ -79,6 +79,36 @@ bool parse_key(std::string name, script_event& e) {
   return false;
 }
 
+// The Column Filter dialog's operator codes: the comparisons 1..7, and
+// 17..23 for their negations.
+bool filter_operator(const std::string& s, long& op) {
+  return parse_int(s, 1, 23, op) && (op <= 7 || op >= 17);
+}
+
+// "filter COLUMN OP case|nocase discard|fail|pass VALUES": the values are
+// what follows the fourth word's blank.
+bool parse_filter(const std::string& arg, const std::vector<std::string>& args, script_event& e) {
+  long column = 0, op = 0;
+  if (args.size() < 4 || !parse_int(args[0], 1, 0x7fffffffL, column) || !filter_operator(args[1], op))
+    return false;
+  if (args[2] != "case" && args[2] != "nocase") return false;
+  static const char *const kModes[] = {"discard", "pass", "fail"};
+  e.mode = -1;
+  for (int m = 0; m < 3; ++m)
+    if (args[3] == kModes[m]) e.mode = m;
+  if (e.mode < 0) return false;
+  e.kind = script_event::FILTER;
+  e.id = static_cast<uint32_t>(column);
+  e.op = static_cast<int>(op) | (args[2] == "nocase" ? 0x20 : 0);
+  size_t at = 0;
+  for (int w = 0; w < 4; ++w) {
+    at = arg.find_first_not_of(" \t", at);
+    at = arg.find_first_of(" \t", at);
+  }
+  e.file = at == std::string::npos ? "" : arg.substr(at + 1);
+  return true;
+}
+
 std::vector<std::string> words_of(const std::string& s) {
   std::istringstream in(s);
   std::vector<std::string> out;
@@ -226,6 +256,11 @@ void KeyScript::add_line(const std::string& raw) {
     ok = args.size() == 1 && parse_int(ms ? t.substr(0, t.size() - 2) : t, 0, 100000000, a);
     e.kind = script_event::CLOCK;
     e.ms = ms ? a : a * 1000;
+  } else if (word == "filter") {
+    ok = parse_filter(arg, args, e);
+  } else if (word == "cancel") {
+    ok = args.empty();
+    e.kind = script_event::CANCEL;
   } else if (word == "dump") {
     ok = args.size() <= 1;
     e.kind = script_event::DUMP;

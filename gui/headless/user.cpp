@@ -8,6 +8,7 @@
 
 #include "gui/headless/headless.h"
 #include "runtime/base/messages/fatal.h"
+#include "runtime/base/services/gui.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
@@ -223,7 +224,33 @@ void HeadlessBridge::act(const script_event& e) {
     }
     case script_event::CLOCK: clock_->advance(e.ms); return;
     case script_event::DUMP: write_dump(e.file); return;
+    case script_event::FILTER: column_filter_request(e); return;
+    case script_event::CANCEL: screen_state().progress_cancel = true; return;
   }
+}
+
+// What the Column Filter dialog leaves for the runtime: one more entry
+// of the data grid's filter request (a new request when the last one was
+// taken), then the grid's "&Filter" command.
+void HeadlessBridge::column_filter_request(const script_event& e) {
+  constexpr int kColumnFilterKey = -35;
+  GuiServices& g = gui();
+  size_t& used = filter_values_used_;
+  if (g.filter_count == 0) used = 0;
+  if (g.filter_count >= std::size(g.filters) || used + e.file.size() > sizeof g.filter_values) {
+    beep();
+    return;
+  }
+  column_filter& f = g.filters[g.filter_count++];
+  f = column_filter{};
+  f.column = e.id;
+  f.op = static_cast<uint16_t>(e.op);
+  f.mode = static_cast<unsigned char>(e.mode);
+  f.value_offset = static_cast<uint16_t>(used);
+  f.value_length = static_cast<uint16_t>(e.file.size());
+  std::memcpy(g.filter_values + used, e.file.data(), e.file.size());
+  used += e.file.size();
+  put_key(kColumnFilterKey, 0);
 }
 
 void HeadlessBridge::end_of_script() {
@@ -256,12 +283,20 @@ bool HeadlessBridge::pump_waiting() {
   return true;
 }
 
-void HeadlessBridge::gui_drain_messages() {
+// Takes the script's leading clock, dump and cancel lines: what goes on
+// while the program works without waiting.
+void HeadlessBridge::take_passing_events() {
   script_event e;
-  while (script_.peek(e) && (e.kind == script_event::CLOCK || e.kind == script_event::DUMP)) {
+  while (script_.peek(e) && (e.kind == script_event::CLOCK || e.kind == script_event::DUMP ||
+                             e.kind == script_event::CANCEL)) {
     script_.next(e);
     act(e);
   }
+}
+
+void HeadlessBridge::gui_drain_messages() {
+  take_passing_events();
+  script_event e;
   if (!script_.peek(e) && !screen_state().batch_mode) end_of_script();
 }
 

@@ -1,33 +1,46 @@
 #!/bin/sh
-# The demo: lay out an installation under a temporary KORVEL root, compile
-# the shipped program tools/demo/demo.spl with korcmp, show its table with
-# optdump, run it with korspl in batch mode (what it returns is shown),
-# then the probe's demonstration.
+# The demo: the order application of tools/demo run end to end by
+# run_app.sh in a temporary KORVEL installation (on /dev/shm when there
+# is one, so that the commits of the load do not wait on a disk), then
+# what a user would look at: the screens as the headless front end dumps
+# them, the first page of the report, the HTML made from the XML report
+# and the record count of each file.  The installation is left in place
+# for a look at its files; nothing is written outside it.
 set -eu
 build=${1:-build}
 build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(mktemp -d "${TMPDIR:-/tmp}/korvel-demo-XXXXXX")
-trap 'rm -rf "$root"' EXIT
-sh "$here/../../tests/support/make_install.sh" "$root/" "$build/bin"
-export KORVEL="$root/"
-app="$root/app"
-mkdir -p "$app"
-cp "$here/demo.spl" "$app/demo.spl"
-cd "$app"
-export KORPATH="$app"
-
-echo "== korcmp -l -n demo.spl"
-"$build/bin/korcmp" -l -n demo.spl
-echo "== optdump demo.op6"
-"$build/bin/optdump" demo.op6 | sed -n '/^header/,/^fields/p;/ D  *[0-9]/p;/^check/p' | sed '/^fields/d'
-echo "== korspl -b -p result.txt demo World 12"
-status=0
-"$build/bin/korspl" -b -p result.txt demo World 12 || status=$?
-echo "korspl ended with exit status $status"
-if [ -f result.txt ]; then
-  echo "returned in result.txt:"
-  sed 's/^/  /' result.txt
+tmp=${TMPDIR:-}
+if [ -z "$tmp" ]; then
+  tmp=/tmp
+  [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
 fi
-echo "== korprobe demo"
-"$build/bin/korprobe" demo
+root=$(mktemp -d "$tmp/korvel-demo-XXXXXX")
+out="$root/out"
+start=$(date +%s)
+if ! sh "$here/run_app.sh" "$build" "$root" "$out"; then
+  echo "The demo failed; what the programs said is in $out/run.log" >&2
+  exit 1
+fi
+secs=$(($(date +%s) - start))
+
+# A screen dump's cells: the window headers and the rows, without the
+# list of objects under them.
+screen() {
+  echo "== $1"
+  sed -n '/^===/p;/^|/p' "$2"
+}
+
+echo "== The order application (tools/demo), installed in $root"
+printf '   loaded: %s cities, %s customers, %s products, %s orders, %s order lines\n' $(cat "$out/load.txt")
+screen "The menu" "$out/menu.dump"
+screen "The enquiry from the menu: orders per customer, largest total first" "$out/enquiry.dump"
+echo "== The report, first page (text spool through the report manager's conversion)"
+sed '/\f/q' "$out/report.txt" | sed '$d'
+echo "== The XML report through its style sheet, as HTML"
+echo "   $out/report.html"
+echo "== Record counts (btrdump)"
+for f in cities customers products orders lines; do
+  printf '   %-14s %6s records\n' "$f.btr" "$(cat "$out/files/$f.count")"
+done
+echo "== Done in ${secs}s; remove the installation with: rm -rf $root"

@@ -109,6 +109,8 @@ static void set_installation_value(std::string_view key, std::string_view value,
     r.table_sharing = (c == 'N' || c == 'S') ? c : 'M';
   } else if (key == "strict_numbers") {
     r.strict_numbers = c == '1' || c == 'y' || c == 'Y';
+  } else if (key == "reread_without_lock") {
+    r.reread_without_lock = c == 'y' || c == 'Y';
   }
 }
 

@@ -23,6 +23,7 @@ struct RegionalSettings {
   char char_mode = 'S';          // 'S' single-byte, 'D' double-byte, 'M' UTF-8 in XML reports
   char table_sharing = 'M';      // 'M' map and share, 'N'/'S' private copy
   bool strict_numbers = false;
+  bool reread_without_lock = false;  // CORRECT on an ISAM file re-reads without a lock
 };
 
 // The process-wide settings (defaults until the environment is read).

@@ -77,7 +77,9 @@ struct ScreenState {
   int32_t mouse_column = 0;
   int32_t mouse_row = 0;
   // Interruptible operations and the progress box.
-  bool break_allowed = false;
+  // 1 while an interruptible operation of the current screen runs (an
+  // interrupt then only sets break_request), -1 while another runs, 0 none.
+  int16_t break_allowed = 0;
   bool break_request = false;
   bool progress_cancel = false;
   bool subscript_check_off = false;  // set while a screen is cleared

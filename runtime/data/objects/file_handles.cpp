@@ -4,7 +4,8 @@
 // Objects holding a record lock, opened exclusively, in the transaction
 // or of in-memory files are never closed.  Beside plain files, the pool
 // holds the overflow files of in-memory files and the spill files of
-// scroll logs; their owners reopen them on their next use.
+// scroll logs, and beside ISAM files the sort files of queries; their
+// owners reopen them on their next use.
 #include "runtime/base/install/tempfile.h"
 #include "runtime/data/memfile/memfile.h"
 #include "runtime/data/objects/objects.h"
@@ -21,7 +22,10 @@ struct Candidate {
   uint32_t stamp = 0;
   scroll_log *log = nullptr;         // a spill file instead of an object
   memfile_def *overflow = nullptr;   // an overflow file instead of an object
+  void *sort_file = nullptr;         // a query's sort file instead of an object
 };
+
+SortFilePool sort_pool;
 
 // A later entry replaces the choice only when it is strictly older, or
 // when the choice has no stamp.
@@ -79,6 +83,11 @@ int free_file_handle(int retry, int isam) {
     bool isam_file = letter == 'I' || (letter == 'D' && (info.obj_flags & of_server_held));
     if (isam_file == bool(isam)) consider(best, {p, object, info.use_stamp});
   });
+  if (isam && sort_pool.oldest)
+    each_program([&](ProgFrame *p) {
+      uint32_t stamp = 0;
+      if (void *f = sort_pool.oldest(p, &stamp)) consider(best, {p, 0, stamp, nullptr, nullptr, f});
+    });
   if (!isam)
     each_program([&](ProgFrame *p) {
       for (scroll_log *log = p->scroll_logs.head; log; log = log->next)
@@ -92,6 +101,13 @@ int free_file_handle(int retry, int isam) {
     close_scroll_log_file(best.log);
     return 1;
   }
+  if (best.sort_file) {
+    ProgFrame *was = current_program();
+    set_program(best.program);
+    sort_pool.close(best.sort_file);
+    set_program(was);
+    return 1;
+  }
   bool closed = false;
   if (best.program) {
     ProgFrame *was = current_program();
@@ -102,6 +118,8 @@ int free_file_handle(int retry, int isam) {
   if (!closed && retry >= 0) return free_file_handle(-1, !isam);
   return closed ? 1 : 0;
 }
+
+void set_sort_file_pool(const SortFilePool& pool) { sort_pool = pool; }
 
 bool release_object_handle() { return free_file_handle(1, 0) == 1; }
 

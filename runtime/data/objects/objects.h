@@ -147,6 +147,14 @@ int stat_object(uint32_t object, void *buffer, int key_number);
 // Handle freeing: 1 when a file was closed.
 int free_file_handle(int retry, int isam);
 bool release_object_handle();
+// The SELECT engine's open sort files, candidates of the ISAM pool: the
+// program's oldest one (with its stamp), and closing it with its
+// position kept.  Installed by the SELECT engine; none until then.
+struct SortFilePool {
+  void *(*oldest)(ProgFrame *program, uint32_t *stamp) = nullptr;
+  void (*close)(void *file) = nullptr;
+};
+void set_sort_file_pool(const SortFilePool& pool);
 
 // Statuses that mean no file handle is free.
 inline bool no_handle_status(int s) { return s == 24 || s == 104 || s == -86 || s == -87; }

@@ -29,6 +29,7 @@ int free_screen_frame(ScreenFrame& frame) {
   frame.buffer.clear();
   frame.list1.clear();
   frame.list2.clear();
+  frame.grid.reset();
   frame.modes.clear();
   frame.current_mode = 0;
   if (frame.query) {

@@ -3,6 +3,7 @@
 // stack of do_procedure; what it owns is freed when it is popped.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "runtime/interp/frames/prog_frame.h"
@@ -23,6 +24,7 @@ struct ScreenFrame {
   ProgFrame *program = nullptr;        // the program that runs it
   std::vector<uint32_t> modes;         // mode_record offsets of the screen's mode list
   uint32_t current_mode = 0;           // the current mode's mode_record, 0 none
+  uint32_t current_field = 0;          // the field-entry operation being entered, 0 none
   std::vector<unsigned char> key_buffer;
   screen_window *window = nullptr;
   bool own_window = false;             // made for this frame (freed when it is popped)
@@ -30,6 +32,7 @@ struct ScreenFrame {
   const unsigned char *customisation = nullptr;
   std::vector<unsigned char> buffer;   // data-grid state of the screen runtime
   std::vector<std::vector<unsigned char>> list1, list2;
+  std::shared_ptr<void> grid;          // the data grid's sort items and filters (select/grid_requests.h)
   std::vector<unsigned char> locals;   // local field storage
   int32_t entry_state = 0;
   int16_t review_entry = 0;            // current review entry, 0-based

@@ -127,7 +127,7 @@ void abnormal_termination(int sig) {
   ScreenState& st = s.state();
   bool interactive = !st.batch_mode;
   if (sig == SIGINT && interactive && !f.abort_prompt_open) {
-    if (st.break_allowed) {
+    if (st.break_allowed > 0) {
       st.break_request = true;
       s.flush_screen();
       return;

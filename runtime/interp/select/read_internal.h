@@ -59,6 +59,11 @@ bool having_holds(const SelQuery& q);
 // The query's field node of a select-field entry (none when it has none).
 FieldNode *entry_node(SelQuery& q, uint32_t entry);
 
+// Appends the delivered row to the query's scroll log (when it has one):
+// the row, or for FOR_UPDATE queries the record's position and the row's
+// last-read position (the row's first bytes take the record's position).
+void log_delivered_row(SelQuery& q);
+
 // The field list of the node's FROM entry (0: the whole record).
 uint32_t fetch_list(const FromNode *n);
 

@@ -16,6 +16,7 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/read_internal.h"
+#include "runtime/interp/select/screen_query.h"
 #include "runtime/interp/select/sort_files.h"
 
 namespace kor {
@@ -26,10 +27,6 @@ namespace {
 
 int16_t inside_read_ = 0;
 std::array<unsigned char, position_size> last_read_{};
-
-[[noreturn]] void not_yet(const char *routine) {
-  misc_error("Internal error - can't run SELECT yet (%s)", routine);
-}
 
 int elem_size(uint32_t field) { return int(field_info(field).elem_size); }
 
@@ -183,6 +180,7 @@ int finish_row(SelQuery& q, bool count) {
     ObjectInfo& info = object_info(q.from->object);
     if (is_empty_position(info.saved_position.data())) get_position(q.from->object);
   }
+  if (count && q.scroll_log) log_delivered_row(q);
   return 1;
 }
 
@@ -329,8 +327,10 @@ int nested_loop(SelQuery& q, int direction) {
     if (n) continue;
     q.flags |= forward ? qf_after_last : qf_before_first;
     if (q.delivered > 0 && (q.flags & qf_grouped) && !(q.flags & qf_sort_required) &&
-        group_step(q, true) == 0)
+        group_step(q, true) == 0) {
+      log_delivered_row(q);
       return 0;
+    }
     iserrno = (status == 2 || status == 13) ? status : 110;
     return -1;
   }
@@ -367,6 +367,7 @@ int union_get(SelQuery& q, int direction) {
     if (sel_get(q.member, direction) == 0) {
       copy_member_row(q, *q.member);
       current_query() = &q;
+      if (q.scroll_log && !(q.flags & qf_sort_built)) log_delivered_row(q);
       return 0;
     }
     if (iserrno != 110) return -1;
@@ -396,7 +397,10 @@ int sel_get(SelQuery *q, int direction) {
     if ((!reverse && direction == sel_previous) || (reverse && direction != sel_previous))
       q->flags &= ~qf_from_current;
   }
-  if (q->scroll_log && !(q->flags & qf_from_current)) not_yet("read_row_log");
+  if (q->scroll_log && !(q->flags & qf_from_current)) {
+    int r = read_row_log(*q, direction);
+    if (r <= 0) return r;
+  }
   if (q->flags & (qf_before_first | qf_after_last)) {
     iserrno = 110;
     bool from_current = q->flags & qf_from_current;

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runtime/data/scroll_log.h"
 #include "runtime/interp/exec/exec_services.h"
+#include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/select.h"
 #include "runtime/interp/select/sort_files.h"
 #include "runtime/optab/layout.h"
@@ -35,10 +37,11 @@ namespace {
 MemSortFiles default_sort_files;
 SortFileService *current_sort_files = nullptr;
 
-// Until the scroll log is joined: a log that only knows its entry size.
-struct PendingLog {
-  int entry_size;
-};
+// The logs of queries run outside a program (tests, tools).
+ScrollLogList& loose_logs() {
+  static ScrollLogList list;
+  return list;
+}
 
 ScrollLogService default_scroll_logs;
 ScrollLogService *current_scroll_logs = nullptr;
@@ -53,9 +56,14 @@ SortFileService *set_sort_files(SortFileService *s) {
   return old;
 }
 
-void *ScrollLogService::make(int entry_size) { return new PendingLog{entry_size}; }
+void *ScrollLogService::make(int entry_size) {
+  ProgFrame *p = current_program();
+  scroll_log *log = new_scroll_log(p ? p->scroll_logs : loose_logs(), entry_size);
+  if (!log) misc_error("Can't allocate memory (errno=%d)", ENOMEM);
+  return log;
+}
 
-void ScrollLogService::release(void *log) { delete static_cast<PendingLog *>(log); }
+void ScrollLogService::release(void *log) { free_scroll_log(static_cast<scroll_log *>(log)); }
 
 ScrollLogService& scroll_logs() {
   return current_scroll_logs ? *current_scroll_logs : default_scroll_logs;

@@ -30,7 +30,8 @@ class SortFileService {
 SortFileService& sort_files();
 SortFileService *set_sort_files(SortFileService *s);
 
-// The scroll log of a query's delivered rows.
+// The scroll log of a query's delivered rows (a scroll_log of the current
+// program's list, runtime/data/scroll_log.h).
 class ScrollLogService {
  public:
   virtual ~ScrollLogService() = default;

@@ -8,7 +8,11 @@ namespace kor {
 
 class SelectServices : public DataServices {
  public:
+  int insert_in_select(uint32_t object) override;
+  int update_in_select(uint32_t object, uint32_t fields, uint32_t mode) override;
+  int delete_in_select(uint32_t object) override;
   int sel_restart(void *query, int rebuild, int reverse, int quiet) override;
+  void sel_restart_at_current(void *query, int toggle, int at_current, int filter) override;
   uint32_t query_first_object(void *query) override;
   void sel_close(void *query) override;
   int32_t select_statement(uint32_t select, uint32_t detail, uint32_t before,

@@ -10,11 +10,13 @@
 
 #include "runtime/base/install/tempfile.h"
 #include "runtime/base/services/gui.h"
+#include "runtime/base/services/screen.h"
 #include "runtime/data/memfile/memfile.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/data/table_base.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "runtime/interp/select/grid_requests.h"
 #include "runtime/interp/select/read_internal.h"
 #include "runtime/interp/select/select_internal.h"
 
@@ -25,7 +27,7 @@ namespace {
 constexpr int name_size = 260;
 constexpr int busy_retries = 20;
 bool without_screen = false;
-int32_t use_counter = 0;
+file_driver sort_driver = memfile_call;
 
 std::vector<unsigned char>& block_of(SelQuery& q) {
   return *static_cast<std::vector<unsigned char> *>(q.sort_object);
@@ -90,14 +92,30 @@ int take_update_row(SelQuery& q) {
                            [](unsigned char c) { return c == 0; });
   if (empty) return 0;
   uint32_t object = q.from->object;
-  if (get_by_position(object, 0, true) != 0) return iserrno == st_locked ? -1 : 0;
-  if (!(q.flags & qf_screen_query) &&
-      get_current(object, mode_lock, key_buffer(), fetch_list(q.from)) != 0)
+  // Re-read at the position, then read into the key buffer: with a lock
+  // unless a screen holds the query.
+  uint32_t lock = (q.flags & qf_screen_query) ? 0 : 0x0040;
+  if (get_by_position(object, 0, true) != 0 ||
+      get_current(object, lock, key_buffer(), fetch_list(q.from)) != 0)
     return iserrno == st_locked ? -1 : 0;
-  return sel_take_row(&q, false) ? 1 : 0;
+  if (!sel_take_row(&q, false)) return 0;
+  object_info(object).row_owner = int32_t(q.select);  // the record is the row's again
+  return 1;
+}
+
+// The position of the object's record just read, into its saved position:
+// a FOR_UPDATE row carries it.  (The row reader's reads are internal and
+// leave the object's at-start and at-end marks as they were, so the
+// driver is asked directly.)
+void take_record_position(uint32_t object) {
+  ObjectInfo& info = object_info(object);
+  if (object_call(object, op_get_position, file_call_flags(object), info.handle, nullptr, 0,
+                  info.cur_index, 0) >= 0)
+    std::memcpy(info.saved_position.data(), position_buffer, position_size);
 }
 
 void log_row(SelQuery& q) {
+  log_delivered_row(q);
   q.flags &= ~(qf_at_start | qf_before_first | qf_after_last);
 }
 
@@ -105,10 +123,16 @@ void log_row(SelQuery& q) {
 
 void set_sort_without_screen(bool on) { without_screen = on; }
 
+file_driver set_sort_file_driver(file_driver d) {
+  file_driver was = sort_driver;
+  sort_driver = d ? d : memfile_call;
+  return was;
+}
+
 int sort_file_call(SelQuery& q, int op, uint32_t mode, void *buffer, int length, int key_no) {
   std::vector<unsigned char>& b = block_of(q);
   TableBaseScope scope(TableBase{b.data(), b.size(), nullptr, 0});
-  return memfile_call(op, mode, q.sort_handle, buffer, length, &q.sort_key, key_no, b.data(), 0);
+  return sort_driver(op, mode, q.sort_handle, buffer, length, &q.sort_key, key_no, b.data(), 0);
 }
 
 void free_sort_object(SelQuery& q) {
@@ -116,17 +140,88 @@ void free_sort_object(SelQuery& q) {
   q.sort_object = nullptr;
 }
 
+namespace {
+
+// The progress of one build: timed (with the progress box after two
+// seconds) for the current screen's query, and cancelled by the progress
+// box's Cancel or an interrupt.
+class SortProgress {
+ public:
+  explicit SortProgress(const SelQuery& q) {
+    ScreenState& st = screen().state();
+    st.break_request = false;
+    st.progress_cancel = false;
+    const ScreenFrame *top = screen_top();
+    bool screen_select = !without_screen && top && top->proc &&
+                         table().rec(top->proc, optab::proc::size).get(optab::proc::select) == q.select;
+    timing_ = screen_select;
+    if (timing_) start_ = gui().clock_ms();
+    const GridState *g = top ? find_grid_state(*top) : nullptr;
+    st.break_allowed = int16_t(screen_select && g && !g->sort_items.empty() ? 1 : -1);
+  }
+  ~SortProgress() { end(); }
+  // After each row: false when the user cancelled.
+  bool step() {
+    ScreenState& st = screen().state();
+    if (st.break_request || st.progress_cancel) {
+      end();
+      screen().clear_message_line();
+      screen().message_line("Reverting to default sort order!");
+      return false;
+    }
+    if (timing_ && !shown_ && gui().clock_ms() - start_ > 2000) {
+      screen().show_progress(1);
+      shown_ = true;
+    }
+    return true;
+  }
+  void end() {
+    if (shown_) screen().show_progress(0);
+    shown_ = false;
+    screen().state().break_allowed = 0;
+  }
+
+ private:
+  bool timing_ = false, shown_ = false;
+  int64_t start_ = 0;
+};
+
+SortProgress *current_progress = nullptr;
+
+// Inserts the current row into the sort file and polls Cancel.
+int insert_row(SelQuery& q, const unsigned char *position, bool quiet) {
+  if (sort_file_write(q, op_insert, position, quiet) < 0) return -1;
+  return current_progress && !current_progress->step() ? -1 : 0;
+}
+
+}  // namespace
+
 int build_sort_file(SelQuery& q, bool quiet) {
+  SortProgress progress(q);
+  SortProgress *outer = current_progress;
+  current_progress = &progress;
+  struct Restore {
+    SortProgress *&at, *was;
+    ~Restore() { at = was; }
+  } restore{current_progress, outer};
   q.sort_key = key_desc{};
-  if (!q.sort_object) q.sort_object = new std::vector<unsigned char>(gen_sort_ob(q));
+  if (!q.sort_object) {
+    try {
+      q.sort_object = new std::vector<unsigned char>(gen_sort_ob(q));
+    } catch (const std::bad_alloc&) {
+      if (quiet) return -1;
+      misc_error("Can't create sort file (err=%d)", ENOMEM);
+    }
+  }
   q.sort_mode = 8;
   int h = create_sort_file(q, quiet);
   if (h < 0) return -1;
   q.sort_handle = int16_t(h);
   uint32_t first = (q.flags & qf_for_update) ? q.from->object : 0;
   while (sel_get(&q, sel_next) == 0) {
+    if (first) take_record_position(first);
     const unsigned char *pos = first ? object_info(first).saved_position.data() : nullptr;
-    if (sort_file_write(q, op_insert, pos, quiet) < 0) return -1;
+    if (insert_row(q, pos, quiet) < 0) return -1;
   }
   if ((q.flags & qf_grouped) && group_sort_file(q, quiet) < 0) return -1;
   q.flags &= ~(qf_before_first | qf_after_last | qf_sort_required);
@@ -154,7 +249,7 @@ int group_sort_file(SelQuery& q, bool quiet) {
   int rows = 0, result = 0;
   auto put = [&]() {
     q.sort_handle = new_handle;
-    int r = sort_file_write(q, op_insert, nullptr, quiet);
+    int r = insert_row(q, nullptr, quiet);
     q.sort_handle = old_handle;
     return r;
   };
@@ -186,7 +281,7 @@ int sort_file_write(SelQuery& q, int op, const unsigned char *position, bool qui
     if (quiet) return -1;
     misc_error("Error %d updating sort file '%.259s'", int(iserrno), name_of(q));
   }
-  q.sort_stamp = use_counter++;
+  q.sort_stamp = int32_t(++object_state().use_counter);
   return 0;
 }
 
@@ -234,6 +329,33 @@ int read_sort_file(SelQuery& q, int direction) {
     }
   }
 }
+
+namespace {
+
+// The program's oldest open sort file that may be closed: a screen's, or
+// one whose query has a current row to reopen it at.
+void *oldest_sort_file(ProgFrame *program, uint32_t *stamp) {
+  SelQuery *best = nullptr;
+  for (SelQuery *q = program->queries; q; q = q->older) {
+    if (q->sort_handle < 0 || ((q->flags & qf_no_row) && !(q->flags & qf_screen_query))) continue;
+    if (!best || uint32_t(q->sort_stamp) < uint32_t(best->sort_stamp)) best = q;
+  }
+  if (best) *stamp = uint32_t(best->sort_stamp);
+  return best;
+}
+
+void close_pooled_sort_file(void *file) {
+  SelQuery& q = *static_cast<SelQuery *>(file);
+  q.saved_sort_position.fill(0);
+  unsigned char position[position_size];
+  if (sort_files().position(q, position) == 0)
+    std::copy(position, position + position_size, q.saved_sort_position.begin());
+  sort_files().close(q);
+}
+
+}  // namespace
+
+void join_sort_file_pool() { set_sort_file_pool({oldest_sort_file, close_pooled_sort_file}); }
 
 int MemSortFiles::build(SelQuery& q, bool quiet) { return build_sort_file(q, quiet); }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/data/file_driver.h"
+
 #include "runtime/interp/select/select.h"
 #include "runtime/interp/select/select_links.h"
 
@@ -37,6 +39,13 @@ int sort_file_write(SelQuery& q, int op, const unsigned char *position, bool qui
 void sort_file_reopen(SelQuery& q);
 // Frees the query's sort object.
 void free_sort_object(SelQuery& q);
+
+// Makes the queries' open sort files candidates of free_file_handle.
+void join_sort_file_pool();
+
+// The driver the sort files are kept by: the in-memory ISAM (nullptr puts
+// it back); returns the one it replaces.
+file_driver set_sort_file_driver(file_driver d);
 
 // The ODBC server sorts without timing or progress box.
 void set_sort_without_screen(bool on);

@@ -142,6 +142,9 @@ custom_node *find_custom_accept_record(custom_list *list, const unsigned char *r
 // The option node of the OPTION operation at op: by its label's field
 // name or literal text and its literal row and column.
 custom_node *find_custom_option(custom_list *list, uint32_t op);
+// The keys of that OPTION: its label's field name and its literal text
+// (at most 511 characters), each "" when the label is neither.
+void custom_option_keys(uint32_t op, std::string *name, std::string *text);
 // The message node of a text expression that is a single literal text.
 custom_node *find_custom_message_of(custom_list *list, uint32_t chain);
 custom_node *find_custom_confirm(custom_list *list, const char *mode_name);

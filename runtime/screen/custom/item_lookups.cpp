@@ -115,13 +115,20 @@ custom_node *find_custom_accept_record(custom_list *list, const unsigned char *a
   return nullptr;
 }
 
+void custom_option_keys(uint32_t op, std::string *name, std::string *text) {
+  namespace O = rc::option_record;
+  ot::Rec r = table_rec(table_rec(op, 12).get(rc::op_option::record), O::size);
+  uint32_t title = r.get(O::title);
+  *name = referenced_field(title);
+  *text = literal_key(title, kOptionTextMax);
+}
+
 custom_node *find_custom_option(custom_list *list, uint32_t op) {
   namespace O = rc::option_record;
   if (!list) return nullptr;
   ot::Rec r = table_rec(table_rec(op, 12).get(rc::op_option::record), O::size);
-  uint32_t title = r.get(O::title);
-  std::string name = referenced_field(title);
-  std::string text = literal_key(title, kOptionTextMax);
+  std::string name, text;
+  custom_option_keys(op, &name, &text);
   return find_custom_node(list, ck_option, name.c_str(), text.c_str(), 0,
                           literal_coord(r.get(O::row)), literal_coord(r.get(O::column)));
 }

@@ -15,9 +15,12 @@
 #include "runtime/interp/builtins/tmp_area.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/keys.h"
+#include "runtime/screen/menu/menu.h"
+#include "runtime/screen/record/record_entry.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -27,24 +30,6 @@ namespace rc = oprec;
 namespace A = rc::accept_record;
 
 namespace {
-
-int opcode(uint32_t op) { return table_rec(op, ot::op::min_size).bytes()[3]; }
-
-uint32_t next_of(uint32_t op) { return table_rec(op, ot::op::min_size).get(ot::op::next); }
-
-// The chain a unit's fields stand in: its DETAIL, else its AFTER.
-uint32_t body_of(uint32_t proc) {
-  ot::Rec p = proc_rec(proc);
-  return p.get(ot::proc::detail) ? p.get(ot::proc::detail) : p.get(ot::proc::after);
-}
-
-// The CONFIRM the chain leads to from op (0 at its end).
-uint32_t confirm_from(uint32_t op) {
-  uint64_t limit = current_program()->table.ops_length();
-  for (; op && limit--; op = next_of(op))
-    if (opcode(op) == rc::CONFIRM) return op;
-  return 0;
-}
 
 uint32_t block_of(const accept_desc& d, int key) {
   uint32_t block = 0;
@@ -88,18 +73,88 @@ uint32_t pending_move(uint32_t chain, uint32_t op, const accept_desc& d, int kin
   return move_right(chain, op, rc::ACCEPT);
 }
 
+// A function key, or a click on a button other than OK and Cancel.
+bool runs_option(int key) {
+  if (key >= 0x8000 && key <= 0xBFFF) return true;
+  uint32_t id = input().click_id;
+  return key == -26 && id != kOkButtonId && id != kCancelButtonId;
+}
+
 }  // namespace
 
+int entry_opcode(uint32_t op) { return table_rec(op, ot::op::min_size).bytes()[3]; }
+
+uint32_t entry_next(uint32_t op) { return table_rec(op, ot::op::min_size).get(ot::op::next); }
+
+uint32_t screen_body(uint32_t proc) {
+  ot::Rec p = proc_rec(proc);
+  return p.get(ot::proc::detail) ? p.get(ot::proc::detail) : p.get(ot::proc::after);
+}
+
+uint32_t confirm_from(uint32_t op) {
+  uint64_t limit = current_program()->table.ops_length();
+  for (; op && limit--; op = entry_next(op))
+    if (entry_opcode(op) == rc::CONFIRM) return op;
+  return 0;
+}
+
 bool has_on_key(const accept_desc& d, int key) { return block_of(d, key) != 0; }
+
+uint32_t pending_navigation(bool *moved) {
+  ScreenFrame *f = output_frame();
+  input_state& in = input();
+  int16_t pending = in.pending_flags;
+  if (!pending || !f || !f->current_field) return 0;
+  if (pending < 0) {  // held back once
+    in.pending_flags = static_cast<int16_t>(pending & 0x7fff);
+    return 0;
+  }
+  uint32_t op = f->current_field, chain = screen_body(f->proc);
+  accept_desc d;
+  get_acc(op, &d, false);
+  bool nested = d.flags & A::NESTED;
+  uint32_t to = 0;
+  struct Move {
+    int16_t bit;
+    int key;
+    uint32_t (*move)(uint32_t, uint32_t, int);
+  };
+  static constexpr Move kMoves[] = {{PK_DOWN, -8, move_down}, {PK_UP, -7, move_up},
+                                    {PK_LEFT, -10, move_left}, {PK_RIGHT, -9, move_right}};
+  if (pending & PK_BACK_TAB) {
+    to = desc_get(d, A::previous);
+  } else if (pending & (PK_BUTTON | PK_OTHER)) {
+    in.pending_flags = static_cast<int16_t>(pending & ~(PK_BUTTON | PK_OTHER));
+    bool found = false;
+    int32_t r = run_option_at((pending & PK_BUTTON) ? 0 : in.pending_key, false, &found);
+    if (r > 0) to = static_cast<uint32_t>(r);
+  } else if (pending & (PK_DOWN | PK_UP | PK_LEFT | PK_RIGHT)) {
+    for (const Move& m : kMoves) {
+      if (!(pending & m.bit)) continue;
+      if (has_on_key(d, m.key)) return 0;  // the field's own block takes the key
+      if (nested) {
+        in.pending_flags = static_cast<int16_t>(pending & ~m.bit);
+        return 0;
+      }
+      to = m.move(chain, op, rc::ACCEPT);
+      break;
+    }
+  } else if ((pending & PK_CLICK) && !nested) {
+    to = field_at_click(f->proc, chain, 0, rc::ACCEPT);
+    if (to && moved) *moved = true;
+  }
+  if (to) in.pending_flags = 0;
+  return to;
+}
 
 int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool going_back,
                     bool clicked) {
   ScreenState& s = screen_state();
   ScreenFrame *f = output_frame();
-  uint32_t chain = body_of(proc);
+  uint32_t chain = screen_body(proc);
   for (;;) {
     if (!op) return 0;
-    if (!is_field_entry(opcode(op))) return static_cast<int32_t>(op);
+    if (!is_field_entry(entry_opcode(op))) return static_cast<int32_t>(op);
     accept_desc d;
     get_acc(op, &d, true);
     bool when = condition_true(desc_get(d, A::when));
@@ -144,16 +199,24 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
             continue;
           }
         }
+        if (run_after_accept(d) < 0) {
+          f->flags &= ~SF_FINISH;
+          s.reentry_request = 1;
+          continue;
+        }
         op = after_entry(op);
         continue;
       }
     }
-    if (f) f->flags &= ~SF_FINISH;
+    if (f) {
+      f->flags &= ~SF_FINISH;
+      f->current_field = op;
+    }
     if ((kind == 0 || s.reentry_request == -1) && !(d.flags & A::BLANK))
       display_accept_field(d, true, 0x80 | (d.attributes & 0x200), AV_ONE_SHOT, false);
     else
       display_accept_field(d, true, kNoExtraAttributes, AV_BEFORE, false);
-    bool on_error = opcode(op) == rc::ACCEPT && table_rec(op, 12).get(rc::op_accept::on_error);
+    bool on_error = entry_opcode(op) == rc::ACCEPT && table_rec(op, 12).get(rc::op_accept::on_error);
     int r = enter_field(d, kind, on_error, false, clicked);
     clicked = false;
     if (s.reentry_request == 1 && r < 1 && !leaves_reentry(d, kind, r)) {
@@ -164,6 +227,12 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
     else if (r != -19) display_accept_value(d, true, kNoExtraAttributes);
     s.reentry_request = 0;
     if (r == -23 && input().click_id == d.op_offset) r = -5;
+    bool left = false;
+    if (r == -5 && run_field_help(d, &left)) {
+      if (changed) *changed = true;
+      if (left) s.reentry_request = -1;
+      continue;  // the field again, with the value the action left
+    }
     if (uint32_t help = r == -5 && !block_of(d, r) ? desc_get(d, A::help_screen) : 0) {
       if (changed) *changed = true;
       do_procedure(help, 0, 0, 0, 0, 0, nullptr);
@@ -174,6 +243,14 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       int32_t b = run_screen_block(proc, block, 0);
       if (b < 0) return -1;
       op = b > 0 ? static_cast<uint32_t>(b) : after_entry(op);
+      continue;
+    }
+    if (runs_option(r)) {  // a screen's option, by its hot key or a click on it
+      bool moved = false;
+      int32_t o = run_option_at(r == -26 ? 0 : r, false, &moved);
+      if (o < 0) return -1;
+      if (o > 0 && !is_field_entry(entry_opcode(static_cast<uint32_t>(o)))) return o;
+      if (o > 0) op = static_cast<uint32_t>(o);
       continue;
     }
     switch (r) {
@@ -192,10 +269,14 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
             continue;
           }
         }
+        if (run_after_accept(d) < 0) {
+          s.reentry_request = 1;
+          continue;
+        }
         op = pending_move(chain, op, d, kind, &going_back);
         continue;
       case 2:
-        return static_cast<int32_t>(next_of(op));
+        return static_cast<int32_t>(entry_next(op));
       case -26:
         if (input().click_id == kCancelButtonId) {
           set_escape();
@@ -259,7 +340,7 @@ int32_t run_screen_block(uint32_t proc, uint32_t block, uint32_t mode_flags) {
     tmp_str_reset();
     if (r <= 0) return r;
     uint32_t op = static_cast<uint32_t>(r);
-    if (!is_field_entry(opcode(op)) || op < block) return r;
+    if (!is_field_entry(entry_opcode(op)) || op < block) return r;
     if (mode_flags & 6) {
       int32_t next = accept_loop(proc, op, static_cast<int>(mode_flags & 2), nullptr, false, false);
       if (next <= 0) return next;
@@ -277,12 +358,13 @@ int32_t run_screen_block(uint32_t proc, uint32_t block, uint32_t mode_flags) {
 int run_record_screen(uint32_t proc) {
   ScreenFrame *f = output_frame();
   if (!f || !proc) return 0;
+  ScreenState& s = screen_state();
   f->flags = (f->flags | SF_OWN_LIST) & ~0x101u;
-  uint32_t body = body_of(proc);
-  bool prompted = false;
+  uint32_t body = screen_body(proc);
+  bool prompted = false, clicked = false, confirmed_nothing = false;
   int result = 0;
-  for (uint32_t at = body; at;) {
-    int32_t r = execute(at);
+  int32_t r = execute(body);
+  for (;;) {
     tmp_str_reset();
     if (r == 0) break;
     if (r < 0) {
@@ -290,23 +372,29 @@ int run_record_screen(uint32_t proc) {
       break;
     }
     uint32_t op = static_cast<uint32_t>(r);
-    int code = opcode(op);
+    int code = entry_opcode(op);
     if (is_field_entry(code)) {
       if (!prompted) display_prompt_list(proc, body);
       prompted = true;
-      int32_t next = accept_loop(proc, op, 2, nullptr, false, false);
-      if (next < 0) {
-        result = -1;
-        break;
-      }
-      at = static_cast<uint32_t>(next);
+      r = accept_loop(proc, op, 2, nullptr, s.reentry_request == -1, clicked);
+      clicked = false;
+      if (r > 0) r = execute(static_cast<uint32_t>(r));
       continue;
     }
-    if (code == rc::CONFIRM) not_available("CONFIRM", "run_confirm");
+    if (code == rc::CONFIRM) {
+      r = run_confirm(op, proc, 2, 0, 0, &clicked);
+      if (r == -2) {
+        confirmed_nothing = true;
+        break;
+      }
+      if (r > 0) r = execute(static_cast<uint32_t>(r));
+      continue;
+    }
     result = code;
     break;
   }
-  if (result == 0) screen_state().escape_indicator = 0;
+  if (result == 0 && !confirmed_nothing) s.escape_indicator = 0;
+  saved_escape_flag() = s.escape_indicator;
   f->flags &= ~SF_OWN_LIST;
   return result;
 }
@@ -387,7 +475,7 @@ int32_t wait_ok_cancel(uint32_t proc, bool start_on_ok, bool *moved) {
       case -26:
         if (id == kOkButtonId) return 0;
         if (id == kCancelButtonId) return -1;
-        if (uint32_t to = field_at_click(proc, body_of(proc), 0, rc::ACCEPT)) {
+        if (uint32_t to = field_at_click(proc, screen_body(proc), 0, rc::ACCEPT)) {
           if (f) f->flags |= 0x200;
           if (moved) *moved = true;
           return static_cast<int32_t>(to);
@@ -401,8 +489,8 @@ int32_t wait_ok_cancel(uint32_t proc, bool start_on_ok, bool *moved) {
         continue;
       case -8: {
         uint64_t limit = current_program()->table.ops_length();
-        for (uint32_t op = body_of(proc); op && limit--; op = next_of(op))
-          if (is_field_entry(opcode(op))) return static_cast<int32_t>(op);
+        for (uint32_t op = screen_body(proc); op && limit--; op = entry_next(op))
+          if (is_field_entry(entry_opcode(op))) return static_cast<int32_t>(op);
         continue;
       }
       case -7: {

@@ -14,6 +14,7 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/statements/display.h"
 
@@ -44,11 +45,6 @@ field_view field_of(const accept_desc& d) {
 }
 
 char letter_of(const field_view& v) { return v.field ? v.info.letter : 0; }
-
-std::string field_name(const field_view& v) {
-  if (!v.field) return "";
-  return current_program()->table.name(table_rec(v.field, ot::field::size).get(ot::field::name));
-}
 
 // A number formatted by the descriptor's type and picture.
 int format_number(const accept_desc& d, double value, char letter, char *buffer, int size) {
@@ -222,7 +218,7 @@ void display_accept_field(const accept_desc& d, bool refresh, int extra_attribut
 
   if (export_mode()) {
     if (grid_cell)
-      write_export_column(text, letter_of(v), (d.attributes & 0x0004) != 0, field_name(v).c_str());
+      write_export_column(static_cast<int>(column), text, 0, false, nullptr);
     return;
   }
 

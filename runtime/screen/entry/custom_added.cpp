@@ -9,6 +9,8 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/actions/actions.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/statements/display.h"
 
@@ -38,8 +40,8 @@ bool added_text(const custom_node& n, int pass, std::string& text, int& width) {
   } else if (!n.text.empty()) {
     text = n.text.substr(0, kAddedTextMax);
   } else if ((n.flags & tp_display) && n.tag) {
-    text.clear();  // no display action runs yet: its value is empty
     width = kTriggerWidth;
+    text = pass == PASS_DATA ? run_display_trigger(n.tag, width) : std::string();
   } else {
     return false;
   }
@@ -77,7 +79,8 @@ void show_added(const custom_node& n, int pass, uint32_t proc) {
   bool grid = in_area && (review & ot::proc::data_grid);
   if (export_mode()) {
     if (grid && pass != PASS_BLANK && pass != PASS_LAYOUT)
-      write_export_column(pass == PASS_PROMPT ? n.title.c_str() : text.c_str(), 'A', false, n.name.c_str());
+      write_export_column(column, pass == PASS_PROMPT ? n.title.c_str() : text.c_str(),
+                          pass == PASS_PROMPT ? 'A' : 0, false, nullptr);
     return;
   }
   if (grid) {
@@ -128,8 +131,5 @@ void custom_display_added(custom_list *list, int pass) {
   if (f && f->has_modes()) screen().flush_screen();
 }
 
-void run_before_accept(const accept_desc&, char *, int) {}
-
-void write_export_column(const char *, char, bool, const char *) {}
 
 }  // namespace kor

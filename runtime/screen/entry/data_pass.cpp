@@ -8,6 +8,7 @@
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/entry/entry.h"
+#include "runtime/screen/review/review.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -94,11 +95,9 @@ int display_op_list(uint32_t proc, uint32_t chain) {
   if (custom_list *list = output_custom_list()) custom_display_added(list, PASS_DATA);
   if (f && p && chain == p.get(ot::proc::detail) && (review & ot::proc::review) &&
       !(f->flags & (SF_EXPORT | kFillingRows)))
-    mark_current_row(proc);
+    mark_current_row(*f);
   if (!held && !export_mode()) screen().flush_screen();
   return result;
 }
-
-void mark_current_row(uint32_t) {}
 
 }  // namespace kor

@@ -125,7 +125,7 @@ display_object *set_grid_column(const char *title, uint32_t column_id, uint32_t 
                                 int column, char letter, uint32_t flags, type_word type,
                                 int width, const char *help);
 // Whether the screen's query selects the field.
-bool screen_uses_field(uint32_t proc, uint32_t field);
+bool query_selects_field(uint32_t proc, uint32_t field);
 
 // --- The review area (review_area.cpp) ---------------------------------------
 
@@ -149,11 +149,22 @@ uint32_t first_option(uint32_t chain);
 
 // --- The accept loop and blocks (accept_loop.cpp) -------------------------------
 
+// The opcode of the operation at op, and the operation its link names.
+int entry_opcode(uint32_t op);
+uint32_t entry_next(uint32_t op);
+// The chain a unit's fields stand in: its DETAIL, else its AFTER.
+uint32_t screen_body(uint32_t proc);
+// The CONFIRM the chain leads to from op (0 at its end).
+uint32_t confirm_from(uint32_t op);
+
 // From the field-entry operation op (entry kind 0, 2 or 4): the operation
 // to go on at (0 at the chain's end), or -1 when the user left.
 int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool going_back,
                     bool clicked);
 bool has_on_key(const accept_desc& d, int key);
+// The pending key word turned into the field-entry operation to go to
+// from the frame's current field (0 none); moved is set for a click.
+uint32_t pending_navigation(bool *moved);
 // A block with the fields it holds entered (or shown): the operation it
 // handed back, 0 at its end, -1 on escape.
 int32_t run_screen_block(uint32_t proc, uint32_t block, uint32_t mode_flags);
@@ -169,11 +180,8 @@ int run_record_screen(uint32_t proc);
 
 // --- Members of later parts, with their present answers ----------------------
 
-// The field's before_accept action: no action runs, text stays.
+// The field's before_accept action (runtime/screen/actions/): text, of
+// size bytes, is passed along and may be replaced, cut to the field's width.
 void run_before_accept(const accept_desc& d, char *text, int size);
-// The current row of a review area marked (nothing yet).
-void mark_current_row(uint32_t proc);
-// The export's column writer (export mode is never set yet).
-void write_export_column(const char *text, char letter, bool right, const char *name);
 
 }  // namespace kor

@@ -25,7 +25,9 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/entry/entry.h"
+#include "runtime/screen/review/review.h"
 #include "runtime/screen/hotkeys/help.h"
 #include "runtime/screen/statements/display.h"
 
@@ -248,7 +250,7 @@ struct help_field_scope {
       if (h.field.manual.size() > kTopicMax) h.field.manual.resize(kTopicMax);
     }
     if (uint32_t number = desc_get(d, A::help_number)) h.field.topic = operand_int(number, -1);
-    h.field_own_help = desc_get(d, A::help_screen) || has_on_key(d, -5);
+    h.field_own_help = desc_get(d, A::help_screen) || has_on_key(d, -5) || field_has_help_action(d);
     h.new_context = true;
     h.frame = screen_top();
   }
@@ -322,9 +324,11 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
       int modes = keep ? IN_KEEP_TEXT | IN_REPORT_UNCHANGED
                        : (s.reentry_request ? IN_REPORT_UNCHANGED : 0);
       if (uint32_t time_out = desc_get(d, A::time_out)) set_input_timeout(operand_int(time_out, -1));
-      int r = input_field_d(w, options, row, column, buffer, input_length, modes, 1, d.width,
-                            d.scale, static_cast<uint16_t>(d.foreground),
-                            static_cast<uint16_t>(d.background));
+      display_object *cell = grid_cell_column(d);
+      int r = cell ? enter_grid_cell(cell, modes, buffer, input_length)
+                   : input_field_d(w, options, row, column, buffer, input_length, modes, 1,
+                                   d.width, d.scale, static_cast<uint16_t>(d.foreground),
+                                   static_cast<uint16_t>(d.background));
       set_reference_date(static_cast<day_number>(reference));
       if (r < 0) return r == kTimeOut ? 2 : r;
       unchanged = r == 0;

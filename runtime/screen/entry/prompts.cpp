@@ -8,6 +8,7 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/statements/display.h"
 
@@ -68,7 +69,8 @@ std::string field_name_of(uint32_t field) {
 
 void put_prompt(uint32_t proc, const prompt& p) {
   if (export_mode()) {
-    if (p.grid_column) write_export_column(p.text, p.letter, p.right, p.name.c_str());
+    char letter = p.letter ? p.letter : tw_numeric(p.type) ? 'N' : 'A';
+    if (p.grid_column) write_export_column(p.column, p.text, letter, p.right, p.name.c_str());
     return;
   }
   if (p.grid_column) {
@@ -104,7 +106,7 @@ uint32_t entry_column_flags(uint32_t proc, const accept_desc& d, bool in_area) {
   if ((d.flags & A::DETAIL) && (review & ot::proc::review)) word |= 0x4000;
   uint32_t flags = map_display_attributes(word, review, 1, in_area) | input_options(d);
   uint32_t field = desc_get(d, A::field);
-  if (field && !desc_get(d, A::object) && screen_uses_field(proc, field)) flags |= kSelectedField;
+  if (field && !desc_get(d, A::object) && query_selects_field(proc, field)) flags |= kSelectedField;
   return flags;
 }
 
@@ -259,7 +261,7 @@ display_object *set_grid_column(const char *title, uint32_t column_id, uint32_t 
   return o;
 }
 
-bool screen_uses_field(uint32_t proc, uint32_t field) {
+bool query_selects_field(uint32_t proc, uint32_t field) {
   uint32_t select = proc ? proc_rec(proc).get(ot::proc::select) : 0;
   if (!select || !field) return false;
   const ot::Table& t = current_program()->table;

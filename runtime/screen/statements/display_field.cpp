@@ -8,6 +8,7 @@
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/custom/custom.h"
+#include "runtime/screen/actions/actions.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/statements/display.h"
 
@@ -235,7 +236,11 @@ int display_field(uint32_t proc, uint32_t element, bool refresh, bool measure) {
     if (uint32_t f = get(e, E::foreground)) fg = static_cast<uint16_t>(operand_int(f, -1));
     if (uint32_t b = get(e, E::background)) bg = static_cast<uint16_t>(operand_int(b, -1));
   }
-  if (export_mode()) return width;  // the export's column writer is not built yet
+  if (export_mode()) {
+    if ((screen_flags & ot::proc::data_grid) && p.in_area && !measure)
+      write_export_column(p.column, text.c_str(), 0, false, nullptr);
+    return width;
+  }
 
   bool grid = (screen_flags & ot::proc::data_grid) && p.in_area;
   if (grid) {

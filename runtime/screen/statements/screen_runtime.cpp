@@ -4,8 +4,11 @@
 
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/screen_frame.h"
+#include "runtime/screen/actions/actions.h"
+#include "runtime/screen/custom/program_hook.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/hotkeys/quick_links.h"
+#include "runtime/screen/menu/menu.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -122,9 +125,20 @@ int ScreenRuntime::run_record_screen(op_bytes proc) {
   return kor::run_record_screen(table_offset(proc));
 }
 
+int ScreenRuntime::display_menu_screen(op_bytes proc) {
+  return kor::display_menu_screen(table_offset(proc));
+}
+
+int ScreenRuntime::run_menu_screen(op_bytes proc) { return kor::run_menu_screen(table_offset(proc)); }
+
+const char *ScreenRuntime::option_label(op_bytes option) {
+  return kor::option_label(table_offset(option), nullptr, false);
+}
+
 void install_screen_statements() {
   static ScreenRuntime runtime;
   set_screen_statements(&runtime);
+  install_screen_actions();
 }
 
 int16_t ScreenRuntime::quick_links_lookup(const void *query, int kind, int build_only) {
@@ -132,5 +146,9 @@ int16_t ScreenRuntime::quick_links_lookup(const void *query, int kind, int build
 }
 
 void ScreenRuntime::close_quick_links() { kor::close_quick_links(); }
+
+void ScreenRuntime::run_custom_action(op_bytes list, uint32_t point, const char *screen_name) {
+  kor::run_custom_action(custom_list_of(list), point, screen_name, nullptr, 0);
+}
 
 }  // namespace kor

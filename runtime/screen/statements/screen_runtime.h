@@ -34,8 +34,19 @@ class ScreenRuntime : public BlockRunner {
   // Field entry.
   int32_t run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) override;
   int run_record_screen(op_bytes proc) override;
+  // The review area's filters and restart (runtime/screen/review/).
+  int row_passes_filters() override;
+  int reselect_review(op_bytes proc, int rebuild) override;
+  // Menus and options.
+  int display_menu_screen(op_bytes proc) override;
+  int run_menu_screen(op_bytes proc) override;
+  const char *option_label(op_bytes option) override;
+  // A SCREEN's run (runtime/screen/record/minimal_screen_run.cpp).
+  int run_review_screen(op_bytes proc, uint32_t flags, int review) override;
   int16_t quick_links_lookup(const void *query, int kind, int build_only) override;
   void close_quick_links() override;
+  // A customisation's screen_load and screen_exit triggers.
+  void run_custom_action(op_bytes list, uint32_t point, const char *screen_name) override;
 };
 
 // Makes the screen runtime the statement services.

@@ -34,13 +34,16 @@ TEST_F(DictObjects, FirstReferenceLoadsObjectKeysAndBuffer) {
   EXPECT_TRUE(has(messages, "ERROR  Object not defined in dictionary - 'nothing'")) << messages;
 }
 
-TEST_F(DictObjects, AReadOnlyObjectEndsWithAnEmptyRecord) {
+// The runtime builds every key from the record, so a record holds the
+// key fields even where the program never names them.
+TEST_F(DictObjects, AReadOnlyObjectHoldsItsKeyFields) {
   open_sales();
   compile("PROCEDURE main\nDEFINE x PIC 9\nSET x = 1\n");
   kor::find_object("cust");
   kor::load_object_fields();
   ObjectSeen s = object("cust");
-  EXPECT_TRUE(s.record.empty());
+  std::vector<std::pair<std::string, std::uint32_t>> keys{{"cust_no", 0}, {"cname", 4}, {"region", 24}};
+  EXPECT_EQ(s.record, keys);
   EXPECT_EQ(s.flags & O::fields_referenced, O::fields_referenced);
 }
 
@@ -49,7 +52,7 @@ TEST_F(DictObjects, NamedFieldsEnterTheRecordAtTheEnd) {
   compile("OBJECT o LIKE cust\nPROCEDURE main\nSET cname = \"x\"\nSET region = \"n\"\n");
   ASSERT_EQ(kor::diag.error_count, 0) << messages;
   ObjectSeen s = object("o");
-  std::vector<std::pair<std::string, std::uint32_t>> record{{"cname", 4}, {"region", 24}};
+  std::vector<std::pair<std::string, std::uint32_t>> record{{"cust_no", 0}, {"cname", 4}, {"region", 24}};
   EXPECT_EQ(s.record, record);
   EXPECT_EQ(s.flags & (O::fields_referenced | O::all_fields), O::fields_referenced);
   EXPECT_EQ(field_get("cname", L::field::storage), s.buffer + 4);
@@ -85,7 +88,8 @@ TEST_F(DictObjects, ANoJoinsObjectGivesNoStorage) {
   open_sales();
   compile("OBJECT n LIKE cust NO-JOINS\nPROCEDURE main\nSET n.cname = \"a\"\n");
   ASSERT_EQ(kor::diag.error_count, 0) << messages;
-  EXPECT_EQ(object("n").record, (std::vector<std::pair<std::string, std::uint32_t>>{{"cname", 4}}));
+  EXPECT_EQ(object("n").record, (std::vector<std::pair<std::string, std::uint32_t>>{
+                                    {"cust_no", 0}, {"cname", 4}, {"region", 24}}));
   EXPECT_EQ(field_get("cname", L::field::storage), 0u);
   // Its initial value is in n's record buffer.
   EXPECT_EQ(kor::data_start()[object("n").buffer + 4], ' ');

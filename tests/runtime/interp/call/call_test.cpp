@@ -286,17 +286,16 @@ TEST_F(Call, AStatementTheEngineCannotRunYetEndsTheWholeRunWithAFailure) {
           "SET n = 5\n"
           "DO m\n"
           "END-PROCEDURE\n"
-          "MENU m\n"
-          "OPTION 'Go' @ 5,10\n"
+          "SCREEN m\n"
           "DISPLAY 'Go' @ 6,10\n"
-          "END-MENU\n");
+          "END-SCREEN\n");
   Statement s;
   s.name = "stopper";
   s.returns = {{kNum, 'N'}};
   write_caller(s);
   RunResult r = run_caller();
   EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-  EXPECT_TRUE(has(r, "Internal error - can't run MENU yet (display_menu_screen)")) << r.out << r.err;
+  EXPECT_TRUE(has(r, "Internal error - can't run SCREEN yet (run_review_screen)")) << r.out << r.err;
   EXPECT_NE(access(dir.file("result").c_str(), F_OK), 0);
 }
 

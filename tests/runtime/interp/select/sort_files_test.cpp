@@ -3,6 +3,7 @@
 // FOR_UPDATE rows re-read by position, and the build's failures.
 #include <cstring>
 
+#include "runtime/data/memfile/memfile.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/select/sort_files.h"
 #include "tests/runtime/interp/select/rows_fixture.h"
@@ -156,6 +157,105 @@ TEST_F(SortFiles, AnUnmatchedOrderItemIsAnInternalError) {
   });
   EXPECT_TRUE(e.ended);
   EXPECT_NE(last_shown().find("Internal error in gen_sort_ob"), std::string::npos) << last_shown();
+}
+
+// The sort files' driver failing its creates as a test asks.
+struct FailingCreates {
+  static int status, failures, creates;
+  static int call(int op, uint32_t flags, int handle, void *buffer, int length,
+                  const kor::key_desc *keys, int key_no, const unsigned char *object,
+                  uint32_t fields) {
+    if (op == kor::op_open && (flags & kor::open_create)) {
+      creates++;
+      if (failures != 0) {
+        if (failures > 0) failures--;
+        kor::iserrno = status;
+        return -1;
+      }
+    }
+    return kor::memfile_call(op, flags, handle, buffer, length, keys, key_no, object, fields);
+  }
+};
+int FailingCreates::status = 0, FailingCreates::failures = 0, FailingCreates::creates = 0;
+
+TEST_F(SortFiles, ACreateWithoutHandlesClosesTheOldestFileAndTriesAgain) {
+  Ordered o = ordered_by_y(0, 0);
+  Obj u = isam("u", {"x", "y"});
+  load_program();
+  fill(o.t, {"0001b   ", "0002a   "});
+  fill(u, {"0001u   "});
+  FailingCreates::status = 24;
+  FailingCreates::failures = 1;
+  FailingCreates::creates = 0;
+  kor::file_driver was = kor::set_sort_file_driver(FailingCreates::call);
+  std::vector<std::string> got;
+  int u_handle = 0;
+  exec_test::Ended e = run([&] {
+    kor::close_object(o.t.desc, 0);
+    kor::get_by_key(u.desc, 0x0010, nullptr, 0);  // u is in use, and t opens after it
+    kor::SelQuery *q = kor::sel_open(o.s, nullptr, false);
+    u_handle = kor::object_info(u.desc).handle;
+    while (kor::sel_get(q, kor::sel_next) == 0 && got.size() < 5)
+      got.emplace_back(reinterpret_cast<const char *>(q->current_row), 5);
+    kor::sel_close(q);
+  });
+  kor::set_sort_file_driver(was);
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(FailingCreates::creates, 2);
+  EXPECT_EQ(u_handle, -1);
+  EXPECT_EQ(got, (std::vector<std::string>{"0002a", "0001b"}));
+}
+
+TEST_F(SortFiles, CreatesThatFailEndTheRunWithTheirStatus) {
+  struct Case {
+    int status;
+    int creates;      // tries made
+    int64_t slept;    // on the manual clock
+  };
+  for (const Case& c : std::vector<Case>{{144, 21, 20000}, {13, 1, 0}}) {
+    fresh();
+    Ordered o = ordered_by_y(0, 0);
+    load_program();
+    fill(o.t, {"0001b   "});
+    FailingCreates::status = c.status;
+    FailingCreates::failures = -1;
+    FailingCreates::creates = 0;
+    kor::file_driver was = kor::set_sort_file_driver(FailingCreates::call);
+    int64_t before = services.gui.clock_ms();
+    exec_test::Ended e = run([&] { kor::sel_open(o.s, nullptr, false); });
+    kor::set_sort_file_driver(was);
+    EXPECT_TRUE(e.ended);
+    EXPECT_EQ(FailingCreates::creates, c.creates) << c.status;
+    EXPECT_EQ(services.gui.clock_ms() - before, c.slept) << c.status;
+    std::string want = "Can't create sort file (errno=" + std::to_string(c.status) + ") '";
+    EXPECT_NE(last_shown().find(want), std::string::npos) << last_shown();
+  }
+}
+
+TEST_F(SortFiles, ARowLongerThanASortRecordIsRefusedWhole) {
+  auto big = [&](const char *name, const char *key, const char *rest) {
+    Obj o;
+    o.desc = b.add_object(name, 'I', 3000, dir + "/" + name);
+    o.field[key] = b.add_field(key, 4, 'A');
+    o.field[rest] = b.add_field(rest, 2996, 'A');
+    b.add_record_field(o.desc, o.field[key], 0);
+    b.add_record_field(o.desc, o.field[rest], 4);
+    b.add_key_field(b.add_key(o.desc, 1, 1), o.field[key]);
+    return o;
+  };
+  Obj a = big("a", "ka", "ra"), c = big("c", "kc", "rc");
+  uint32_t s = b.add_select(0);
+  uint32_t fa = b.add_from(s, a.desc, ot::from_entry::whole_record);
+  b.add_from(s, c.desc, ot::from_entry::whole_record);
+  uint32_t er = b.add_select_field(s, a.field["ra"], fa, qf::output | qf::ordered);
+  b.add_order(s, er);
+  load_program();
+  fill(a, {"0001" + std::string(2996, 'x')});
+  fill(c, {"0001" + std::string(2996, 'y')});
+  exec_test::Ended e = run([&] { kor::sel_open(s, nullptr, false); });
+  EXPECT_TRUE(e.ended);
+  EXPECT_NE(last_shown().find("Can't create sort file (errno=132) '"), std::string::npos)
+      << last_shown();
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+// A screen's FOR_UPDATE query kept in step with the program: scrolling
+// back through its scroll log, DELETE blanking the logged row, UPDATE of a
+// sorted row rewriting or dropping its sort-file row, the position status,
+// the restart on the program's current record, the sort file reopened
+// after it was suspended, and the log restarted on the object's record.
+#include <cstring>
+
+#include "runtime/data/objects/records.h"
+#include "runtime/data/scroll_log.h"
+#include "runtime/interp/select/screen_query.h"
+#include "runtime/interp/select/select_links.h"
+#include "runtime/interp/select/sort_files.h"
+#include "tests/runtime/interp/select/rows_fixture.h"
+
+namespace select_test {
+
+namespace {
+
+namespace qf = ot::query_field;
+
+class ScreenQuery : public RowsTest {
+ protected:
+  // t(k, y) keyed on k; the screen's FOR_UPDATE query of t, by y when ordered.
+  void make(bool ordered, const std::vector<std::string>& records) {
+    t = isam("t", {"k", "y"});
+    s = b.add_select(kor::qf_for_update | kor::qf_screen_query);
+    uint32_t from = b.add_from(s, t.desc, ot::from_entry::whole_record);
+    b.add_select_field(s, t.field["k"], from, qf::output);
+    ey = b.add_select_field(s, t.field["y"], from, qf::output | (ordered ? qf::ordered : 0));
+    if (ordered) b.add_order(s, ey);
+    proc = b.add_proc("scr", ot::proc::SCREEN);
+    b.set(proc, ot::proc::select, s);
+    load_program();
+    fill(t, records);
+  }
+  // Opens the query as the current screen's.
+  kor::SelQuery *open(bool with_log) {
+    kor::SelQuery *q = kor::sel_open(s, nullptr, false);
+    if (with_log) q->scroll_log = kor::scroll_logs().make(2 * kor::position_size);
+    top.proc = proc;
+    top.program = &frame;
+    top.query = q;
+    kor::set_screen_top(&top);
+    return q;
+  }
+  void close(kor::SelQuery *q) {
+    top.query = nullptr;
+    kor::sel_close(q);
+    kor::set_screen_top(nullptr);
+  }
+  // The key of the row read in the given direction, or "-" and the status.
+  std::string step(kor::SelQuery *q, int direction) {
+    if (kor::sel_get(q, direction) != 0) return "-" + std::to_string(kor::iserrno);
+    return std::string(reinterpret_cast<const char *>(q->current_row) + q->from->row_offset, 4);
+  }
+  std::vector<std::string> walk(kor::SelQuery *q, const std::vector<int>& directions) {
+    std::vector<std::string> out;
+    for (int d : directions) out.push_back(step(q, d));
+    return out;
+  }
+  const int N = kor::sel_next, P = kor::sel_previous;
+  Obj t;
+  uint32_t s = 0, ey = 0, proc = 0;
+  kor::ScreenFrame top;
+};
+
+std::vector<std::string> ten() {
+  std::vector<std::string> r;
+  for (int i = 1; i <= 10; i++) r.push_back(num4(i) + std::string(1, char('a' + (i * 7) % 10)) + "   ");
+  return r;
+}
+
+TEST_F(ScreenQuery, ScrollsForwardAndBackOverTheLog) {
+  make(false, ten());
+  std::vector<std::string> got, got_back;
+  int status_first = 0, status_before = 0, status_on = 0, entries = 0;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(true);
+    got = walk(q, {N, N, N, N, N, P, P, P, P});
+    status_on = kor::sel_status(q);
+    entries = static_cast<kor::scroll_log *>(q->scroll_log)->count;
+    got_back = walk(q, {P});
+    status_before = kor::sel_status(q);
+    got_back.push_back(step(q, N));
+    status_first = kor::sel_status(q);
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(got, (std::vector<std::string>{"0001", "0002", "0003", "0004", "0005", "0004", "0003",
+                                           "0002", "0001"}));
+  EXPECT_EQ(entries, 5);
+  EXPECT_EQ(got_back, (std::vector<std::string>{"-10004", "0001"}));
+  EXPECT_EQ(status_on, 0);
+  EXPECT_EQ(status_before, -1);
+  EXPECT_EQ(status_first, 0);
+}
+
+TEST_F(ScreenQuery, ADeleteBlanksTheLoggedRowAndScrollingSkipsIt) {
+  make(false, ten());
+  std::vector<std::string> got;
+  int deleted = -1;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(true);
+    got = walk(q, {N, N, N, P});
+    kor::sel_unload_row(q);
+    deleted = kor::delete_in_select(t.desc);
+    auto more = walk(q, {N, P, P});
+    got.insert(got.end(), more.begin(), more.end());
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(got, (std::vector<std::string>{"0001", "0002", "0003", "0002", "0003", "0001",
+                                           "-10004"}));
+}
+
+TEST_F(ScreenQuery, ARecordDeletedBehindTheLogIsSkipped) {
+  make(false, ten());
+  std::vector<std::string> got;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(true);
+    got = walk(q, {N, N, N});
+    std::memcpy(kor::record_area(t.desc), "0002", 4);  // another user deletes 0002
+    kor::get_by_key(t.desc, 0, nullptr, 0);
+    kor::delete_object(t.desc);
+    auto more = walk(q, {P, P});
+    got.insert(got.end(), more.begin(), more.end());
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(got, (std::vector<std::string>{"0001", "0002", "0003", "0001", "-10004"}));
+}
+
+TEST_F(ScreenQuery, StatusBeforeOnAndAfterTheRows) {
+  make(false, {"0001a   ", "0002b   "});
+  std::vector<int> got;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(false);
+    got.push_back(kor::sel_status(q));  // nothing read yet
+    kor::sel_get(q, N);
+    got.push_back(kor::sel_status(q));
+    kor::sel_get(q, N);
+    kor::sel_get(q, N);
+    got.push_back(kor::sel_status(q));
+    kor::sel_get(q, P);
+    kor::sel_get(q, P);
+    kor::sel_get(q, P);
+    got.push_back(kor::sel_status(q));
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(got, (std::vector<int>{-2, 0, 1, -1}));
+}
+
+TEST_F(ScreenQuery, UpdateRewritesOrDropsTheSortedRow) {
+  make(true, {"0001c   ", "0002a   ", "0003b   "});
+  std::vector<std::string> got;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(false);
+    got = walk(q, {N});                    // 0002 (a)
+    kor::sel_unload_row(q);
+    std::memcpy(kor::record_area(t.desc) + 4, "z", 1);
+    EXPECT_EQ(kor::update_in_select(t.desc, 0, 0), 0);
+    kor::sel_restart(q, false, false, false);
+    auto all = walk(q, {N, N, N, N});
+    got.insert(got.end(), all.begin(), all.end());
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(got, (std::vector<std::string>{"0002", "0003", "0001", "0002", "-110"}));
+}
+
+TEST_F(ScreenQuery, RestartLandsOnTheProgramsRecord) {
+  make(true, {"0001c   ", "0002a   ", "0003b   ", "0004b   "});
+  std::string at, toggled;
+  int r1 = -9, r2 = -9;
+  bool reversed = false;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(false);
+    std::memcpy(kor::record_area(t.desc), "0004", 4);
+    ASSERT_EQ(kor::get_by_key(t.desc, 0, nullptr, 0), 0);
+    r1 = kor::sel_restart_at_current(q, false, 1, false);
+    at = std::string(reinterpret_cast<const char *>(kor::record_area(t.desc)), 4);
+    r2 = kor::sel_restart_at_current(q, true, 0, false);
+    reversed = q->flags & kor::qf_reverse;
+    toggled = std::string(reinterpret_cast<const char *>(kor::record_area(t.desc)), 5);
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(at, "0004");
+  EXPECT_EQ(r2, 0);
+  EXPECT_TRUE(reversed);
+  EXPECT_EQ(toggled.substr(4), "b");  // the reversed list starts among the program's values
+}
+
+TEST_F(ScreenQuery, ASuspendedSortFileReopensWhereItWas) {
+  make(true, {"0001c   ", "0002a   ", "0003b   "});
+  std::vector<std::string> got;
+  int16_t handle = 0;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(false);
+    got = walk(q, {N, N});
+    kor::sel_suspend_all();
+    handle = q->sort_handle;
+    auto more = walk(q, {N, P});
+    got.insert(got.end(), more.begin(), more.end());
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(handle, -1);
+  EXPECT_EQ(got, (std::vector<std::string>{"0002", "0003", "0001", "0003"}));
+}
+
+TEST_F(ScreenQuery, ResetLogStartsAgainAtTheObjectsRecord) {
+  make(false, ten());
+  int count = 0;
+  bool restarted = false;
+  std::string entry;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(true);
+    walk(q, {N, N, N});
+    kor::sel_unload_row(q);
+    kor::get_position(t.desc);
+    std::string held(reinterpret_cast<const char *>(kor::object_info(t.desc).saved_position.data()),
+                     kor::position_size);
+    kor::sel_reset_log(t.desc, q);
+    auto *log = static_cast<kor::scroll_log *>(q->scroll_log);
+    count = log->count;
+    unsigned char buf[2 * kor::position_size];
+    kor::read_scroll_log(log, buf, 0);
+    entry = std::string(reinterpret_cast<const char *>(buf), kor::position_size);
+    EXPECT_EQ(entry, held);
+    restarted = q->flags & kor::qf_log_restarted;
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(restarted);
+}
+
+TEST_F(ScreenQuery, ASortedRowWhoseRecordWentIsSkipped) {
+  make(true, {"0001c   ", "0002a   ", "0003b   "});
+  std::vector<std::string> got;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(false);
+    got = walk(q, {N});                    // 0002 (a)
+    std::memcpy(kor::record_area(t.desc), "0003", 4);
+    ASSERT_EQ(kor::get_by_key(t.desc, 0, nullptr, 0), 0);
+    kor::delete_object(t.desc);            // 0003 (b) goes
+    auto more = walk(q, {N, N});
+    got.insert(got.end(), more.begin(), more.end());
+    close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(got, (std::vector<std::string>{"0002", "0001", "-110"}));
+}
+
+}  // namespace
+
+}  // namespace select_test

@@ -1,0 +1,172 @@
+// The engine's cases end to end, each a screen over customer run by
+// headless korspl from a key script: what the user is asked and told
+// (standard error carries every box's "Title: text" and the message
+// line) and what the file holds afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/runtime/screen/record/records_fixture.h"
+
+namespace {
+
+using namespace record_test;
+
+const std::string kFields =
+    "ACCEPT cust_code @ 3,10 PROMPT 'Code'\n"
+    "ACCEPT cust_name @ 4,10 PROMPT 'Name'\n"
+    "ACCEPT balance @ 5,10 PROMPT 'Balance'\n";
+
+TEST_F(KorsplRecords, CorrectWithoutACurrentRecordIsRefused) {
+  empty_file();
+  RunResult r = run_mode("correct", "key enter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_HAS(r.err, "You are not positioned on a current record");
+  EXPECT_HASNT(r.err, "Confirm?");
+}
+
+TEST_F(KorsplRecords, DuplicateKeyOnInsertIsShownAndNothingWritten) {
+  set_up_file();
+  RunResult r = run_mode("entry", "line C001\nline Jones\nline 1\ntext y\nkey enter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_HAS(r.err, "Can't insert (");
+  std::string dump = records();
+  EXPECT_HAS(dump, "1 record\n");
+  EXPECT_HAS(dump, "C001Smith     0001250");
+}
+
+TEST_F(KorsplRecords, RemoveWithoutAConfirmDeletesAtOnce) {
+  set_up_file();
+  RunResult r = run_program(screen_program("remove", "", ""), "");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_HASNT(r.err, "Confirmation:");
+  EXPECT_HAS(records(), "0 records");
+}
+
+// Escape on the second field of an ENTRY after typing into the first.
+struct CancelCase {
+  const char *name;
+  const char *keys;
+  const char *record;  // what the file holds, or nullptr for nothing
+};
+
+TEST_F(KorsplRecords, EscapeInEntryAfterAChangeAsks) {
+  const CancelCase cases[] = {
+      {"no resumes at the second field", "line C001\nkey esc\ntext n\nline Smith\nline 1\ntext y\n",
+       "C001Smith     0000100"},
+      {"yes writes nothing", "line C001\nkey esc\ntext y\n", nullptr},
+  };
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    empty_file();
+    RunResult r = run_mode("entry", c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_HAS(r.err, "Confirmation: Really cancel entry?");
+    std::string dump = records();
+    if (c.record) EXPECT_HAS(dump, c.record);
+    else EXPECT_HAS(dump, "0 records");
+  }
+}
+
+TEST_F(KorsplRecords, EscapeInANarrowWindowAsksNothing) {
+  empty_file();
+  std::string program = screen_program("entry");
+  program.replace(program.find("ALLOWED entry"), 13, "ALLOWED entry WINDOW @ 2,2 TO @ 10,31");
+  RunResult r = run_program(program, "line C001\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_HASNT(r.err, "Really cancel entry?");
+  EXPECT_HAS(records(), "0 records");
+}
+
+// CONFIRM clauses in CORRECT and REMOVE: whether the user is asked, and
+// the record afterwards.
+struct ConfirmCase {
+  const char *mode;
+  const char *confirm;
+  const char *keys;
+  const char *asked;   // the box's text, or nullptr when nothing is asked
+  const char *record;  // what the file holds, or nullptr for nothing
+};
+
+TEST_F(KorsplRecords, ConfirmClauses) {
+  const ConfirmCase cases[] = {
+      {"correct", "CONFIRM AUTOMATIC\n", "line C001\nline Jones\nkey f4\n", nullptr,
+       "C001Jones     0001250"},
+      {"remove", "CONFIRM AUTOMATIC\n", "key enter\n", "Confirmation: Confirm Remove?", nullptr},
+      {"correct", "CONFIRM WHEN 1 = 2\n", "line C001\nline Jones\nkey f4\n", nullptr,
+       "C001Jones     0001250"},
+      // Going back is not allowed in REMOVE: Cancel asks again.
+      {"remove", "CONFIRM\n", "text c\ntext n\n", "Confirmation: Confirm Remove?",
+       "C001Smith     0001250"},
+      // Not confirming a CORRECT abandons it.
+      {"correct", "CONFIRM\n", "line C001\nline Jones\nkey f4\ntext n\nkey enter\n",
+       "Confirmation: Confirm?", "C001Smith     0001250"},
+  };
+  for (const ConfirmCase& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.confirm);
+    set_up_file();
+    RunResult r = run_program(screen_program(c.mode, "", c.confirm), c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    if (c.asked) EXPECT_HAS(r.err, c.asked);
+    else EXPECT_HASNT(r.err, "Confirmation:");
+    std::string dump = records();
+    if (c.record) EXPECT_HAS(dump, c.record);
+    else EXPECT_HAS(dump, "0 records");
+  }
+}
+
+TEST_F(KorsplRecords, CancelAtTheBoxGoesBackToTheLastField) {
+  empty_file();
+  RunResult r = run_mode("entry", "line C001\nline Smith\nline 1\ntext c\nline 2\ntext y\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::size_t first = r.err.find("Confirmation: Confirm Entry?");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Confirmation: Confirm Entry?", first + 1), std::string::npos) << r.err;
+  EXPECT_HAS(records(), "C001Smith     0000200");
+}
+
+TEST_F(KorsplRecords, PromptFormAsksOnTheScreen) {
+  set_up_file();
+  RunResult r = run_program(screen_program("correct", "", "CONFIRM @ 20,40\n"),
+                            "line C001\nline Jones\nkey f4\ndump out\nline x\nkey enter\nline y\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::string screen = kor_test::read_file(dir.file("out"));
+  EXPECT_HAS(screen, " Confirm (Y/N)?");
+  EXPECT_HAS(r.err, "Enter 'Y' to confirm, 'N' to cancel, or Up-Arrow");
+  EXPECT_HAS(r.err, "Enter 'Y' or 'N' only");
+  EXPECT_HAS(records(), "C001Jones     0001250");
+}
+
+TEST_F(KorsplRecords, NoPromptWithAPositionIsAThreeColumnBox) {
+  set_up_file();
+  RunResult r = run_program(screen_program("remove", "", "CONFIRM @ 20,40 NO-PROMPT DEFAULT YES\n"),
+                            "dump out\nline y\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::string screen = kor_test::read_file(dir.file("out"));
+  EXPECT_HAS(screen, "window 19 38 1 3");
+  EXPECT_HASNT(screen, "Confirm (Y/N)?");
+  EXPECT_HAS(records(), "0 records");
+}
+
+TEST_F(KorsplRecords, PromptFormInABatchRunEndsIt) {
+  set_up_file();
+  compile("prog", screen_program("remove", "", "CONFIRM @ 20,40\n"));
+  RunResult r = run({"korspl", "-b", "prog"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_HAS(r.out + r.err, "CONFIRM in batched program");
+  EXPECT_HAS(records(), "C001Smith     0001250");
+}
+
+TEST_F(KorsplRecords, FormEntryGoesBackToTheFieldWhoseDefaultFails) {
+  empty_file();
+  std::string program = screen_program(
+      "entry", "", "CONFIRM\n",
+      kFields.substr(0, kFields.rfind("ACCEPT")) + "ACCEPT balance @ 5,10 DEFAULT 7 ALLOW 1 TO 5\n");
+  program.replace(program.find("ALLOWED entry"), 13, "ALLOWED entry FORM-ENTRY");
+  RunResult r = run_program(program, "line C001\nline Smith\nkey enter\nkey down\nkey enter\nline 3\ntext y\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_HAS(r.err, "Re-entry of field is mandatory");
+  EXPECT_HAS(records(), "C001Smith     0000300");
+}
+
+}  // namespace

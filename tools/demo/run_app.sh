@@ -1,0 +1,79 @@
+#!/bin/sh
+# The order application end to end in an installation of its own:
+#
+#   run_app.sh BUILD ROOT OUT
+#
+# lays out a KORVEL installation under ROOT (tests/support/make_install.sh),
+# builds the dictionary from orders.dict with the dictionary builder,
+# compiles every program, loads the generated customers, products and
+# orders in batch mode, runs the menu headless with the key script
+# keys/session.keys (the enquiry's window, the report printed to a text
+# spool), prints the report again as an XML report with its style sheet
+# (turned into HTML by xsltproc), and dumps every file by key.
+# OUT gets what a person checks:
+#   NAME.dump       the screens where the key script says "dump NAME", as
+#                   the headless front end dumps them
+#   report.txt      the report as the report manager's conversion gives it
+#   report.html     the XML report through its style sheet
+#   files/NAME.txt  each data file by key (btrdump), FILE.count its count
+#   load.txt        what the loader returned
+#   run.log         everything the programs said
+# Exit code 0, or 1 with the step that failed on standard error.
+set -eu
+build=$(cd "${1:?build directory}" && pwd)
+root=${2:?installation root}
+out=${3:?output directory}
+here=$(cd "$(dirname "$0")" && pwd)
+bin="$build/bin"
+
+fail() { echo "run_app: $*" >&2; exit 1; }
+
+mkdir -p "$root" "$out/files"
+root=$(cd "$root" && pwd)
+out=$(cd "$out" && pwd)
+sh "$here/../../tests/support/make_install.sh" "$root/" "$bin"
+app="$root/app"
+rm -rf "$app"
+mkdir -p "$app/spool" "$app/xml"
+cp "$here"/*.spl "$here/orders.dict" "$app/"
+cp "$here"/keys/*.keys "$app/"
+cd "$app"
+export KORVEL="$root/" KORPATH="$app" TMPDIR="$app" KORCMPINC="" KORDICT="$app/orders"
+export KORVMTDIR="" KORQVDPATH="" KORBATCHLOG=""
+log="$out/run.log"
+: >"$log"
+
+"$bin/kordict-standin" build orders.dict "$app/orders" >>"$log" 2>&1 || fail "the dictionary was not built (see $log)"
+
+# Every program compiles; the screens of customer maintenance and order
+# entry (custmaint, orderent) wait for the screen runtime's modes and
+# review areas before they run here.
+for p in load enquiry report menu custmaint orderent; do
+  "$bin/korcmp" -l "$p.spl" >>"$log" 2>&1 || fail "$p.spl did not compile (see $log)"
+done
+
+"$bin/korspl" -b -p "$out/load.txt" load 200 40 300 0 >>"$log" 2>&1 || fail "the load failed (see $log)"
+
+# A key script's "dump NAME" lines write OUT/NAME.dump.
+script() { sed "s|^dump \([a-z-]*\)\$|dump $out/\1.dump|" "$1.keys" >"$1.run.keys"; }
+
+rm -f "$out"/*.dump
+script session
+KORXMLREPORTS=no REPORTDIR="$app/spool" KORVEL_HEADLESS=1 KORVEL_KEYS="$app/session.run.keys" \
+  "$bin/korspl" menu >>"$log" 2>&1 || fail "the session on the menu failed (see $log)"
+grep -q "Internal error" "$log" && fail "a program stopped with an internal error (see $log)"
+spool=$(ls "$app"/spool/'#P'* 2>/dev/null | head -1)
+[ -n "$spool" ] || fail "the report left no spool file"
+"$bin/korprint-standin" -t "$spool" "$out/report.txt" || fail "the spool file could not be read"
+
+KORXMLREPORTS=yes REPORTDIR="$app/xml" "$bin/korspl" -b report 1001 1040 >>"$log" 2>&1 ||
+  fail "the XML report failed (see $log)"
+xml=$(ls "$app"/xml/*.xml 2>/dev/null | head -1)
+[ -n "$xml" ] && [ -f "${xml%.xml}.xsl" ] || fail "the XML report or its style sheet is missing"
+xsltproc -o "$out/report.html" "${xml%.xml}.xsl" "$xml" >>"$log" 2>&1 || fail "xsltproc could not apply the style sheet"
+
+for f in cities customers products orders lines; do
+  "$bin/btrdump" -c "$f.btr" >>"$log" 2>&1 || fail "$f.btr does not check (see $log)"
+  "$bin/btrdump" "$f.btr" | sed -n '/^records by key 0:/,$p' >"$out/files/$f.txt"
+  "$bin/btrdump" -s "$f.btr" | sed -n 's/.* \([0-9][0-9]*\) records,.*/\1/p' >"$out/files/$f.count"
+done
