@@ -53,6 +53,13 @@ class ScreenStatements {
   // 0 at the end of the block, -1 when field entry is abandoned, else the
   // offset of the operation at which execution stopped.
   virtual int32_t run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) = 0;
+  // True when run_screen_block of a block that is not the unit's BEFORE
+  // section is execute(block) then tmp_str_reset(), for as long as the
+  // block does not stop at a field entry at or after its start: a loop
+  // then runs its body so, and hands only such a stop to run_screen_block
+  // (which goes on from the field entry).  A class that does more for
+  // every block answers false.
+  virtual bool blocks_run_by_execute() const { return false; }
   virtual int run_review_screen(op_bytes proc, uint32_t flags, int review) = 0;
   // A screen's run once its modes are built: the mode the DO names (its
   // mode_record, 0 none), the mode loop, the AFTER block.  61 after EXIT,

@@ -27,10 +27,6 @@ uint32_t offset_of(op_bytes p) {
   return static_cast<uint32_t>(p - t.ops());
 }
 
-bool field_entry(int code) {
-  return code == rc::ACCEPT || code == rc::CHECK_BOX || code == rc::RADIO_BUTTON;
-}
-
 // The most modes a screen's list holds.
 constexpr size_t kMaxModes = 100;
 
@@ -39,7 +35,7 @@ constexpr size_t kMaxModes = 100;
 int32_t BlockRunner::run_screen_block(op_bytes, op_bytes block, uint32_t) {
   int32_t r = execute(offset_of(block));
   tmp_str_reset();  // the block's texts are used up
-  if (r > 0 && field_entry(opcode_at(static_cast<uint32_t>(r))))
+  if (r > 0 && exec::field_entry_op(opcode_at(static_cast<uint32_t>(r))))
     not_available("ACCEPT", "run_screen_block");
   return r;
 }
@@ -55,7 +51,7 @@ int BlockRunner::run_record_screen(op_bytes proc) {
   top->flags &= ~SF_OWN_LIST;
   if (r == 0 || r == -1) return r;
   int code = opcode_at(static_cast<uint32_t>(r));
-  if (field_entry(code)) not_available("ACCEPT", "run_record_screen");
+  if (exec::field_entry_op(code)) not_available("ACCEPT", "run_record_screen");
   if (code == rc::CONFIRM) not_available("CONFIRM", "run_confirm");
   return code;
 }

@@ -13,6 +13,7 @@ namespace kor {
 class BlockRunner : public PlainStatements {
  public:
   int32_t run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) override;
+  bool blocks_run_by_execute() const override { return true; }
   int run_record_screen(op_bytes proc) override;
   int run_review_screen(op_bytes proc, uint32_t flags, int review) override;
   int run_menu_screen(op_bytes proc) override;

@@ -45,6 +45,10 @@ const unsigned char *proc_bytes();
 bool condition_true(uint32_t chain, const char *error_text);
 // A place where pending signals are acted on (every so many statements).
 void statement_boundary();
+// The opcodes at which a block stops for field entry.
+inline bool field_entry_op(int code) {
+  return code == oprec::ACCEPT || code == oprec::CHECK_BOX || code == oprec::RADIO_BUTTON;
+}
 
 // Families (execute_flow.cpp, execute_fields.cpp, execute_db.cpp,
 // execute_screen.cpp, execute_reports.cpp).

@@ -274,9 +274,10 @@ struct Hot {
   FieldCache *cache;
   EvalStack& s;
   bool typed;  // typed text under validation: field pushes take the general path
+  int debug;   // the table's records are of their debugging size
   explicit Hot(ProgFrame& p)
       : prog(p), cache(&field_cache()), s(eval_stack()),
-        typed(screen().state().pending_field != nullptr) {}
+        typed(screen().state().pending_field != nullptr), debug(p.table.debug() ? 1 : 0) {}
   void refresh() {
     cache = &field_cache();
     typed = screen().state().pending_field != nullptr;
@@ -284,34 +285,40 @@ struct Hot {
 };
 
 // The operation at offset of the current table, sized by its opcode;
-// its place checked unless the loader's check passed it (sound).
-inline const unsigned char *op_at(const ot::Table& t, int debug, uint32_t offset, bool sound,
-                                  uint32_t& size) {
-  if (!sound && (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length()))
-    optab_error_abort();
+// its place checked unless the loader's check passed it (sound).  A
+// sound operation's opcode is one the executor knows: a CASE record
+// among them ends the run in dispatch with the report for an opcode that
+// does not run.
+inline const unsigned char *op_at(const ot::Table& t, int debug, uint32_t offset, bool sound) {
   const unsigned char *p = t.ops() + offset;
+  if (sound) return p;
+  if (offset < ot::header::size || uint64_t(offset) + ot::op::min_size > t.ops_length())
+    optab_error_abort();
   const OpInfo& info = op_table.op[p[3]];
   if (!info.runs) unknown_op(p[3]);
-  size = info.size[debug];
-  if (!sound && uint64_t(offset) + size > t.ops_length()) optab_error_abort();
+  if (uint64_t(offset) + info.size[debug] > t.ops_length()) optab_error_abort();
   return p;
+}
+
+// The record of the operation at p (offset), as op_at has placed it.
+inline ot::Rec op_rec(const unsigned char *p, uint32_t offset, int debug) {
+  return ot::Rec(p, offset, op_table.op[p[3]].size[debug]);
 }
 
 // Run the expression operation at p when it is one the hot path takes
 // (a field push, a literal, an addition, subtraction or multiplication);
 // false leaves it to the general dispatch.
-[[gnu::always_inline]] inline bool hot_expression(Hot& h, const unsigned char *p, uint32_t offset,
-                                                uint32_t size) {
+[[gnu::always_inline]] inline bool hot_expression(Hot& h, const unsigned char *p, uint32_t offset) {
   double right;
   switch (p[3]) {
     case rc::FIELD:
       if (!h.typed && (be24(p + 4) | be24(p + 12)) == 0) hot_push_field(h.prog, *h.cache, be24(p + 9));
-      else op_push_field(ot::Rec(p, offset, size));
+      else op_push_field(op_rec(p, offset, h.debug));
       return true;
     case rc::LITERAL: {
       const FieldCache::Literal& slot = h.cache->literals[FieldCache::slot(offset)];
       if (slot.op == offset) hot_push(h.s, slot.value, TL_NUMBER);
-      else op_push_literal(ot::Rec(p, offset, size), 0);
+      else op_push_literal(op_rec(p, offset, h.debug), 0);
       return true;
     }
     case rc::ADD:
@@ -336,14 +343,13 @@ inline const unsigned char *op_at(const ot::Table& t, int debug, uint32_t offset
 // links of a sound operation lead only to sound ones.
 void hot_value(Hot& h, uint32_t offset) {
   const ot::Table& t = h.prog.table;
-  const int debug = t.debug() ? 1 : 0;
+  const int debug = h.debug;
   bool sound = h.cache->sound.has(offset);
   uint64_t steps = t.ops_length() / ot::op::min_size + 1;
   while (offset != 0) {
     if (steps-- == 0) optab_error_abort();  // the links run in a circle
-    uint32_t size;
-    const unsigned char *p = op_at(t, debug, offset, sound, size);
-    if (!hot_expression(h, p, offset, size)) {
+    const unsigned char *p = op_at(t, debug, offset, sound);
+    if (!hot_expression(h, p, offset)) {
       execute(offset);
       return;
     }
@@ -361,8 +367,7 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
   const FieldInfo *f = &hot_field(*h.cache, field);
   if (f->codec == FieldCodec::general) return false;
   const ot::Table& t = h.prog.table;
-  uint32_t size;
-  const unsigned char *v = op_at(t, t.debug() ? 1 : 0, value, h.cache->sound.has(value), size);
+  const unsigned char *v = op_at(t, h.debug, value, h.cache->sound.has(value));
   if (v[3] == rc::FIELD && be24(v) == 0) return false;
   unsigned char *dst = hot_element(h.prog, *f);
   bool joined = !f->local && f->joins;
@@ -384,25 +389,24 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 int32_t run_chain(uint32_t offset) {
   Hot h(*current_program());
   const ot::Table& t = h.prog.table;
-  const int debug = t.debug() ? 1 : 0;
+  const int debug = h.debug;
   // The links of a sound operation lead only to sound ones.
   bool sound = h.cache->sound.has(offset);
   uint64_t steps = t.ops_length() / ot::op::min_size + 1;
   while (offset != 0) {
     if (steps-- == 0) optab_error_abort();  // the links run in a circle
-    uint32_t size;
-    const unsigned char *p = op_at(t, debug, offset, sound, size);
+    const unsigned char *p = op_at(t, debug, offset, sound);
     uint32_t next = be24(p);
     // The operations of expressions and assignments go on with their
     // link at once; the others through dispatch and its outcome.
-    if (hot_expression(h, p, offset, size)) {
+    if (hot_expression(h, p, offset)) {
       offset = next;
       continue;
     }
     int code = p[3];
     if (code == rc::ASSIGN) {
       statement_boundary();
-      if (!hot_assign(h, p)) op_assign(ot::Rec(p, offset, size));
+      if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
       h.typed = screen().state().pending_field != nullptr;
       offset = next;
       continue;
@@ -414,7 +418,7 @@ int32_t run_chain(uint32_t offset) {
       h.s.top = -1;
       if (!truth) after = target(be24(p + 9));
     } else {
-      Outcome o = dispatch(ot::Rec(p, offset, size));
+      Outcome o = dispatch(op_rec(p, offset, debug));
       if (o.ends) return o.result;
       h.refresh();
       after = o.after;

@@ -42,6 +42,7 @@ FieldInfo read_field(ProgFrame& prog, uint32_t field) {
   if (f.occurs >= 1) f.extent = uint64_t(f.elem_size) * uint32_t(f.occurs);
   if (!f.local && f.storage != 0 && f.occurs >= 1 && f.storage + f.extent <= prog.data.size())
     f.in_data = &prog;
+  f.local_plain = f.local && f.storage != 0 && f.occurs >= 1;
   set_field_codec(f);
   return f;
 }
@@ -50,6 +51,7 @@ FieldInfo read_field(ProgFrame& prog, uint32_t field) {
 
 void set_field_codec(FieldInfo& f) {
   f.codec = FieldCodec::general;
+  f.sign_shift = 0;
   f.bytes = static_cast<uint8_t>(value_size(f.type));
   f.is_signed = tw_signed(f.type);
   f.decimals = static_cast<uint8_t>(tw_decimals(f.type));
@@ -66,6 +68,7 @@ void set_field_codec(FieldInfo& f) {
       if (f.is_signed) limit /= 2;
       f.limit_scale = f.scale;
       f.store_limit = limit - 1;
+      f.sign_shift = f.bytes == 8 || f.is_signed ? static_cast<uint8_t>(64 - 8 * f.bytes) : 0;
       f.codec = FieldCodec::binary;
       return;
     }

@@ -39,6 +39,8 @@ struct FieldInfo {
   FieldCodec codec = FieldCodec::general;
   uint8_t bytes = 0;       // binary: 2, 4, 6 or 8 bytes
   bool is_signed = false;
+  uint8_t sign_shift = 0;  // binary: the shift that sign-extends a loaded value (0: none)
+  bool local_plain = false;  // a local field with storage and occurrences
   uint8_t decimals = 0;
   double scale = 1;        // 10^decimals
   // A store of v surely fits (no overflow report, no rounding up to the

@@ -45,13 +45,10 @@ inline double load_binary(const unsigned char *p, const FieldInfo& f) {
       break;
     }
   }
-  int64_t v;
-  if (f.bytes == 8 || f.is_signed) {
-    int shift = 64 - 8 * f.bytes;  // sign-extend from the field's top bit
-    v = static_cast<int64_t>(u << shift) >> shift;
-  } else {
-    v = static_cast<int64_t>(u);
-  }
+  // Signed fields sign-extend from their top bit (sign_shift 0: unsigned
+  // below 8 bytes, taken as it is).
+  int shift = f.sign_shift;
+  int64_t v = static_cast<int64_t>(u << shift) >> shift;
   double d = static_cast<double>(v);
   return f.decimals ? d / f.scale : d;
 }

@@ -25,11 +25,14 @@ inline const FieldInfo& hot_field(FieldCache& c, uint32_t field) {
   return fill_field_slot(field);
 }
 
-// The first element of f in prog (curr_sub becomes 0).
+// The first element of f in prog (curr_sub becomes 0): in the data area,
+// in the top screen frame's local storage, else as first_element finds it.
 inline unsigned char *hot_element(ProgFrame& prog, const FieldInfo& f) {
-  if (f.in_data == &prog) {
-    exec_state().curr_sub = 0;
-    return prog.data.data() + f.storage;
+  exec_state().curr_sub = 0;
+  if (f.in_data == &prog) return prog.data.data() + f.storage;
+  if (f.local_plain) {
+    ScreenFrame *top = screen_top();
+    if (top && f.storage + f.extent <= top->locals.size()) return top->locals.data() + f.storage;
   }
   return first_element(f);
 }
