@@ -119,4 +119,18 @@ TEST_F(KorsplReview, PagesToTheEndOfTheList) {
   EXPECT_NE(r.err.find("At end", first + 1), std::string::npos) << r.err;
 }
 
+// The rows of a bottom-to-top screen fill upward with the query stepped
+// backward; Go To Start restarts the list in reverse order, its last record
+// on the top row.
+TEST_F(KorsplReview, BottomToTopFillsUpwardAndGoToStartReverses) {
+  screen(" REVIEW-BOTTOM-TO-TOP");
+  RunResult r;
+  std::vector<std::string> d = dumps("dump out\ncode -36\ndump out\nkey esc\n", &r);
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  EXPECT_EQ(page(d[0]), (Rows{"R04", "R03", "R02", "R01"})) << d[0];
+  EXPECT_EQ(current(d[0]), 7) << d[0];  // the first record, on the bottom row
+  EXPECT_EQ(page(d[1]), (Rows{"R11", "R10", "R09", "R08"})) << d[1];
+  EXPECT_EQ(current(d[1]), 4) << d[1];
+}
+
 }  // namespace
