@@ -5,6 +5,7 @@
 
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/screen.h"
+#include "runtime/data/file_driver.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/prog_frame.h"
@@ -150,8 +151,11 @@ static int fill(ScreenFrame& s, bool from_current, int n, bool forward) {
   if (!took_current && n > 0) {
     bool was_on_row = a.on_row();
     if (fetch_row(direction) != 0) {
-      // Nothing beyond the page: it stays as it is.
+      // Nothing beyond the page: it stays as it is.  The put-back keeps
+      // the status of the failed fetch for the end-of-list message.
+      int32_t status = iserrno;
       if (was_on_row) fetch_row(direction == sel_next ? sel_previous : sel_next);
+      iserrno = status;
       int restarted = 0;
       if (end_of_list(a, forward, saved, restarted)) return restarted;
       saved.restore();
