@@ -53,13 +53,10 @@ class ScreenStatements {
   // 0 at the end of the block, -1 when field entry is abandoned, else the
   // offset of the operation at which execution stopped.
   virtual int32_t run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) = 0;
-  virtual int run_review_screen(op_bytes proc, uint32_t flags, int review) = 0;
   // A screen's run once its modes are built: the mode the DO names (its
   // mode_record, 0 none), the mode loop, the AFTER block.  61 after EXIT,
   // 20 after BREAK, the AFTER block's ending operation, or 0.
-  virtual int run_screen(op_bytes proc, uint32_t flags, uint32_t given_mode) {
-    return run_review_screen(proc, flags, static_cast<int>(given_mode));
-  }
+  virtual int run_screen(op_bytes proc, uint32_t flags, uint32_t given_mode) = 0;
   virtual int run_menu_screen(op_bytes proc) = 0;
   virtual int display_menu_screen(op_bytes proc) = 0;
   virtual int run_record_screen(op_bytes proc) = 0;

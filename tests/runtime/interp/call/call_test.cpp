@@ -295,7 +295,7 @@ TEST_F(Call, AStatementTheEngineCannotRunYetEndsTheWholeRunWithAFailure) {
   write_caller(s);
   RunResult r = run_caller();
   EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-  EXPECT_TRUE(has(r, "Internal error - can't run SCREEN yet (run_review_screen)")) << r.out << r.err;
+  EXPECT_TRUE(has(r, "Internal error - can't run SCREEN yet (run_screen)")) << r.out << r.err;
   EXPECT_NE(access(dir.file("result").c_str(), F_OK), 0);
 }
 
