@@ -94,7 +94,7 @@ class PlainScreen : public ScreenServices {
 class PlainStatements : public ScreenStatements {
  public:
   int32_t run_screen_block(op_bytes, op_bytes, uint32_t) override { return 0; }
-  int run_review_screen(op_bytes, uint32_t, int) override { return -1; }
+  int run_screen(op_bytes, uint32_t, uint32_t) override { return -1; }
   int run_menu_screen(op_bytes) override { return -1; }
   int display_menu_screen(op_bytes) override { return 0; }
   int run_record_screen(op_bytes) override { return -1; }

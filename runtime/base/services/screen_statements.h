@@ -60,13 +60,10 @@ class ScreenStatements {
   // (which goes on from the field entry).  A class that does more for
   // every block answers false.
   virtual bool blocks_run_by_execute() const { return false; }
-  virtual int run_review_screen(op_bytes proc, uint32_t flags, int review) = 0;
   // A screen's run once its modes are built: the mode the DO names (its
   // mode_record, 0 none), the mode loop, the AFTER block.  61 after EXIT,
   // 20 after BREAK, the AFTER block's ending operation, or 0.
-  virtual int run_screen(op_bytes proc, uint32_t flags, uint32_t given_mode) {
-    return run_review_screen(proc, flags, static_cast<int>(given_mode));
-  }
+  virtual int run_screen(op_bytes proc, uint32_t flags, uint32_t given_mode) = 0;
   virtual int run_menu_screen(op_bytes proc) = 0;
   virtual int display_menu_screen(op_bytes proc) = 0;
   virtual int run_record_screen(op_bytes proc) = 0;

@@ -56,7 +56,7 @@ int BlockRunner::run_record_screen(op_bytes proc) {
   return code;
 }
 
-int BlockRunner::run_review_screen(op_bytes, uint32_t, int) { not_available("SCREEN", "run_review_screen"); }
+int BlockRunner::run_screen(op_bytes, uint32_t, uint32_t) { not_available("SCREEN", "run_screen"); }
 int BlockRunner::run_menu_screen(op_bytes) { not_available("MENU", "run_menu_screen"); }
 int BlockRunner::display_menu_screen(op_bytes) { not_available("MENU", "display_menu_screen"); }
 

@@ -15,7 +15,7 @@ class BlockRunner : public PlainStatements {
   int32_t run_screen_block(op_bytes proc, op_bytes block, uint32_t flags) override;
   bool blocks_run_by_execute() const override { return true; }
   int run_record_screen(op_bytes proc) override;
-  int run_review_screen(op_bytes proc, uint32_t flags, int review) override;
+  int run_screen(op_bytes proc, uint32_t flags, uint32_t given_mode) override;
   int run_menu_screen(op_bytes proc) override;
   int display_menu_screen(op_bytes proc) override;
   void refresh_screen(op_bytes proc, int flag) override;

@@ -44,8 +44,6 @@ class ScreenRuntime : public BlockRunner {
   int display_menu_screen(op_bytes proc) override;
   int run_menu_screen(op_bytes proc) override;
   const char *option_label(op_bytes option) override;
-  // A SCREEN's run (runtime/screen/record/minimal_screen_run.cpp).
-  int run_review_screen(op_bytes proc, uint32_t flags, int review) override;
   int16_t quick_links_lookup(const void *query, int kind, int build_only) override;
   void close_quick_links() override;
   // A customisation's screen_load and screen_exit triggers.

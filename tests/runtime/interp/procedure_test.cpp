@@ -259,7 +259,7 @@ TEST_F(Procedure, ScreensAndMenusNeedTheScreenRuntime) {
   uint32_t screen = unit("scr", pr::SCREEN), menu = unit("men", pr::MENU);
   load();
   EXPECT_TRUE(enter(screen).ended);
-  EXPECT_EQ(last_shown(), "Internal error - can't run SCREEN yet (run_review_screen)");
+  EXPECT_EQ(last_shown(), "Internal error - can't run SCREEN yet (run_screen)");
   EXPECT_TRUE(enter(menu).ended);
   EXPECT_EQ(last_shown(), "Internal error - can't run MENU yet (display_menu_screen)");
   EXPECT_EQ(kor::screen_top(), nullptr);
