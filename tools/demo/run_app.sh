@@ -17,6 +17,8 @@
 #   report.txt      the report as the report manager's conversion gives it
 #   report.html     the XML report through its style sheet
 #   files/NAME.txt  each data file by key (btrdump), FILE.count its count
+#   errors.txt      the messages of the wrong-input session (errors.keys)
+#   files-after-errors/  the files again after it: the same as files/
 #   load.txt        what the loader returned
 #   run.log         everything the programs said
 # Exit code 0, or 1 with the step that failed on standard error.
@@ -72,8 +74,22 @@ xml=$(ls "$app"/xml/*.xml 2>/dev/null | head -1)
 [ -n "$xml" ] && [ -f "${xml%.xml}.xsl" ] || fail "the XML report or its style sheet is missing"
 xsltproc -o "$out/report.html" "${xml%.xml}.xsl" "$xml" >>"$log" 2>&1 || fail "xsltproc could not apply the style sheet"
 
-for f in cities customers products orders lines; do
-  "$bin/btrdump" -c "$f.btr" >>"$log" 2>&1 || fail "$f.btr does not check (see $log)"
-  "$bin/btrdump" "$f.btr" | sed -n '/^records by key 0:/,$p' >"$out/files/$f.txt"
-  "$bin/btrdump" -s "$f.btr" | sed -n 's/.* \([0-9][0-9]*\) records,.*/\1/p' >"$out/files/$f.count"
-done
+# Each file by key into directory $1, its record count beside it.
+dump_files() {
+  mkdir -p "$1"
+  for f in cities customers products orders lines; do
+    "$bin/btrdump" -c "$f.btr" >>"$log" 2>&1 || fail "$f.btr does not check (see $log)"
+    "$bin/btrdump" "$f.btr" | sed -n '/^records by key 0:/,$p' >"$1/$f.txt"
+    "$bin/btrdump" -s "$f.btr" | sed -n 's/.* \([0-9][0-9]*\) records,.*/\1/p' >"$1/$f.count"
+  done
+}
+dump_files "$out/files"
+
+# What users get wrong, on customer maintenance (keys/errors.keys): the
+# messages it gives go to errors.txt, and the files after it to
+# files-after-errors, which must hold what files holds.
+script errors
+KORVEL_HEADLESS=1 KORVEL_KEYS="$app/errors.run.keys" "$bin/korspl" custmaint 2>"$out/errors.txt" ||
+  fail "the wrong-input session failed (see $out/errors.txt)"
+grep -q "Internal error" "$out/errors.txt" && fail "customer maintenance stopped with an internal error"
+dump_files "$out/files-after-errors"
