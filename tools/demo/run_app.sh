@@ -8,8 +8,8 @@
 # compiles every program, loads the generated customers, products and
 # orders in batch mode, runs the menu headless with the key script
 # keys/session.keys (customer maintenance: a find, a step, a new
-# customer entered and corrected; the enquiry's window; the report printed
-# to a text spool), prints the report again as an XML report with its style sheet
+# customer entered and corrected; an order of three lines for it; the
+# enquiry's window; the report printed to a text spool), prints the report again as an XML report with its style sheet
 # (turned into HTML by xsltproc), and dumps every file by key.
 # OUT gets what a person checks:
 #   NAME.dump       the screens where the key script says "dump NAME", as
@@ -48,8 +48,7 @@ log="$out/run.log"
 
 "$bin/kordict-standin" build orders.dict "$app/orders" >>"$log" 2>&1 || fail "the dictionary was not built (see $log)"
 
-# Every program compiles; order entry (orderent) waits for the screen
-# runtime's review areas before the session runs it.
+# Every program compiles.
 for p in load enquiry report menu custmaint orderent; do
   "$bin/korcmp" -l "$p.spl" >>"$log" 2>&1 || fail "$p.spl did not compile (see $log)"
 done
