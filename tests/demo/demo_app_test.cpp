@@ -99,7 +99,9 @@ TEST_F(DemoApp, WrongInputGivesItsMessagesAndChangesNoFile) {
   std::string said = out("errors.txt");
   for (const char *message : {"KORVEL-Ru: Value must be numeric",
                               "KORVEL-Ru: Can't insert (File error 100 - Record already exists)",
-                              "Confirmation: Really cancel entry?"})
+                              "Confirmation: Really cancel entry?",
+                              "KORVEL-Ru: Value not present in object - products",
+                              "KORVEL-Ru: Not enough in stock"})
     EXPECT_NE(said.find(message), std::string::npos) << message << "\n" << said;
   std::vector<std::string> names = files_in(root_->file("out/files"));
   ASSERT_FALSE(names.empty());
@@ -107,8 +109,9 @@ TEST_F(DemoApp, WrongInputGivesItsMessagesAndChangesNoFile) {
     std::string diff = first_difference(out("files/" + n), out("files-after-errors/" + n));
     EXPECT_EQ(diff, "") << n << " changed in the wrong-input session";
   }
-  // The half-entered customer left nothing behind.
+  // The half-entered customer and the cancelled order left nothing behind.
   EXPECT_EQ(out("files/customers.txt").find("Half Written"), std::string::npos);
+  EXPECT_EQ(out("files/orders.txt").find("key 5002"), std::string::npos);
 }
 
 TEST_F(DemoApp, TheXmlReportBecomesHtmlWithItsTotals) {

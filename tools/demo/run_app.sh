@@ -17,7 +17,7 @@
 #   report.txt      the report as the report manager's conversion gives it
 #   report.html     the XML report through its style sheet
 #   files/NAME.txt  each data file by key (btrdump), FILE.count its count
-#   errors.txt      the messages of the wrong-input session (errors.keys)
+#   errors.txt      the messages of the wrong-input sessions (errors*.keys)
 #   files-after-errors/  the files again after it: the same as files/
 #   load.txt        what the loader returned
 #   run.log         everything the programs said
@@ -84,11 +84,14 @@ dump_files() {
 }
 dump_files "$out/files"
 
-# What users get wrong, on customer maintenance (keys/errors.keys): the
-# messages it gives go to errors.txt, and the files after it to
+# What users get wrong, on customer maintenance (keys/errors.keys) and
+# order entry (keys/errors-orders.keys): the messages go to errors.txt, and the files after it to
 # files-after-errors, which must hold what files holds.
 script errors
 KORVEL_HEADLESS=1 KORVEL_KEYS="$app/errors.run.keys" "$bin/korspl" custmaint 2>"$out/errors.txt" ||
   fail "the wrong-input session failed (see $out/errors.txt)"
-grep -q "Internal error" "$out/errors.txt" && fail "customer maintenance stopped with an internal error"
+script errors-orders
+KORVEL_HEADLESS=1 KORVEL_KEYS="$app/errors-orders.run.keys" "$bin/korspl" orderent 2>>"$out/errors.txt" ||
+  fail "the wrong-input session on order entry failed (see $out/errors.txt)"
+grep -q "Internal error" "$out/errors.txt" && fail "a screen stopped with an internal error"
 dump_files "$out/files-after-errors"
