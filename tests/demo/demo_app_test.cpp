@@ -2,8 +2,8 @@
 // tools/demo/run_app.sh builds its dictionary, compiles its programs,
 // loads its files, runs its screens with their key scripts and prints
 // its report; what a user sees (the screen dumps, the report's text, the
-// files dumped by key) must be the committed expectation under
-// tests/demo/expected, line for line.
+// files dumped by key, the wrong-input session's messages) must be the
+// committed expectation under tests/demo/expected, line for line.
 #include <gtest/gtest.h>
 #include <dirent.h>
 
@@ -92,6 +92,27 @@ TEST_F(DemoApp, RunsToTheEnd) {
 TEST_F(DemoApp, ScreensLoadCountsAndReportAreTheExpectedOnes) { compare_dir(""); }
 
 TEST_F(DemoApp, FilesHoldTheExpectedRecordsByKey) { compare_dir("files"); }
+
+// The wrong-input session gives each of its messages, and every file
+// holds afterwards, record for record, what it held before it.
+TEST_F(DemoApp, WrongInputGivesItsMessagesAndChangesNoFile) {
+  std::string said = out("errors.txt");
+  for (const char *message : {"KORVEL-Ru: Value must be numeric",
+                              "KORVEL-Ru: Can't insert (File error 100 - Record already exists)",
+                              "Confirmation: Really cancel entry?",
+                              "KORVEL-Ru: Value not present in object - products",
+                              "KORVEL-Ru: Not enough in stock"})
+    EXPECT_NE(said.find(message), std::string::npos) << message << "\n" << said;
+  std::vector<std::string> names = files_in(root_->file("out/files"));
+  ASSERT_FALSE(names.empty());
+  for (const std::string& n : names) {
+    std::string diff = first_difference(out("files/" + n), out("files-after-errors/" + n));
+    EXPECT_EQ(diff, "") << n << " changed in the wrong-input session";
+  }
+  // The half-entered customer and the cancelled order left nothing behind.
+  EXPECT_EQ(out("files/customers.txt").find("Half Written"), std::string::npos);
+  EXPECT_EQ(out("files/orders.txt").find("key 5002"), std::string::npos);
+}
 
 TEST_F(DemoApp, TheXmlReportBecomesHtmlWithItsTotals) {
   std::string html = out("report.html");

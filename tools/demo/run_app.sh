@@ -7,8 +7,9 @@
 # builds the dictionary from orders.dict with the dictionary builder,
 # compiles every program, loads the generated customers, products and
 # orders in batch mode, runs the menu headless with the key script
-# keys/session.keys (the enquiry's window, the report printed to a text
-# spool), prints the report again as an XML report with its style sheet
+# keys/session.keys (customer maintenance: a find, a step, a new
+# customer entered and corrected; an order of three lines for it; the
+# enquiry's window; the report printed to a text spool), prints the report again as an XML report with its style sheet
 # (turned into HTML by xsltproc), and dumps every file by key.
 # OUT gets what a person checks:
 #   NAME.dump       the screens where the key script says "dump NAME", as
@@ -16,6 +17,8 @@
 #   report.txt      the report as the report manager's conversion gives it
 #   report.html     the XML report through its style sheet
 #   files/NAME.txt  each data file by key (btrdump), FILE.count its count
+#   errors.txt      the messages of the wrong-input sessions (errors*.keys)
+#   files-after-errors/  the files again after it: the same as files/
 #   load.txt        what the loader returned
 #   run.log         everything the programs said
 # Exit code 0, or 1 with the step that failed on standard error.
@@ -45,9 +48,7 @@ log="$out/run.log"
 
 "$bin/kordict-standin" build orders.dict "$app/orders" >>"$log" 2>&1 || fail "the dictionary was not built (see $log)"
 
-# Every program compiles; the screens of customer maintenance and order
-# entry (custmaint, orderent) wait for the screen runtime's modes and
-# review areas before they run here.
+# Every program compiles.
 for p in load enquiry report menu custmaint orderent; do
   "$bin/korcmp" -l "$p.spl" >>"$log" 2>&1 || fail "$p.spl did not compile (see $log)"
 done
@@ -72,8 +73,25 @@ xml=$(ls "$app"/xml/*.xml 2>/dev/null | head -1)
 [ -n "$xml" ] && [ -f "${xml%.xml}.xsl" ] || fail "the XML report or its style sheet is missing"
 xsltproc -o "$out/report.html" "${xml%.xml}.xsl" "$xml" >>"$log" 2>&1 || fail "xsltproc could not apply the style sheet"
 
-for f in cities customers products orders lines; do
-  "$bin/btrdump" -c "$f.btr" >>"$log" 2>&1 || fail "$f.btr does not check (see $log)"
-  "$bin/btrdump" "$f.btr" | sed -n '/^records by key 0:/,$p' >"$out/files/$f.txt"
-  "$bin/btrdump" -s "$f.btr" | sed -n 's/.* \([0-9][0-9]*\) records,.*/\1/p' >"$out/files/$f.count"
-done
+# Each file by key into directory $1, its record count beside it.
+dump_files() {
+  mkdir -p "$1"
+  for f in cities customers products orders lines; do
+    "$bin/btrdump" -c "$f.btr" >>"$log" 2>&1 || fail "$f.btr does not check (see $log)"
+    "$bin/btrdump" "$f.btr" | sed -n '/^records by key 0:/,$p' >"$1/$f.txt"
+    "$bin/btrdump" -s "$f.btr" | sed -n 's/.* \([0-9][0-9]*\) records,.*/\1/p' >"$1/$f.count"
+  done
+}
+dump_files "$out/files"
+
+# What users get wrong, on customer maintenance (keys/errors.keys) and
+# order entry (keys/errors-orders.keys): the messages go to errors.txt, and the files after it to
+# files-after-errors, which must hold what files holds.
+script errors
+KORVEL_HEADLESS=1 KORVEL_KEYS="$app/errors.run.keys" "$bin/korspl" custmaint 2>"$out/errors.txt" ||
+  fail "the wrong-input session failed (see $out/errors.txt)"
+script errors-orders
+KORVEL_HEADLESS=1 KORVEL_KEYS="$app/errors-orders.run.keys" "$bin/korspl" orderent 2>>"$out/errors.txt" ||
+  fail "the wrong-input session on order entry failed (see $out/errors.txt)"
+grep -q "Internal error" "$out/errors.txt" && fail "a screen stopped with an internal error"
+dump_files "$out/files-after-errors"
