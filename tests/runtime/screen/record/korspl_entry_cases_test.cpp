@@ -47,7 +47,7 @@ struct CancelCase {
 
 TEST_F(KorsplRecords, EscapeInEntryAfterAChangeAsks) {
   const CancelCase cases[] = {
-      {"no resumes at the second field", "line C001\nkey esc\ntext n\nline Smith\nline 1\ntext y\n",
+      {"no resumes at the second field", "line C001\nkey esc\ntext n\nline Smith\nline 1\ntext y\nkey esc\n",
        "C001Smith     d<00><00><00>"},
       {"yes writes nothing", "line C001\nkey esc\ntext y\n", nullptr},
   };
@@ -112,7 +112,7 @@ TEST_F(KorsplRecords, ConfirmClauses) {
 
 TEST_F(KorsplRecords, CancelAtTheBoxGoesBackToTheLastField) {
   empty_file();
-  RunResult r = run_mode("entry", "line C001\nline Smith\nline 1\ntext c\nline 2\ntext y\n");
+  RunResult r = run_mode("entry", "line C001\nline Smith\nline 1\ntext c\nline 2\ntext y\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   std::size_t first = r.err.find("Confirmation: Confirm Entry?");
   ASSERT_NE(first, std::string::npos) << r.err;
@@ -162,7 +162,7 @@ TEST_F(KorsplRecords, FormEntryGoesBackToTheFieldWhoseDefaultFails) {
                                        "ACCEPT cust_name @ 4,10 DEFAULT 'Smith'\n"
                                        "ACCEPT balance @ 5,10 DEFAULT 7 ALLOW 1 TO 5\n");
   program.replace(program.find("ALLOWED entry"), 13, "ALLOWED entry FORM-ENTRY");
-  RunResult r = run_program(program, "line C001\nkey f4\nkey down\nkey enter\nline 3\ntext y\n");
+  RunResult r = run_program(program, "line C001\nkey f4\nkey down\nkey enter\nline 3\ntext y\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "KORVEL-Ru: Allowed: 1.00 -> 5.00");
   EXPECT_HAS(records(), "C001Smith     ,<01><00><00>");

@@ -28,7 +28,7 @@ using namespace record_test;
 
 TEST_F(KorsplRecords, EntryConfirmedWritesTheOneRecord) {
   empty_file();
-  RunResult r = run_mode("entry", "line C001\nline Smith\nline 12.50\ntext y\n");
+  RunResult r = run_mode("entry", "line C001\nline Smith\nline 12.50\ntext y\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Confirmation: Confirm Entry?");
   std::string dump = records();
@@ -38,7 +38,7 @@ TEST_F(KorsplRecords, EntryConfirmedWritesTheOneRecord) {
 
 TEST_F(KorsplRecords, EntryNotConfirmedWritesNothing) {
   empty_file();
-  RunResult r = run_mode("entry", "line C001\nline Smith\nline 12.50\ntext n\n");
+  RunResult r = run_mode("entry", "line C001\nline Smith\nline 12.50\ntext n\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Confirmation: Confirm Entry?");
   EXPECT_HAS(records(), "0 records");
@@ -63,6 +63,26 @@ TEST_F(KorsplRecords, CorrectEscapedLeavesTheRecord) {
   EXPECT_HAS(r.err, "Record not updated");
   EXPECT_HASNT(r.err, "Confirm?");
   EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
+}
+
+// A screen with its own OK and Cancel: the CONFIRM takes OK as yes and
+// Cancel as no, without its box; ENTRY goes on to the next record.
+TEST_F(KorsplRecords, OwnButtonsAnswerTheConfirm) {
+  struct Case { const char *mode, *keys, *record; bool empty; };
+  const Case cases[] = {
+      {"entry", "line C001\nline Smith\nline 12.50\nkey enter\nkey esc\n", "C001Smith     <e2><04><00><00>", true},
+      {"entry", "line C001\nline Smith\nline 12.50\nkey esc\ntext y\nkey esc\n", nullptr, true},
+      {"correct", "line C001\nline Jones\nkey f4\nkey enter\n", "C001Jones     <e2><04><00><00>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + ": " + c.keys);
+    c.empty ? empty_file() : set_up_file();
+    RunResult r = run_program(screen_program(c.mode, "", "CONFIRM\n", "", true), c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_HASNT(r.err, "Confirmation: Confirm");
+    if (c.record) EXPECT_HAS(records(), c.record);
+    else EXPECT_HAS(records(), "0 records");
+  }
 }
 
 TEST_F(KorsplRecords, RemoveAsksAtOnceAndDeletes) {

@@ -43,16 +43,18 @@ inline const char *const kChange =
 
 // A main procedure that DOes the screen cust in mode, the ACCEPTs given
 // (by default code, name and balance) and the CONFIRM statement given
-// (its END-CONFIRM added; empty for none).
+// (its END-CONFIRM added; empty for none).  The screen is NO-OK-CANCEL,
+// so that its CONFIRM asks, unless buttons is set: then the screen shows
+// its own OK and Cancel and the CONFIRM takes its answer from them.
 inline std::string screen_program(const std::string& mode, const std::string& extra = "",
                                   const std::string& confirm = "CONFIRM\n",
-                                  const std::string& fields = "") {
+                                  const std::string& fields = "", bool buttons = false) {
   return std::string("PROCEDURE main\n") + extra +
          "OPEN customer\n"
          "DO cust\n"
          "CLOSE customer\n"
          "END-PROCEDURE\n"
-         "SCREEN cust PRIMARY customer ALLOWED " + mode + "\n" +
+         "SCREEN cust PRIMARY customer ALLOWED " + mode + (buttons ? "" : " NO-OK-CANCEL") + "\n" +
          (fields.empty() ? "ACCEPT cust_code @ 3,10 PROMPT 'Code'\n"
                            "ACCEPT cust_name @ 4,10 PROMPT 'Name'\n"
                            "ACCEPT balance @ 5,10 PROMPT 'Balance'\n"
