@@ -9,12 +9,18 @@
 
 namespace standin {
 
-// Writes a new file (never one that exists); false on failure.
+// Writes a new file (never one that exists); false on failure.  The data
+// goes to a private file first and is then linked into place, so a reader
+// waiting for the name never sees it half written.
 inline bool write_new(const std::string& path, const std::string& data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  std::string tmp = path + ".part." + std::to_string(getpid());
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-  return close(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  ok = ok && link(tmp.c_str(), path.c_str()) == 0;
+  unlink(tmp.c_str());
+  return ok;
 }
 
 // Records the arguments as the next N.args in dir; the path without its
