@@ -172,7 +172,11 @@ static int write_head(report_desc *r, const char *title) {
 }
 
 int report_header(report_desc *r, const char *title) {
-  r->title = std::string(title ? title : "").substr(0, REPORT_TITLE_MAX);
+  // The title may be the report's own (r->title), so it is copied before
+  // r->title is set from it.
+  std::string given(title ? title : "");
+  title = given.c_str();
+  r->title = given.substr(0, REPORT_TITLE_MAX);
   r->highest_line = 0;
   r->widest_line = 0;
   if (is_xml(r)) return report_xml_head(r, title);
@@ -191,7 +195,10 @@ int report_header(report_desc *r, const char *title) {
   return report_put_str(r, head);
 }
 
-int report_open(report_desc *r, const char *title) {
+int report_open(report_desc *r, const char *title_text) {
+  // Copied, since the header sets r->title, which the text may be.
+  std::string given(title_text ? title_text : "");
+  const char *title = title_text ? given.c_str() : nullptr;
   r->write_buffer.clear();
   r->write_used = 0;
   r->run_count = 0;

@@ -434,3 +434,17 @@ TEST_F(FullReport, SkipToClosesSectionsAndWritesLineBreaks) {
   EXPECT_NE(xsl.find("<xsl:template match=\"/report/br\">"), std::string::npos);
   EXPECT_FALSE(xml_check::transform(xsl, xml).empty());
 }
+
+// A report reopened with its own title (as a report restarted by its
+// statement is): the head carries the title, in both kinds of spool.
+TEST_F(XmlReport, OpenedWithItsOwnTitle) {
+  for (bool xml : {true, false}) {
+    report_desc r;
+    r.title = "Orders by customer and region";
+    open(r, xml, 66, 80, r.title.c_str());
+    std::string file = close_and_read(r);
+    std::string want = xml ? "<title>Orders by customer and region</title>"
+                           : "Orders by customer and region\n";
+    EXPECT_NE(file.find(want), std::string::npos) << xml << "\n" << file.substr(0, 400);
+  }
+}
