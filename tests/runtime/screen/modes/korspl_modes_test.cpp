@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/runtime/screen/headless_korspl.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -14,26 +15,7 @@ namespace {
 
 using kor_test::RunResult;
 
-struct KorsplModes : ::testing::Test {
-  static kor_test::TestInstall& install() {
-    static kor_test::TestInstall shared;
-    return shared;
-  }
-  kor_test::TempDir dir;
-
-  RunResult run(const std::vector<std::string>& argv) const {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
-             {"NETKORVEL", ""}, {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
-    return kor_test::run(argv, o);
-  }
-  void compile(const std::string& name, const std::string& source) {
-    dir.write(name + ".spl", source);
-    RunResult r = run({"korcmp", "-l", "-n", name + ".spl"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  }
+struct KorsplModes : HeadlessKorspl {
   // The file of records A, B and C, and the screen program over it.
   void SetUp() override {
     compile("mk",
