@@ -99,6 +99,7 @@ uint32_t confirm_from(uint32_t op) {
 }
 
 bool has_on_key(const accept_desc& d, int key) { return block_of(d, key) != 0; }
+uint32_t on_key_block(const accept_desc& d, int key) { return block_of(d, key); }
 
 uint32_t pending_navigation(bool *moved) {
   ScreenFrame *f = output_frame();

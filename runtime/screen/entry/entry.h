@@ -162,6 +162,8 @@ uint32_t confirm_from(uint32_t op);
 int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool going_back,
                     bool clicked);
 bool has_on_key(const accept_desc& d, int key);
+// The field's ON-key block for the key, 0 none.
+uint32_t on_key_block(const accept_desc& d, int key);
 // The pending key word turned into the field-entry operation to go to
 // from the frame's current field (0 none); moved is set for a click.
 uint32_t pending_navigation(bool *moved);

@@ -239,6 +239,9 @@ int key_field_help(uint32_t proc, const accept_desc& d, std::vector<mode_entry>&
   } else if (uint32_t help = desc_get(d, A::help_screen)) {
     do_procedure(help, 0, 0, 0, 0, 0, nullptr);
     helped = true;
+  } else if (uint32_t block = on_key_block(d, KEY_HELP)) {
+    run_screen_block(proc, block, 0);
+    helped = true;
   }
   std::swap(saved, f->modes);
   if (s.reentry_request) {
@@ -249,7 +252,6 @@ int key_field_help(uint32_t proc, const accept_desc& d, std::vector<mode_entry>&
     std::string name = current_program() ? current_program()->path : std::string();
     show_manual_topic(name.empty() ? "korvel" : name.c_str(), 0);
   }
-  (void)proc;
   return 0;
 }
 

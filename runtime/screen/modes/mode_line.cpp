@@ -55,16 +55,30 @@ bool has_current_record(const ScreenFrame& f, const ot::Rec& p) {
   return primary && !(object_info(primary).obj_flags & of_no_current);
 }
 
-void set_disabled(display_object *b, bool disabled) {
-  if (!b || ((b->flags & DF_DISABLED) != 0) == disabled) return;
-  change_display_object(b, disabled ? 0 : 2, DF_DISABLED, -1, -1, nullptr);
+// A button's state: enabled, disabled, or inactive (not shown and not
+// clickable, so that the screen's own OK and Cancel can stand on the
+// mode line during an entry).
+enum class button_state { enabled, disabled, inactive };
+
+void set_button_state(display_object *b, button_state state) {
+  if (!b) return;
+  uint32_t want = state == button_state::disabled ? uint32_t{DF_DISABLED}
+                  : state == button_state::inactive ? uint32_t{DF_HIDDEN}
+                                                    : 0u;
+  uint32_t have = b->flags & (DF_DISABLED | DF_HIDDEN);
+  if (state == button_state::inactive) have &= DF_HIDDEN;  // an inactive button keeps its disabled flag
+  if (have == want) return;
+  if (uint32_t clear = have & ~want) change_display_object(b, 2, clear, -1, -1, nullptr);
+  if (uint32_t set = want & ~have) change_display_object(b, 0, set, -1, -1, nullptr);
 }
 
-void entry_buttons_inactive(model_window *w) {
-  for (uint32_t id : {kOkButtonId, kCancelButtonId}) {
-    display_object *b = find_display_object(w, OBJ_BUTTON, id, -1, -1);
-    if (b && b->id == id) set_disabled(b, true);
-  }
+display_object *entry_button(model_window *w, uint32_t id) {
+  display_object *b = find_display_object(w, OBJ_BUTTON, id, -1, -1);
+  return b && b->id == id ? b : nullptr;
+}
+
+void entry_buttons_to(model_window *w, button_state state) {
+  for (uint32_t id : {kOkButtonId, kCancelButtonId}) set_button_state(entry_button(w, id), state);
 }
 
 // The place the mode line starts at, absolute from 1.
@@ -138,7 +152,7 @@ display_object *mode_button(const mode_entry& e) {
 
 bool mode_disabled(const mode_entry& e) {
   display_object *b = mode_button(e);
-  return !b || (b->flags & DF_DISABLED);
+  return !b || (b->flags & (DF_DISABLED | DF_HIDDEN));
 }
 
 void draw_mode_button(const mode_entry& e, bool selected) {
@@ -192,13 +206,20 @@ void set_mode_states(int kind) {
   for (const mode_entry& e : f->modes) {
     display_object *b = mode_button(e);
     if (!b) continue;
+    if (kind < 0) {
+      set_button_state(b, button_state::inactive);
+      continue;
+    }
     bool disabled = kind != 0 || ((e.flags & (mf::currency | mf::lock)) && !record) || !when_true(e);
-    set_disabled(b, disabled);
+    set_button_state(b, disabled ? button_state::disabled : button_state::enabled);
     if (!disabled && (e.flags & mf::correct)) corrects = true;
   }
   if (kind == 0 && ((w->flags & WIN_CLICK_CORRECT) != 0) != corrects)
     set_window_flags(w, corrects ? 0 : 2, WIN_CLICK_CORRECT);
-  if (kind >= 0 && (f->flags & SF_OWN_BUTTONS)) entry_buttons_inactive(w);
+  if (!(f->flags & SF_OWN_BUTTONS)) return;
+  // The screen's own OK and Cancel take the mode line's place while the
+  // mode buttons are inactive, and leave it when they come back.
+  entry_buttons_to(w, kind < 0 ? button_state::enabled : button_state::inactive);
 }
 
 }  // namespace kor

@@ -7,6 +7,7 @@
 #include "runtime/base/install/user.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/screen_query.h"
@@ -30,7 +31,6 @@ namespace rc = oprec;
 namespace {
 
 constexpr unsigned kNoColumnTools = 0x10;
-constexpr uint32_t kScrollLogReads = 0x400000;
 constexpr int kExportColumns = -38, kGridReport = -47, kCustomProcess = -48;
 constexpr int kHighlights = -46;
 
@@ -214,8 +214,9 @@ key_action dispatch(const loop_state& s, int key) {
   return a;
 }
 
-// Step 6: the current mode run, after its WHEN and validation.
-int run_current(const loop_state& s, const key_action& a) {
+// Step 6: the current mode run, after its WHEN and validation; took_line
+// is set when the mode buttons were disabled or made inactive for it.
+int run_current(const loop_state& s, const key_action& a, bool *took_line) {
   ScreenFrame& f = s.f;
   if (f.current_entry < 0) return 0;
   const mode_entry mode = f.modes[static_cast<size_t>(f.current_entry)];
@@ -226,8 +227,10 @@ int run_current(const loop_state& s, const key_action& a) {
   }
   custom_list *custom = output_custom_list();
   if (run_custom_action(custom, tp_validate_mode, mode.name.c_str(), nullptr, 0) == -1) return 0;
-  if (!(mode.flags & (mf::prev_scr | mf::next | mf::prev | mf::next_scr)))
+  if (!(mode.flags & (mf::prev_scr | mf::next | mf::prev | mf::next_scr))) {
     set_mode_states(((mode.flags & 0x0006) && (f.flags & SF_OWN_BUTTONS)) ? -1 : 1);
+    *took_line = true;
+  }
   if (mode.custom) {
     run_custom_action(custom, tp_confirmed, mode.name.c_str(), nullptr, 0);
     SelQuery *q = s.query();
@@ -290,15 +293,28 @@ void show_current(ScreenFrame& f) {
   }
 }
 
-// Step 9: the PRIMARY kept on the query's scroll log.
+// Step 9: the PRIMARY kept on a scroll log when it reads through one:
+// put back on the query's log when a repositioning is pending, or, for a
+// screen without a query, given a log of its own that starts at its
+// current record.
 void scroll_log_upkeep(const loop_state& s) {
   uint32_t primary = s.p.get(pr::primary);
   if (!primary) return;
   ObjectInfo& info = object_info(primary);
-  SelQuery *q = s.query();
-  if (!(info.obj_flags & kScrollLogReads) || !q || !(info.obj_flags & of_reposition)) return;
-  sel_reposition(primary, q);
-  refill(s, false);
+  if (!(info.obj_flags & of_server_held)) return;
+  if (SelQuery *q = s.query()) {
+    if (!(info.obj_flags & of_reposition)) return;
+    sel_reposition(primary, q);
+    refill(s, false);
+    return;
+  }
+  if (info.scroll_log) return;
+  scroll_log *log = new_program_log(position_size);
+  if (!log) return;
+  info.scroll_log = log;
+  info.obj_flags = (info.obj_flags | of_log_restarted) & ~of_reposition;
+  if (!(info.obj_flags & (of_at_start | of_at_end)) && get_position(primary) == 0)
+    append_scroll_log(log, info.saved_position.data(), false);
 }
 
 void fill_first_page(const loop_state& s) {
@@ -350,12 +366,16 @@ int mode_loop(uint32_t proc, bool skip_fill) {
     key_action a = dispatch(s, key);
     moved_only = a.moved_only;
     if (ends_screen(a.result)) return a.result;
+    bool ran = false;
     if (a.run) {
-      int r = run_current(s, a);
+      int r = run_current(s, a, &ran);
       if (r != 0) return r;
     }
     if (a.temporary && before >= 0 && static_cast<size_t>(before) < s.f.modes.size())
       set_current_mode(s.f, before);
+    // A mode that took the mode line over (its buttons disabled or put
+    // aside for the screen's own OK and Cancel) leaves it drawn again whole.
+    if (ran) layout_mode_line(proc, false);
     show_current(s.f);
     scroll_log_upkeep(s);
   }

@@ -89,7 +89,7 @@ bool own_buttons(const ot::Rec& p, const ScreenFrame& f) {
   if (!w || w->height <= 3) return false;
   if (f.own_window || !f.previous || f.previous->window != f.window) return true;
   display_object *ok = find_display_object(as_model(f.window), OBJ_BUTTON, kOkButtonId, -1, -1);
-  return !ok || ok->id != kOkButtonId || !(ok->flags & DF_DISABLED);
+  return !ok || ok->id != kOkButtonId || !(ok->flags & DF_HIDDEN);
 }
 
 bool loop_runs(const ScreenFrame& f, uint32_t flags) {
