@@ -94,6 +94,10 @@ int mode_loop(uint32_t proc, bool skip_fill);
 // is the field-entry operation to begin at (0 the first).
 int run_mode(uint32_t proc, const mode_entry& mode, bool once, uint32_t start_field,
              bool from_do);
+// The record the last mode run took alone: the PRIMARY's record image
+// when that run entered (or, after a find for each record, worked on)
+// exactly one record and ended well; empty otherwise.
+const std::vector<unsigned char>& single_entered_record();
 // Clicks in the review area: 61 or 20 from the display, else 0; a double
 // click answers -1 when it is not to run the current mode.
 int review_row_click(uint32_t proc);

@@ -1,6 +1,10 @@
 // Running one mode: entering records, the built-in find, stepping and
 // paging, and the modes that work on the current record (with the find
 // that asks for each record on a FIND-FOR-CURRENCY screen).
+#include <vector>
+
+#include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/select/screen_query.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/modes/modes.h"
@@ -15,6 +19,23 @@ namespace pr = optab::proc;
 namespace {
 
 constexpr uint32_t kKindMask = 0x01F6;
+
+std::vector<unsigned char>& entered_record() {
+  static std::vector<unsigned char> record;
+  return record;
+}
+
+// The single-entered-record value: the PRIMARY's record as it was
+// entered when one record alone was taken, else nothing.
+void keep_entered_record(uint32_t proc, bool one) {
+  std::vector<unsigned char>& record = entered_record();
+  record.clear();
+  uint32_t primary = proc_rec(proc).get(pr::primary);
+  int length = primary ? record_length(primary) : 0;
+  if (!one || length <= 0) return;
+  const unsigned char *image = record_area(primary);
+  record.assign(image, image + length);
+}
 
 bool ends_screen(int r) { return r == 61 || r == 20; }
 
@@ -44,6 +65,7 @@ int run_entry(uint32_t proc, const mode_entry& mode, bool once, uint32_t start, 
     ++entered;
     if (one) break;
   }
+  if (entered > 0) keep_entered_record(proc, entered == 1 && r == 0);
   bool ends = (one && from_do) || review_screen(proc) || (f && f->modes.size() > 1);
   if (entered > 0 && ends) end_entry_mode(proc, 0, mode.flags, false, false);
   return r;
@@ -85,19 +107,22 @@ int stay_in_correct(uint32_t proc, const mode_entry& mode, int r) {
 
 // A mode on the current record, each record asked for by a find.
 int find_each_record(uint32_t proc, const mode_entry& mode, bool stay) {
-  int r = 0;
+  int r = 0, bodies = 0;
   for (;;) {
     int found = find_by_key(proc);
     if (found < 0) break;
     if (found == 0) continue;
     show_detail(proc);
     r = run_entry_mode(proc, mode.flags, 0);
+    ++bodies;
     if (r != 0 || stay) break;
   }
+  if (bodies > 0) keep_entered_record(proc, bodies == 1 && r == 0);
   return r;
 }
 
 int run_on_record(uint32_t proc, const mode_entry& mode, uint32_t start) {
+  entered_record().clear();
   ot::Rec p = proc_rec(proc);
   bool stay = correct_mode(p, mode);
   int r;
@@ -110,6 +135,8 @@ int run_on_record(uint32_t proc, const mode_entry& mode, uint32_t start) {
 }
 
 }  // namespace
+
+const std::vector<unsigned char>& single_entered_record() { return entered_record(); }
 
 int run_mode(uint32_t proc, const mode_entry& mode, bool once, uint32_t start_field,
              bool from_do) {

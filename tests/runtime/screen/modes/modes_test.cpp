@@ -404,6 +404,69 @@ TEST_F(ModesTest, ArrowKeysMoveBetweenButtonsOnly) {
   EXPECT_EQ(buttons(), (Strings{"Find 19,1", "Entry 19,6*", "Correct 19,12", "Remove 19,20"}));
 }
 
+// A FORM-ENTRY screen brings its fields' enabled states up to date by their
+// WHEN at every turn of the loop; another screen leaves them alone.
+TEST_F(ModesTest, FormEntryFieldStatesFollowTheirWhenInTheLoop) {
+  for (bool form : {true, false}) {
+    SCOPED_TRACE(form ? "FORM-ENTRY" : "plain");
+    TearDown();
+    b = kor_test::OptabBuilder();
+    SetUp();
+    primary();
+    standard_modes();
+    uint32_t sent = b.add_field("sent", 1, 'A');
+    uint32_t rec = 0;
+    uint32_t box = check_box(sent, 3, 5, &rec);
+    b.set(rec, kor::oprec::check_box_record::when, false_condition());
+    if (form) b.set(proc, pr::entry_flags, 0x0004);
+    built();
+    kor::model_window *w = kor::as_model(top.window);
+    kor::display_accept_field(decode(box), false, kor::kNoExtraAttributes, kor::AV_CURRENT, false);
+    kor::display_object *o = at(w, kor::OBJ_CHECK, 2, 4);
+    ASSERT_TRUE(o);
+    if (o->flags & kor::DF_DISABLED) kor::change_display_object(o, 2, kor::DF_DISABLED, -1, -1, nullptr);
+    bridge.keys = {-28, -1};
+    EXPECT_EQ(kor::mode_loop(proc, true), 0);
+    EXPECT_EQ(static_cast<bool>(at(w, kor::OBJ_CHECK, 2, 4)->flags & kor::DF_DISABLED), form);
+  }
+}
+
+// A PRIMARY that reads through a scroll log, on a screen without a query,
+// is given a log of its own at the first turn of the loop: 18-byte
+// positions, restarted, no repositioning pending, and no entry while the
+// PRIMARY has no current record.  Other objects get none.
+TEST_F(ModesTest, ScrollLogForAPrimaryWithoutAQuery) {
+  for (bool held : {true, false}) {
+    SCOPED_TRACE(held ? "server-held" : "local");
+    TearDown();
+    b = kor_test::OptabBuilder();
+    SetUp();
+    primary();
+    standard_modes();
+    built();
+    kor::ObjectInfo& info = kor::object_info(cust);
+    info.obj_flags |= kor::of_at_start;  // no current record
+    if (held) info.obj_flags |= kor::of_server_held | kor::of_reposition;
+    bridge.keys = {-28, -1};
+    exec_test::Ended e = run([&] { EXPECT_EQ(kor::mode_loop(proc, true), 0); });
+    ASSERT_FALSE(e.ended) << said();
+    auto *log = static_cast<kor::scroll_log *>(info.scroll_log);
+    if (!held) {
+      EXPECT_EQ(log, nullptr);
+      continue;
+    }
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->entry_size, 18);
+    EXPECT_EQ(log->count, 0);
+    EXPECT_TRUE(info.obj_flags & kor::of_log_restarted);
+    EXPECT_FALSE(info.obj_flags & kor::of_reposition);
+    // Kept at the next turns.
+    bridge.keys = {-28, -28, -1};
+    EXPECT_EQ(kor::mode_loop(proc, true), 0);
+    EXPECT_EQ(info.scroll_log, log);
+  }
+}
+
 // --- End-of-list texts -------------------------------------------------------------
 
 TEST(EndOfList, StatusTexts) {
