@@ -214,9 +214,8 @@ key_action dispatch(const loop_state& s, int key) {
   return a;
 }
 
-// Step 6: the current mode run, after its WHEN and validation; took_line
-// is set when the mode buttons were disabled or made inactive for it.
-int run_current(const loop_state& s, const key_action& a, bool *took_line) {
+// Step 6: the current mode run, after its WHEN and validation.
+int run_current(const loop_state& s, const key_action& a) {
   ScreenFrame& f = s.f;
   if (f.current_entry < 0) return 0;
   const mode_entry mode = f.modes[static_cast<size_t>(f.current_entry)];
@@ -227,10 +226,8 @@ int run_current(const loop_state& s, const key_action& a, bool *took_line) {
   }
   custom_list *custom = output_custom_list();
   if (run_custom_action(custom, tp_validate_mode, mode.name.c_str(), nullptr, 0) == -1) return 0;
-  if (!(mode.flags & (mf::prev_scr | mf::next | mf::prev | mf::next_scr))) {
+  if (!(mode.flags & (mf::prev_scr | mf::next | mf::prev | mf::next_scr)))
     set_mode_states(((mode.flags & 0x0006) && (f.flags & SF_OWN_BUTTONS)) ? -1 : 1);
-    *took_line = true;
-  }
   if (mode.custom) {
     run_custom_action(custom, tp_confirmed, mode.name.c_str(), nullptr, 0);
     SelQuery *q = s.query();
@@ -366,16 +363,12 @@ int mode_loop(uint32_t proc, bool skip_fill) {
     key_action a = dispatch(s, key);
     moved_only = a.moved_only;
     if (ends_screen(a.result)) return a.result;
-    bool ran = false;
     if (a.run) {
-      int r = run_current(s, a, &ran);
+      int r = run_current(s, a);
       if (r != 0) return r;
     }
     if (a.temporary && before >= 0 && static_cast<size_t>(before) < s.f.modes.size())
       set_current_mode(s.f, before);
-    // A mode that took the mode line over (its buttons disabled or put
-    // aside for the screen's own OK and Cancel) leaves it drawn again whole.
-    if (ran) layout_mode_line(proc, false);
     show_current(s.f);
     scroll_log_upkeep(s);
   }

@@ -147,9 +147,11 @@ TEST_F(KorsplModes, BatchRunEndsAtTheModeLoop) {
 TEST_F(KorsplModes, LetterRunsTheOnlyModeItMarks) {
   screen();
   RunResult r;
-  std::vector<std::string> d = dumps("text c\nkey enter\ntext Ale\ndump out\nline ph\ndump out\nkey esc\n", &r);
+  std::vector<std::string> d = dumps(
+      "text c\nkey enter\ntext Ale\ndump out\nline ph\ndump out\n"
+      "text c\ndump out\nkey esc\nkey esc\n", &r);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  ASSERT_EQ(d.size(), 2u) << r.err;
+  ASSERT_EQ(d.size(), 3u) << r.err;
   // Correcting: the OK and Cancel stand where the mode line was.
   EXPECT_HAS(d[0], "\n|                              OK        Cancel\n");
   EXPECT_HAS_NOT(d[0], "Find");
@@ -157,6 +159,10 @@ TEST_F(KorsplModes, LetterRunsTheOnlyModeItMarks) {
   EXPECT_HAS(d[1], "\n| Find Entry Correct Remove\n");
   EXPECT_HAS(d[1], "0x20001000 Correct\n");
   EXPECT_HAS_NOT(d[1], "OK");
+  // Correcting again: the same OK and Cancel, usable again.
+  EXPECT_HAS(d[2], "- button 2130706433 22 30 1 8 0x0 OK\n");
+  EXPECT_HAS(d[2], "- button 2130706434 22 40 1 8 0x0 Cancel\n");
+  EXPECT_HAS_NOT(d[2], "Find");
   EXPECT_EQ(names(), "Aleph,Beta,Gamma");
 }
 
