@@ -313,6 +313,37 @@ TEST_F(ModesTest, EveryModeHiddenLaysOutAgainWithAllShown) {
   EXPECT_EQ(buttons(), (Strings{"Next 19,1*", "Prev 19,6"}));
 }
 
+// A screen with its own OK and Cancel: while a mode enters, the mode
+// buttons are put aside and the OK and Cancel usable; afterwards the
+// other way round.
+TEST_F(ModesTest, OwnButtonsTakeTheModeLinesPlaceDuringEntry) {
+  primary();
+  standard_modes();
+  built();
+  top.flags |= kor::SF_OWN_BUTTONS;
+  kor::layout_mode_line(proc, false);
+  kor::show_ok_cancel(0);
+  kor::show_ok_cancel(1);  // left disabled by an earlier CONFIRM
+  auto visible = [&] {
+    Strings out;
+    for (kor::display_object *o = kor::as_model(top.window)->oldest; o; o = o->newer) {
+      if (o->type != kor::OBJ_BUTTON || (o->flags & kor::DF_HIDDEN)) continue;
+      char text[100] = {};
+      kor::get_display_text(o, text, sizeof text);
+      out.push_back(std::string(text) + ((o->flags & kor::DF_DISABLED) ? " off" : ""));
+    }
+    return out;
+  };
+  kor::set_mode_states(-1);
+  EXPECT_EQ(visible(), (Strings{"OK", "Cancel"}));
+  EXPECT_FALSE(kor::mode_usable(top.modes[0]));
+  kor::set_mode_states(0);
+  EXPECT_EQ(visible(), (Strings{"Find", "Entry", "Correct", "Remove"}));
+  EXPECT_TRUE(kor::mode_usable(top.modes[0]));
+  kor::set_mode_states(1);  // a find: the mode line greyed, no OK or Cancel
+  EXPECT_EQ(visible(), (Strings{"Find off", "Entry off", "Correct off", "Remove off"}));
+}
+
 // --- Choosing the current mode -------------------------------------------------
 
 TEST_F(ModesTest, LeftOnTheFirstUsableModeGoesToTheLast) {
