@@ -15,6 +15,7 @@
 #include "runtime/interp/builtins/tmp_area.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "runtime/optab/writer_layout.h"
 #include "runtime/screen/actions/actions.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/entry/entry.h"
@@ -209,6 +210,9 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
         continue;
       }
     }
+    // A form's fields and options follow their WHEN as values change.
+    if (proc && (proc_rec(proc).get(ot::proc::entry_flags) & ot::entry_flag::form_entry))
+      update_field_states(proc);
     if (f) {
       f->flags &= ~SF_FINISH;
       f->current_field = op;

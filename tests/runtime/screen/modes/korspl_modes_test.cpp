@@ -280,4 +280,29 @@ TEST_F(KorsplModes, HelpKeyInAFindRunsTheFieldsBlock) {
   EXPECT_HAS(d[0], "|    Name Gamma\n");
 }
 
+// A FORM-ENTRY screen keeps its check box's enabled state in step with
+// its WHEN while the fields before it are entered: Paid is usable once
+// the kind is P.
+TEST_F(KorsplModes, FormEntryFieldStatesFollowTheValuesEntered) {
+  compile("form",
+          "PROCEDURE main ALWAYS-SHOW\n"
+          "DEFINE kind PIC X\nDEFINE paid PIC 9\nDEFINE note PIC X(8)\n"
+          "DO scr\n"
+          "END-PROCEDURE\n"
+          "SCREEN scr FORM-ENTRY ALLOWED entry ALWAYS-SHOW\n"
+          "CHECK-BOX paid @ 4,20 TITLE 'Paid' WHEN kind = \"P\"\n"
+          "ACCEPT kind @ 6,20 PROMPT 'Kind'\n"
+          "ACCEPT note @ 7,20 PROMPT 'Note'\n"
+          "END-SCREEN\n");
+  std::filesystem::remove(dir.file("out"));
+  dir.write("keys", "dump out\nline P\ndump out\nkey esc\ntext y\n");
+  RunResult r = run({"korspl", "form"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::string out = kor_test::read_file(dir.file("out"));
+  size_t second = out.find("=== window", 1);
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_HAS(out.substr(0, second), " 3 19 1 8 0x1000000 Paid\n");
+  EXPECT_HAS(out.substr(second), " 3 19 1 8 0x0 Paid\n");
+}
+
 }  // namespace
