@@ -201,6 +201,26 @@ TEST_F(KorsplRows, ClicksStepToARowAndADoubleClickRunsCorrect) {
   EXPECT_TRUE(has(records, "R02 n02")) << records;
 }
 
+// An entry opens its line at the end of the area, the rows above moving
+// up; cancelled, it leaves no half-entered row: the page ending with the
+// current record is shown again, and nothing is written.
+TEST_F(KorsplRows, ACancelledEntryLeavesNoHalfEnteredRow) {
+  records(3);
+  screen("REVIEW");
+  RunResult r;
+  std::vector<std::string> d = dumps(
+      "key down\nkey down\ndump out\ntext e\nline R09\ndump out\nkey esc\ntext y\ndump out\nkey esc\n",
+      &r);
+  ASSERT_EQ(d.size(), 3u) << r.err;
+  EXPECT_EQ(cells(d[0], 4), (Rows{"R01 n01 3", "R02 n02 4", "R03 n03 5", ""})) << d[0];
+  EXPECT_EQ(current(d[0]), 6) << d[0];
+  EXPECT_EQ(cells(d[1], 4), (Rows{"R02 n02 4", "R03 n03 5", "", "R09"})) << d[1];
+  EXPECT_TRUE(has(r.err, "Confirmation: Really cancel entry?")) << r.err;
+  EXPECT_EQ(cells(d[2], 4), (Rows{"", "R01 n01 6", "R02 n02 7", "R03 n03 8"})) << d[2];
+  EXPECT_EQ(current(d[2]), 7) << d[2];
+  EXPECT_FALSE(has(file(), "R09")) << file();
+}
+
 // A data grid shows its column titles over its rows.  After a correct
 // only the corrected line is drawn again; after an entry the new record
 // shows on a new line at the end, and it is in the file.
