@@ -71,6 +71,13 @@ void draw_box(canvas& cv, const display_object *o) {
   cv.put(o->row + h - 1, o->column, "+" + std::string(w - 2, '-') + "+", w);
 }
 
+// The grid a grid column belongs to.
+const display_object *grid_of(const display_object *column) {
+  for (const display_object *o = column->window->oldest; o; o = o->newer)
+    if (o->type == OBJ_GRID && o->id == static_cast<uint32_t>(column->owner_id)) return o;
+  return nullptr;
+}
+
 void draw(canvas& cv, const display_object *o) {
   int width = static_cast<int>(effective_width(o));
   switch (o->type) {
@@ -90,11 +97,15 @@ void draw(canvas& cv, const display_object *o) {
       break;
     }
     case OBJ_GRID_COLUMN: {
-      cv.put(o->row, o->column, aligned(o, text_of(o)), width);
+      // The title on the grid's top row, cell r on the grid's row r.
+      const display_object *grid = grid_of(o);
+      int top = grid ? grid->row : o->row;
+      int rows = grid ? grid->height : 256;
+      cv.put(top, o->column, aligned(o, text_of(o)), width);
       auto *c = static_cast<const headless_control *>(o->control);
       if (!c) break;
-      for (size_t r = 0; r < c->cells.size(); ++r)
-        cv.put(o->row + 1 + static_cast<int>(r), o->column, aligned(o, c->cells[r]), width);
+      for (int r = 1; r < rows && r < static_cast<int>(c->cells.size()); ++r)
+        cv.put(top + r, o->column, aligned(o, c->cells[static_cast<size_t>(r)]), width);
       break;
     }
     default:

@@ -122,6 +122,21 @@ int HeadlessBridge::gui_update_control(display_object *o, int mode, uint32_t fla
                                        double column, uint16_t, uint16_t, const char *text) {
   if (!o->control) return 0;
   if (!has_control_class(o->type)) return -1;
+  if (o->type == OBJ_GRID_COLUMN) {
+    // A row names the cell the text goes in (the grid's row, its title
+    // row 0); without one the text is what the next cell entry starts with.
+    if (!text) return 0;
+    if (row >= 0) {
+      auto& cells = ctl(o)->cells;
+      size_t r = static_cast<size_t>(std::min(row, 255.0));
+      if (cells.size() <= r) cells.resize(r + 1);
+      cells[r] = text;
+    } else {
+      ctl(o)->entry = text;
+      ctl(o)->has_entry = true;
+    }
+    return 0;
+  }
   if (row >= 0 && column >= 0) {
     o->drow = row;
     o->dcolumn = column;
@@ -142,10 +157,7 @@ int HeadlessBridge::gui_update_control(display_object *o, int mode, uint32_t fla
     }
     return 0;
   }
-  if (text && o->type == OBJ_GRID_COLUMN) {
-    ctl(o)->entry = text;
-    ctl(o)->has_entry = true;
-  } else if (text) {
+  if (text) {
     std::string t = edit_text(o, text);
     if (t != ctl(o)->text || (mode & 4)) ctl(o)->text = t;
   }

@@ -135,6 +135,17 @@ void HeadlessBridge::object_chosen(display_object *o, bool twice) {
   put_key(o->window->flags & WIN_CLICK_CORRECT ? KEY_CLICK_CORRECT : KEY_BUTTON, 0);
 }
 
+// The shown scroll region of the window that holds cell r, c (window
+// relative), if any: outside a field entry a click there is a click in
+// the review area, whatever object lies under it.
+static display_object *region_at(model_window *w, int r, int c) {
+  for (display_object *o = w->newest; o; o = o->older)
+    if (o->type == OBJ_REGION && !(o->flags & DF_HIDDEN) && r >= o->row && r < o->row + o->height &&
+        c >= o->column && c < o->column + static_cast<int>(effective_width(o)))
+      return o;
+  return nullptr;
+}
+
 void HeadlessBridge::click(const script_event& e, bool twice) {
   input_state& in = input();
   in.click_row = e.row;
@@ -145,13 +156,22 @@ void HeadlessBridge::click(const script_event& e, bool twice) {
     model_window *w = *it;
     int r = e.row - w->row, c = e.col - w->column;
     if (r < 0 || c < 0 || r >= w->height || c >= w->width) continue;
+    if (!editing_)
+      if (display_object *region = region_at(w, r, c)) {
+        in.click_id = region->id;
+        put_key(twice ? KEY_GRID_DOUBLE : KEY_GRID_ROW, 0);
+        return;
+      }
     for (display_object *o = w->newest; o; o = o->older) {
       if ((o->flags & DF_HIDDEN) || o->type == OBJ_REGION) continue;
       int width = static_cast<int>(effective_width(o));
       if (r < o->row || r >= o->row + o->height || c < o->column || c >= o->column + width)
         continue;
       if (o->type == OBJ_GRID || o->type == OBJ_GRID_COLUMN) {
+        // A grid's rows lie one below the review rows they show (its
+        // title row first): the click names the review row's cell row.
         in.click_id = o->type == OBJ_GRID ? o->id : static_cast<uint32_t>(o->owner_id);
+        in.click_row = e.row - 1;
         put_key(twice ? KEY_GRID_DOUBLE : KEY_GRID_ROW, 0);
         return;
       }

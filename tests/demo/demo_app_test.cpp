@@ -93,15 +93,17 @@ TEST_F(DemoApp, ScreensLoadCountsAndReportAreTheExpectedOnes) { compare_dir("");
 
 TEST_F(DemoApp, FilesHoldTheExpectedRecordsByKey) { compare_dir("files"); }
 
-// The wrong-input session gives each of its messages, and every file
-// holds afterwards, record for record, what it held before it.
+// The wrong-input sessions give each of their messages (the last one
+// while a second process holds the customer being corrected), and every
+// file holds afterwards, record for record, what it held before them.
 TEST_F(DemoApp, WrongInputGivesItsMessagesAndChangesNoFile) {
   std::string said = out("errors.txt");
   for (const char *message : {"KORVEL-Ru: Value must be numeric",
                               "KORVEL-Ru: Can't insert (File error 100 - Record already exists)",
                               "Confirmation: Really cancel entry?",
                               "KORVEL-Ru: Value not present in object - products",
-                              "KORVEL-Ru: Not enough in stock"})
+                              "KORVEL-Ru: Not enough in stock",
+                              "KORVEL-Ru: Sorry, can't re-read & lock record (errno=107)"})
     EXPECT_NE(said.find(message), std::string::npos) << message << "\n" << said;
   std::vector<std::string> names = files_in(root_->file("out/files"));
   ASSERT_FALSE(names.empty());

@@ -1,7 +1,9 @@
 // lock_holder FILE KEY MARKER: reads the record of FILE (a record
 // manager file) whose first key is KEY with a single-record lock, writes
-// MARKER once the lock is held, and holds it until it is killed.  Exit
-// status: the record manager's status when the read failed.
+// MARKER once the lock is held, and holds it until it is killed.  A KEY
+// written "hex:" and hex digits gives the key's bytes (a binary number
+// key, say).  Exit status: the record manager's status when the read
+// failed, 2 for a wrong argument.
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,7 +25,18 @@ int main(int argc, char **argv) {
   uint16_t length = 0;
   if (int st = kor::recman_call(kor::recman_open, pos, owner, &length, key, 0)) return st;
   std::memset(key, 0, sizeof key);
-  std::strncpy(key, argv[2], sizeof key - 1);
+  if (std::strncmp(argv[2], "hex:", 4) == 0) {
+    const char *hex = argv[2] + 4;
+    size_t n = std::strlen(hex);
+    if (n % 2 || n / 2 > sizeof key - 1) return 2;
+    for (size_t i = 0; i < n / 2; ++i) {
+      unsigned byte = 0;
+      if (std::sscanf(hex + 2 * i, "%2x", &byte) != 1) return 2;
+      key[i] = static_cast<char>(byte);
+    }
+  } else {
+    std::strncpy(key, argv[2], sizeof key - 1);
+  }
   static char data[4096];
   length = sizeof data;
   int st = kor::recman_call(kor::recman_get_equal + kor::recman_lock_single, pos, data, &length, key, 0);

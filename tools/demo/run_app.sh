@@ -84,14 +84,28 @@ dump_files() {
 }
 dump_files "$out/files"
 
-# What users get wrong, on customer maintenance (keys/errors.keys) and
-# order entry (keys/errors-orders.keys): the messages go to errors.txt, and the files after it to
-# files-after-errors, which must hold what files holds.
+# What users get wrong, on customer maintenance (keys/errors.keys), order
+# entry (keys/errors-orders.keys) and a customer another process holds
+# (keys/errors-lock.keys): the messages go to errors.txt, and the files
+# after it to files-after-errors, which must hold what files holds.
 script errors
 KORVEL_HEADLESS=1 KORVEL_KEYS="$app/errors.run.keys" "$bin/korspl" custmaint 2>"$out/errors.txt" ||
   fail "the wrong-input session failed (see $out/errors.txt)"
 script errors-orders
 KORVEL_HEADLESS=1 KORVEL_KEYS="$app/errors-orders.run.keys" "$bin/korspl" orderent 2>>"$out/errors.txt" ||
   fail "the wrong-input session on order entry failed (see $out/errors.txt)"
+# A second process holds customer 1005 (tests/support/lock_holder, its
+# key the number's four bytes) while keys/errors-lock.keys corrects it.
+marker="$app/held"
+"$bin/lock_holder" "$app/customers.btr" hex:ed030000 "$marker" &
+holder=$!
+i=0
+while [ ! -e "$marker" ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i + 1)); done
+if [ ! -e "$marker" ]; then kill $holder 2>/dev/null; fail "the second process did not get the customer's lock"; fi
+script errors-lock
+KORVEL_HEADLESS=1 KORVEL_KEYS="$app/errors-lock.run.keys" "$bin/korspl" custmaint 2>>"$out/errors.txt" ||
+  { kill $holder; fail "the session on a locked customer failed (see $out/errors.txt)"; }
+kill $holder
+wait $holder 2>/dev/null || true
 grep -q "Internal error" "$out/errors.txt" && fail "a screen stopped with an internal error"
 dump_files "$out/files-after-errors"

@@ -370,6 +370,11 @@ int sel_restart(SelQuery *q, bool rebuild, bool reverse, bool quiet) {
   if (reverse) q->flags |= qf_reverse;
   if (!q->aggregates.empty()) reset_aggregates(*q);
   drop_scroll_log(*q);
+  // A union starts again at its first member, not where the member was.
+  if (q->member) {
+    sel_close(q->member);
+    q->member = nullptr;
+  }
   if (!rebuild && (q->flags & qf_sort_built)) {
     sort_files().start(*q, reverse);
   } else if (q->flags & (qf_sort_required | qf_sort_built)) {

@@ -17,6 +17,7 @@
 #include "runtime/screen/keys.h"
 #include "runtime/screen/record/record_entry.h"
 #include "runtime/screen/record/record_internal.h"
+#include "runtime/screen/review/review.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -172,8 +173,7 @@ int run_entry_mode(uint32_t proc, uint32_t mode_flags, uint32_t start_record) {
   }
   if (m.primary) object_info(m.primary).obj_flags &= ~0x1F00u;
   if (mode_flags & MF::entry) {
-    if (review_screen(proc))
-      f->review_entry = static_cast<int16_t>(std::max<int>(proc_rec(proc).get(ot::proc::review_rows) - 1, 0));
+    if (review_screen(proc)) open_entry_row(*f);
     if (form_entry_screen(proc)) redisplay_fields(proc);
     else clear_screen_data(proc, 1);
   }
@@ -324,6 +324,8 @@ int32_t finish_entry_mode(uint32_t proc, int result, uint32_t mode_flags, bool a
     if (!review_screen(proc)) {
       if (lost) clear_screen_data(proc, 1);
       else redisplay_fields(proc);
+    } else if (ScreenFrame *f = output_frame()) {
+      refill_after_entry(*f);
     }
   }
   return result == -1 ? 0 : result;

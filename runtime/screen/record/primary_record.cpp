@@ -156,11 +156,10 @@ void refresh_after_mode(uint32_t proc, uint32_t mode_flags) {
   uint32_t changes = info.obj_flags;
   if ((changes & of_lost) || (changes & 0x1800)) {
     ss.reselect_review(p, 1);
-  } else if (changes & of_did_insert) {
-    review_insert_entry(proc, false);
   } else if (changes & of_did_delete) {
     review_delete_entry(proc);
-  } else if ((changes & of_did_update) || (mode_flags & MF::correct)) {
+  } else if ((changes & (of_did_update | of_did_insert)) || (mode_flags & MF::correct)) {
+    // An inserted record stays on the line opened for it at the end.
     redisplay_fields(proc);
   }
 }

@@ -254,6 +254,30 @@ void clear_review_rows(ScreenFrame& s, int first, int last) {
                              fg, bg);
 }
 
+void open_entry_row(ScreenFrame& s) {
+  Area a(s);
+  if (a.rows < 1) return;
+  unmark_current_row(s);
+  s.review_entry = 0;
+  review_delete_entry(s.proc);
+  s.review_entry = static_cast<int16_t>(a.rows - 1);
+}
+
+int refill_after_entry(ScreenFrame& s) {
+  Area a(s);
+  if (!a.q) return 0;
+  ModeAside saved(s);
+  int r;
+  if (sel_restart_at_current(a.q, false, 1, true) == 0 && a.on_row()) {
+    r = a.bottom_to_top() ? page_forward(s, true, true) : page_backward(s, true, true);
+  } else {
+    clear_review_rows(s, 0, a.rows - 1);
+    r = reselect_review(s, 0);
+  }
+  saved.restore();
+  return r;
+}
+
 Reposition reposition_menu(ScreenFrame& s) {
   Area a(s);
   Reposition choice = Reposition::go_to_start;

@@ -66,6 +66,15 @@ void unmark_current_row(ScreenFrame& s);
 // Review rows first..last (0-based) cleared.
 void clear_review_rows(ScreenFrame& s, int first, int last);
 
+// Entry on a review screen: the area scrolled up by one entry, so that
+// a blank line opens at its end; that line becomes the current one.
+void open_entry_row(ScreenFrame& s);
+// The review rows shown again after an entry mode: the query put on the
+// record the program holds and the page that ends with it filled (that
+// begins with it on a bottom-to-top screen); without such a record the
+// rows are cleared and the list shown again from its start.
+int refill_after_entry(ScreenFrame& s);
+
 // The grid column a DETAIL field of a data grid is entered in (none for
 // other fields), and the entry in its cell on the current review row:
 // the input's result as for a field.

@@ -378,10 +378,13 @@ TEST_F(Headless, GridColumnsShowTitlesOverCells) {
   char buf[8] = "";
   EXPECT_EQ(input_grid_cell(col, 0, 1, buf, 5), 1);
   EXPECT_STREQ(buf, "7");
+  // A text shown in the cell of grid row 2 goes there; the column stays.
+  change_display_object(col, 0, 0, 2, -1, "9");
   testing::internal::CaptureStderr();
   get_window_key(w);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("|  Qty\n|\n|  7\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("|  Qty\n|  7\n|  9\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("- column 31 0 2 1 6 0x0 Qty"), std::string::npos) << err;
 }
 
 TEST_F(Headless, DumpsPendingAtTheEndAreWrittenWhenTheRootGoes) {
