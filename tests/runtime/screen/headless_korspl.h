@@ -1,6 +1,6 @@
 // What the end-to-end screen tests share: a test installation, a
 // directory of their own, korcmp and headless korspl run there with the
-// key script "keys" of that directory.
+// key script "keys" of that directory (with a test's own variables added).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ struct HeadlessKorspl : ::testing::Test {
     return shared;
   }
   kor_test::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> extra_env;
 
   kor_test::RunResult run(const std::vector<std::string>& argv) const {
     kor_test::RunOptions o;
@@ -23,6 +24,7 @@ struct HeadlessKorspl : ::testing::Test {
     o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
              {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
              {"NETKORVEL", ""}, {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
+    o.env.insert(o.env.end(), extra_env.begin(), extra_env.end());
     return kor_test::run(argv, o);
   }
   void compile(const std::string& name, const std::string& source) {
