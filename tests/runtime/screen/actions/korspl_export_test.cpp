@@ -71,7 +71,8 @@ struct KorsplExport : HeadlessKorspl {
     install().write("lib/koruser", kor::login_name() + ":9::Test User:::a:::\n");
   }
   void make_file(const std::vector<std::tuple<std::string, std::string, int>>& orders) {
-    for (const char *f : {"item.btr", "item.btr-lock"}) std::filesystem::remove(dir.file(f));
+    for (const char *f : {"item.btr", "item.btr-lock", "item.btr-shm", "item.btr-wal"})
+      std::filesystem::remove(dir.file(f));
     compile("mk", maker(orders));
     dir.write("keys", "");
     RunResult r = run({"korspl", "-b", "mk"});
