@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/base/dates/clock.h"
 #include "runtime/base/install/install.h"
 #include "runtime/base/install/user.h"
+#include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/select/select.h"
@@ -20,6 +20,7 @@
 #include "runtime/screen/actions/export_file.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/io.h"
+#include "runtime/screen/review/review.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -31,7 +32,7 @@ namespace {
 constexpr int kExportColumns = -38, kDataGridReport = -47, kCustomProcess = -48;
 constexpr unsigned kNoExportRight = 0x20;
 constexpr uint32_t kExportForReport = 0x20000;
-constexpr int kProgressDelay = 2;  // seconds before the progress popup shows
+constexpr int64_t kProgressDelayMs = 2000;  // before the progress popup shows
 constexpr int kProgressProcessing = 2;
 constexpr std::size_t kCustomArgsMax = 94;
 constexpr int kWindowTitleMax = 100;
@@ -111,14 +112,7 @@ void run_grid_report(int key, const std::vector<std::string> *args, const std::s
 
 // The next row of the screen's query that the grid's filters let through,
 // put into the program's records: false when none is left.
-bool fetch_grid_row(void *query) {
-  SelQuery *q = static_cast<SelQuery *>(query);
-  while (sel_get(q, sel_next) == 0) {
-    sel_unload_row(q);
-    if (screen_statements().row_passes_filters() == 0) return true;
-  }
-  return false;
-}
+bool fetch_grid_row(void *) { return fetch_row(sel_next) == 0; }
 
 int restart_grid_query(void *query) {
   return sel_restart(static_cast<SelQuery *>(query), false, false, true);
@@ -134,12 +128,13 @@ uint32_t next_mode(const ScreenFrame& f) {
   return 0;
 }
 
-// Writes every row; false when the user cancelled.
+// Writes every row; false when the user cancelled.  While it works the
+// front end may let time pass and the progress popup's Cancel be pressed.
 bool write_rows(ScreenFrame& f, int64_t start) {
   ScreenState& s = screen().state();
   uint32_t detail = proc_rec(f.proc).get(ot::proc::detail);
   bool popup = false, cancelled = false;
-  s.break_allowed = true;
+  s.break_allowed = 1;
   s.progress_cancel = false;
   export_write("<row>\r\n");
   display_prompts(f.proc);
@@ -147,7 +142,7 @@ bool write_rows(ScreenFrame& f, int64_t start) {
   uint32_t saved_mode = f.current_mode;
   f.current_mode = next_mode(f);
   while (!cancelled) {
-    if (!popup && clock_now() - start > kProgressDelay) {
+    if (!popup && gui().clock_ms() - start > kProgressDelayMs) {
       screen().show_progress(kProgressProcessing);
       popup = true;
     }
@@ -157,6 +152,7 @@ bool write_rows(ScreenFrame& f, int64_t start) {
     export_write("<row>\r\n");
     if (detail) display_op_list(f.proc, detail);
     export_write("</row>\r\n");
+    gui().gui_idle_pump();
     cancelled = s.progress_cancel;
   }
   export_write("</datagrid>\r\n");
@@ -164,7 +160,7 @@ bool write_rows(ScreenFrame& f, int64_t start) {
     screen().clear_message_line();
     screen().show_progress(0);
   }
-  s.break_allowed = false;
+  s.break_allowed = 0;
   s.progress_cancel = false;
   f.current_mode = saved_mode;
   return !cancelled;
@@ -210,7 +206,7 @@ int export_columns(int key, const std::vector<std::string> *args) {
     refuse("Sorry, this is not a Data Grid screen");
     return -1;
   }
-  int64_t start = clock_now();
+  int64_t start = gui().clock_ms();
   uint32_t kept = f->flags & SF_OWN_LIST;
   f->flags |= SF_EXPORT | SF_OWN_LIST;
   if (key == kDataGridReport || key == kCustomProcess) f->flags |= kExportForReport;

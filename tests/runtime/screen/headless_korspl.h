@@ -1,6 +1,6 @@
 // What the end-to-end screen tests share: a test installation, a
 // directory of their own, korcmp and headless korspl run there with the
-// key script "keys" of that directory.
+// key script "keys" of that directory (with a test's own variables added).
 #pragma once
 #include <gtest/gtest.h>
 

@@ -3,15 +3,13 @@
 // the recording stand-in as the export module), escaping, the report and
 // custom-process runs of korspl, the refusals, the module's place, and no
 // export file left however the export ends.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <functional>
 
 #include "runtime/base/install/user.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/actions/export_file.h"
 #include "tests/runtime/screen/actions/actions_fixture.h"
+#include "tests/runtime/screen/actions/file_size_limit.h"
 
 namespace {
 
@@ -235,15 +233,11 @@ TEST_F(Export, AQueryThatCannotRestartBeepsAndLeavesNothing) {
 TEST_F(Export, AFailedWriteLaunchesNothingAndDeletesTheFile) {
   start();
   for (int i = 0; i < 50; ++i) row(std::string(100, 'x'), i);
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  int result = kor::export_columns(-38);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_handler);
+  int result;
+  {
+    FileSizeLimit limit(1000);
+    result = kor::export_columns(-38);
+  }
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(said_has("Could not write temporary XML file (errno=27)")) << said();
   EXPECT_TRUE(runs().empty());
