@@ -301,19 +301,57 @@ TEST_F(FieldEntry, AcceptLoopEndArrowsAndReentry) {
 
 TEST_F(FieldEntry, ChangedCheckBoxThenDownStoresAndMovesByPosition) {
   uint32_t sent = b.add_field("sent", 1, 'A');
+  uint32_t seen = b.add_field("seen", 1, 'A');
   uint32_t a = b.add_field("a", 5, 'A');
-  check_box(sent, 3, 5);
+  uint32_t rec = 0;
+  check_box(sent, 3, 5, &rec);
+  Chain validations;  // copies the stored value: it ran after the store
+  Chain value;
+  b.add_field_push(value, sent);
+  b.add_assign(validations, seen, value.first);
+  b.set(rec, rc::check_box_record::validations, validations.first);
   accept(a, 5, 5);
   accept(a, 4, 30);  // the nearest row below, though later in the program
   ready_with_modes();
   set_text(sent, "N");
+  set_text(seen, "-");
+  std::string seen_at_move;
+  bridge.on_edit = [&](kor::display_object *) { seen_at_move = text(seen); };
   key(' ');
   key(-8);
   key(-1);
   EXPECT_EQ(kor::accept_loop(proc, detail.first, 0, nullptr, false, false), -1);
   EXPECT_EQ(text(sent), "Y");
+  EXPECT_EQ(seen_at_move, "Y");
   EXPECT_EQ(bridge.count("edit 3,29"), 1);
   EXPECT_EQ(bridge.count("edit 4,4"), 0);
+}
+
+TEST_F(FieldEntry, EndInSequentialEntryPassesFieldsThatNeedNoInput) {
+  uint32_t a = b.add_field("a", 5, 'A'), o = b.add_field("o", 5, 'A'), s = b.add_field("s", 5, 'A'),
+           r = b.add_field("r", 5, 'A'), m = b.add_field("m", 5, 'A');
+  uint32_t first = accept(a, 4, 20);
+  uint32_t recs[3];
+  accept(o, 5, 20, A::OPTIONAL, &recs[0]);
+  accept(s, 6, 20, A::SUPPRESS | A::OPTIONAL, &recs[1]);
+  accept(r, 7, 20, A::READ_ONLY | A::OPTIONAL, &recs[2]);
+  accept(m, 8, 20);
+  b.add_op(detail, rc::CONFIRM);
+  const char *defaults[] = {"opt", "sup", "ro"};
+  for (int i = 0; i < 3; ++i) b.set(recs[i], A::default_value, literal(defaults[i]));
+  ready_with_modes();
+  for (uint32_t f : {a, o, s, r, m}) set_text(f, "-");
+  key(-3);  // End: the defaults are taken up to the mandatory field
+  key(-1);
+  EXPECT_EQ(kor::accept_loop(proc, first, 2, nullptr, false, false), -1);
+  EXPECT_EQ(text(a), "-    ");
+  EXPECT_EQ(text(o), "opt  ");
+  EXPECT_EQ(text(s), "sup  ");
+  EXPECT_EQ(text(r), "ro   ");
+  EXPECT_EQ(text(m), "-    ");
+  // Entered were the first field and the mandatory one, nothing between.
+  EXPECT_EQ(bridge.count("edit "), 2);
+  EXPECT_EQ(bridge.count("edit 7,19"), 1);
 }
 
 TEST_F(FieldEntry, OkAndCancelButtons) {
