@@ -24,7 +24,7 @@ TEST_F(KorsplRecords, DuplicateKeyOnInsertIsShownAndNothingWritten) {
   set_up_file();
   RunResult r = run_mode("entry", "line C001\nline Jones\nline 1\ntext y\nkey enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_HAS(r.err, "Can't insert (");
+  EXPECT_HAS(r.err, "Can't insert (File error 100 - Record already exists)");
   std::string dump = records();
   EXPECT_HAS(dump, "1 record\n");
   EXPECT_HAS(dump, "C001Smith     <e2><04><00><00>");
@@ -174,8 +174,14 @@ TEST_F(KorsplRecords, ConfirmClauses) {
 
 TEST_F(KorsplRecords, CancelAtTheBoxGoesBackToTheLastField) {
   empty_file();
-  RunResult r = run_mode("entry", "line C001\nline Smith\nline 1\ntext c\nline 2\ntext y\nkey esc\n");
+  RunResult r = run_mode("entry", "line C001\nline Smith\nline 1\ndump out\ntext c\nline 2\ntext y\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  // Without a DEFAULT the box offers Yes, No and Cancel.
+  std::string box = kor_test::read_file(dir.file("out"));
+  box = box.substr(std::min(box.find(": Confirmation"), box.size()));
+  EXPECT_HAS(box, "&Yes");
+  EXPECT_HAS(box, "&No");
+  EXPECT_HAS(box, "&Cancel");
   std::size_t first = r.err.find("Confirmation: Confirm Entry?");
   ASSERT_NE(first, std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Confirmation: Confirm Entry?", first + 1), std::string::npos) << r.err;

@@ -58,9 +58,15 @@ TEST_F(KorsplRecords, CorrectConfirmedUpdatesInPlace) {
 
 TEST_F(KorsplRecords, CorrectEscapedLeavesTheRecord) {
   set_up_file();
-  RunResult r = run_mode("correct", "line C001\nline Jones\nkey esc\nkey enter\n");
+  std::string program = screen_program("correct");
+  program.replace(0, 14, "PROCEDURE main ALWAYS-SHOW");  // the window the screen shares is shown
+  RunResult r = run_program(program, "line C001\nline Jones\nkey esc\ndump out\nkey enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Record not updated");
+  // Behind the message the record is read again: the screen shows Smith.
+  std::string screen = kor_test::read_file(dir.file("out"));
+  EXPECT_HAS(screen, "Name Smith");
+  EXPECT_HASNT(screen, "Jones");
   EXPECT_HASNT(r.err, "Confirm?");
   EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
 }
