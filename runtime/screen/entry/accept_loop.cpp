@@ -249,8 +249,15 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
     if (uint32_t help = r == -5 && !block_of(d, r) ? desc_get(d, A::help_screen) : 0) {
       if (changed) *changed = true;
       states_due = form_entry(proc);
+      char before[1025], after[1025];
+      int was = format_accept_value(d, before, sizeof before);
       do_procedure(help, 0, 0, 0, 0, 0, nullptr);
-      continue;  // the field again, perhaps with the value chosen
+      int now = format_accept_value(d, after, sizeof after);
+      // A value picked there is offered as the field's text, in sequential
+      // entry too, where the field would otherwise start from its default.
+      if (now != was || std::memcmp(before, after, static_cast<std::size_t>(now)) != 0)
+        s.reentry_request = -1;
+      continue;  // the field again
     }
     if (uint32_t block = r < 0 ? block_of(d, r) : 0) {  // an ON-key block
       if (changed) *changed = true;

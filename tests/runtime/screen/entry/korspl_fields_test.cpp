@@ -124,10 +124,11 @@ TEST_F(KorsplFields, FieldsEnteredAndReturned) {
   EXPECT_HAS(result, "Smith");
 }
 
-// A double click on a field with a HELP-SCREEN opens the help screen:
-// the Escape that follows leaves the help screen, not the field, which is
-// entered again.  Without the help screen the Escape would end the
-// procedure before anything was typed.
+// A double click on a field with a HELP-SCREEN opens the help screen, a
+// pick list of the customers: Enter picks the row it stands on, and the
+// field offers the value picked; Escape leaves the help screen, not the
+// field.  A double click on the prompt opens nothing: the Escape then
+// ends the procedure before anything is typed.
 TEST_F(KorsplFields, DoubleClickOpensTheHelpScreen) {
   const char *object =
       "OBJECT customer TYPE INDEXED FILE \"customer\" RECORD cust_code PIC X(4) cust_name PIC X(10) "
@@ -136,6 +137,9 @@ TEST_F(KorsplFields, DoubleClickOpensTheHelpScreen) {
   compile(std::string(object) +
           "PROCEDURE main ALWAYS-SHOW RETURNING picked PIC X(4)\n"
           "OPEN customer CREATE\n"
+          "SET cust_code = \"C001\"\nSET cust_name = \"Smith\"\nINSERT customer\n"
+          "SET cust_code = \"C002\"\nSET cust_name = \"Jones\"\nINSERT customer\n"
+          "SET cust_code = \" \"\n"
           "ACCEPT cust_code @ 4,20 PROMPT 'Code' HELP-SCREEN PRIMARY customer SHOWING cust_code cust_name\n"
           "SET picked = cust_code\n"
           "CLOSE customer\n"
@@ -143,18 +147,22 @@ TEST_F(KorsplFields, DoubleClickOpensTheHelpScreen) {
   struct Case {
     const char *keys, *result;
   } cases[] = {
+      {"dclick 3 20\nkey enter\nkey enter\n", "C001"},
+      {"dclick 3 20\nkey down\nkey enter\nkey enter\n", "C002"},
       {"dclick 3 20\nkey esc\nline C9\n", "C9"},
-      {"dclick 3 10\nkey esc\nline C9\n", nullptr},  // on the prompt: no help screen
+      {"dclick 3 10\nkey esc\nline C9\n", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     std::filesystem::remove(dir.file("result"));
+    std::filesystem::remove(dir.file("customer.btr"));
     dir.write("keys", c.keys);
     RunResult r = run({"korspl", "-p", dir.file("result"), "prog"});
     std::string result = std::filesystem::exists(dir.file("result")) ? kor_test::read_file(dir.file("result")) : "";
     if (c.result) {
       EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
       EXPECT_HAS(result, c.result);
+      EXPECT_FALSE(has(r.err, "Field is mandatory")) << r.err;
     } else {
       EXPECT_FALSE(has(result, "C9")) << result;
     }
