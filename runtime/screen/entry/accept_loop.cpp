@@ -238,7 +238,9 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
     if (r < 0 && kind == 2) display_accept_default(d);
     else if (r != -19) display_accept_value(d, true, kNoExtraAttributes);
     s.reentry_request = 0;
-    if (r == -23 && input().click_id == d.op_offset) r = -5;
+    // A double click on this field (by its id, or on its cells, as on its
+    // review line) asks for its help.
+    if (r == -23 && (input().click_id == d.op_offset || click_inside(d.row, d.column, d.width))) r = -5;
     bool left = false;
     if (r == -5 && run_field_help(d, &left)) {
       if (changed) *changed = true;

@@ -583,6 +583,44 @@ TEST_F(FieldEntry, OnDownArrowRunsItsBlockInsteadOfMoving) {
   EXPECT_EQ(bridge.count("edit 4,19"), 1);
 }
 
+// A double click on the field being entered is its help key, here an ON
+// HELP-KEY block: the click is the field's by its id or by its cells.
+TEST_F(FieldEntry, DoubleClickOnTheFieldIsItsHelpKey) {
+  uint32_t a = b.add_field("a", 5, 'A'), c = b.add_field("c", 5, 'A');
+  uint32_t rec = 0;
+  uint32_t op = accept(a, 4, 20, 0, &rec);
+  Chain body;
+  b.add_assign(body, c, literal("help"));
+  uint32_t entry = b.add_list_entry(rec, A::on_keys, rc::on_key_entry::size, body.first);
+  b.set(entry, rc::on_key_entry::key, static_cast<uint16_t>(-5));
+  ready_with_modes();
+  struct Case {
+    uint32_t id;
+    int row, column;  // 0-based screen cell
+    int32_t result;
+    const char *c;
+  } cases[] = {
+      {rec, 0, 0, 0, "help "},  // by its id, wherever the click was
+      {0, 3, 19, 0, "help "},   // its first cell
+      {0, 3, 23, 0, "help "},   // its last
+      {0, 3, 24, -1, "-    "},  // one past its end: the field repeats, then Escape
+      {0, 4, 19, -1, "-    "},  // the row below
+  };
+  for (const Case& k : cases) {
+    set_text(c, "-");
+    bridge.keys = {-23, -1};
+    bridge.on_edit = [&](kor::display_object *) {
+      kor::input_state& in = kor::input();
+      in.click_id = k.id;
+      in.click_row = k.row;
+      in.click_column = k.column;
+    };
+    EXPECT_EQ(kor::accept_loop(proc, op, 2, nullptr, false, false), k.result) << k.row << "," << k.column;
+    EXPECT_EQ(text(c), k.c) << k.row << "," << k.column;
+  }
+  kor::input() = kor::input_state{};
+}
+
 TEST_F(FieldEntry, TimeOutEndsTheInputForOnError) {
   uint32_t qty = b.add_field("qty", exec_test::kNum, 'N');
   uint32_t rec = 0;
