@@ -4,6 +4,8 @@
 // line) and what the file holds afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "tests/runtime/screen/record/records_fixture.h"
@@ -169,6 +171,40 @@ TEST_F(KorsplRecords, ConfirmClauses) {
     std::string dump = records();
     if (c.record) EXPECT_HAS(dump, c.record);
     else EXPECT_HAS(dump, "0 records");
+  }
+}
+
+// Which of the CONFIRM's blocks runs: CONFIRMED after a write, NOT-
+// CONFIRMED after No and after a write that failed.  (The Escape that
+// leaves the next record abandons the mode, which runs NOT-CONFIRMED
+// again: only the first block after the question counts.)
+TEST_F(KorsplRecords, ConfirmedAndNotConfirmedBlocks) {
+  const char *confirm =
+      "CONFIRM\nCONFIRMED\n  MESSAGE \"Confirmed block\"\nNOT-CONFIRMED\n  MESSAGE \"Not-confirmed block\"\n";
+  struct Case {
+    const char *name, *keys, *before, *ran, *record;
+  } cases[] = {
+      {"yes", "line C002\nline Jones\nline 1\ntext y\nkey enter\nkey esc\nkey enter\n",
+       "Confirmation: Confirm Entry?", "Confirmed block", "C002Jones     d<00><00><00>"},
+      {"no", "line C002\nline Jones\nline 1\ntext n\nkey enter\nkey esc\n", "Confirmation: Confirm Entry?",
+       "Not-confirmed block", nullptr},
+      {"failed insert", "line C001\nline Jones\nline 1\ntext y\nkey enter\nkey enter\nkey esc\n",
+       "Can't insert (File error 100 - Record already exists)", "Not-confirmed block", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_up_file();
+    RunResult r = run_program(screen_program("entry", "", confirm), c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::size_t before = r.err.find(c.before);
+    ASSERT_NE(before, std::string::npos) << r.err;
+    std::size_t block = std::min(r.err.find(": Confirmed block", before), r.err.find(": Not-confirmed block", before));
+    ASSERT_NE(block, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(block + 2, std::strlen(c.ran), c.ran), 0) << r.err;
+    std::string dump = records();
+    EXPECT_HAS(dump, "C001Smith     <e2><04><00><00>");
+    if (c.record) EXPECT_HAS(dump, c.record);
+    else EXPECT_HAS(dump, "1 record\n");
   }
 }
 
