@@ -120,7 +120,12 @@ void HeadlessBridge::focus_to(display_object *o) {
 
 void HeadlessBridge::object_chosen(display_object *o, bool twice) {
   if (editing_) {
-    if (o != editing_->field) focus_to(o);
+    if (o != editing_->field) {
+      focus_to(o);
+    } else if (twice) {  // a double click on the field being entered
+      set_click(o);
+      put_key(KEY_DOUBLE_CLICK, 0);
+    }
     return;
   }
   set_click(o);

@@ -74,6 +74,10 @@ uint32_t pending_move(uint32_t chain, uint32_t op, const accept_desc& d, int kin
   return move_right(chain, op, rc::ACCEPT);
 }
 
+bool form_entry(uint32_t proc) {
+  return proc && (proc_rec(proc).get(ot::proc::entry_flags) & ot::entry_flag::form_entry);
+}
+
 // A function key, or a click on a button other than OK and Cancel.
 bool runs_option(int key) {
   if (key >= 0x8000 && key <= 0xBFFF) return true;
@@ -154,6 +158,9 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
   ScreenState& s = screen_state();
   ScreenFrame *f = output_frame();
   uint32_t chain = screen_body(proc);
+  // On a FORM-ENTRY screen the fields and options with a WHEN follow the
+  // values: brought up to date before the first entry and after each change.
+  bool states_due = form_entry(proc);
   for (;;) {
     if (!op) return 0;
     if (!is_field_entry(entry_opcode(op))) return static_cast<int32_t>(op);
@@ -217,6 +224,10 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       f->flags &= ~SF_FINISH;
       f->current_field = op;
     }
+    if (states_due) {
+      update_field_states(proc);
+      states_due = false;
+    }
     if ((kind == 0 || s.reentry_request == -1) && !(d.flags & A::BLANK))
       display_accept_field(d, true, 0x80 | (d.attributes & 0x200), AV_ONE_SHOT, false);
     else
@@ -231,20 +242,32 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
     if (r < 0 && kind == 2) display_accept_default(d);
     else if (r != -19) display_accept_value(d, true, kNoExtraAttributes);
     s.reentry_request = 0;
-    if (r == -23 && input().click_id == d.op_offset) r = -5;
+    // A double click on this field (by its id, or on its cells, as on its
+    // review line) asks for its help.
+    if (r == -23 && (input().click_id == d.op_offset || click_inside(d.row, d.column, d.width))) r = -5;
     bool left = false;
     if (r == -5 && run_field_help(d, &left)) {
       if (changed) *changed = true;
+      states_due = form_entry(proc);
       if (left) s.reentry_request = -1;
       continue;  // the field again, with the value the action left
     }
     if (uint32_t help = r == -5 && !block_of(d, r) ? desc_get(d, A::help_screen) : 0) {
       if (changed) *changed = true;
+      states_due = form_entry(proc);
+      char before[1025], after[1025];
+      int was = format_accept_value(d, before, sizeof before);
       do_procedure(help, 0, 0, 0, 0, 0, nullptr);
-      continue;  // the field again, perhaps with the value chosen
+      int now = format_accept_value(d, after, sizeof after);
+      // A value picked there is offered as the field's text, in sequential
+      // entry too, where the field would otherwise start from its default.
+      if (now != was || std::memcmp(before, after, static_cast<std::size_t>(now)) != 0)
+        s.reentry_request = -1;
+      continue;  // the field again
     }
     if (uint32_t block = r < 0 ? block_of(d, r) : 0) {  // an ON-key block
       if (changed) *changed = true;
+      states_due = form_entry(proc);
       int32_t b = run_screen_block(proc, block, 0);
       if (b < 0) return -1;
       op = b > 0 ? static_cast<uint32_t>(b) : after_entry(op);
@@ -262,6 +285,7 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       case 1:
       case 0:
         if (changed && !(d.flags & (A::SUPPRESS | A::READ_ONLY))) *changed = true;
+        states_due = form_entry(proc);
         if (uint32_t v = desc_get(d, A::validations)) {
           input_state saved = input();
           int32_t b = run_screen_block(proc, v, 0);

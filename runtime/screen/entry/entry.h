@@ -142,6 +142,9 @@ uint32_t move_right(uint32_t chain, uint32_t current, int kind);
 uint32_t move_left(uint32_t chain, uint32_t current, int kind);
 uint32_t move_up(uint32_t chain, uint32_t current, int kind);
 uint32_t move_down(uint32_t chain, uint32_t current, int kind);
+// Whether the last click's cell lies in the cells at (1-based screen)
+// row and column, width columns wide.
+bool click_inside(double row, double column, int width);
 // The field or option under the last click, else fallback.
 uint32_t field_at_click(uint32_t proc, uint32_t chain, uint32_t fallback, int kind);
 // The option nearest the top, then the left; 0 when none.

@@ -25,6 +25,7 @@
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/entry/entry.h"
+#include "runtime/screen/record/record_entry.h"
 #include "runtime/screen/statements/display.h"
 
 #include "runtime/screen/entry/entry_internal.h"
@@ -57,6 +58,8 @@ void store_chain_value(const accept_desc& d, uint32_t chain, double number, cons
   }
   pop_fld(field_address(field, desc_get(d, A::subscript), desc_get(d, A::object)), info.type, info.letter);
   join_field(field, desc_get(d, A::object));
+  // Fields and options with a WHEN follow the new value.
+  if (ScreenFrame *f = output_frame()) update_field_states(f->proc);
 }
 
 int ending(bool changed, int key) {

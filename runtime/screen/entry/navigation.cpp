@@ -155,6 +155,11 @@ uint32_t move_down(uint32_t chain, uint32_t current, int kind) {
   return move_vertical(chain, current, kind, false);
 }
 
+bool click_inside(double row, double column, int width) {
+  const input_state& in = input();
+  return row == in.click_row + 1 && in.click_column + 1 >= column && in.click_column + 1 < column + width;
+}
+
 uint32_t field_at_click(uint32_t proc, uint32_t chain, uint32_t fallback, int kind) {
   const input_state& in = input();
   bool grid = proc && (proc_rec(proc).get(ot::proc::review_flags) & ot::proc::data_grid);
@@ -174,8 +179,7 @@ uint32_t field_at_click(uint32_t proc, uint32_t chain, uint32_t fallback, int ki
     }
     if (ok) {
       bool by_id = in.click_id && c.id == in.click_id;
-      bool by_place = c.placed && c.row == in.click_row + 1 && in.click_column + 1 >= c.column &&
-                      in.click_column + 1 < c.column + c.width;
+      bool by_place = c.placed && click_inside(c.row, c.column, c.width);
       if (by_id || by_place) found = op;
     }
     op = r.get(ot::op::next);

@@ -1,6 +1,7 @@
 // Walks over a screen's body: FORM-ENTRY defaults given to every field,
 // the check that sends entry back to the first field that does not pass,
-// and the enabled state of fields with a WHEN.
+// and the enabled state of fields and options with a WHEN.
+#include "runtime/base/install/user.h"
 #include "runtime/interp/builtins/tmp_area.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/screen/entry/entry.h"
@@ -12,24 +13,28 @@
 
 namespace kor {
 
+namespace ot = optab;
 namespace rc = oprec;
 namespace A = oprec::accept_record;
+namespace O = oprec::option_record;
 
 namespace {
 
 constexpr int kTextSize = 1025;
 
 // Calls fn with each field-entry operation of the body's chain (not run;
-// ON ERROR statements passed over) up to the CONFIRM; the buttons of a
-// radio group after its first are passed over.
-template <typename Fn>
-void for_each_entry(uint32_t proc, bool with_text, Fn fn) {
+// ON ERROR statements passed over) up to the CONFIRM, and on_option with
+// each OPTION operation; the buttons of a radio group after its first are
+// passed over.
+template <typename Fn, typename OptionFn>
+void for_each_entry(uint32_t proc, bool with_text, Fn fn, OptionFn on_option) {
   uint64_t limit = current_program()->table.ops_length();
   uint32_t group = 0;
   for (uint32_t op = screen_body(proc); op && limit--;) {
     int code = entry_opcode(op);
     if (code == rc::CONFIRM) return;
     if (!is_field_entry(code)) {
+      if (code == rc::OPTION) on_option(op);
       op = entry_next(op);
       continue;
     }
@@ -55,7 +60,7 @@ void apply_form_defaults(uint32_t proc) {
     if (desc_get(d, A::fill) >= ' ') n = fill_value(d, text, n, sizeof text);
     run_before_accept(d, text, sizeof text);
     store_entered_value(d, text, n, true);
-  });
+  }, [](uint32_t) {});
 }
 
 uint32_t restart_form_entry(uint32_t proc) {
@@ -100,20 +105,33 @@ uint32_t restart_form_entry(uint32_t proc) {
 void update_field_states(uint32_t proc) {
   model_window *w = output_window();
   if (!w) return;
-  for_each_entry(proc, false, [&](uint32_t, const accept_desc& d) {
+  // The object of an id made enabled or disabled; left alone when it is already so.
+  auto apply = [&](uint32_t id, bool enabled) {
+    display_object *o = find_display_object_at(w, OBJ_ANY, id, -1, -1, 0, 0, 0);
+    if (!o || bool(o->flags & DF_DISABLED) == !enabled) return;
+    change_display_object(o, enabled ? 2 : 0, DF_DISABLED, -1, -1, nullptr);
+  };
+  auto on_field = [&](uint32_t, const accept_desc& d) {
     if (d.flags & (A::SUPPRESS | A::READ_ONLY | A::DISPLAY_ONLY)) return;
     bool shows_value = (d.flags & A::SHOW_VALUE) || d.check_box || d.radio_item;
     uint32_t when = desc_get(d, A::when);
     if (!shows_value || !when) return;
     bool enabled = condition_true(when);
-    auto apply = [&](uint32_t id) {
-      display_object *o = find_display_object_at(w, OBJ_ANY, id, -1, -1, 0, 0, 0);
-      if (!o || bool(o->flags & DF_DISABLED) == !enabled) return;
-      change_display_object(o, enabled ? 2 : 0, DF_DISABLED, -1, -1, nullptr);
-    };
-    apply(d.op_offset);
-    if (d.radio_group) for_each_radio_item(d, [&](uint32_t item) { apply(item); });
-  });
+    apply(d.op_offset, enabled);
+    if (d.radio_group) for_each_radio_item(d, [&](uint32_t item) { apply(item, enabled); });
+  };
+  // An option's button follows its WHEN, unless the user may not run the
+  // option or the customisation hides it (its button stays as drawn).
+  auto on_option = [&](uint32_t op) {
+    uint32_t record = table_rec(op, 12).get(rc::op_option::record);
+    ot::Rec r = table_rec(record, O::size);
+    uint32_t when = r.get(O::when);
+    if (!when || static_cast<int>(r.get(O::security)) > user_profile().security_level) return;
+    custom_node *node = find_custom_option(output_custom_list(), op);
+    if (node && (node->flags & cf_suppress)) return;
+    apply(record, condition_true(when));
+  };
+  for_each_entry(proc, false, on_field, on_option);
 }
 
 }  // namespace kor

@@ -301,19 +301,57 @@ TEST_F(FieldEntry, AcceptLoopEndArrowsAndReentry) {
 
 TEST_F(FieldEntry, ChangedCheckBoxThenDownStoresAndMovesByPosition) {
   uint32_t sent = b.add_field("sent", 1, 'A');
+  uint32_t seen = b.add_field("seen", 1, 'A');
   uint32_t a = b.add_field("a", 5, 'A');
-  check_box(sent, 3, 5);
+  uint32_t rec = 0;
+  check_box(sent, 3, 5, &rec);
+  Chain validations;  // copies the stored value: it ran after the store
+  Chain value;
+  b.add_field_push(value, sent);
+  b.add_assign(validations, seen, value.first);
+  b.set(rec, rc::check_box_record::validations, validations.first);
   accept(a, 5, 5);
   accept(a, 4, 30);  // the nearest row below, though later in the program
   ready_with_modes();
   set_text(sent, "N");
+  set_text(seen, "-");
+  std::string seen_at_move;
+  bridge.on_edit = [&](kor::display_object *) { seen_at_move = text(seen); };
   key(' ');
   key(-8);
   key(-1);
   EXPECT_EQ(kor::accept_loop(proc, detail.first, 0, nullptr, false, false), -1);
   EXPECT_EQ(text(sent), "Y");
+  EXPECT_EQ(seen_at_move, "Y");
   EXPECT_EQ(bridge.count("edit 3,29"), 1);
   EXPECT_EQ(bridge.count("edit 4,4"), 0);
+}
+
+TEST_F(FieldEntry, EndInSequentialEntryPassesFieldsThatNeedNoInput) {
+  uint32_t a = b.add_field("a", 5, 'A'), o = b.add_field("o", 5, 'A'), s = b.add_field("s", 5, 'A'),
+           r = b.add_field("r", 5, 'A'), m = b.add_field("m", 5, 'A');
+  uint32_t first = accept(a, 4, 20);
+  uint32_t recs[3];
+  accept(o, 5, 20, A::OPTIONAL, &recs[0]);
+  accept(s, 6, 20, A::SUPPRESS | A::OPTIONAL, &recs[1]);
+  accept(r, 7, 20, A::READ_ONLY | A::OPTIONAL, &recs[2]);
+  accept(m, 8, 20);
+  b.add_op(detail, rc::CONFIRM);
+  const char *defaults[] = {"opt", "sup", "ro"};
+  for (int i = 0; i < 3; ++i) b.set(recs[i], A::default_value, literal(defaults[i]));
+  ready_with_modes();
+  for (uint32_t f : {a, o, s, r, m}) set_text(f, "-");
+  key(-3);  // End: the defaults are taken up to the mandatory field
+  key(-1);
+  EXPECT_EQ(kor::accept_loop(proc, first, 2, nullptr, false, false), -1);
+  EXPECT_EQ(text(a), "-    ");
+  EXPECT_EQ(text(o), "opt  ");
+  EXPECT_EQ(text(s), "sup  ");
+  EXPECT_EQ(text(r), "ro   ");
+  EXPECT_EQ(text(m), "-    ");
+  // Entered were the first field and the mandatory one, nothing between.
+  EXPECT_EQ(bridge.count("edit "), 2);
+  EXPECT_EQ(bridge.count("edit 7,19"), 1);
 }
 
 TEST_F(FieldEntry, OkAndCancelButtons) {
@@ -543,6 +581,44 @@ TEST_F(FieldEntry, OnDownArrowRunsItsBlockInsteadOfMoving) {
   EXPECT_EQ(kor::accept_loop(proc, first, 0, nullptr, false, false), -1);
   EXPECT_EQ(text(c), "down ");
   EXPECT_EQ(bridge.count("edit 4,19"), 1);
+}
+
+// A double click on the field being entered is its help key, here an ON
+// HELP-KEY block: the click is the field's by its id or by its cells.
+TEST_F(FieldEntry, DoubleClickOnTheFieldIsItsHelpKey) {
+  uint32_t a = b.add_field("a", 5, 'A'), c = b.add_field("c", 5, 'A');
+  uint32_t rec = 0;
+  uint32_t op = accept(a, 4, 20, 0, &rec);
+  Chain body;
+  b.add_assign(body, c, literal("help"));
+  uint32_t entry = b.add_list_entry(rec, A::on_keys, rc::on_key_entry::size, body.first);
+  b.set(entry, rc::on_key_entry::key, static_cast<uint16_t>(-5));
+  ready_with_modes();
+  struct Case {
+    uint32_t id;
+    int row, column;  // 0-based screen cell
+    int32_t result;
+    const char *c;
+  } cases[] = {
+      {rec, 0, 0, 0, "help "},  // by its id, wherever the click was
+      {0, 3, 19, 0, "help "},   // its first cell
+      {0, 3, 23, 0, "help "},   // its last
+      {0, 3, 24, -1, "-    "},  // one past its end: the field repeats, then Escape
+      {0, 4, 19, -1, "-    "},  // the row below
+  };
+  for (const Case& k : cases) {
+    set_text(c, "-");
+    bridge.keys = {-23, -1};
+    bridge.on_edit = [&](kor::display_object *) {
+      kor::input_state& in = kor::input();
+      in.click_id = k.id;
+      in.click_row = k.row;
+      in.click_column = k.column;
+    };
+    EXPECT_EQ(kor::accept_loop(proc, op, 2, nullptr, false, false), k.result) << k.row << "," << k.column;
+    EXPECT_EQ(text(c), k.c) << k.row << "," << k.column;
+  }
+  kor::input() = kor::input_state{};
 }
 
 TEST_F(FieldEntry, TimeOutEndsTheInputForOnError) {

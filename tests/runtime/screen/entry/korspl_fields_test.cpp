@@ -4,6 +4,7 @@
 // framed READ-ONLY field (the screen dump), and under -b the batch log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST_F(KorsplFields, BatchLogHasThePromptsAndValues) {
 }
 
 const char *const kEntry =
-    "PROCEDURE main RETURNING price PIC 9(3).99 who PIC X(10)\n"
+    "PROCEDURE main ALWAYS-SHOW RETURNING price PIC 9(3).99 who PIC X(10)\n"
     "ACCEPT price @ 4,20 PROMPT 'Price'\n"
     "ACCEPT who @ 5,20 PROMPT 'Name'\n"
     "END-PROCEDURE\n";
@@ -112,13 +113,60 @@ const char *const kEntry =
 TEST_F(KorsplFields, FieldsEnteredAndReturned) {
   compile(kEntry);
   // The refusal is a message box the user confirms before typing again.
-  dir.write("keys", "line 12.345\nkey enter\nline 12.34\nline Smith\n");
+  // The dump after it: the refused text stays in the field for correction.
+  dir.write("keys", "line 12.345\nkey enter\ndump out\nline 12.34\nline Smith\n");
   RunResult r = run({"korspl", "-p", dir.file("result"), "prog"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Maximum decimal places is: 2");
+  EXPECT_HAS(kor_test::read_file(dir.file("out")), "|             Price 12.345\n");
   std::string result = kor_test::read_file(dir.file("result"));
   EXPECT_HAS(result, "12.34");
   EXPECT_HAS(result, "Smith");
+}
+
+// A double click on a field with a HELP-SCREEN opens the help screen, a
+// pick list of the customers: Enter picks the row it stands on, and the
+// field offers the value picked; Escape leaves the help screen, not the
+// field.  A double click on the prompt opens nothing: the Escape then
+// ends the procedure before anything is typed.
+TEST_F(KorsplFields, DoubleClickOpensTheHelpScreen) {
+  const char *object =
+      "OBJECT customer TYPE INDEXED FILE \"customer\" RECORD cust_code PIC X(4) cust_name PIC X(10) "
+      "END-RECORD KEY cust_code UNIQUE\n";
+  dir.write("keys", "");
+  compile(std::string(object) +
+          "PROCEDURE main ALWAYS-SHOW RETURNING picked PIC X(4)\n"
+          "OPEN customer CREATE\n"
+          "SET cust_code = \"C001\"\nSET cust_name = \"Smith\"\nINSERT customer\n"
+          "SET cust_code = \"C002\"\nSET cust_name = \"Jones\"\nINSERT customer\n"
+          "SET cust_code = \" \"\n"
+          "ACCEPT cust_code @ 4,20 PROMPT 'Code' HELP-SCREEN PRIMARY customer SHOWING cust_code cust_name\n"
+          "SET picked = cust_code\n"
+          "CLOSE customer\n"
+          "END-PROCEDURE\n");
+  struct Case {
+    const char *keys, *result;
+  } cases[] = {
+      {"dclick 3 20\nkey enter\nkey enter\n", "C001"},
+      {"dclick 3 20\nkey down\nkey enter\nkey enter\n", "C002"},
+      {"dclick 3 20\nkey esc\nline C9\n", "C9"},
+      {"dclick 3 10\nkey esc\nline C9\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::filesystem::remove(dir.file("result"));
+    std::filesystem::remove(dir.file("customer.btr"));
+    dir.write("keys", c.keys);
+    RunResult r = run({"korspl", "-p", dir.file("result"), "prog"});
+    std::string result = std::filesystem::exists(dir.file("result")) ? kor_test::read_file(dir.file("result")) : "";
+    if (c.result) {
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_HAS(result, c.result);
+      EXPECT_FALSE(has(r.err, "Field is mandatory")) << r.err;
+    } else {
+      EXPECT_FALSE(has(result, "C9")) << result;
+    }
+  }
 }
 
 TEST_F(KorsplFields, AcceptInABatchRunEndsIt) {

@@ -62,7 +62,15 @@ TEST_F(Navigation, UnreachableFieldsAreNeverCandidates) {
   ready();
   EXPECT_EQ(kor::move_right(detail.first, b2, rc::ACCEPT), c);
   EXPECT_EQ(kor::move_left(detail.first, c, rc::ACCEPT), b2);
-  (void)hidden;
+  // Nor by a click on its cells or its id.
+  kor::input_state& in = kor::input();
+  in.click_id = 0;
+  in.click_row = 4;
+  in.click_column = 41;
+  EXPECT_EQ(kor::field_at_click(proc, detail.first, 0, rc::ACCEPT), 0u);
+  in.click_id = decode(hidden).op_offset;
+  EXPECT_EQ(kor::field_at_click(proc, detail.first, 0, rc::ACCEPT), 0u);
+  in = kor::input_state{};
   (void)fixed;
 }
 

@@ -4,6 +4,8 @@
 // line) and what the file holds afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "tests/runtime/screen/record/records_fixture.h"
@@ -24,7 +26,7 @@ TEST_F(KorsplRecords, DuplicateKeyOnInsertIsShownAndNothingWritten) {
   set_up_file();
   RunResult r = run_mode("entry", "line C001\nline Jones\nline 1\ntext y\nkey enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_HAS(r.err, "Can't insert (");
+  EXPECT_HAS(r.err, "Can't insert (File error 100 - Record already exists)");
   std::string dump = records();
   EXPECT_HAS(dump, "1 record\n");
   EXPECT_HAS(dump, "C001Smith     <e2><04><00><00>");
@@ -36,6 +38,36 @@ TEST_F(KorsplRecords, RemoveWithoutAConfirmDeletesAtOnce) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HASNT(r.err, "Confirmation:");
   EXPECT_HAS(records(), "0 records");
+}
+
+// ENTRY from a record whose key is K7: the new record is blank (alpha
+// fields blanks, BOOLEAN and ZONED fields '0's, numbers 0) but for K7 in
+// its key field, though the record held other values before.
+TEST_F(KorsplRecords, EntryStartsFromABlankRecordKeepingTheKey) {
+  compile("prog",
+          "OBJECT item TYPE INDEXED FILE \"item\" RECORD item_code PIC X(4) descr PIC X(6) note PIC X(4) "
+          "flag TYPE BOOLEAN qty TYPE ZONED PIC 9(3) price PIC 9(3).99 END-RECORD KEY item_code UNIQUE\n"
+          "PROCEDURE main\n"
+          "OPEN item CREATE\n"
+          "SET item_code = \"K7\"\n"
+          "SET descr = \"junk\"\n"
+          "SET note = \"junk\"\n"
+          "SET flag = 1\n"
+          "SET qty = 42\n"
+          "SET price = 9.5\n"
+          "DO items\n"
+          "CLOSE item\n"
+          "END-PROCEDURE\n"
+          "SCREEN items PRIMARY item ALLOWED entry NO-OK-CANCEL\n"
+          "ACCEPT descr @ 3,10 PROMPT 'Description'\n"
+          "CONFIRM\nEND-CONFIRM\n"
+          "END-SCREEN\n");
+  dir.write("keys", "line Bolt\ntext y\nkey esc\n");
+  RunResult r = run({"korspl", "prog"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::string dump = records("item.btr");
+  EXPECT_HAS(dump, "1 record\n");
+  EXPECT_HAS(dump, "K7  Bolt      0000<00><00><00><00>");
 }
 
 // Escape on the second field of an ENTRY after typing into the first.
@@ -63,14 +95,46 @@ TEST_F(KorsplRecords, EscapeInEntryAfterAChangeAsks) {
   }
 }
 
-TEST_F(KorsplRecords, EscapeInANarrowWindowAsksNothing) {
+// On a window of 30 columns the Escape leaves at once: the next thing
+// the user sees is the message after the DO, and nothing was written.
+TEST_F(KorsplRecords, EscapeInANarrowWindowLeavesWithoutAsking) {
   empty_file();
   std::string program = screen_program("entry");
   program.replace(program.find("ALLOWED entry"), 13, "ALLOWED entry WINDOW @ 2,2 TO @ 10,31");
-  RunResult r = run_program(program, "line C001\nkey esc\n");
+  program.replace(program.find("CLOSE customer\n"), 15, "CLOSE customer\nMESSAGE \"Left the screen\"\n");
+  RunResult r = run_program(program, "line C001\nkey esc\ndump out\nkey enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HASNT(r.err, "Really cancel entry?");
+  std::string screen = kor_test::read_file(dir.file("out"));
+  EXPECT_HAS(screen, "Left the screen");
   EXPECT_HAS(records(), "0 records");
+}
+
+// The screen's own OK and Cancel after the last field: Tab moves the
+// focus between them, Up goes back to the field before the CONFIRM.
+TEST_F(KorsplRecords, TabAndUpOnTheButtons) {
+  struct Case {
+    const char *name, *keys, *record;
+  } cases[] = {
+      {"tab to cancel", "key tab\nkey enter\n", nullptr},
+      {"tab there and back to ok", "key tab\nkey tab\nkey enter\n", "C001Smith     <e2><04><00><00>"},
+      {"up to the balance", "key up\nline 20\nkey enter\n", "C001Smith     <d0><07><00><00>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    empty_file();
+    RunResult r = run_program(screen_program("entry", "", "CONFIRM\n", "", true),
+                              std::string("line C001\nline Smith\nline 12.50\n") + c.keys + "key esc\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_HASNT(r.err, "Confirmation: Confirm");
+    std::string dump = records();
+    if (c.record) {
+      EXPECT_HAS(dump, "1 record\n");
+      EXPECT_HAS(dump, c.record);
+    } else {
+      EXPECT_HAS(dump, "0 records");
+    }
+  }
 }
 
 // CONFIRM clauses in CORRECT and REMOVE: whether the user is asked, and
@@ -110,10 +174,50 @@ TEST_F(KorsplRecords, ConfirmClauses) {
   }
 }
 
+// Which of the CONFIRM's blocks runs: CONFIRMED after a write, NOT-
+// CONFIRMED after No and after a write that failed.  (The Escape that
+// leaves the next record abandons the mode, which runs NOT-CONFIRMED
+// again: only the first block after the question counts.)
+TEST_F(KorsplRecords, ConfirmedAndNotConfirmedBlocks) {
+  const char *confirm =
+      "CONFIRM\nCONFIRMED\n  MESSAGE \"Confirmed block\"\nNOT-CONFIRMED\n  MESSAGE \"Not-confirmed block\"\n";
+  struct Case {
+    const char *name, *keys, *before, *ran, *record;
+  } cases[] = {
+      {"yes", "line C002\nline Jones\nline 1\ntext y\nkey enter\nkey esc\nkey enter\n",
+       "Confirmation: Confirm Entry?", "Confirmed block", "C002Jones     d<00><00><00>"},
+      {"no", "line C002\nline Jones\nline 1\ntext n\nkey enter\nkey esc\n", "Confirmation: Confirm Entry?",
+       "Not-confirmed block", nullptr},
+      {"failed insert", "line C001\nline Jones\nline 1\ntext y\nkey enter\nkey enter\nkey esc\n",
+       "Can't insert (File error 100 - Record already exists)", "Not-confirmed block", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_up_file();
+    RunResult r = run_program(screen_program("entry", "", confirm), c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::size_t before = r.err.find(c.before);
+    ASSERT_NE(before, std::string::npos) << r.err;
+    std::size_t block = std::min(r.err.find(": Confirmed block", before), r.err.find(": Not-confirmed block", before));
+    ASSERT_NE(block, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(block + 2, std::strlen(c.ran), c.ran), 0) << r.err;
+    std::string dump = records();
+    EXPECT_HAS(dump, "C001Smith     <e2><04><00><00>");
+    if (c.record) EXPECT_HAS(dump, c.record);
+    else EXPECT_HAS(dump, "1 record\n");
+  }
+}
+
 TEST_F(KorsplRecords, CancelAtTheBoxGoesBackToTheLastField) {
   empty_file();
-  RunResult r = run_mode("entry", "line C001\nline Smith\nline 1\ntext c\nline 2\ntext y\nkey esc\n");
+  RunResult r = run_mode("entry", "line C001\nline Smith\nline 1\ndump out\ntext c\nline 2\ntext y\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  // Without a DEFAULT the box offers Yes, No and Cancel.
+  std::string box = kor_test::read_file(dir.file("out"));
+  box = box.substr(std::min(box.find(": Confirmation"), box.size()));
+  EXPECT_HAS(box, "&Yes");
+  EXPECT_HAS(box, "&No");
+  EXPECT_HAS(box, "&Cancel");
   std::size_t first = r.err.find("Confirmation: Confirm Entry?");
   ASSERT_NE(first, std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Confirmation: Confirm Entry?", first + 1), std::string::npos) << r.err;

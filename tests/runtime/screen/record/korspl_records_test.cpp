@@ -58,9 +58,15 @@ TEST_F(KorsplRecords, CorrectConfirmedUpdatesInPlace) {
 
 TEST_F(KorsplRecords, CorrectEscapedLeavesTheRecord) {
   set_up_file();
-  RunResult r = run_mode("correct", "line C001\nline Jones\nkey esc\nkey enter\n");
+  std::string program = screen_program("correct");
+  program.replace(0, 14, "PROCEDURE main ALWAYS-SHOW");  // the window the screen shares is shown
+  RunResult r = run_program(program, "line C001\nline Jones\nkey esc\ndump out\nkey enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Record not updated");
+  // Behind the message the record is read again: the screen shows Smith.
+  std::string screen = kor_test::read_file(dir.file("out"));
+  EXPECT_HAS(screen, "Name Smith");
+  EXPECT_HASNT(screen, "Jones");
   EXPECT_HASNT(r.err, "Confirm?");
   EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
 }
@@ -223,6 +229,58 @@ TEST_F(KorsplRecords, RecordChangedMeanwhileIsNotOverwritten) {
   EXPECT_EQ(s.finish(), 0) << s.err;
   EXPECT_HAS(s.err, "Can't update. Record changed by another process. Try change again.");
   EXPECT_HAS(records(), "C001Brown     <e2><04><00><00>");
+}
+
+// The lock the CORRECT's re-read takes is held while the mode runs and
+// given up on every way out of it: a second process's GET with LOCK
+// (NO-WAIT) fails during the mode and succeeds once the mode is over.
+TEST_F(KorsplRecords, TheModesLockIsGivenUpOnEveryWayOut) {
+  compile("check",
+          "PROCEDURE main\nLOCKING-METHOD IS NO-WAIT\nOPEN customer\n"
+          "GET customer KEY IS \"C001\" LOCK\nCLOSE customer\nEND-PROCEDURE\n");
+  std::string program = screen_program("correct");
+  program.replace(program.find("CLOSE customer\n"), 15, "MESSAGE \"Mode over\"\nCLOSE customer\n");
+  compile("prog", program);
+  // A second record, for an update refused by its key.
+  compile("add", "PROCEDURE main\nOPEN customer\nSET cust_code = \"C002\"\nSET cust_name = \"Brown\"\n"
+                 "INSERT customer\nCLOSE customer\nEND-PROCEDURE\n");
+  // Each case: the key typed as the code, then what is sent and what it
+  // brings up, in turn, until the message after the DO.
+  struct Case {
+    const char *name, *code;
+    std::vector<std::pair<const char *, const char *>> steps;
+    const char *record;
+  } cases[] = {
+      {"escape", "C001", {{"key esc\n", "Record not updated"}, {"key enter\n", "Mode over"}}, "C001Smith"},
+      {"not confirmed", "C001",
+       {{"key f4\n", "Confirmation: Confirm?"}, {"text n\n", "Record not updated"}, {"key enter\n", "Mode over"}},
+       "C001Smith"},
+      {"written", "C001", {{"key f4\n", "Confirmation: Confirm?"}, {"text y\n", "Mode over"}}, "C001Jones"},
+      {"refused", "C002",
+       {{"key f4\n", "Confirmation: Confirm?"}, {"text y\n", "Can't update (File error 100 - Record already exists)"},
+        {"key enter\n", "Record not updated"}, {"key enter\n", "Mode over"}},
+       "C001Smith"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_up_file();
+    ASSERT_EQ(run({"korspl", "-b", "add"}).exit_code, 0);
+    Session s({"korspl", "prog"}, options(false));
+    s.send(std::string("line ") + c.code + "\nline Jones\n");
+    ASSERT_TRUE(s.wait_for("balance - ")) << s.err;
+    RunResult during = run({"korspl", "-b", "check"});
+    EXPECT_EQ(during.exit_code, 255) << during.out << during.err;
+    EXPECT_HAS(during.out + during.err, "File error 107 - Record or file is locked");
+    for (const auto& [keys, shown] : c.steps) {
+      s.send(keys);
+      ASSERT_TRUE(s.wait_for(shown)) << s.err;
+    }
+    RunResult after = run({"korspl", "-b", "check"});
+    EXPECT_EQ(after.exit_code, 0) << after.out << after.err;
+    s.send("key enter\n");
+    EXPECT_EQ(s.finish(), 0) << s.err;
+    EXPECT_HAS(records(), c.record);
+  }
 }
 
 }  // namespace

@@ -109,12 +109,12 @@ struct KorsplRecords : ::testing::Test {
     RunResult r = run({"korspl", "-b", "setup"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   }
-  // btrdump's records, one line each: "position N: <bytes>" with every
+  // btrdump's records of a file (customer's by default), one line each: "position N: <bytes>" with every
   // byte that is not printable as <hex>, then btrdump's count line.
-  std::string records() const {
-    RunResult check = run({"btrdump", "-c", "customer.btr"});
+  std::string records(const std::string& file = "customer.btr") const {
+    RunResult check = run({"btrdump", "-c", file});
     EXPECT_EQ(check.out, "ok\n") << check.err;
-    std::string out = run({"btrdump", "customer.btr"}).out, text, line;
+    std::string out = run({"btrdump", file}).out, text, line;
     std::size_t start = out.find("records by key 0:");
     if (start == std::string::npos) return out;
     std::istringstream in(out.substr(start));
