@@ -6,6 +6,7 @@
 #include "runtime/data/memfile/memfile.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/select/sort_files.h"
+#include "tests/runtime/data/objects/records_fixture.h"
 #include "tests/runtime/interp/select/rows_fixture.h"
 
 namespace select_test {
@@ -142,6 +143,32 @@ TEST_F(SortFiles, AnOrderItemSortsByItsOwnObjectsField) {
   });
   ASSERT_FALSE(e.ended) << last_shown();
   EXPECT_EQ(got, (std::vector<std::string>{"aaaa", "zzzz"}));
+}
+
+// A sorted FOR_UPDATE row is re-read by its position, locked: a record
+// another process holds, under NO_WAIT, gives -1 with 107 at its place in
+// the order, after the rows before it.
+TEST_F(SortFiles, ASortedForUpdateRowAnotherProcessLocksIsRefusedUnderNoWait) {
+  Obj t = isam("t", {"k", "v"}, 8);
+  uint32_t s = b.add_select(ot::select_rec::for_update);
+  uint32_t from = b.add_from(s, t.desc);
+  b.add_select_field(s, t.field["k"], from, qf::output);
+  uint32_t ev = b.add_select_field(s, t.field["v"], from, qf::output | qf::ordered);
+  b.add_order(s, ev);
+  load_program();
+  frame.locking_method = 1;  // NO_WAIT
+  fill(t, {"K0001   cccccccc", "K0002   aaaaaaaa", "K0003   bbbbbbbb"});
+  exec_test::Ended e = run([&] { kor::close_object(t.desc, 0); });
+  ASSERT_FALSE(e.ended);
+  records_test::Peer peer("lock:K0003", dir + "/t.btr");
+  ASSERT_TRUE(peer.ready());
+  EXPECT_EQ(rows(s, kor::position_size, 8), std::vector<std::string>{"K0002   "});
+  EXPECT_EQ(status, 107);
+  // Let go, the same query gives every row in order.
+  EXPECT_EQ(peer.let_go(), 0);
+  EXPECT_EQ(rows(s, kor::position_size, 8),
+            (std::vector<std::string>{"K0002   ", "K0003   ", "K0001   "}));
+  EXPECT_EQ(status, 110);
 }
 
 TEST_F(SortFiles, AnUnmatchedOrderItemIsAnInternalError) {
