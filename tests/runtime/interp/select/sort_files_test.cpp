@@ -171,6 +171,31 @@ TEST_F(SortFiles, ASortedForUpdateRowAnotherProcessLocksIsRefusedUnderNoWait) {
   EXPECT_EQ(status, 110);
 }
 
+// A sort file keeps its rows in memory past the in-memory ISAM's own
+// cache of 400 records: 1000 rows are sorted without an overflow file.
+TEST_F(SortFiles, ASortFileKeepsItsRowsCachedWithoutAnOverflowFile) {
+  Ordered o = ordered_by_y(0, 0);
+  load_program();
+  std::vector<std::string> records;
+  for (int i = 0; i < 1000; i++) records.push_back(num4(i) + num4(999 - i));
+  fill(o.t, records);
+  kor::memfile_info info;
+  std::vector<std::string> got;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(o.s, nullptr, false);
+    while (kor::sel_get(q, kor::sel_next) == 0 && got.size() < 2000)
+      got.emplace_back(reinterpret_cast<const char *>(q->current_row), 8);
+    ASSERT_TRUE(kor::memfile_inspect(q->sort_name.data(), info));
+    kor::sel_close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  ASSERT_EQ(got.size(), 1000u);
+  EXPECT_EQ(got.front(), "09990000");
+  EXPECT_EQ(got.back(), "00000999");
+  EXPECT_EQ(info.cache_pages, 1000);
+  EXPECT_TRUE(info.overflow_name.empty()) << info.overflow_name;
+}
+
 TEST_F(SortFiles, AnUnmatchedOrderItemIsAnInternalError) {
   Ordered o = ordered_by_y(0, 0);
   load_program();
