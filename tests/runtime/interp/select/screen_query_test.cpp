@@ -2,13 +2,15 @@
 // back through its scroll log, DELETE blanking the logged row, UPDATE of a
 // sorted row rewriting or dropping its sort-file row, a key moved on a
 // record a file server holds, the position status,
-// the restart on the program's current record, the sort file reopened
+// the restart on the program's current record (past rows the filters
+// hide when asked), the sort file reopened
 // after it was suspended, and the log restarted on the object's record.
 #include <cstring>
 #include <filesystem>
 
 #include "runtime/data/objects/records.h"
 #include "runtime/data/scroll_log.h"
+#include "runtime/interp/exec/block_runner.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/select/screen_query.h"
 #include "runtime/interp/select/select_links.h"
@@ -236,6 +238,43 @@ TEST_F(ScreenQuery, RestartLandsOnTheProgramsRecord) {
   EXPECT_EQ(r2, 0);
   EXPECT_TRUE(reversed);
   EXPECT_EQ(toggled.substr(4), "b");  // the reversed list starts among the program's values
+}
+
+// The data grid's filters hide the program's record: with the filter
+// flag the restart passes over it to the next row they let through.
+TEST_F(ScreenQuery, RestartWithTheFilterFlagPassesOverHiddenRows) {
+  struct Hiding : kor::BlockRunner {
+    uint32_t object = 0;
+    std::string hidden;
+    int row_passes_filters() override {
+      return std::string(reinterpret_cast<const char *>(kor::record_area(object)), 4) == hidden;
+    }
+  } hiding;
+  make(true, {"0001a   ", "0002b   ", "0003b   ", "0004c   "});
+  hiding.object = t.desc;
+  kor::ScreenStatements *was = kor::set_screen_statements(&hiding);
+  std::string plain, filtered;
+  int r1 = -9, r2 = -9;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(false);
+    auto restart = [&](bool filter, std::string& at) {
+      std::memcpy(kor::record_area(t.desc), "0002", 4);
+      EXPECT_EQ(kor::get_by_key(t.desc, 0, nullptr, 0), 0);
+      int r = kor::sel_restart_at_current(q, false, 1, filter);
+      at = std::string(reinterpret_cast<const char *>(kor::record_area(t.desc)), 4);
+      return r;
+    };
+    hiding.hidden = "0002";
+    r1 = restart(false, plain);
+    r2 = restart(true, filtered);
+    close(q);
+  });
+  kor::set_screen_statements(was);
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(plain, "0002");
+  EXPECT_EQ(r2, 0);
+  EXPECT_EQ(filtered, "0003");
 }
 
 TEST_F(ScreenQuery, ASuspendedSortFileReopensWhereItWas) {
