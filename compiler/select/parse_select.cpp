@@ -2,6 +2,8 @@
 // list, FROM list with join groups and ON joins, the WHERE, GROUP BY,
 // HAVING and ORDER BY clauses, FOR UPDATE and its checks, and the UNION
 // continuation; then field resolution, key ranges and fetch lists.
+#include <algorithm>
+
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/hooks.h"
 #include "compiler/driver/options.h"
@@ -521,6 +523,27 @@ std::uint32_t make_union_head(std::uint32_t q) {
   return m;
 }
 
+// The ORDER BY of the last member, which order_list gave to the head as
+// the member's own list: the head reads its rows through its own field
+// entries, so its list names the head's entry in the same place of the
+// select list, with the same ordering flags.  a and b: the selected
+// entries of the head and of the member, paired.
+void head_order(std::uint32_t head, std::uint32_t member, const std::vector<std::uint32_t>& a,
+                const std::vector<std::uint32_t>& b) {
+  namespace E = optab::expr_list;
+  std::uint32_t list = rec_get(member, S::order);
+  if (!list || rec_get(head, S::order) != list) return;
+  rec_put(head, S::order, 0);
+  for (std::uint32_t e = list; e; e = rec_get(e, E::next)) {
+    std::uint32_t item = rec_get(e, E::item);
+    auto at = std::find(b.begin(), b.end(), item);
+    if (at == b.end()) continue;  // not selected: the member's own error was given
+    std::uint32_t mine = a[std::size_t(at - b.begin())];
+    add_eflags(mine, eflags(item) & (Q::ordered | Q::descending));
+    append_list(head, S::order, mine);
+  }
+}
+
 // UNION [ALL] [(] SELECT ..., the UNION word already read.  prev: the
 // member just compiled; head: its head (0 when prev is the first query).
 std::uint32_t union_continuation(std::uint32_t prev, std::uint32_t head) {
@@ -558,6 +581,7 @@ std::uint32_t union_continuation(std::uint32_t prev, std::uint32_t head) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!compatible(a[i], b[i]))
       error_str("Incompatible fields in UNION", field_name(rec_get(b[i], Q::field)));
+  head_order(head, member, a, b);
   return result;
 }
 

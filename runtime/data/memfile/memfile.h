@@ -54,6 +54,12 @@ void set_memfile_stamps(uint32_t (*next_stamp)());
 memfile_def *memfile_oldest_overflow(const MemfileLists& lists, uint32_t& stamp);
 void memfile_close_overflow(memfile_def *def);
 
+// Lets the memory file of an open handle keep up to records records in
+// its cache (never fewer than it keeps already), for a file whose every
+// record is read again and again while it is filled, as a sort file's
+// are.  0, or the status (no such handle).
+int memfile_reserve_cache(int handle, int records);
+
 // 1 when the current lists hold a memory file of that name, else 0.
 int memfile_exists(const char *name);
 

@@ -2,6 +2,7 @@
 // looked up on the current lists, memory exhaustion caught), the current
 // lists, closing everything at the end of a program, and what the tests
 // and benchmarks look at.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -153,6 +154,13 @@ memfile_def *memfile_oldest_overflow(const MemfileLists& l, uint32_t& stamp) {
 
 void memfile_close_overflow(memfile_def *def) {
   if (def) close_overflow(*def);
+}
+
+int memfile_reserve_cache(int handle, int records) {
+  memfile_handle *h = find_handle(handle);
+  if (!h) return st_not_open;
+  h->def->cache_max = std::max(h->def->cache_max, records);
+  return 0;
 }
 
 int memfile_exists(const char *name) {

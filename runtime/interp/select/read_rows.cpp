@@ -264,7 +264,8 @@ Step read_loop(SelQuery& q, FromNode *&n, bool forward) {
           continue;
         }
         if (!finish_row(q, true)) continue;
-        if ((q.flags & qf_for_update) && !(q.flags & qf_screen_query)) {
+        // A row read into the sort file is locked when the file gives it.
+        if ((q.flags & qf_for_update) && !(q.flags & (qf_screen_query | qf_sort_required))) {
           if (sel_reread(n->object, &q, true, false) != 0) {
             if (iserrno == 107) return Step::fail;
             continue;

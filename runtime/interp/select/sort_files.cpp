@@ -26,6 +26,7 @@ namespace {
 
 constexpr int name_size = 260;
 constexpr int busy_retries = 20;
+constexpr long sort_cache_bytes = 32L << 20;  // the rows a sort file keeps in memory
 bool without_screen = false;
 file_driver sort_driver = memfile_call;
 
@@ -81,6 +82,11 @@ int create_sort_file(SelQuery& q, bool quiet) {
   int h = open_sort_file(q, uint32_t(q.sort_mode) | 0x1001, true);
   if (h < 0 && !quiet)
     misc_error("Can't create sort file (errno=%d) '%.259s'", int(iserrno), name_of(q));
+  // Every insert compares its row with rows already in the file, read
+  // back through the in-memory ISAM's record cache: a sort file keeps its
+  // rows cached up to a budget of its own rather than spill them.  (A
+  // driver other than the in-memory ISAM has no such handle: nothing.)
+  if (h >= 0) memfile_reserve_cache(h, int(sort_cache_bytes / std::max(int(q.row_length), 1)));
   return h;
 }
 

@@ -315,7 +315,7 @@ TEST_F(SelectCompile, JoinGroupsOfOuterAndBracketedLists) {
 }
 
 TEST_F(SelectCompile, UnionMembersKeepTheirRows) {
-  statement("SELECT a.code, a.price FROM a UNION ALL SELECT b.bcode, b.y FROM b ORDER BY bcode");
+  statement("SELECT a.code, a.price FROM a UNION ALL SELECT b.bcode, b.y FROM b ORDER BY y DESC, bcode");
   ASSERT_TRUE(clean()) << messages;
   std::uint32_t head = query();
   EXPECT_EQ(qget(head, S::flags) & 0x0101, 0x0100u);
@@ -325,9 +325,15 @@ TEST_F(SelectCompile, UnionMembersKeepTheirRows) {
   ASSERT_NE(second, 0u);
   // the last member sorts, it does not collapse rows into groups
   EXPECT_EQ(qget(second, S::group), 0u);
-  EXPECT_NE(qget(second, S::order), 0u);
-  EXPECT_EQ(qget(head, S::order), qget(second, S::order));
+  EXPECT_EQ(list(qget(second, S::order)),
+            (std::vector<std::uint32_t>{entry(second, "y").offset, entry(second, "bcode").offset}));
+  // the head's order names its own entries at the same places of the
+  // select list, which is the first member's
   EXPECT_EQ(qget(head, S::fields), qget(first, S::fields));
+  Entry price = entry(head, "price"), code = entry(head, "code");
+  EXPECT_EQ(list(qget(head, S::order)), (std::vector<std::uint32_t>{price.offset, code.offset}));
+  EXPECT_EQ(price.flags & 0x1020, 0x1020u);
+  EXPECT_EQ(code.flags & 0x1020, 0x1000u);
 
   statement("SELECT a.code FROM a UNION SELECT b.bcode FROM b");
   ASSERT_TRUE(clean()) << messages;

@@ -193,6 +193,23 @@ TEST_F(ItemsTest, TheCacheSpillsTheLeastRecentlyUsedRecord) {
   EXPECT_EQ(memfile_exists("items"), 0);
 }
 
+// A file asked to keep more records in its cache keeps them all without
+// an overflow file; asking for fewer than its own maximum changes nothing.
+TEST_F(ItemsTest, AReservedCacheKeepsItsRecordsInMemory) {
+  EXPECT_EQ(memfile_reserve_cache(handle, 50), 0);
+  EXPECT_EQ(info().cache_max, 200);
+  EXPECT_EQ(memfile_reserve_cache(handle, 1000), 0);
+  EXPECT_EQ(memfile_reserve_cache(31000, 1000), st_not_open);
+  for (int i = 1; i <= 1000; i++) ASSERT_EQ(insert(i), 0);
+  memfile_info i = info();
+  EXPECT_EQ(i.cache_max, 1000);
+  EXPECT_EQ(i.cache_pages, 1000);
+  EXPECT_TRUE(i.overflow_name.empty()) << i.overflow_name;
+  ASSERT_EQ(insert(1001), 0);
+  EXPECT_FALSE(info().overflow_name.empty());
+  EXPECT_EQ(read_all(handle).size(), 1001u);
+}
+
 TEST_F(ItemsTest, CreatingAgainEmptiesOrRefuses) {
   for (int i = 1; i <= 3; i++) ASSERT_EQ(insert(i), 0);
   int other = open(items.t, "items");

@@ -1,12 +1,17 @@
 // A screen's FOR_UPDATE query kept in step with the program: scrolling
 // back through its scroll log, DELETE blanking the logged row, UPDATE of a
-// sorted row rewriting or dropping its sort-file row, the position status,
-// the restart on the program's current record, the sort file reopened
+// sorted row rewriting or dropping its sort-file row, a key moved on a
+// record a file server holds, the position status,
+// the restart on the program's current record (past rows the filters
+// hide when asked), the sort file reopened
 // after it was suspended, and the log restarted on the object's record.
 #include <cstring>
+#include <filesystem>
 
 #include "runtime/data/objects/records.h"
 #include "runtime/data/scroll_log.h"
+#include "runtime/interp/exec/block_runner.h"
+#include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/select/screen_query.h"
 #include "runtime/interp/select/select_links.h"
 #include "runtime/interp/select/sort_files.h"
@@ -131,6 +136,47 @@ TEST_F(ScreenQuery, ARecordDeletedBehindTheLogIsSkipped) {
   EXPECT_EQ(got, (std::vector<std::string>{"0001", "0002", "0003", "0001", "-10004"}));
 }
 
+// An UPDATE that moves the key of a record the screen holds through a
+// file server marks the object to be put back on its query's position,
+// with the use stamp of the update; a record not held by a server, or an
+// update that keeps the key, leaves no mark.
+TEST_F(ScreenQuery, AKeyMovedOnAServerHeldRecordMarksItForRepositioning) {
+  struct Case {
+    bool server_held;
+    const char *field, *value;  // what the program sets
+    bool marked;
+  };
+  for (const Case& c : std::vector<Case>{{true, "k", "0009", true}, {true, "y", "z   ", false},
+                                         {false, "k", "0009", false}}) {
+    fresh();
+    std::filesystem::remove(dir + "/t.btr");
+    make(false, {"0001a   ", "0002b   "});
+    bool marked = true;
+    uint32_t stamp = 0;
+    exec_test::Ended e = run([&] {
+      kor::SelQuery *q = open(false);
+      ASSERT_EQ(step(q, N), "0001");
+      kor::sel_unload_row(q);
+      kor::ObjectInfo& info = kor::object_info(t.desc);
+      ASSERT_TRUE(info.obj_flags & kor::of_screen_held);
+      if (c.server_held) info.obj_flags |= kor::of_server_held;
+      info.obj_flags &= ~kor::of_reposition;
+      info.use_stamp = 55;
+      std::memcpy(kor::field_address(t.field[c.field], 0, t.desc), c.value, 4);
+      kor::update_in_select(t.desc, 0, 0);
+      marked = info.obj_flags & kor::of_reposition;
+      stamp = info.query_stamp;
+      info.obj_flags &= ~kor::of_server_held;
+      close(q);
+    });
+    ASSERT_FALSE(e.ended) << last_shown();
+    EXPECT_EQ(marked, c.marked) << c.field << " " << c.server_held;
+    if (c.marked) {
+      EXPECT_EQ(stamp, 55u);
+    }
+  }
+}
+
 TEST_F(ScreenQuery, StatusBeforeOnAndAfterTheRows) {
   make(false, {"0001a   ", "0002b   "});
   std::vector<int> got;
@@ -192,6 +238,43 @@ TEST_F(ScreenQuery, RestartLandsOnTheProgramsRecord) {
   EXPECT_EQ(r2, 0);
   EXPECT_TRUE(reversed);
   EXPECT_EQ(toggled.substr(4), "b");  // the reversed list starts among the program's values
+}
+
+// The data grid's filters hide the program's record: with the filter
+// flag the restart passes over it to the next row they let through.
+TEST_F(ScreenQuery, RestartWithTheFilterFlagPassesOverHiddenRows) {
+  struct Hiding : kor::BlockRunner {
+    uint32_t object = 0;
+    std::string hidden;
+    int row_passes_filters() override {
+      return std::string(reinterpret_cast<const char *>(kor::record_area(object)), 4) == hidden;
+    }
+  } hiding;
+  make(true, {"0001a   ", "0002b   ", "0003b   ", "0004c   "});
+  hiding.object = t.desc;
+  kor::ScreenStatements *was = kor::set_screen_statements(&hiding);
+  std::string plain, filtered;
+  int r1 = -9, r2 = -9;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = open(false);
+    auto restart = [&](bool filter, std::string& at) {
+      std::memcpy(kor::record_area(t.desc), "0002", 4);
+      EXPECT_EQ(kor::get_by_key(t.desc, 0, nullptr, 0), 0);
+      int r = kor::sel_restart_at_current(q, false, 1, filter);
+      at = std::string(reinterpret_cast<const char *>(kor::record_area(t.desc)), 4);
+      return r;
+    };
+    hiding.hidden = "0002";
+    r1 = restart(false, plain);
+    r2 = restart(true, filtered);
+    close(q);
+  });
+  kor::set_screen_statements(was);
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(plain, "0002");
+  EXPECT_EQ(r2, 0);
+  EXPECT_EQ(filtered, "0003");
 }
 
 TEST_F(ScreenQuery, ASuspendedSortFileReopensWhereItWas) {

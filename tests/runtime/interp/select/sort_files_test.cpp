@@ -6,6 +6,7 @@
 #include "runtime/data/memfile/memfile.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/select/sort_files.h"
+#include "tests/runtime/data/objects/records_fixture.h"
 #include "tests/runtime/interp/select/rows_fixture.h"
 
 namespace select_test {
@@ -142,6 +143,57 @@ TEST_F(SortFiles, AnOrderItemSortsByItsOwnObjectsField) {
   });
   ASSERT_FALSE(e.ended) << last_shown();
   EXPECT_EQ(got, (std::vector<std::string>{"aaaa", "zzzz"}));
+}
+
+// A sorted FOR_UPDATE row is re-read by its position, locked: a record
+// another process holds, under NO_WAIT, gives -1 with 107 at its place in
+// the order, after the rows before it.
+TEST_F(SortFiles, ASortedForUpdateRowAnotherProcessLocksIsRefusedUnderNoWait) {
+  Obj t = isam("t", {"k", "v"}, 8);
+  uint32_t s = b.add_select(ot::select_rec::for_update);
+  uint32_t from = b.add_from(s, t.desc);
+  b.add_select_field(s, t.field["k"], from, qf::output);
+  uint32_t ev = b.add_select_field(s, t.field["v"], from, qf::output | qf::ordered);
+  b.add_order(s, ev);
+  load_program();
+  frame.locking_method = 1;  // NO_WAIT
+  fill(t, {"K0001   cccccccc", "K0002   aaaaaaaa", "K0003   bbbbbbbb"});
+  exec_test::Ended e = run([&] { kor::close_object(t.desc, 0); });
+  ASSERT_FALSE(e.ended);
+  records_test::Peer peer("lock:K0003", dir + "/t.btr");
+  ASSERT_TRUE(peer.ready());
+  EXPECT_EQ(rows(s, kor::position_size, 8), std::vector<std::string>{"K0002   "});
+  EXPECT_EQ(status, 107);
+  // Let go, the same query gives every row in order.
+  EXPECT_EQ(peer.let_go(), 0);
+  EXPECT_EQ(rows(s, kor::position_size, 8),
+            (std::vector<std::string>{"K0002   ", "K0003   ", "K0001   "}));
+  EXPECT_EQ(status, 110);
+}
+
+// A sort file keeps its rows in memory past the in-memory ISAM's own
+// cache of 400 records: 1000 rows are sorted without an overflow file.
+TEST_F(SortFiles, ASortFileKeepsItsRowsCachedWithoutAnOverflowFile) {
+  Ordered o = ordered_by_y(0, 0);
+  load_program();
+  std::vector<std::string> records;
+  for (int i = 0; i < 1000; i++) records.push_back(num4(i) + num4(999 - i));
+  fill(o.t, records);
+  kor::memfile_info info;
+  std::vector<std::string> got;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(o.s, nullptr, false);
+    while (kor::sel_get(q, kor::sel_next) == 0 && got.size() < 2000)
+      got.emplace_back(reinterpret_cast<const char *>(q->current_row), 8);
+    ASSERT_TRUE(kor::memfile_inspect(q->sort_name.data(), info));
+    kor::sel_close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  ASSERT_EQ(got.size(), 1000u);
+  EXPECT_EQ(got.front(), "09990000");
+  EXPECT_EQ(got.back(), "00000999");
+  EXPECT_EQ(info.cache_pages, 1000);
+  EXPECT_TRUE(info.overflow_name.empty()) << info.overflow_name;
 }
 
 TEST_F(SortFiles, AnUnmatchedOrderItemIsAnInternalError) {

@@ -3,6 +3,7 @@
 // see, and the values of COUNT, SUM, AVG, MIN and MAX (DISTINCT, no rows,
 // equal texts, exact totals) and of GROUP BY with HAVING.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "tests/runtime/interp/select/rows_fixture.h"
@@ -237,36 +238,75 @@ TEST_F(Statement, CountDistinctTakesEachValueOnce) {
   EXPECT_EQ(got, (std::vector<std::vector<double>>{{2, 3, 3}}));
 }
 
-TEST_F(Statement, GroupByAKeyWithHavingGivesTheGroupsThatHoldIt) {
-  build(ot::select_rec::grouped);
-  b.add_group(s, er);
-  b.add_order(s, er);
-  uint32_t count = aggregate(ag::COUNT, 0x2100, true), sum = aggregate(ag::SUM, total_type, true);
-  Chain having;
-  b.add_aggregate_op(having, count);
-  b.add_number(having, 1);
-  b.set(b.add_op(having, kor::oprec::COMPARE), kor::oprec::op_flags, ot::bound::GT);
-  b.set(s, ot::select_rec::having, having.first);
-  uint32_t region_op = field_chain(er), count_op = aggregate_chain(count), sum_op = aggregate_chain(sum);
-  load_program();
-  fill(t, {rec("E   ", "0001", 1), rec("E   ", "0002", 2), rec("E   ", "0003", 3), rec("N   ", "0001", 10),
-           rec("S   ", "0001", 20), rec("S   ", "0002", 30), rec("W   ", "0001", 40)});
-  std::vector<std::string> regions;
-  std::vector<std::vector<double>> totals;
-  exec_test::Ended e = run([&] {
-    kor::SelQuery *q = kor::sel_open(s, nullptr, false);
-    EXPECT_FALSE(q->flags & kor::qf_sort_required);  // served by the key
-    while (kor::sel_get(q, kor::sel_next) == 0 && regions.size() < 10) {
-      regions.push_back(text_of(region_op));
-      totals.push_back({number_of(count_op), number_of(sum_op)});
-    }
-    status = kor::iserrno;
-    kor::sel_close(q);
-  });
-  ASSERT_FALSE(e.ended) << last_shown();
-  EXPECT_EQ(regions, (std::vector<std::string>{"E   ", "S   "}));
-  EXPECT_EQ(totals, (std::vector<std::vector<double>>{{3, 6}, {2, 50}}));
-  EXPECT_EQ(status, 110);
+// GROUP BY with HAVING COUNT(*) > 1: by the key's leading field the key
+// gives the groups; by a field no key gives, the sort file and its
+// grouping pass do.  A group HAVING refuses is left out, and the last
+// group comes out when HAVING holds for it.
+TEST_F(Statement, GroupByWithHavingGivesTheGroupsThatHoldIt) {
+  struct Case {
+    bool by_key;
+    std::vector<std::array<const char *, 2>> records;  // region, id; amt counts up from 1
+    std::vector<std::string> groups;
+    std::vector<std::vector<double>> totals;
+  };
+  const std::vector<Case> cases = {
+      {true,
+       {{"E   ", "0001"}, {"E   ", "0002"}, {"E   ", "0003"}, {"N   ", "0001"}, {"S   ", "0001"},
+        {"S   ", "0002"}, {"W   ", "0001"}},
+       {"E   ", "S   "},
+       {{3, 6}, {2, 11}}},
+      {false,
+       {{"E   ", "0001"}, {"E   ", "0002"}, {"N   ", "0001"}, {"W   ", "0003"}, {"X   ", "0003"}},
+       {"0001", "0003"},
+       {{2, 4}, {2, 9}}},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    build(ot::select_rec::grouped);
+    uint32_t group = c.by_key ? er
+                              : b.add_select_field(s, id, b.get(s, ot::select_rec::from),
+                                                   qf::output | qf::ordered);
+    b.add_group(s, group);
+    b.set(s, ot::select_rec::order, b.get(s, ot::select_rec::group));
+    uint32_t count = aggregate(ag::COUNT, 0x2100, true), sum = aggregate(ag::SUM, total_type, true);
+    Chain having;
+    b.add_aggregate_op(having, count);
+    b.add_number(having, 1);
+    b.set(b.add_op(having, kor::oprec::COMPARE), kor::oprec::op_flags, ot::bound::GT);
+    b.set(s, ot::select_rec::having, having.first);
+    // The totals as the select list's n = COUNT(*) and total = SUM(amt),
+    // which the rows carry.
+    auto carried = [&](const char *name, uint32_t aggregate) {
+      uint32_t e = b.add_select_field(s, b.add_field(name, total_type, 'Z'), 0,
+                                      qf::output | qf::calculated | qf::aggregate_valued);
+      b.set(e, qf::expr, aggregate_chain(aggregate));
+      return field_chain(e);
+    };
+    uint32_t group_op = field_chain(group), count_op = carried("n", count),
+             sum_op = carried("total", sum);
+    load_program();
+    std::vector<std::string> records;
+    for (const auto& r : c.records) records.push_back(rec(r[0], r[1], double(records.size() + 1)));
+    fill(t, records);
+    std::vector<std::string> groups;
+    std::vector<std::vector<double>> totals;
+    bool sorted = true;
+    exec_test::Ended e = run([&] {
+      kor::SelQuery *q = kor::sel_open(s, nullptr, false);
+      while (kor::sel_get(q, kor::sel_next) == 0 && groups.size() < 10) {
+        groups.push_back(text_of(group_op));
+        totals.push_back({number_of(count_op), number_of(sum_op)});
+      }
+      sorted = q->flags & kor::qf_sort_built;
+      status = kor::iserrno;
+      kor::sel_close(q);
+    });
+    ASSERT_FALSE(e.ended) << last_shown();
+    EXPECT_EQ(sorted, !c.by_key);
+    EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(totals, c.totals);
+    EXPECT_EQ(status, 110);
+  }
 }
 
 }  // namespace
