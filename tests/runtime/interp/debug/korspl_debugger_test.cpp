@@ -22,6 +22,7 @@ struct Debugger : ::testing::Test {
     return shared;
   }
   kor_test::TempDir dir, tmp;
+  std::string tmpdir;  // TMPDIR when not tmp
 
   RunResult run(const std::vector<std::string>& argv, bool with_tmpdir = true) const {
     kor_test::RunOptions o;
@@ -29,7 +30,7 @@ struct Debugger : ::testing::Test {
     o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()},
              {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
              {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
-    o.env.push_back({"TMPDIR", with_tmpdir ? tmp.path() : ""});
+    o.env.push_back({"TMPDIR", !with_tmpdir ? "" : tmpdir.empty() ? tmp.path() : tmpdir});
     return kor_test::run(argv, o);
   }
   void compile(const std::string& source, const char *name = "prog") {
@@ -92,6 +93,7 @@ const char *const kProg =
     "DEFINE word1 PIC X(10)\n"
     "DEFINE qty PIC 9(3) OCCURS 3\n"
     "DEFINE many PIC 9 OCCURS 30\n"
+    "DEFINE longw PIC X(60)\n"
     "SET xv = a + b * c\n"
     "SET a = 1\n"
     "SET b = 2\n"
@@ -104,6 +106,7 @@ const char *const kProg =
     "DO sub\n"
     "SET qty[2] = tot\n"
     "MESSAGE 'tot is ' tot\n"
+    "SET longw = '123456789012345678901234567890123456789012345678901234567890'\n"
     "END-PROCEDURE\n"
     "PROCEDURE sub\n"
     "SET tot = tot + 0\n"
@@ -296,6 +299,16 @@ TEST_F(Debugger, TraceFileIsOwnedAndNeverFollowsALink) {
   out = shown("line main+3\nline ;b\nline ;tf\nline ;g\ndump out\nline ;tf\n");
   EXPECT_EQ(stops(out), std::vector<std::string>{"main+3: set b = 2"}) << out;
   EXPECT_HAS(kor_test::read_file(tmp.file("prog.log")), "\nmain+2: set a = 1\nmain+3: set b = 2\n");
+  // A path beyond 400 characters is refused, though its directory exists.
+  tmpdir = tmp.path() + "/" + std::string(200, 'd');
+  ASSERT_EQ(::mkdir(tmpdir.c_str(), 0700), 0);
+  tmpdir += "/" + std::string(200, 'e');
+  ASSERT_EQ(::mkdir(tmpdir.c_str(), 0700), 0);
+  std::string long_log = tmpdir + "/prog.log";
+  ::unlink(dir.file("out").c_str());
+  out = shown("line ;tf\ndump out\n");
+  EXPECT_HAS(out, "|Cannot open the trace file '" + long_log.substr(0, 30));
+  EXPECT_NE(::access(long_log.c_str(), F_OK), 0);
 }
 
 TEST_F(Debugger, BadCommandsSayWhatIsWrong) {
@@ -360,6 +373,10 @@ TEST_F(Debugger, ListsAndTraceBack) {
                   "|qty[3]                             0\n");
   EXPECT_HAS(out, "|Loaded component libraries (and controlling program):\n|\n|    ");
   EXPECT_HAS(out, "BACK TRACE:");
+  // A value is cut at 45 characters.
+  ::unlink(dir.file("out").c_str());
+  out = shown("line ;g\nkey enter\nline ;lf longw\ndump out\nkey esc\n");
+  EXPECT_HAS(out, "|longw" + std::string(30, ' ') + "123456789012345678901234567890123456789012345\n");
   // A list longer than a page: Enter shows the next page, Escape ends it.
   ::unlink(dir.file("out").c_str());
   out = shown("line ;lf many\nkey enter\ndump out\nkey esc\n");
