@@ -463,16 +463,18 @@ TEST_F(Debugger, WatchesFireByChangeAndByValue) {
   compile(kWatched);
   struct Case {
     const char *watch;
+    const char *go;  // ";g", or Escape, which continues too
     std::vector<std::string> stops;
   } cases[] = {
       // Once per change: the snapshot is renewed each time the debugger is left.
-      {"tot", {"main+2: set a = 1", "main+4: set a = 2", "main+7: set a = 4"}},
+      {"tot", "line ;g", {"main+2: set a = 1", "main+4: set a = 2", "main+7: set a = 4"}},
       // At every statement while the field equals 5.
-      {"tot = 5", {"main+4: set a = 2", "main+5: set a = 3", "main+6: set tot = 6"}},
+      {"tot = 5", "key esc", {"main+4: set a = 2", "main+5: set a = 3", "main+6: set tot = 6"}},
   };
   for (const Case& c : cases) {
-    std::string out = shown(std::string("line ;w ") + c.watch +
-                            "\nline ;g\ndump out\nline ;g\ndump out\nline ;g\ndump out\nline ;g\n");
+    std::string go = std::string(c.go) + "\n";
+    std::string out = shown(std::string("line ;w ") + c.watch + "\n" + go + "dump out\n" + go +
+                            "dump out\n" + go + "dump out\n" + go);
     std::vector<std::string> fired;
     for (const auto& rows : debug_rows(out))
       if (rows.size() == 4 && rows[2] == "1 watch field(s) changed") fired.push_back(rows[3]);
