@@ -2,9 +2,10 @@
 # The cost of the debugger's statement headers: the corpus loop
 # tests/programs/bench/loop.spl compiled with -d (no breakpoint, watch or
 # trace set) beside the same loop compiled without -d, both under
-# korspl -b in one run.  Prints both times and the ratio debug/plain
+# korspl -b in one run, each run RUNS times in turn (default 3) and the
+# best time of each kept.  Prints both times and the ratio debug/plain
 # (aim: at most 1.5).  Exit 1 when the results differ.
-#   bench/debug_loop.sh [build-dir]     (default: build)
+#   [RUNS=n] bench/debug_loop.sh [build-dir]     (default: build)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -29,9 +30,17 @@ ratio() { echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2f", $1 / $2; else print "
 run() {  # directory -> the program's returned values in $work/$1.out
   (cd "$work/$1" && KORPATH="$work/$1" "$build/bin/korspl" -b loop </dev/null >"$work/$1.out" 2>&1)
 }
-t0=$(now); run plain; t1=$(now); run debug; t2=$(now)
-plain=$(elapsed "$t0" "$t1")
-debug=$(elapsed "$t1" "$t2")
+best() {  # the smaller of a kept time (or none) and a new one
+  if [ -z "$1" ]; then echo "$2"; else echo "$1 $2" | awk '{ print ($2 < $1) ? $2 : $1 }'; fi
+}
+plain= debug=
+i=0
+while [ "$i" -lt "${RUNS:-3}" ]; do
+  t0=$(now); run plain; t1=$(now); run debug; t2=$(now)
+  plain=$(best "$plain" "$(elapsed "$t0" "$t1")")
+  debug=$(best "$debug" "$(elapsed "$t1" "$t2")")
+  i=$((i + 1))
+done
 # Under -b the debugger's help page goes to the batch log: leave it out.
 grep -v '^  [<;]' "$work/debug.out" >"$work/debug.cmp" || true
 if ! cmp -s "$work/plain.out" "$work/debug.cmp"; then

@@ -95,7 +95,10 @@ bool run_called_program(ProgFrame& f, bool quiet, bool with_db_state) {
   ProgFrame& p = *current_program();
   bool debug = p.table.debug();
   if (uint32_t initial = p.table.head(ot::header::initial_proc)) {
-    if (debug) run_hooks().debug_command_loop(nullptr);
+    if (debug) {
+      run_hooks().debug_help_window();
+      run_hooks().debug_command_loop(nullptr);
+    }
     run_hooks().do_procedure(initial);
     if (debug) run_hooks().debug_command_loop(nullptr);
   }

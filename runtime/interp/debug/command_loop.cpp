@@ -218,6 +218,8 @@ void follow_link(int at, const char *end_text) {
   DebugState& d = dbg();
   if (!d.current_stmt) return debug_message("No current statement");
   uint32_t next = header_link(d.current_stmt, at);
+  // The section header that opens a procedure's chain is no statement.
+  if (next && at == 9 && !header_link(next, 9) && section_header(next)) next = 0;
   if (!next) {
     debug_message(end_text);
     return show_statement(d.current_stmt, 0);
@@ -352,6 +354,7 @@ void enter(uint32_t stmt, const char *command, bool force) {
   if (!command && !force && passes_without_stop(*e)) {
     leave_loop(*e);
     eval_stack().top = depth;
+    debug_rearm();
     return;
   }
   debug_window();
@@ -363,6 +366,7 @@ void enter(uint32_t stmt, const char *command, bool force) {
   command_loop(*e, command);
   leave_loop(*e);
   eval_stack().top = depth;
+  debug_rearm();
 }
 
 }  // namespace

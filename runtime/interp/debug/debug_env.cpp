@@ -46,7 +46,14 @@ DebugEnv *debug_env(bool create) {
   DebugEnv& e = envs()[p];
   e.program = p;
   dbg().step_mode = 1;
+  debug_rearm();
   return &e;
+}
+
+void debug_rearm() {
+  bool armed = dbg().step_mode != 0;
+  for (const auto& [program, env] : envs()) armed = armed || !env.breakpoints.empty();
+  g_debug_armed = armed;
 }
 
 void debug_release(ProgFrame& p) {
@@ -54,6 +61,7 @@ void debug_release(ProgFrame& p) {
   if (!e) return;
   trace_file_close(*e);
   envs().erase(&p);
+  debug_rearm();
 }
 
 KeepCurrentWindow::KeepCurrentWindow() : current_(model().current) {}
@@ -117,6 +125,7 @@ bool seam_is_breakpoint(uint32_t proc, uint32_t op, int) {
       d.current_stmt = op;
       d.step_count = 0;
       e->breakpoints.erase(it);
+      debug_rearm();
     }
     return true;
   }
@@ -179,6 +188,7 @@ class DebugCallSeams : public CallSeams {
     d.listed_proc = e->saved_proc;
     d.stmt_number = e->saved_number;
     if (e->trace || !e->watches.empty()) d.step_mode |= 0x2;
+    debug_rearm();
   }
 
  private:

@@ -73,6 +73,9 @@ DebugState& dbg();
 // no program runs).
 DebugEnv *debug_env(bool create);
 DebugEnv *find_debug_env(const ProgFrame *p);
+// Tells the statement headers whether they may stop: a step runs or a
+// breakpoint is set.  Called whenever the debugger hands control back.
+void debug_rearm();
 
 // The debug window and its message line.
 void debug_message(const std::string& text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/base/edit/edit.h"
+#include "runtime/base/services/screen_statements.h"
 #include "runtime/base/values/storage.h"
 #include "runtime/base/verbs.h"
 #include "runtime/interp/debug/debug_state.h"
@@ -283,7 +284,10 @@ std::string details(const std::string& kw, uint32_t v, std::string& expr) {
   } else if (kw == "extract") return " " + object_name(at3(at3(x, 0), 0));
   else if (kw == "serial")
     return " " + object_name(at3(at3(x, 6), 0)) + " " + field_name(at3(x, 0));
-  else if (is({"abort", "message"})) expr = print_expression(at3(x, 3));
+  else if (kw == "option") {
+    const char *label = screen_statements().option_label(tab().ops() + v);
+    return " '" + std::string(label ? label : "") + "'";
+  } else if (is({"abort", "message"})) expr = print_expression(at3(x, 3));
   else if (is({"call", "spl", "command", "enquire", "enquiry", "query", "sql"}))
     expr = print_expression(at3(x, 2));
   return "";

@@ -392,19 +392,25 @@ void debug_trace_back_window() {
     }
   };
   bool first = true;
-  for (ScreenFrame *f = screen_top(); f; f = f->previous) {
-    ProgFrame *p = f->program ? f->program : current_program();
-    if (first || p != shown) {
+  // This run's frames, then those of the runs that CALLed it.
+  ScreenFrame *top = screen_top();
+  for (ProgFrame *run = run_frame(); top || run;) {
+    for (ScreenFrame *f = top; f; f = f->previous) {
+      ProgFrame *p = f->program ? f->program : current_program();
+      if (first || p != shown) {
+        room();
+        w.at(row++, 2, p->path + ":");
+        shown = p;
+        first = false;
+      }
       room();
-      w.at(row++, 2, p->path + ":");
-      shown = p;
-      first = false;
+      ProgFrame *keep = current_program();
+      current_program() = p;
+      w.at(row++, 4, proc_name(f->proc));
+      current_program() = keep;
     }
-    room();
-    ProgFrame *keep = current_program();
-    current_program() = p;
-    w.at(row++, 4, proc_name(f->proc));
-    current_program() = keep;
+    run = run && run->caller ? run->caller->run : nullptr;
+    top = run ? run->screen_top : nullptr;
   }
   w.acknowledge();
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "runtime/optab/op_layout.h"
+#include "runtime/interp/exec/exec_services.h"
+#include "runtime/interp/exec/execute.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/frames/screen_frame.h"
 
@@ -58,7 +60,15 @@ Outcome op_repeat(const ot::Rec& r);
 Outcome op_do(const ot::Rec& r);
 Outcome op_exit(const ot::Rec& r);
 Outcome op_re_enter(const ot::Rec& r);
-Outcome op_statement_header(const ot::Rec& r);
+// A statement header: the debugger is asked only while it may stop here
+// (debug_statement_stop); the header's offset is kept as the statement.
+void debug_statement_stop(const ot::Rec& r, ScreenFrame *top);
+inline Outcome op_statement_header(const ot::Rec& r) {
+  ScreenFrame *top = screen_top();
+  if (g_debug_armed || (top && top->step_over)) debug_statement_stop(r, top);
+  exec_state().debug_statement = r.offset();
+  return go_on(r.offset());
+}
 Outcome op_mode_test(const ot::Rec& r);
 
 void op_push_field(const ot::Rec& r);

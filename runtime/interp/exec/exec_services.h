@@ -99,6 +99,11 @@ struct DebugSeams {
   void (*command_loop)(uint32_t op, int flag) = nullptr;
 };
 DebugSeams *&debug_seams();
+// Set by the debugger while a statement header may stop the program (a
+// breakpoint is set, a step runs, a trace file is open or watches exist);
+// while it is clear the header asks the debugger nothing unless the
+// newest screen frame steps over.
+inline bool g_debug_armed = false;
 
 // The current services; the default supplies none of the operations.
 ExecServices& exec_services();

@@ -191,14 +191,11 @@ Outcome op_mode_test(const ot::Rec& r) {
   return go_on(r.offset());
 }
 
-Outcome op_statement_header(const ot::Rec& r) {
-  ScreenFrame *top = screen_top();
+void debug_statement_stop(const ot::Rec& r, ScreenFrame *top) {
   ExecServices& svc = exec_services();
   uint32_t proc = top ? top->proc : 0;
   if (svc.is_breakpoint(proc, r.offset(), 1) || svc.debug_step_mode() || (top && top->step_over))
     svc.debug_command_loop(r.offset(), 0);
-  exec_state().debug_statement = r.offset();
-  return go_on(r.offset());
 }
 
 }  // namespace exec

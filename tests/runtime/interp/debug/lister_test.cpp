@@ -108,7 +108,7 @@ TEST_F(Lister, LongStatementsAreCutNeverOverrun) {
   b.add_assign(detail, f, value, subscript);
   load();
   std::string line = text(h);
-  EXPECT_LE(line.size(), 511u);
+  EXPECT_EQ(line.size(), 511u);
   EXPECT_EQ(line.rfind("main+1: set " + long_name + "[", 0), 0u) << line;
   EXPECT_GT(line.size(), 400u);
 }
