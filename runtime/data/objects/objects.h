@@ -135,7 +135,10 @@ int open_object_quiet(uint32_t object, uint32_t name_expr, int mode, uint32_t fi
 int open_existing_file(uint32_t object, int mode, uint32_t field_list);
 int open_new_file(uint32_t object, int mode);
 // Opens a closed object with its remembered modes (the record statements).
-int ensure_open(uint32_t object, bool caller_handles);
+int open_closed_object(uint32_t object, bool caller_handles);
+inline int ensure_open(uint32_t object, bool caller_handles) {
+  return object_info(object).handle >= 0 ? 0 : open_closed_object(object, caller_handles);
+}
 
 // Closing.
 int close_object(uint32_t object, int keep_position);

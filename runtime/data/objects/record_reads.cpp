@@ -85,7 +85,7 @@ int read_record(uint32_t object, Read rd) {
   ObjectInfo& info = object_info(object);
   char letter = object_letter(object);
   uint32_t flags = rd.flags | file_call_flags(object);
-  if (!rd.keeps_lock) drop_earlier_lock(object);
+  if (!rd.keeps_lock && (info.lock_state & lock_record)) drop_earlier_lock(object);
   if (rd.clear_position || ((info.obj_flags & of_server_held) && letter != 'I'))
     std::memset(position_buffer, 0, position_size);
   int length = record_length(object);
