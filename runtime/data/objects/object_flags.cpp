@@ -64,15 +64,6 @@ file_driver select_driver(uint32_t object) {
   return d;
 }
 
-uint32_t file_call_flags(uint32_t object) {
-  uint32_t f = object_info(object).obj_flags, out = 0;
-  if (f & of_in_transaction) out |= flag_transaction;
-  if (f & of_temporary) out |= 0x1000;
-  if (f & of_local) out |= flag_local;
-  else out |= f & flag_server_slot;
-  return out;
-}
-
 uint32_t get_mode_flags(uint32_t mode) {
   static constexpr struct {
     uint32_t bit, flag;

@@ -272,7 +272,7 @@ int open_object_quiet(uint32_t object, uint32_t name_expr, int mode, uint32_t fi
   return open_object(object, name_expr, mode, field_list, caller_handles);
 }
 
-int ensure_open(uint32_t object, bool caller_handles) {
+int open_closed_object(uint32_t object, bool caller_handles) {
   ObjectInfo& info = object_info(object);
   if (info.handle >= 0) return 0;
   return open_object(object, 0, int(info.obj_flags & 0xF), 0, caller_handles);

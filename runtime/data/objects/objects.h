@@ -94,7 +94,16 @@ char object_letter(uint32_t object);
 
 // Driver choice: makes the driver of the object's letter current.
 file_driver select_driver(uint32_t object);
-uint32_t file_call_flags(uint32_t object);
+// The driver's flags of the object's state: transaction, temporary,
+// local or server slot.
+inline uint32_t file_call_flags(uint32_t object) {
+  uint32_t f = object_info(object).obj_flags, out = 0;
+  if (f & of_in_transaction) out |= flag_transaction;
+  if (f & of_temporary) out |= 0x1000;
+  if (f & of_local) out |= flag_local;
+  else out |= f & flag_server_slot;
+  return out;
+}
 uint32_t get_mode_flags(uint32_t mode);
 int16_t key_segment_type(uint16_t type, int size);
 bool is_empty_position(const unsigned char *position);
@@ -135,7 +144,10 @@ int open_object_quiet(uint32_t object, uint32_t name_expr, int mode, uint32_t fi
 int open_existing_file(uint32_t object, int mode, uint32_t field_list);
 int open_new_file(uint32_t object, int mode);
 // Opens a closed object with its remembered modes (the record statements).
-int ensure_open(uint32_t object, bool caller_handles);
+int open_closed_object(uint32_t object, bool caller_handles);
+inline int ensure_open(uint32_t object, bool caller_handles) {
+  return object_info(object).handle >= 0 ? 0 : open_closed_object(object, caller_handles);
+}
 
 // Closing.
 int close_object(uint32_t object, int keep_position);

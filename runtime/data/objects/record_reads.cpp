@@ -83,16 +83,15 @@ struct Read {
 // The frame of every read; the object is open.
 int read_record(uint32_t object, Read rd) {
   ObjectInfo& info = object_info(object);
-  char letter = object_letter(object);
   uint32_t flags = rd.flags | file_call_flags(object);
-  if (!rd.keeps_lock) drop_earlier_lock(object);
-  if (rd.clear_position || ((info.obj_flags & of_server_held) && letter != 'I'))
+  if (!rd.keeps_lock && (info.lock_state & lock_record)) drop_earlier_lock(object);
+  if (rd.clear_position || ((info.obj_flags & of_server_held) && object_letter(object) != 'I'))
     std::memset(position_buffer, 0, position_size);
   int length = record_length(object);
   iserrno = 0;
   int r = object_call(object, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
   while (r < 0 && locked_status(iserrno) && retry_lock(object)) {
-    if (rd.retry_current && letter != 'I')
+    if (rd.retry_current && object_letter(object) != 'I')
       flags = (flags & ~(mode_next | mode_prev)) | mode_current;
     iserrno = 0;
     r = object_call(object, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
@@ -104,7 +103,7 @@ int read_record(uint32_t object, Read rd) {
     if (flags & mode_lock) info.lock_state |= lock_record;
     std::memcpy(info.saved_position.data(), position_buffer, position_size);
     if (rd.copy_to) copy_field_list(object, rd.fields, rd.copy_to, rd.target);
-    audit_get(object, rd.copy_to ? rd.copy_to : rd.target);
+    if (info.audit_count) audit_get(object, rd.copy_to ? rd.copy_to : rd.target);
   }
   count_record_operation(object, RecordCount::read);
   iserrno = status;

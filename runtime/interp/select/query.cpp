@@ -13,6 +13,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/table_base.h"
+#include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/sel_info.h"
 #include "runtime/interp/select/select.h"
@@ -54,6 +55,7 @@ void build_fields(SelQuery& q, const ot::Rec& sel) {
                  FieldNode& n = q.field_store.emplace_back();
                  n.select_entry = e.offset();
                  n.field = e.get(ot::query_field::field);
+                 n.bytes = field_bytes(n.field);
                  n.ranges = e.get(ot::query_field::ranges);
                  n.flags = e.get(ot::query_field::flags);
                  n.join_ring = &n;
@@ -204,6 +206,7 @@ int field_bytes(uint32_t field) {
 FieldNode *new_field_node(SelQuery& q, FromNode *owner, uint32_t field) {
   FieldNode& n = q.field_store.emplace_back();
   n.field = field;
+  n.bytes = field_bytes(field);
   n.join_ring = &n;
   n.owner = owner;
   n.record_offset = int16_t(record_offset(owner->object, field));
@@ -301,6 +304,24 @@ bool object_holds(uint32_t object, uint32_t field) {
   return found;
 }
 
+namespace {
+
+// Whether storing the field for the object must also copy it into other
+// records holding it: another holder that keeps no copy of its own.
+bool joined_elsewhere(uint32_t field, uint32_t object) {
+  if (object && object_no_joins(object)) return false;
+  FieldInfo fi = field_info(field);
+  if (fi.local || !fi.joins) return false;
+  bool other = false;
+  table().walk(fi.joins, ot::record_field::size, ot::record_field::next_owner, [&](const ot::Rec& r) {
+    uint32_t holder = r.get(ot::record_field::object);
+    other = other || (holder != object && !object_no_joins(holder));
+  });
+  return other;
+}
+
+}  // namespace
+
 void sel_layout_row(SelQuery& q) {
   int offset = (q.flags & qf_for_update) ? position_size : 0;
   for (FromNode *n = q.from; n; n = n->next) {
@@ -313,6 +334,8 @@ void sel_layout_row(SelQuery& q) {
   std::vector<FieldNode *> others;
   for (FieldNode *f = q.fields; f; f = f->next) {
     if (f->flags & ff_host_field) continue;
+    if ((f->flags & ff_output) && joined_elsewhere(f->field, f->owner ? f->owner->object : 0))
+      f->flags |= ff_unload_joins;
     if (!(f->flags & ff_calculated) && f->owner && (f->owner->flags & nf_whole_record)) {
       f->row_offset = int16_t(f->owner->row_offset + f->record_offset);
     } else if (f->flags & (ff_output | ff_ordered)) {

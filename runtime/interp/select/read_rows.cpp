@@ -107,8 +107,7 @@ void row_store_object(SelQuery& q, const FromNode *n) {
     return;
   }
   for (const FieldNode *f = n->object_fields; f; f = f->next_in_object)
-    std::memcpy(q.current_row + f->row_offset, key_buffer() + f->record_offset,
-                size_t(field_bytes(f->field)));
+    std::memcpy(q.current_row + f->row_offset, key_buffer() + f->record_offset, size_t(f->bytes));
 }
 
 void outer_null_row(SelQuery& q, const FromNode *n) {
@@ -167,7 +166,7 @@ int finish_row(SelQuery& q, bool count) {
   for (const FieldNode *f = q.fields; f; f = f->next) {
     if (!(f->flags & ff_equal_partner) || f->join_ring == f) continue;
     if (std::memcmp(q.current_row + f->row_offset, q.current_row + f->join_ring->row_offset,
-                    size_t(field_bytes(f->field))) != 0)
+                    size_t(f->bytes)) != 0)
       return 0;
   }
   compute_calculated(q, false);
@@ -248,7 +247,7 @@ Step read_loop(SelQuery& q, FromNode *&n, bool forward) {
       q.flags |= qf_before_first | qf_after_last;
       io_error_report("GET NEXT (SELECT)", n->object, 10002, 0);
     }
-    if (n->index > 0) select_index(n->object, n->index);
+    if (n->index > 0 && (info.handle < 0 || info.cur_index != n->index)) select_index(n->object, n->index);
     if (q.flags & qf_from_current) take_program_values(q, n);
     if (n->mode) position(q, n, nfwd);
     info.row_owner = int32_t(q.select);
@@ -484,7 +483,7 @@ void sel_unload_row(SelQuery *q) {
     for (int i = 1; i <= n; i++) {
       unsigned char *dest = field_element(fi, object, 0, i);
       std::memcpy(dest, q->current_row + f->row_offset + (i - 1) * fi.elem_size, fi.elem_size);
-      join_field(f->field, object);
+      if (f->flags & ff_unload_joins) join_field(f->field, object);
     }
   }
 }

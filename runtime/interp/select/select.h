@@ -40,7 +40,8 @@ inline constexpr uint32_t ff_output = 0x0001, ff_calculated = 0x0002,
                           ff_descending = 0x0020, ff_equal_partner = 0x0080,
                           ff_equality = 0x0200, ff_host_field = 0x0400, ff_ordered = 0x1000,
                           ff_desc_segment = 0x2000, ff_joined = 1u << 16,
-                          ff_join_checked = 1u << 17;
+                          ff_join_checked = 1u << 17,
+                          ff_unload_joins = 1u << 18;  // unloading copies it into other records
 
 struct FieldNode {
   FieldNode *next = nullptr;            // the query's field list
@@ -55,6 +56,7 @@ struct FieldNode {
   uint32_t current_alt = 0;
   int16_t record_offset = 0;
   int16_t row_offset = 0;
+  int32_t bytes = 0;                    // element size times occurrences
   uint32_t flags = 0;
 };
 

@@ -95,8 +95,8 @@ int32_t run_rows(SelQuery& q, std::vector<BreakField>& breaks, uint32_t detail, 
   bool first = true;
   int32_t result = 0;
   while (sel_get(&q, sel_next) == 0) {
-    if (!first) {
-      for (BreakField& f : breaks) f.changed = break_changed(q, f.entry, f.saved.data());
+    if (!first) for (BreakField& f : breaks) f.changed = break_changed(q, f.entry, f.saved.data());
+    if (!first && after) {
       mark_objects(q, true);
       result = run_break_groups(q, after, breaks, false);
       if (ends_loop(result)) return result;
@@ -106,7 +106,7 @@ int32_t run_rows(SelQuery& q, std::vector<BreakField>& breaks, uint32_t detail, 
     table().walk(after, ot::select_section::size, ot::select_section::next, [&](const ot::Rec& g) {
       if (uint32_t a = g.get(ot::select_section::aggregates)) accumulate_group_aggregates(q, a);
     });
-    result = run_break_groups(q, before, breaks, first);
+    result = before ? run_break_groups(q, before, breaks, first) : 0;
     if (ends_loop(result)) return result;
     bool skip = result != 0;
     for (BreakField& f : breaks)

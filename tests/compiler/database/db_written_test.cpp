@@ -251,6 +251,22 @@ TEST_P(WrittenTable, OptdumpShowsTheLookUpAccess) {
   EXPECT_NE(rest.find("check: sound"), std::string::npos) << rest;
 }
 
+// The lock notice of an UPDATE after a GET without LOCK, as korcmp lists
+// it: shown plainly, never under -i or -w.
+TEST_P(WrittenTable, LockNoticeGoesWithInformationMessages) {
+  dir.write("u.spl", std::string(kObjects) + "PROCEDURE main\nGET cust\nUPDATE cust\nEND-PROCEDURE\n");
+  for (const char *option : {"", "-i", "-w"}) {
+    std::vector<std::string> argv = {"korcmp", "-l", "-n"};
+    if (debug()) argv.push_back("-d");
+    if (*option) argv.push_back(option);
+    argv.push_back("u.spl");
+    RunResult r = dir.run(argv);
+    EXPECT_EQ(r.exit_code, 0) << option << r.out << r.err;
+    bool shown = r.out.find("Record may not be locked") != std::string::npos;
+    EXPECT_EQ(shown, !*option) << option << "\n" << r.out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndDebug, WrittenTable, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "debug" : "plain"; });
 

@@ -13,6 +13,7 @@
 #include "compiler/select/query.h"
 #include "tests/compiler/objects/objects_fixture.h"
 #include "tests/compiler/select/select_sources.h"
+#include "tests/compiler/select/where_gen.h"
 
 namespace kor_test {
 namespace {
@@ -442,111 +443,6 @@ TEST_F(PrimaryQuery, DifferentFieldsAndReviewFromEnd) {
 }
 
 // --- random WHEREs ------------------------------------------------------------
-
-// A generated condition over the key field code (S9(4)) with its own
-// evaluation, for a record's code and the host field's value.
-struct Cond {
-  std::string text;
-  std::function<bool(double code, double host, unsigned others)> eval;
-};
-
-class WhereGen {
- public:
-  explicit WhereGen(unsigned seed) : rng_(seed) {}
-  std::vector<double> literals;
-  int others = 0;  // comparisons on other fields, each a free truth value
-
-  Cond make(int depth) {
-    int k = static_cast<int>(rng_() % (depth > 0 ? 9 : 5));
-    switch (k) {
-      case 0: case 1: return compare();
-      case 2: return between();
-      case 3: return in_list();
-      case 4: return other();
-      case 5: {
-        Cond c = make(depth - 1);
-        auto e = c.eval;
-        return {"NOT (" + c.text + ")", [e](double x, double h, unsigned o) { return !e(x, h, o); }};
-      }
-      default: {
-        Cond a = make(depth - 1), b = make(depth - 1);
-        auto ea = a.eval, eb = b.eval;
-        if (k == 6 || k == 7)
-          return {"(" + a.text + ") OR (" + b.text + ")", [ea, eb](double x, double h, unsigned o) { return ea(x, h, o) || eb(x, h, o); }};
-        return {"(" + a.text + ") AND (" + b.text + ")", [ea, eb](double x, double h, unsigned o) { return ea(x, h, o) && eb(x, h, o); }};
-      }
-    }
-  }
-
- private:
-  // A literal: small integers, negatives, more decimals than the field
-  // has, and values beyond its range.
-  std::pair<std::string, double> literal() {
-    static const char *fixed[] = {"1.5", "-2.25", "99999", "-99999", "0", "9999", "-9999", "0.001"};
-    if (rng_() % 4 == 0) {
-      std::string t = fixed[rng_() % 8];
-      double v = std::stod(t);
-      literals.push_back(v);
-      return {t, v};
-    }
-    int v = static_cast<int>(rng_() % 21) - 10;
-    literals.push_back(v);
-    return {std::to_string(v), v};
-  }
-  // An operand: a literal or the host field.
-  std::pair<std::string, std::function<double(double)>> value() {
-    if (rng_() % 5 == 0) return {":host", [](double h) { return h; }};
-    auto [t, v] = literal();
-    return {t, [v](double) { return v; }};
-  }
-  static bool apply(int op, double l, double r) {
-    switch (op) {
-      case 0: return l == r;
-      case 1: return l < r;
-      case 2: return l <= r;
-      case 3: return l > r;
-      case 4: return l >= r;
-      default: return l != r;
-    }
-  }
-  Cond compare() {
-    static const char *ops[] = {"=", "<", "<=", ">", ">=", "<>"};
-    int op = static_cast<int>(rng_() % 6);
-    auto [t, v] = value();
-    if (rng_() % 3 == 0)  // the literal first
-      return {t + " " + ops[op] + " code", [op, v = v](double x, double h, unsigned) { return apply(op, v(h), x); }};
-    return {std::string("code ") + ops[op] + " " + t, [op, v = v](double x, double h, unsigned) { return apply(op, x, v(h)); }};
-  }
-  Cond between() {
-    auto [lt, lv] = value();
-    auto [ht, hv] = value();
-    return {"code BETWEEN " + lt + " AND " + ht,
-            [lv = lv, hv = hv](double x, double h, unsigned) { return x >= lv(h) && x <= hv(h); }};
-  }
-  Cond in_list() {
-    std::string t = "code IN (";
-    std::vector<std::function<double(double)>> vs;
-    int n = 1 + static_cast<int>(rng_() % 3);
-    for (int i = 0; i < n; ++i) {
-      auto [vt, vv] = value();
-      t += (i ? ", " : "") + vt;
-      vs.push_back(vv);
-    }
-    return {t + ")", [vs](double x, double h, unsigned) {
-              for (auto& v : vs)
-                if (x == v(h)) return true;
-              return false;
-            }};
-  }
-  // A comparison on another field: unrestricted for code.
-  Cond other() {
-    std::string t = rng_() % 2 == 0 ? "nm LIKE 'A%'" : "price = 3";
-    // its truth is free: the test tries both
-    int bit = others++ % 8;
-    return {t, [bit](double, double, unsigned o) { return ((o >> bit) & 1) != 0; }};
-  }
-  std::mt19937 rng_;
-};
 
 struct StoredBound {
   std::uint32_t code = 0;
