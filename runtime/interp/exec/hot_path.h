@@ -84,7 +84,7 @@ inline const FieldCache::Literal *numeric_literal(FieldCache& c, uint32_t offset
 // nothing was changed here (field and literal slots aside).  The chain
 // must be one the loader's check passed, and no typed text pending.
 inline constexpr int kFastDepth = 8;
-inline int fast_numbers(ProgFrame& prog, FieldCache& c, uint32_t offset, double *v,
+[[gnu::always_inline]] inline int fast_numbers(ProgFrame& prog, FieldCache& c, uint32_t offset, double *v,
                         const unsigned char *&stops) {
   const unsigned char *ops = prog.table.ops();
   int n = 0;
