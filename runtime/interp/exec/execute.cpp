@@ -105,9 +105,8 @@ const unsigned char *proc_bytes() {
 
 bool condition_true(uint32_t chain, const char *error_text) {
   bool truth;
-  FieldCache& c = field_cache();
-  if (chain && c.sound.has(chain) && screen().state().pending_field == nullptr &&
-      fast_condition(*current_program(), c, chain, truth)) {
+  if (chain && screen().state().pending_field == nullptr &&
+      fast_condition(*current_program(), field_cache(), chain, truth)) {
     stack_clear();
     return truth;
   }
@@ -388,17 +387,17 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // An assignment of a chain of plain numeric operations (fast_numbers)
 // to a numeric field with no object and no subscript, stored at once
 // when the number surely fits: true when done here; false leaves it to
-// the paths below, nothing changed.  The record is one the loader's
-// check passed.
+// the paths below, nothing changed.  The record lies inside the area.
 inline bool fast_assign(Hot& h, const unsigned char *p) {
   uint32_t value = be24(p + 4);
   if (h.typed || h.s.top != -1 || value == 0 || (be24(p + 12) | be24(p + 15)) != 0) return false;
+  double x[kFastDepth];
+  const unsigned char *cmp;
+  if (fast_numbers(h.prog, *h.cache, value, x, cmp, !h.cache->sound.has(value)) != 1 || cmp)
+    return false;
   // A lone field push is the byte copy's.
   uint32_t head = load_be32(h.prog.table.ops() + value);
   if ((head & 0xFF) == rc::FIELD && (head >> 8) == 0) return false;
-  double x[kFastDepth];
-  const unsigned char *cmp;
-  if (fast_numbers(h.prog, *h.cache, value, x, cmp) != 1 || cmp) return false;
   uint32_t field = be24(p + 9);
   const FieldInfo& f = hot_field(*h.cache, field);
   if (f.codec == FieldCodec::general) return false;
@@ -415,8 +414,8 @@ inline bool fast_assign(Hot& h, const unsigned char *p) {
   return true;
 }
 
-// The truth of the condition of an IF or a loop the loader's check
-// passed, as condition_true gives it.
+// The truth of the condition of an IF or a loop, as condition_true
+// gives it.
 inline bool hot_condition(Hot& h, uint32_t chain, const char *error_text) {
   bool truth;
   if (chain && !h.typed && fast_condition(h.prog, *h.cache, chain, truth)) {
@@ -438,8 +437,8 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
   return run_chain(h, offset);
 }
 
-// A WHILE or FOR loop the loader's check passed, as op_while runs it,
-// with its condition, body and step run from here.
+// A WHILE or FOR loop, as op_while runs it, with its condition, body and
+// step run from here.
 Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset) {
   uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
   const LoopBodies bodies;
@@ -475,7 +474,7 @@ int32_t run_chain(Hot& h, uint32_t offset) {
     int code = p[3];
     if (code == rc::ASSIGN) {
       statement_boundary();
-      if (!(sound && fast_assign(h, p))) {
+      if (!fast_assign(h, p)) {
         if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
         h.typed = screen().state().pending_field != nullptr;
       }
@@ -484,12 +483,11 @@ int32_t run_chain(Hot& h, uint32_t offset) {
     }
     if (op_table.op[code].statement) statement_boundary();
     uint32_t after = offset;
-    if (code == rc::IF && sound) {
+    if (code == rc::IF) {
       if (!hot_condition(h, be24(p + 4), "Internal error in op table for IF"))
         after = target(be24(p + 9));
     } else {
-      Outcome o = code == rc::LOOP && sound ? hot_loop(h, p, offset)
-                                            : dispatch(op_rec(p, offset, debug));
+      Outcome o = code == rc::LOOP ? hot_loop(h, p, offset) : dispatch(op_rec(p, offset, debug));
       if (o.ends) return o.result;
       h.refresh();
       after = o.after;

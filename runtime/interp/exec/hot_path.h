@@ -81,14 +81,22 @@ inline const FieldCache::Literal *numeric_literal(FieldCache& c, uint32_t offset
 // multiplications, up to a comparison (at stops, its record) or the
 // chain's end (at stops nullptr).  The count of values left in v, or -1
 // when the chain holds anything else: it then runs as it always has, and
-// nothing was changed here (field and literal slots aside).  The chain
-// must be one the loader's check passed, and no typed text pending.
+// nothing was changed here (field and literal slots aside).  A chain the
+// loader's check did not pass is checked here (checked): each record
+// inside the operations area, and no more steps than it has records.
+// No typed text may be pending.
 inline constexpr int kFastDepth = 8;
-[[gnu::always_inline]] inline int fast_numbers(ProgFrame& prog, FieldCache& c, uint32_t offset, double *v,
-                        const unsigned char *&stops) {
+[[gnu::always_inline]] inline int fast_numbers(ProgFrame& prog, FieldCache& c, uint32_t offset,
+                                               double *v, const unsigned char *&stops,
+                                               bool checked) {
   const unsigned char *ops = prog.table.ops();
+  const uint64_t length = prog.table.ops_length();
+  uint64_t steps = length;
   int n = 0;
   while (offset != 0) {
+    // Every record read here is at most of a FIELD's size.
+    if (checked && (offset < optab::header::size || offset + uint64_t(15) > length || !steps--))
+      return -1;
     const unsigned char *p = ops + offset;
     uint32_t w = load_be32(p);
     switch (w & 0xFF) {
@@ -142,7 +150,7 @@ inline constexpr int kFastDepth = 8;
 inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool& truth) {
   double v[kFastDepth];
   const unsigned char *cmp;
-  if (fast_numbers(prog, c, chain, v, cmp) != 2 || !cmp) return false;
+  if (fast_numbers(prog, c, chain, v, cmp, !c.sound.has(chain)) != 2 || !cmp) return false;
   // The comparison's link and consumer are both 0 (its bytes 0-2, 4-6).
   if ((load_be32(cmp) >> 8) != 0 || be24(cmp + 4) != 0) return false;
   int flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
