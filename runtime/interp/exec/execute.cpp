@@ -106,7 +106,8 @@ const unsigned char *proc_bytes() {
 bool condition_true(uint32_t chain, const char *error_text) {
   bool truth;
   if (chain && screen().state().pending_field == nullptr &&
-      fast_condition(*current_program(), field_cache(), chain, truth)) {
+      fast_condition(*current_program(), field_cache(), chain, field_cache().sound.has(chain),
+                     truth)) {
     stack_clear();
     return truth;
   }
@@ -387,14 +388,16 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // An assignment of a chain of plain numeric operations (fast_numbers)
 // to a numeric field with no object and no subscript, stored at once
 // when the number surely fits: true when done here; false leaves it to
-// the paths below, nothing changed.  The record lies inside the area.
-inline bool fast_assign(Hot& h, const unsigned char *p) {
+// the paths below, nothing changed.  The record lies inside the area;
+// sound: the loader's check passed it (and so its value chain).
+inline bool fast_assign(Hot& h, const unsigned char *p, bool sound) {
   uint32_t value = be24(p + 4);
   if (h.typed || h.s.top != -1 || value == 0 || (be24(p + 12) | be24(p + 15)) != 0) return false;
   double x[kFastDepth];
   const unsigned char *cmp;
-  if (fast_numbers(h.prog, *h.cache, value, x, cmp, !h.cache->sound.has(value)) != 1 || cmp)
-    return false;
+  int n = sound ? fast_numbers<false>(h.prog, *h.cache, value, x, cmp)
+                : fast_numbers<true>(h.prog, *h.cache, value, x, cmp);
+  if (n != 1 || cmp) return false;
   // A lone field push is the byte copy's.
   uint32_t head = load_be32(h.prog.table.ops() + value);
   if ((head & 0xFF) == rc::FIELD && (head >> 8) == 0) return false;
@@ -415,10 +418,10 @@ inline bool fast_assign(Hot& h, const unsigned char *p) {
 }
 
 // The truth of the condition of an IF or a loop, as condition_true
-// gives it.
-inline bool hot_condition(Hot& h, uint32_t chain, const char *error_text) {
+// gives it (sound: the statement is one the loader's check passed).
+inline bool hot_condition(Hot& h, uint32_t chain, bool sound, const char *error_text) {
   bool truth;
-  if (chain && !h.typed && fast_condition(h.prog, *h.cache, chain, truth)) {
+  if (chain && !h.typed && fast_condition(h.prog, *h.cache, chain, sound, truth)) {
     h.s.top = -1;
     return truth;
   }
@@ -439,12 +442,12 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
 
 // A WHILE or FOR loop, as op_while runs it, with its condition, body and
 // step run from here.
-Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset) {
+Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
   const LoopBodies bodies;
   for (;;) {
     statement_boundary();
-    if (!hot_condition(h, cond, "Internal op table error for WHILE")) break;
+    if (!hot_condition(h, cond, sound, "Internal op table error for WHILE")) break;
     int32_t result = bodies.run(body, [&h](uint32_t b) { return nested_chain(h, b); });
     if (result != 0 || !bodies.direct) h.refresh();
     Pass pass = after_body(result);
@@ -474,7 +477,7 @@ int32_t run_chain(Hot& h, uint32_t offset) {
     int code = p[3];
     if (code == rc::ASSIGN) {
       statement_boundary();
-      if (!fast_assign(h, p)) {
+      if (!fast_assign(h, p, sound)) {
         if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
         h.typed = screen().state().pending_field != nullptr;
       }
@@ -484,10 +487,11 @@ int32_t run_chain(Hot& h, uint32_t offset) {
     if (op_table.op[code].statement) statement_boundary();
     uint32_t after = offset;
     if (code == rc::IF) {
-      if (!hot_condition(h, be24(p + 4), "Internal error in op table for IF"))
+      if (!hot_condition(h, be24(p + 4), sound, "Internal error in op table for IF"))
         after = target(be24(p + 9));
     } else {
-      Outcome o = code == rc::LOOP ? hot_loop(h, p, offset) : dispatch(op_rec(p, offset, debug));
+      Outcome o = code == rc::LOOP ? hot_loop(h, p, offset, sound)
+                                   : dispatch(op_rec(p, offset, debug));
       if (o.ends) return o.result;
       h.refresh();
       after = o.after;

@@ -86,17 +86,18 @@ inline const FieldCache::Literal *numeric_literal(FieldCache& c, uint32_t offset
 // inside the operations area, and no more steps than it has records.
 // No typed text may be pending.
 inline constexpr int kFastDepth = 8;
+template <bool checked>
 [[gnu::always_inline]] inline int fast_numbers(ProgFrame& prog, FieldCache& c, uint32_t offset,
-                                               double *v, const unsigned char *&stops,
-                                               bool checked) {
+                                               double *v, const unsigned char *&stops) {
   const unsigned char *ops = prog.table.ops();
-  const uint64_t length = prog.table.ops_length();
-  uint64_t steps = length;
+  [[maybe_unused]] const uint64_t length = prog.table.ops_length();
+  [[maybe_unused]] uint64_t steps = length;
   int n = 0;
   while (offset != 0) {
     // Every record read here is at most of a FIELD's size.
-    if (checked && (offset < optab::header::size || offset + uint64_t(15) > length || !steps--))
-      return -1;
+    if constexpr (checked)
+      if (offset < optab::header::size || offset + uint64_t(15) > length || !steps--)
+        return -1;
     const unsigned char *p = ops + offset;
     uint32_t w = load_be32(p);
     switch (w & 0xFF) {
@@ -146,11 +147,14 @@ inline constexpr int kFastDepth = 8;
 // The truth of a condition chain that compares two plain numeric
 // expressions (a lone comparison, not part of a chain of conditions, not
 // LIKE, not kept), as op_cmp gives it; false when the chain is not of
-// that shape.
-inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool& truth) {
+// that shape.  sound: the chain is one the loader's check passed.
+inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound,
+                           bool& truth) {
   double v[kFastDepth];
   const unsigned char *cmp;
-  if (fast_numbers(prog, c, chain, v, cmp, !c.sound.has(chain)) != 2 || !cmp) return false;
+  int n = sound ? fast_numbers<false>(prog, c, chain, v, cmp)
+                : fast_numbers<true>(prog, c, chain, v, cmp);
+  if (n != 2 || !cmp) return false;
   // The comparison's link and consumer are both 0 (its bytes 0-2, 4-6).
   if ((load_be32(cmp) >> 8) != 0 || be24(cmp + 4) != 0) return false;
   int flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
