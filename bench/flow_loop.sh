@@ -5,7 +5,10 @@
 # multiply, an add and a comparison) under korspl -b, and the same loops
 # in Lua 5.4 and in Python 3 (each skipped when its interpreter is
 # missing).  Checks that the results agree and prints each time and the
-# ratios korspl/lua5.4 and korspl/python3.  Exit 1 when a result differs.
+# ratios korspl/lua5.4 and korspl/python3: of the elapsed times, and of
+# the processor times (user and system, through /usr/bin/time when it is
+# there), the steadier figure on a shared machine.  Exit 1 when a result
+# differs.
 #   bench/flow_loop.sh [build-dir]     (default: build)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,10 +26,21 @@ export KORVEL="$work/korvel" KORPATH="$work" TMPDIR="$work"
   "$build/bin/korcmp" -l -n for_loop.spl >/dev/null)
 
 now() { date +%s%N; }
+# Run a command, its output to stdout; its processor seconds (user +
+# system, three decimals, "-" without /usr/bin/time) into $work/cpu.
+timed() {
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -o "$work/cpu.raw" -f "%U %S" "$@"
+    awk '{ printf "%.3f", $1 + $2 }' "$work/cpu.raw" > "$work/cpu"
+  else
+    "$@"
+    echo - > "$work/cpu"
+  fi
+}
 # seconds between two now() readings, three decimals
 elapsed() { echo "$1 $2" | awk '{ printf "%.3f", ($2 - $1) / 1e9 }'; }
 # one number: the ratio of two times
-ratio() { echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2f", $1 / $2; else print "-" }'; }
+ratio() { echo "$1 $2" | awk '{ if ($1 != "-" && $2 > 0) printf "%.2f", $1 / $2; else print "-" }'; }
 
 cat > "$work/while.lua" <<'LUA'
 local i, tot, hits = 0, 0, 0
@@ -71,12 +85,13 @@ run_loop() {
   echo "== $title"
   rm -f "$work/result"
   t0=$(now)
-  (cd "$work" && "$build/bin/korspl" -b -p "$work/result" "$prog")
+  (cd "$work" && timed "$build/bin/korspl" -b -p "$work/result" "$prog")
   t1=$(now)
   kor=$(elapsed "$t0" "$t1")
+  kor_cpu=$(cat "$work/cpu")
   # The RETURNING values, one a line, as plain numbers.
   want=$(awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 + 0 }' "$work/result")
-  echo "korspl -b  $kor s   result: $want"
+  echo "korspl -b  $kor s (cpu $kor_cpu s)   result: $want"
   for who in lua5.4 python3; do
     if ! command -v "$who" >/dev/null 2>&1; then
       echo "$who     skipped: not installed"
@@ -85,12 +100,13 @@ run_loop() {
     script=$lua
     [ "$who" = python3 ] && script=$py
     t0=$(now)
-    out=$("$who" "$work/$script")
+    out=$(timed "$who" "$work/$script")
     t1=$(now)
     t=$(elapsed "$t0" "$t1")
+    cpu=$(cat "$work/cpu")
     agree=agrees
     if [ "$out" != "$want" ]; then agree="DIFFERS from korspl"; status=1; fi
-    echo "$who     $t s   result: $out ($agree)   korspl/$who = $(ratio "$kor" "$t")"
+    echo "$who     $t s (cpu $cpu s)   result: $out ($agree)   korspl/$who = $(ratio "$kor" "$t") (cpu $(ratio "$kor_cpu" "$cpu"))"
   done
 }
 run_loop "WHILE loop (loop.spl)" loop while.lua while.py

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/interp/builtins/tmp_area.h"
+#include "runtime/interp/exec/execute.h"
 #include "runtime/optab/op_layout.h"
 #include "runtime/interp/exec/exec_services.h"
 #include "runtime/interp/exec/execute.h"
@@ -46,11 +48,41 @@ const unsigned char *proc_bytes();
 // stack emptied.  what names the statement in the internal error.
 bool condition_true(uint32_t chain, const char *error_text);
 // A place where pending signals are acted on (every so many statements).
-void statement_boundary();
+void signals_due();
+inline void statement_boundary() {
+  if (--exec_state().signal_countdown <= 0) signals_due();
+}
 // The opcodes at which a block stops for field entry.
 inline bool field_entry_op(int code) {
   return code == oprec::ACCEPT || code == oprec::CHECK_BOX || code == oprec::RADIO_BUTTON;
 }
+
+// The bodies of one loop statement, run pass after pass.  Where the
+// statement services run a block as execute does (and the body is not
+// the unit's BEFORE section, which also shows the prompts), a pass runs
+// the chain at once through chain; a stop at a field entry inside the
+// body goes on through the services from that entry, as the block would
+// have.
+struct LoopBodies {
+  bool direct = false;
+  uint32_t before = 0;
+  LoopBodies();
+  template <class Chain>
+  int32_t run(uint32_t body, Chain&& chain) const {
+    if (!direct || !body || body == before) return run_block(body);
+    int32_t r = chain(body);
+    tmp_str_reset();
+    if (r <= 0) return r;
+    uint32_t op = static_cast<uint32_t>(r);
+    if (op < body || !field_entry_op(opcode_at(op))) return r;
+    return run_block(op);
+  }
+  // A body run as a statement block of the current screen.
+  static int32_t run_block(uint32_t body);
+};
+// What a body's result does to its loop.
+enum class Pass { next, leave, stop };
+Pass after_body(int32_t result);
 
 // Families (execute_flow.cpp, execute_fields.cpp, execute_db.cpp,
 // execute_screen.cpp, execute_reports.cpp).

@@ -105,8 +105,9 @@ const unsigned char *proc_bytes() {
 
 bool condition_true(uint32_t chain, const char *error_text) {
   bool truth;
-  if (chain && hot_comparison(*current_program(), field_cache(), chain,
-                              screen().state().pending_field != nullptr, truth)) {
+  if (chain && screen().state().pending_field == nullptr &&
+      fast_condition(*current_program(), field_cache(), chain, field_cache().sound.has(chain),
+                     truth)) {
     stack_clear();
     return truth;
   }
@@ -117,10 +118,8 @@ bool condition_true(uint32_t chain, const char *error_text) {
   return truth;
 }
 
-void statement_boundary() {
-  ExecState& st = exec_state();
-  if (--st.signal_countdown > 0) return;
-  st.signal_countdown = 4096;
+void signals_due() {
+  exec_state().signal_countdown = 4096;
   dispatch_signals();
 }
 
@@ -353,7 +352,7 @@ void hot_value(Hot& h, uint32_t offset) {
       execute(offset);
       return;
     }
-    offset = be24(p);
+    offset = link_of(p);
   }
 }
 
@@ -368,7 +367,7 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
   if (f->codec == FieldCodec::general) return false;
   const ot::Table& t = h.prog.table;
   const unsigned char *v = op_at(t, h.debug, value, h.cache->sound.has(value));
-  if (v[3] == rc::FIELD && be24(v) == 0) return false;
+  if (v[3] == rc::FIELD && link_of(v) == 0) return false;
   unsigned char *dst = hot_element(h.prog, *f);
   bool joined = !f->local && f->joins;
   hot_value(h, value);
@@ -386,8 +385,80 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
   return true;
 }
 
-int32_t run_chain(uint32_t offset) {
-  Hot h(*current_program());
+// An assignment of a chain of plain numeric operations (fast_numbers)
+// to a numeric field with no object and no subscript, stored at once
+// when the number surely fits: true when done here; false leaves it to
+// the paths below, nothing changed.  The record lies inside the area;
+// sound: the loader's check passed it (and so its value chain).
+inline bool fast_assign(Hot& h, const unsigned char *p, bool sound) {
+  uint32_t value = be24(p + 4);
+  if (h.typed || h.s.top != -1 || value == 0 || (be24(p + 12) | be24(p + 15)) != 0) return false;
+  double x[kFastDepth];
+  const unsigned char *cmp;
+  int n = sound ? fast_numbers<false>(h.prog, *h.cache, value, x, cmp)
+                : fast_numbers<true>(h.prog, *h.cache, value, x, cmp);
+  if (n != 1 || cmp) return false;
+  // A lone field push is the byte copy's.
+  uint32_t head = load_be32(h.prog.table.ops() + value);
+  if ((head & 0xFF) == rc::FIELD && (head >> 8) == 0) return false;
+  uint32_t field = be24(p + 9);
+  const FieldInfo& f = hot_field(*h.cache, field);
+  if (f.codec == FieldCodec::general) return false;
+  unsigned char *dst = plain_element(h.prog, f);
+  if (!dst) return false;
+  if (f.codec == FieldCodec::binary) {
+    if (!store_binary(dst, x[0], f)) return false;
+  } else {
+    if (!(std::fabs(x[0]) * f.limit_scale < f.store_limit)) return false;
+    store_decimal(dst, x[0], f);
+  }
+  exec_state().curr_sub = 0;
+  if (!f.local && f.joins) join_field(field, 0);
+  return true;
+}
+
+// The truth of the condition of an IF or a loop, as condition_true
+// gives it (sound: the statement is one the loader's check passed).
+inline bool hot_condition(Hot& h, uint32_t chain, bool sound, const char *error_text) {
+  bool truth;
+  if (chain && !h.typed && fast_condition(h.prog, *h.cache, chain, sound, truth)) {
+    h.s.top = -1;
+    return truth;
+  }
+  truth = condition_true(chain, error_text);
+  h.refresh();
+  return truth;
+}
+
+int32_t run_chain(Hot& h, uint32_t offset);
+
+// A chain run from inside the running one (a loop's body or step),
+// counted as a nested execution.
+int32_t nested_chain(Hot& h, uint32_t offset) {
+  if (offset == 0) return 0;
+  Nesting nesting;
+  return run_chain(h, offset);
+}
+
+// A WHILE or FOR loop, as op_while runs it, with its condition, body and
+// step run from here.
+Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
+  uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
+  const LoopBodies bodies;
+  for (;;) {
+    statement_boundary();
+    if (!hot_condition(h, cond, sound, "Internal op table error for WHILE")) break;
+    int32_t result = bodies.run(body, [&h](uint32_t b) { return nested_chain(h, b); });
+    if (result != 0 || !bodies.direct) h.refresh();
+    Pass pass = after_body(result);
+    if (pass == Pass::leave) break;
+    if (pass == Pass::stop) return end_with(result);
+    if (step) nested_chain(h, step);
+  }
+  return go_on(offset);
+}
+
+int32_t run_chain(Hot& h, uint32_t offset) {
   const ot::Table& t = h.prog.table;
   const int debug = h.debug;
   // The links of a sound operation lead only to sound ones.
@@ -396,7 +467,7 @@ int32_t run_chain(uint32_t offset) {
   while (offset != 0) {
     if (steps-- == 0) optab_error_abort();  // the links run in a circle
     const unsigned char *p = op_at(t, debug, offset, sound);
-    uint32_t next = be24(p);
+    uint32_t next = link_of(p);
     // The operations of expressions and assignments go on with their
     // link at once; the others through dispatch and its outcome.
     if (hot_expression(h, p, offset)) {
@@ -406,19 +477,21 @@ int32_t run_chain(uint32_t offset) {
     int code = p[3];
     if (code == rc::ASSIGN) {
       statement_boundary();
-      if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
-      h.typed = screen().state().pending_field != nullptr;
+      if (!fast_assign(h, p, sound)) {
+        if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
+        h.typed = screen().state().pending_field != nullptr;
+      }
       offset = next;
       continue;
     }
     if (op_table.op[code].statement) statement_boundary();
     uint32_t after = offset;
-    bool truth;
-    if (code == rc::IF && be24(p + 4) && hot_comparison(h.prog, *h.cache, be24(p + 4), h.typed, truth)) {
-      h.s.top = -1;
-      if (!truth) after = target(be24(p + 9));
+    if (code == rc::IF) {
+      if (!hot_condition(h, be24(p + 4), sound, "Internal error in op table for IF"))
+        after = target(be24(p + 9));
     } else {
-      Outcome o = dispatch(op_rec(p, offset, debug));
+      Outcome o = code == rc::LOOP ? hot_loop(h, p, offset, sound)
+                                   : dispatch(op_rec(p, offset, debug));
       if (o.ends) return o.result;
       h.refresh();
       after = o.after;
@@ -429,7 +502,7 @@ int32_t run_chain(uint32_t offset) {
     }
     // A jump's target may be a record that is never run itself (a CASE).
     sound = h.cache->sound.has(after);
-    offset = be24(sound ? t.ops() + after : rec_at(t, after, ot::op::min_size));
+    offset = link_of(sound ? t.ops() + after : rec_at(t, after, ot::op::min_size));
     sound = sound || h.cache->sound.has(offset);
   }
   return 0;
@@ -441,7 +514,8 @@ int32_t execute(uint32_t offset) {
   if (offset == 0) return 0;
   Nesting nesting;
   try {
-    return run_chain(offset);
+    Hot h(*current_program());
+    return run_chain(h, offset);
   } catch (const ot::Error&) {
     optab_error_abort();
   }

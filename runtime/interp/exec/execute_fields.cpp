@@ -64,28 +64,37 @@ void op_push_field_part(const ot::Rec& r) {
   push_fld(field_element(f, 0, 0, 0) + at, t, f.letter);
 }
 
+const FieldCache::Literal *fill_literal_slot(uint32_t offset) {
+  ot::Rec r = op_record(offset);
+  type_word t = static_cast<type_word>(raw(r, ot::op_literal::type));
+  if (!tw_numeric(t)) return nullptr;
+  // A number is read once per loaded program.
+  FieldCache::Literal& slot = field_cache().literals[FieldCache::slot(offset)];
+  if (slot.op != offset) {
+    uint32_t size = static_cast<uint32_t>(value_size(t));
+    const unsigned char *value = bytes_at(raw(r, ot::op_literal::value), size);
+    if (!value && size) optab_error_abort();
+    slot.value = 0;
+    key_to_dbl(value, t, &slot.value);
+    slot.op = offset;
+  }
+  return &slot;
+}
+
 void op_push_literal(const ot::Rec& r, char letter) {
   type_word t = static_cast<type_word>(raw(r, ot::op_literal::type));
   if (tw_numeric(t)) {
-    // A number is read once per loaded program.
-    FieldCache::Literal& slot = field_cache().literals[FieldCache::slot(r.offset())];
-    if (slot.op != r.offset()) {
-      uint32_t size = static_cast<uint32_t>(value_size(t));
-      const unsigned char *value = bytes_at(raw(r, ot::op_literal::value), size);
-      if (!value && size) optab_error_abort();
-      slot.value = 0;
-      key_to_dbl(value, t, &slot.value);
-      slot.op = r.offset();
-    }
+    const FieldCache::Literal& slot = field_cache().literals[FieldCache::slot(r.offset())];
+    double v = slot.op == r.offset() ? slot.value : fill_literal_slot(r.offset())->value;
     EvalStack& s = eval_stack();
     if (s.top + 1 >= kStackEntries) stack_overflow_abort();
-    set_entry_number(s.items[++s.top], slot.value, letter ? letter : TL_NUMBER);
+    set_entry_number(s.items[++s.top], v, letter ? letter : TL_NUMBER);
     return;
   }
   uint32_t size = static_cast<uint32_t>(value_size(t));
   const unsigned char *value = bytes_at(raw(r, ot::op_literal::value), size);
   if (!value && size) optab_error_abort();
-  if (!letter) letter = tw_numeric(t) ? TL_NUMBER : TL_ALPHA;
+  if (!letter) letter = TL_ALPHA;
   push_var(value, t, letter);
 }
 
@@ -142,56 +151,6 @@ void op_assign(const ot::Rec& r) {
   if (object || (!f.local && f.joins)) join_field(field, object);
 }
 
-namespace {
-
-// A FIELD or LITERAL operation that pushes a number without running
-// anything: a numeric field with no subscript and no object (unless the
-// screen is validating typed text), or a numeric literal.
-bool plain_number(const ot::Rec& op) {
-  int code = op.bytes()[3];
-  if (code == rc::LITERAL) return tw_numeric(static_cast<type_word>(raw(op, ot::op_literal::type)));
-  if (code != rc::FIELD) return false;
-  uint32_t field = raw(op, rc::op_field_ref::field);
-  return !raw(op, rc::op_field_ref::object) && !raw(op, rc::op_field_ref::subscript) &&
-         tw_numeric(cached_field(field).type);
-}
-
-// Its number, as its push leaves it on the stack.
-double plain_value(const ot::Rec& op) {
-  if (op.bytes()[3] == rc::LITERAL) op_push_literal(op, 0);
-  else op_push_field(op);
-  EvalStack& s = eval_stack();
-  return s.items[s.top--].num;
-}
-
-}  // namespace
-
-// Read the shape of the condition at chain (checked as the walk would).
-void learn_condition(uint32_t chain, FieldCache::Condition& c) {
-  c = FieldCache::Condition{};
-  // FIELD, then FIELD or LITERAL, then a lone COMPARE that ends the chain.
-  ot::Rec left = op_record(chain);
-  uint32_t right_at = raw(left, ot::op::next);
-  if (left.bytes()[3] == rc::FIELD && right_at) {
-    ot::Rec right = op_record(right_at);
-    uint32_t cmp_at = raw(right, ot::op::next);
-    ot::Rec cmp = cmp_at ? op_record(cmp_at) : ot::Rec();
-    int flags = cmp ? static_cast<int>(raw(cmp, rc::op_flags)) : 0;
-    c.plain = cmp && cmp.bytes()[3] == rc::COMPARE && raw(cmp, ot::op::next) == 0 &&
-              raw(cmp, ot::op_compare::consumer) == 0 &&
-              !(flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) && plain_number(left) &&
-              plain_number(right);
-    c.flags = flags;
-    c.left_op = left.offset();
-    c.right_op = right.offset();
-    c.left_field = raw(left, rc::op_field_ref::field);
-    if (right.bytes()[3] == rc::FIELD) c.right_field = raw(right, rc::op_field_ref::field);
-    else if (c.plain) c.right_value = plain_value(right);
-  }
-  c.chain = chain;
-}
-
-double general_operand(uint32_t op) { return plain_value(op_record(op)); }
 
 }  // namespace exec
 

@@ -23,49 +23,6 @@ using namespace exec;
 
 namespace {
 
-// A loop body, run as a statement block of the current screen.
-int32_t run_body(uint32_t body) {
-  return screen_statements().run_screen_block(proc_bytes(), bytes_at(body, ot::op::min_size), 0);
-}
-
-// The bodies of one loop statement, run pass after pass.  Where the
-// statement services run a block as execute does (and the body is not
-// the unit's BEFORE section, which also shows the prompts), a pass runs
-// the chain at once; a stop at a field entry inside the body goes on
-// through the services from that entry, as the block would have.
-struct Bodies {
-  bool direct = false;
-  Bodies() {
-    ScreenFrame *top = screen_top();
-    const unsigned char *proc = top ? bytes_at(top->proc, ot::proc::size) : nullptr;
-    before = proc ? ot::get_raw(proc, ot::proc::before) : 0;
-    direct = screen_statements().blocks_run_by_execute();
-  }
-  int32_t run(uint32_t body) const {
-    if (!direct || !body || body == before) return run_body(body);
-    int32_t r = execute(body);
-    tmp_str_reset();
-    if (r <= 0) return r;
-    uint32_t op = static_cast<uint32_t>(r);
-    if (op < body || !field_entry_op(opcode_at(op))) return r;
-    return run_body(op);
-  }
-
- private:
-  uint32_t before = 0;
-};
-
-// What a body's result does to its loop.
-enum class Pass { next, leave, stop };
-Pass after_body(int32_t result) {
-  if (result == 0) return Pass::next;
-  if (result == -1) return Pass::stop;
-  int code = opcode_at(static_cast<uint32_t>(result));
-  if (code == rc::BREAK) return Pass::leave;
-  if (code == rc::CONTINUE) return Pass::next;
-  return Pass::stop;
-}
-
 // Does a CASE value equal the switch value?
 bool case_equal(const stack_item& v, const ot::Rec& entry, uint32_t flags) {
   type_word t = static_cast<type_word>(entry.get(rc::case_value::type));
@@ -110,6 +67,26 @@ uint32_t switch_target(uint32_t op) {
 
 namespace exec {
 
+LoopBodies::LoopBodies() {
+  ScreenFrame *top = screen_top();
+  const unsigned char *proc = top ? bytes_at(top->proc, ot::proc::size) : nullptr;
+  before = proc ? ot::get_raw(proc, ot::proc::before) : 0;
+  direct = screen_statements().blocks_run_by_execute();
+}
+
+int32_t LoopBodies::run_block(uint32_t body) {
+  return screen_statements().run_screen_block(proc_bytes(), bytes_at(body, ot::op::min_size), 0);
+}
+
+Pass after_body(int32_t result) {
+  if (result == 0) return Pass::next;
+  if (result == -1) return Pass::stop;
+  int code = opcode_at(static_cast<uint32_t>(result));
+  if (code == rc::BREAK) return Pass::leave;
+  if (code == rc::CONTINUE) return Pass::next;
+  return Pass::stop;
+}
+
 Outcome op_if(const ot::Rec& r) {
   if (condition_true(r.get(rc::op_if::condition), "Internal error in op table for IF"))
     return go_on(r.offset());
@@ -119,11 +96,11 @@ Outcome op_if(const ot::Rec& r) {
 Outcome op_while(const ot::Rec& r) {
   uint32_t cond = raw(r, rc::op_loop::condition), body = raw(r, rc::op_loop::body);
   uint32_t step = raw(r, rc::op_loop::step);
-  const Bodies bodies;
+  const LoopBodies bodies;
   for (;;) {
     statement_boundary();
     if (!condition_true(cond, "Internal op table error for WHILE")) break;
-    int32_t result = bodies.run(body);
+    int32_t result = bodies.run(body, execute);
     Pass pass = after_body(result);
     if (pass == Pass::leave) break;
     if (pass == Pass::stop) return end_with(result);
@@ -135,13 +112,13 @@ Outcome op_while(const ot::Rec& r) {
 Outcome op_repeat(const ot::Rec& r) {
   uint32_t cond = r.get(rc::op_repeat::condition), body = r.get(rc::op_repeat::body);
   uint32_t after = r.get(rc::op_repeat::after);
-  const Bodies bodies;
+  const LoopBodies bodies;
   for (;;) {
     statement_boundary();
-    int32_t result = bodies.run(body);
+    int32_t result = bodies.run(body, execute);
     if (result == 0) {
       if (condition_true(cond, "Internal op table error for UNTIL")) break;
-      result = bodies.run(after);
+      result = bodies.run(after, execute);
     }
     Pass pass = after_body(result);
     if (pass == Pass::leave) break;

@@ -131,7 +131,6 @@ FieldCache& fresh_program_cache() {
     if (c.ops) {  // entries of another table
       c.fields.fill(FieldInfo{});
       c.literals.fill(FieldCache::Literal{});
-      c.conditions.fill(FieldCache::Condition{});
       c.sound.bits.clear();
     }
     c.ops = p.table.ops();

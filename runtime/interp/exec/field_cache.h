@@ -23,16 +23,6 @@ struct FieldCache {
     uint32_t op = 0;   // the literal operation's offset, 0: empty slot
     double value = 0;
   };
-  // A condition chain's shape: a numeric field compared with a numeric
-  // literal (right_field 0) or another numeric field, or not so.
-  struct Condition {
-    uint32_t chain = 0;  // the chain's first operation, 0: empty slot
-    bool plain = false;
-    int flags = 0;
-    uint32_t left_field = 0, right_field = 0;
-    uint32_t left_op = 0, right_op = 0;
-    double right_value = 0;  // the literal's
-  };
   // The table and data area the entries were read for: a frame given
   // another table (a test builds its own) starts afresh.
   const unsigned char *ops = nullptr;
@@ -43,7 +33,6 @@ struct FieldCache {
   }
   std::array<FieldInfo, kSlots> fields{};  // desc 0: empty slot
   std::array<Literal, kSlots> literals{};
-  std::array<Condition, kSlots> conditions{};
   // The operations the loader's check passed (none for a table the
   // loader did not read: every record is then checked as it runs).
   SoundOps sound;

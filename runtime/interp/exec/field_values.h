@@ -25,7 +25,12 @@ void set_field_codec(FieldInfo& f);
 inline double load_binary(const unsigned char *p, const FieldInfo& f) {
   uint64_t u;
   switch (f.bytes) {
-    case 2: u = (uint64_t(p[0]) << 8) | p[1]; break;
+    case 2: {
+      uint16_t h;
+      std::memcpy(&h, p, 2);
+      u = __builtin_bswap16(h);
+      break;
+    }
     case 4: {
       uint32_t w;
       std::memcpy(&w, p, 4);
@@ -33,9 +38,13 @@ inline double load_binary(const unsigned char *p, const FieldInfo& f) {
       break;
     }
     case 6: {
+      // As store_binary writes it: a 2-byte and a 4-byte word, so that a
+      // load just after a store is served from the store.
+      uint16_t h;
       uint32_t w;
-      std::memcpy(&w, p, 4);
-      u = (uint64_t(__builtin_bswap32(w)) << 16) | (uint64_t(p[4]) << 8) | p[5];
+      std::memcpy(&h, p, 2);
+      std::memcpy(&w, p + 2, 4);
+      u = (uint64_t(__builtin_bswap16(h)) << 32) | __builtin_bswap32(w);
       break;
     }
     default: {
@@ -66,16 +75,20 @@ inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
   uint64_t u = static_cast<uint64_t>(whole);
   if (v < 0 && f.is_signed) u = ~u + 1;
   switch (f.bytes) {
-    case 2: p[0] = static_cast<unsigned char>(u >> 8); p[1] = static_cast<unsigned char>(u); break;
+    case 2: {
+      uint16_t h = __builtin_bswap16(static_cast<uint16_t>(u));
+      std::memcpy(p, &h, 2);
+      break;
+    }
     case 4: {
       uint32_t w = __builtin_bswap32(static_cast<uint32_t>(u));
       std::memcpy(p, &w, 4);
       break;
     }
     case 6: {
-      p[0] = static_cast<unsigned char>(u >> 40);
-      p[1] = static_cast<unsigned char>(u >> 32);
+      uint16_t h = __builtin_bswap16(static_cast<uint16_t>(u >> 32));
       uint32_t w = __builtin_bswap32(static_cast<uint32_t>(u));
+      std::memcpy(p, &h, 2);
       std::memcpy(p + 2, &w, 4);
       break;
     }

@@ -1,22 +1,31 @@
 // The executor's hot path: what a loop over program fields spends its
-// time in (field pushes, numeric literals, plain comparisons), read
-// through the current program's field cache taken once per chain.  Every
-// entry of the cache was checked when it was filled; a miss or anything
-// out of the ordinary takes the general operation.
+// time in (field pushes, numeric literals, plain arithmetic and
+// comparisons), read through the current program's field cache taken
+// once per chain.  Every entry of the cache was checked when it was
+// filled, and the records read here were passed by the loader's check; a
+// miss or anything out of the ordinary takes the general operation.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/base/values/numeric.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/interp/exec/field_cache.h"
 #include "runtime/interp/exec/field_values.h"
+#include "runtime/optab/op_layout.h"
 
 namespace kor::exec {
 
-// A 3-byte big-endian field of an operation record.
-inline uint32_t be24(const unsigned char *p) {
-  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+// Fields of an operation record, big-endian.  A 3-byte field at byte k
+// >= 1 is read in one 4-byte load that starts at the byte before it
+// (inside the record); the link and the opcode share the first 4 bytes.
+inline uint32_t load_be32(const unsigned char *p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return __builtin_bswap32(w);
 }
+inline uint32_t be24(const unsigned char *p) { return load_be32(p - 1) & 0xFFFFFF; }
+inline uint32_t link_of(const unsigned char *p) { return load_be32(p) >> 8; }
 
 // The cached field_desc at offset in the cache c of the current program.
 inline const FieldInfo& hot_field(FieldCache& c, uint32_t field) {
@@ -25,16 +34,22 @@ inline const FieldInfo& hot_field(FieldCache& c, uint32_t field) {
   return fill_field_slot(field);
 }
 
-// The first element of f in prog (curr_sub becomes 0): in the data area,
-// in the top screen frame's local storage, else as first_element finds it.
+// The first element of f in prog when it lies in the data area or in
+// the top screen frame's local storage, else nullptr.
+inline unsigned char *plain_element(ProgFrame& prog, const FieldInfo& f) {
+  if (f.in_data == &prog) return prog.data.data() + f.storage;
+  ScreenFrame *top = screen_top();
+  if (f.local_plain && top && f.storage + f.extent <= top->locals.size())
+    return top->locals.data() + f.storage;
+  return nullptr;
+}
+
+// The first element of f in prog (curr_sub becomes 0), where
+// plain_element finds it, else as first_element does.
 inline unsigned char *hot_element(ProgFrame& prog, const FieldInfo& f) {
   exec_state().curr_sub = 0;
-  if (f.in_data == &prog) return prog.data.data() + f.storage;
-  if (f.local_plain) {
-    ScreenFrame *top = screen_top();
-    if (top && f.storage + f.extent <= top->locals.size()) return top->locals.data() + f.storage;
-  }
-  return first_element(f);
+  unsigned char *at = plain_element(prog, f);
+  return at ? at : first_element(f);
 }
 
 // Push a number with its letter.
@@ -52,34 +67,99 @@ inline void hot_push_field(ProgFrame& prog, FieldCache& c, uint32_t field) {
   else hot_push(eval_stack(), load_number(at, f), f.letter);
 }
 
-// Learn the shape of the condition at chain into its slot (execute_fields.cpp).
-void learn_condition(uint32_t chain, FieldCache::Condition& c);
-// The number of a learnt condition's field operand that is not of a
-// numeric codec (a broken or unusual table): pushed and taken back.
-double general_operand(uint32_t op);
-
-// The number of a field operand of a learnt condition.
-inline double condition_operand(ProgFrame& prog, FieldCache& c, uint32_t field, uint32_t op) {
-  const FieldInfo& f = hot_field(c, field);
-  const unsigned char *at = hot_element(prog, f);
-  return f.codec != FieldCodec::general ? load_number(at, f) : general_operand(op);
+// The literal operation at offset (of a numeric type), read into its
+// slot on a miss; nullptr for a literal that is not a number.
+const FieldCache::Literal *fill_literal_slot(uint32_t offset);
+inline const FieldCache::Literal *numeric_literal(FieldCache& c, uint32_t offset) {
+  const FieldCache::Literal& slot = c.literals[FieldCache::slot(offset)];
+  return slot.op == offset ? &slot : fill_literal_slot(offset);
 }
 
-// A condition that compares a numeric field with a numeric literal or
-// field: its truth without the general walk (false when the chain is not
-// of that shape, or typed text is pending; it then runs as any other).
-inline bool hot_comparison(ProgFrame& prog, FieldCache& c, uint32_t chain, bool typed,
+// The numbers of a chain of plain numeric operations, worked out on a
+// small stack of their own: numeric field pushes with no object and no
+// subscript, numeric literals, additions, subtractions and
+// multiplications, up to a comparison (at stops, its record) or the
+// chain's end (at stops nullptr).  The count of values left in v, or -1
+// when the chain holds anything else: it then runs as it always has, and
+// nothing was changed here (field and literal slots aside).  A chain the
+// loader's check did not pass is checked here (checked): each record
+// inside the operations area, and no more steps than it has records.
+// No typed text may be pending.
+inline constexpr int kFastDepth = 8;
+template <bool checked>
+[[gnu::always_inline]] inline int fast_numbers(ProgFrame& prog, FieldCache& c, uint32_t offset,
+                                               double *v, const unsigned char *&stops) {
+  const unsigned char *ops = prog.table.ops();
+  [[maybe_unused]] const uint64_t length = prog.table.ops_length();
+  [[maybe_unused]] uint64_t steps = length;
+  int n = 0;
+  while (offset != 0) {
+    // Every record read here is at most of a FIELD's size.
+    if constexpr (checked)
+      if (offset < optab::header::size || offset + uint64_t(15) > length || !steps--)
+        return -1;
+    const unsigned char *p = ops + offset;
+    uint32_t w = load_be32(p);
+    switch (w & 0xFF) {
+      case oprec::FIELD: {
+        if ((be24(p + 4) | be24(p + 12)) != 0 || n == kFastDepth) return -1;
+        const FieldInfo& f = hot_field(c, be24(p + 9));
+        if (f.codec == FieldCodec::general) return -1;
+        const unsigned char *at = plain_element(prog, f);
+        if (!at) return -1;
+        exec_state().curr_sub = 0;
+        v[n++] = load_number(at, f);
+        break;
+      }
+      case oprec::LITERAL: {
+        const FieldCache::Literal *l = numeric_literal(c, offset);
+        if (!l || n == kFastDepth) return -1;
+        v[n++] = l->value;
+        break;
+      }
+      case oprec::ADD:
+        if (n < 2) return -1;
+        --n;
+        v[n - 1] += v[n];
+        break;
+      case oprec::SUB:
+        if (n < 2) return -1;
+        --n;
+        v[n - 1] -= v[n];
+        break;
+      case oprec::MUL:
+        if (n < 2) return -1;
+        --n;
+        v[n - 1] *= v[n];
+        break;
+      case oprec::COMPARE:
+        stops = p;
+        return n;
+      default:
+        return -1;
+    }
+    offset = w >> 8;
+  }
+  stops = nullptr;
+  return n;
+}
+
+// The truth of a condition chain that compares two plain numeric
+// expressions (a lone comparison, not part of a chain of conditions, not
+// LIKE, not kept), as op_cmp gives it; false when the chain is not of
+// that shape.  sound: the chain is one the loader's check passed.
+inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound,
                            bool& truth) {
-  FieldCache::Condition& slot = c.conditions[FieldCache::slot(chain)];
-  if (slot.chain != chain) learn_condition(chain, slot);
-  if (!slot.plain || typed) return false;
-  int flags = slot.flags;
-  uint32_t right_field = slot.right_field, right_op = slot.right_op;
-  double right = slot.right_value;
-  // The slot may be taken while the operands are read.
-  double l = condition_operand(prog, c, slot.left_field, slot.left_op);
-  if (right_field) right = condition_operand(prog, c, right_field, right_op);
-  double d = l - right;
+  double v[kFastDepth];
+  const unsigned char *cmp;
+  int n = sound ? fast_numbers<false>(prog, c, chain, v, cmp)
+                : fast_numbers<true>(prog, c, chain, v, cmp);
+  if (n != 2 || !cmp) return false;
+  // The comparison's link and consumer are both 0 (its bytes 0-2, 4-6).
+  if ((load_be32(cmp) >> 8) != 0 || be24(cmp + 4) != 0) return false;
+  int flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
+  if (flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) return false;
+  double d = v[0] - v[1];
   int bit = d < -kCompareEpsilon ? CMP_LESS : d > kCompareEpsilon ? CMP_GREATER : CMP_EQUAL;
   truth = (flags & bit) != 0;
   return true;

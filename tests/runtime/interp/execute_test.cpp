@@ -584,6 +584,28 @@ TEST_F(Execute, BrokenChainsEndWithTheirInternalError) {
          return c.first;
        },
        "Internal error in operations table - aborting"},
+      {"an assigned sum whose links run in a circle",
+       [](kor_test::OptabBuilder& b, uint32_t r) {
+         Chain c, v;
+         b.add_field_push(v, r);
+         b.add_number(v, 1);
+         b.add_op(v, rc::ADD);
+         b.set(v.last, ot::op::next, v.first);
+         b.add_assign(c, r, v.first);
+         return c.first;
+       },
+       "Internal error in operations table - aborting"},
+      {"a WHILE condition whose links run in a circle",
+       [](kor_test::OptabBuilder& b, uint32_t r) {
+         Chain c, cond;
+         b.add_field_push(cond, r);
+         b.add_number(cond, 2);
+         b.add_op(cond, rc::MUL);
+         b.set(cond.last, ot::op::next, cond.first);
+         b.set(b.add_op(c, rc::LOOP), rc::op_loop::condition, cond.first);
+         return c.first;
+       },
+       "Internal error in operations table - aborting"},
       {"a jump to nowhere",
        [](kor_test::OptabBuilder& b, uint32_t) {
          Chain c;
