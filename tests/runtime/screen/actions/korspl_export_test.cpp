@@ -120,12 +120,8 @@ struct KorsplExport : HeadlessKorspl {
       if (e.path().filename().string().rfind("XPRT", 0) == 0) out.push_back(e.path().string());
     return out;
   }
-  static bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-  }
 };
 
-#define EXPECT_HAS(text, part) EXPECT_TRUE(has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
 
 TEST_F(KorsplExport, ExportColumnsHandsTheModuleEveryRowAsXml) {
   RunResult r = grid("code -38\nkey esc\n");
