@@ -216,6 +216,32 @@ TEST_F(KorsplExport, ACustomProcessWithAListPassesItsArgumentsFirst) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// After an added mode's export the grid is filled again from its start,
+// as after the grid's own commands: the program's record is the order
+// that was current before the export (A1, not the last one written), and
+// Down steps on to the next.  A second added mode hands the record's code
+// to the stand-in.
+TEST_F(KorsplExport, AnAddedModesExportLeavesTheGridOnItsCurrentRecord) {
+  install_program("bin/korspl", "standin-recorder");
+  dir.write("sales/so_entry.qvd",
+            "screen main-grid\n{\n"
+            "mode\n{\nname = xport\ntext = Xport\nadd = true\n}\n"
+            "mode\n{\nname = look\ntext = Look\nadd = true\n}\n"
+            "trigger\n{\nname = xport\ntrigger_point = confirmed\ntype = export_data_grid\n"
+            "run = myproc\n}\n"
+            "trigger\n{\nname = look\ntrigger_point = confirmed\ntype = command\n"
+            "run = " + recorder() + " code\n}\n}\n");
+  RunResult r = grid("text x\ntext l\nkey down\ntext l\nkey esc\n");
+  std::vector<Strings> rs = runs();
+  ASSERT_EQ(rs.size(), 3u) << r.err;
+  EXPECT_EQ(Strings(rs[0].begin(), rs[0].begin() + 2), (Strings{install().path("bin/korspl"), "myproc"}));
+  EXPECT_EQ(rs[1], (Strings{recorder(), "A1"}));
+  EXPECT_EQ(rs[2], (Strings{recorder(), "A2"}));
+  EXPECT_HAS(r.err, "At start");
+  EXPECT_HAS_NOT(r.err, "At end");
+  EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(KorsplExport, WithoutTheExportRightOnlyTheCustomProcessRuns) {
   install_program("bin/korspl", "standin-recorder");
   install().write("lib/koruser", kor::login_name() + ":9::Test User:::a:::32:\n");
