@@ -14,6 +14,7 @@
 #include "runtime/base/install/install.h"
 #include "runtime/screen/actions/actions.h"
 #include "tests/runtime/screen/entry/entry_fixture.h"
+#include "tests/runtime/screen/scoped_env.h"
 #include "tests/support/install.h"
 
 namespace actions_test {
@@ -22,19 +23,7 @@ namespace ot = kor::optab;
 namespace rc = kor::oprec;
 namespace A = rc::accept_record;
 
-// An environment variable set for the length of a test.
-struct ScopedEnv {
-  std::string name, old;
-  bool had = false;
-  ScopedEnv(const char *n, const std::string& value) : name(n) {
-    if (const char *o = std::getenv(n)) had = true, old = o;
-    setenv(n, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
+using kor_test::ScopedEnv;
 
 struct ActionsTest : entry_test::EntryTest {
   static kor_test::TestInstall& own_install() {
