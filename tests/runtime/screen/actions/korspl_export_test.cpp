@@ -122,7 +122,6 @@ struct KorsplExport : HeadlessKorspl {
   }
 };
 
-
 TEST_F(KorsplExport, ExportColumnsHandsTheModuleEveryRowAsXml) {
   RunResult r = grid("code -38\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;

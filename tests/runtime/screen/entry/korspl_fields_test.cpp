@@ -18,7 +18,6 @@ struct KorsplFields : HeadlessKorspl {
   void compile(const std::string& source) { HeadlessKorspl::compile("prog", source); }
 };
 
-
 const char *const kProgram =
     "PROCEDURE main ALWAYS-SHOW\n"
     "DEFINE cust PIC X(10)\n"

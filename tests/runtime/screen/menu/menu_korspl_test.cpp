@@ -66,7 +66,6 @@ struct KorsplMenus : ::testing::Test {
   }
 };
 
-
 const char *const kMenu =
     "MENU so_menu ALWAYS-SHOW\n"
     "OPTION 'quit' @ 5,10\n"

@@ -76,7 +76,6 @@ struct KorsplModes : HeadlessKorspl {
   }
 };
 
-
 TEST_F(KorsplModes, ModeLineAndStepping) {
   screen();
   RunResult r;

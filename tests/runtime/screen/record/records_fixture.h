@@ -125,5 +125,4 @@ struct KorsplRecords : HeadlessKorspl {
   }
 };
 
-
 }  // namespace record_test

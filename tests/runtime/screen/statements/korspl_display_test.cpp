@@ -29,7 +29,6 @@ struct Korspl : HeadlessKorspl {
   RunResult last;
 };
 
-
 const char *const kShow =
     "PROCEDURE main ALWAYS-SHOW\n"
     "DEFINE d TYPE DATE\n"
