@@ -9,6 +9,7 @@
 
 #include "runtime/base/install/user.h"
 #include "tests/runtime/screen/actions/file_size_limit.h"
+#include "tests/runtime/screen/actions/recorder_log.h"
 #include "tests/runtime/screen/headless_korspl.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
@@ -17,6 +18,7 @@ namespace {
 
 using kor_test::RunResult;
 using Strings = std::vector<std::string>;
+using kor_test::recorder;
 
 constexpr const char *kObject =
     "OBJECT item TYPE INDEXED FILE \"item\" RECORD code PIC X(4) cname PIC X(1500) qty PIC 9(5) "
@@ -84,7 +86,6 @@ struct KorsplExport : HeadlessKorspl {
                 kind + "\nACCEPT cname @ 5,3 PROMPT 'Name & Co'\nACCEPT qty @ 5,30 PROMPT 'Qty'\n"
                        "END-SCREEN\n");
   }
-  static std::string recorder() { return kor_test::build_bin() + "/standin-recorder"; }
   static void module(const std::string& path) {
     std::filesystem::remove(path);
     std::filesystem::create_symlink(recorder(), path);
@@ -99,19 +100,7 @@ struct KorsplExport : HeadlessKorspl {
     return run({"korspl", "sales/so_entry"});
   }
   // The stand-in's runs, each its argument vector.
-  std::vector<Strings> runs() const {
-    std::vector<Strings> out;
-    if (!std::filesystem::exists(dir.file("log"))) return out;
-    std::string text = kor_test::read_file(dir.file("log"));
-    Strings one;
-    for (size_t at = 0, end; at < text.size(); at = end + 1) {
-      end = text.find('\n', at);
-      std::string line = text.substr(at, end - at);
-      if (line == "--") out.push_back(one), one.clear();
-      else one.push_back(line);
-    }
-    return out;
-  }
+  std::vector<Strings> runs() const { return kor_test::recorded_runs(dir.file("log")); }
   std::string copied() const { return kor_test::read_file(dir.file("copy.xml")); }
   // The export files left in the temporary directory.
   Strings leftovers() const {
