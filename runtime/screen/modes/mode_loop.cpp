@@ -93,16 +93,28 @@ void go_to_end(const loop_state& s, key_action& a, bool start) {
   start ? show_at_start(s.proc) : show_at_end(s.proc);
 }
 
+// After an export has read the grid's query to its end: the query
+// restarted and the grid filled again from its start.
+void refill_after_export(const loop_state& s) {
+  sel_restart(s.query(), false, false, false);
+  s.bottom_up() ? page_backward(s.f, true, true) : page_forward(s.f, true, true);
+  show_at_start(s.proc);
+}
+
 void export_grid(const loop_state& s, int key) {
-  SelQuery *q = s.query();
-  if (!s.grid() || !q) {
+  if (!s.grid() || !s.query()) {
     beep();
     return;
   }
   export_columns(key);
-  sel_restart(q, false, false, false);
-  s.bottom_up() ? page_backward(s.f, true, true) : page_forward(s.f, true, true);
-  show_at_start(s.proc);
+  refill_after_export(s);
+}
+
+// Whether the custom mode's confirmed trigger exports the data grid.
+bool custom_mode_exports(const loop_state& s, custom_list *custom, const mode_entry& mode) {
+  if (!s.grid() || !s.query()) return false;
+  custom_node *n = find_custom_trigger(custom, tp_confirmed, mode.name.c_str(), nullptr, 0);
+  return n && (n->flags & cf_export_grid);
 }
 
 void built_in_find(const loop_state& s, key_action& a) {
@@ -229,7 +241,14 @@ int run_current(const loop_state& s, const key_action& a) {
   if (!(mode.flags & (mf::prev_scr | mf::next | mf::prev | mf::next_scr)))
     set_mode_states(((mode.flags & 0x0006) && (f.flags & SF_OWN_BUTTONS)) ? -1 : 1);
   if (mode.custom) {
+    // An export leaves the program's records on the last row it wrote:
+    // the grid is refilled as after the grid's own export commands.
+    bool exports = custom_mode_exports(s, custom, mode);
     run_custom_action(custom, tp_confirmed, mode.name.c_str(), nullptr, 0);
+    if (exports) {
+      refill_after_export(s);
+      return 0;
+    }
     SelQuery *q = s.query();
     if (s.p.get(pr::primary) && q && sel_status(q) == 0 &&
         sel_reread(s.p.get(pr::primary), q, false, true) == 1)

@@ -5,10 +5,41 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/install.h"
 #include "tests/support/run.h"
+
+namespace kor_test {
+
+using EnvList = std::vector<std::pair<std::string, std::string>>;
+
+// How korcmp and headless korspl run in dir with the installation at root:
+// dir is the current directory, KORPATH and TMPDIR, the key script is the
+// file keys of dir (none where keys is empty), and no setting of the
+// caller's own environment reaches in.
+inline RunOptions headless_options(const std::string& root, const TempDir& dir,
+                                   const std::string& keys = "keys") {
+  RunOptions o;
+  o.cwd = dir.path();
+  o.env = {{"KORVEL", root}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
+           {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
+           {"NETKORVEL", ""}, {"KORVEL_HEADLESS", "1"},
+           {"KORVEL_KEYS", keys.empty() ? "" : dir.file(keys)}};
+  return o;
+}
+
+inline bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace kor_test
+
+#define EXPECT_HAS(text, part) \
+  EXPECT_TRUE(kor_test::has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
+#define EXPECT_HAS_NOT(text, part) \
+  EXPECT_FALSE(kor_test::has(text, part)) << "\"" << (part) << "\" in\n" << (text)
 
 struct HeadlessKorspl : ::testing::Test {
   static kor_test::TestInstall& install() {
@@ -17,16 +48,18 @@ struct HeadlessKorspl : ::testing::Test {
   }
   kor_test::TempDir dir;
   // Settings added to (or overriding) the environment below.
-  std::vector<std::pair<std::string, std::string>> extra_env;
+  kor_test::EnvList extra_env;
 
-  kor_test::RunResult run(const std::vector<std::string>& argv) const {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
-             {"NETKORVEL", ""}, {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
+  // The options of a run: the headless environment, extra_env, then more.
+  kor_test::RunOptions options(const kor_test::EnvList& more = {}) const {
+    kor_test::RunOptions o = kor_test::headless_options(install().root(), dir);
     o.env.insert(o.env.end(), extra_env.begin(), extra_env.end());
-    return kor_test::run(argv, o);
+    o.env.insert(o.env.end(), more.begin(), more.end());
+    return o;
+  }
+  kor_test::RunResult run(const std::vector<std::string>& argv,
+                          const kor_test::EnvList& more = {}) const {
+    return kor_test::run(argv, options(more));
   }
   void compile(const std::string& name, const std::string& source) {
     dir.write(name + ".spl", source);

@@ -3,73 +3,18 @@
 // the fall-back to the main manual and the box when none is installed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "runtime/base/install/install.h"
-#include "runtime/base/platform/registry.h"
-#include "runtime/screen/services.h"
-#include "tests/runtime/screen/screen_fixture.h"
-#include "tests/support/install.h"
+#include "tests/runtime/screen/hotkeys/help_fixture.h"
 
 using namespace kor;
 
 namespace {
 
-// Sets a variable for the test's life.
-struct ScopedEnv {
-  std::string name, old;
-  bool had;
-  ScopedEnv(const char *n, const std::string& value) : name(n) {
-    const char *o = std::getenv(n);
-    had = o != nullptr;
-    if (o) old = o;
-    setenv(n, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
-
-struct HelpFiles : ScreenModel {
-  kor_test::TempDir dir;
-  std::unique_ptr<ScopedEnv> config, path;
-  std::string manuals, record;
-  void SetUp() override {
-    ScreenModel::SetUp();
-    config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.file("config"));
-    manuals = dir.file("manuals");
-    mkdir(manuals.c_str(), 0755);
-    mkdir(dir.file("bin").c_str(), 0755);
-    record = dir.file("opened.txt");
-    dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + record + "'\necho >> '" +
-                                  record + "'\n");
-    chmod(dir.file("bin/xdg-open").c_str(), 0755);
-    path = std::make_unique<ScopedEnv>("PATH", dir.file("bin") + ":/usr/bin:/bin");
-    ASSERT_EQ(registry_set(kManualsKey, manuals.c_str()), 1);
-    reset_manual_dir();
-  }
-  void TearDown() override {
-    reset_manual_dir();
-    path.reset();
-    config.reset();
-    ScreenModel::TearDown();
-  }
-  // What the opener was given, once it has run.
-  std::string opened(size_t lines = 1) {
-    for (int i = 0; i < 500; ++i) {
-      std::string text = kor_test::read_file(record);
-      if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "<not opened>";
-  }
-};
+// The help tests' manual directory and recording opener.
+struct HelpFiles : help_test::HelpTest {};
 
 TEST_F(HelpFiles, NamesInTheManualDirectory) {
   struct Case {

@@ -13,7 +13,9 @@
 
 #include "runtime/base/install/install.h"
 #include "runtime/screen/actions/actions.h"
+#include "tests/runtime/screen/actions/recorder_log.h"
 #include "tests/runtime/screen/entry/entry_fixture.h"
+#include "tests/runtime/screen/scoped_env.h"
 #include "tests/support/install.h"
 
 namespace actions_test {
@@ -21,20 +23,9 @@ namespace actions_test {
 namespace ot = kor::optab;
 namespace rc = kor::oprec;
 namespace A = rc::accept_record;
+using kor_test::recorder;
 
-// An environment variable set for the length of a test.
-struct ScopedEnv {
-  std::string name, old;
-  bool had = false;
-  ScopedEnv(const char *n, const std::string& value) : name(n) {
-    if (const char *o = std::getenv(n)) had = true, old = o;
-    setenv(n, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
+using kor_test::ScopedEnv;
 
 struct ActionsTest : entry_test::EntryTest {
   static kor_test::TestInstall& own_install() {
@@ -70,7 +61,6 @@ struct ActionsTest : entry_test::EntryTest {
   void put_env(const char *name, const std::string& value) {
     env.push_back(std::make_unique<ScopedEnv>(name, value));
   }
-  static std::string recorder() { return kor_test::build_bin() + "/standin-recorder"; }
   // bin/korspl of the installation: a built program's name.
   void use_korspl(const std::string& program) {
     std::string path = own_install().path("bin/korspl");
@@ -78,25 +68,7 @@ struct ActionsTest : entry_test::EntryTest {
     std::filesystem::create_symlink(kor_test::build_bin() + "/" + program, path);
   }
   // The recorded runs, each its argument vector.
-  std::vector<std::vector<std::string>> runs() const {
-    std::vector<std::vector<std::string>> out;
-    if (access(dir.file("log").c_str(), F_OK) != 0) return out;
-    std::string text = kor_test::read_file(dir.file("log"));
-    std::vector<std::string> run;
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = text.find('\n', at);
-      std::string line = text.substr(at, end - at);
-      at = end == std::string::npos ? text.size() : end + 1;
-      if (line == "--") {
-        out.push_back(run);
-        run.clear();
-      } else {
-        run.push_back(line);
-      }
-    }
-    return out;
-  }
+  std::vector<std::vector<std::string>> runs() const { return kor_test::recorded_runs(dir.file("log")); }
   // The names in the temporary directory.
   std::vector<std::string> temp_files() const {
     std::vector<std::string> names;

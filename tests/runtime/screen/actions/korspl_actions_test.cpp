@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/base/platform/registry.h"
+#include "tests/runtime/screen/actions/recorder_log.h"
 #include "tests/runtime/screen/headless_korspl.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using kor_test::RunResult;
+using kor_test::recorder;
 
 struct KorsplActions : HeadlessKorspl {
   void SetUp() override {
@@ -28,7 +30,6 @@ struct KorsplActions : HeadlessKorspl {
                  {"XDG_CONFIG_HOME", dir.file("config")}};
     dir.write("keys", "");
   }
-  static std::string recorder() { return kor_test::build_bin() + "/standin-recorder"; }
   // The files of the temporary directory (the test's own directory).
   std::set<std::string> names() const {
     std::set<std::string> out;

@@ -9,6 +9,7 @@
 
 #include "runtime/base/install/user.h"
 #include "tests/runtime/screen/actions/file_size_limit.h"
+#include "tests/runtime/screen/actions/recorder_log.h"
 #include "tests/runtime/screen/headless_korspl.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
@@ -17,6 +18,7 @@ namespace {
 
 using kor_test::RunResult;
 using Strings = std::vector<std::string>;
+using kor_test::recorder;
 
 constexpr const char *kObject =
     "OBJECT item TYPE INDEXED FILE \"item\" RECORD code PIC X(4) cname PIC X(1500) qty PIC 9(5) "
@@ -84,7 +86,6 @@ struct KorsplExport : HeadlessKorspl {
                 kind + "\nACCEPT cname @ 5,3 PROMPT 'Name & Co'\nACCEPT qty @ 5,30 PROMPT 'Qty'\n"
                        "END-SCREEN\n");
   }
-  static std::string recorder() { return kor_test::build_bin() + "/standin-recorder"; }
   static void module(const std::string& path) {
     std::filesystem::remove(path);
     std::filesystem::create_symlink(recorder(), path);
@@ -99,19 +100,7 @@ struct KorsplExport : HeadlessKorspl {
     return run({"korspl", "sales/so_entry"});
   }
   // The stand-in's runs, each its argument vector.
-  std::vector<Strings> runs() const {
-    std::vector<Strings> out;
-    if (!std::filesystem::exists(dir.file("log"))) return out;
-    std::string text = kor_test::read_file(dir.file("log"));
-    Strings one;
-    for (size_t at = 0, end; at < text.size(); at = end + 1) {
-      end = text.find('\n', at);
-      std::string line = text.substr(at, end - at);
-      if (line == "--") out.push_back(one), one.clear();
-      else one.push_back(line);
-    }
-    return out;
-  }
+  std::vector<Strings> runs() const { return kor_test::recorded_runs(dir.file("log")); }
   std::string copied() const { return kor_test::read_file(dir.file("copy.xml")); }
   // The export files left in the temporary directory.
   Strings leftovers() const {
@@ -120,12 +109,7 @@ struct KorsplExport : HeadlessKorspl {
       if (e.path().filename().string().rfind("XPRT", 0) == 0) out.push_back(e.path().string());
     return out;
   }
-  static bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-  }
 };
-
-#define EXPECT_HAS(text, part) EXPECT_TRUE(has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
 
 TEST_F(KorsplExport, ExportColumnsHandsTheModuleEveryRowAsXml) {
   RunResult r = grid("code -38\nkey esc\n");
@@ -217,6 +201,32 @@ TEST_F(KorsplExport, ACustomProcessWithAListPassesItsArgumentsFirst) {
   EXPECT_EQ(rs[0][2], "0");
   EXPECT_EQ(rs[0][94], "92");
   EXPECT_EQ(rs[0][96], dir.file("sales/so_entry.op6"));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// After an added mode's export the grid is filled again from its start,
+// as after the grid's own commands: the program's record is the order
+// that was current before the export (A1, not the last one written), and
+// Down steps on to the next.  A second added mode hands the record's code
+// to the stand-in.
+TEST_F(KorsplExport, AnAddedModesExportLeavesTheGridOnItsCurrentRecord) {
+  install_program("bin/korspl", "standin-recorder");
+  dir.write("sales/so_entry.qvd",
+            "screen main-grid\n{\n"
+            "mode\n{\nname = xport\ntext = Xport\nadd = true\n}\n"
+            "mode\n{\nname = look\ntext = Look\nadd = true\n}\n"
+            "trigger\n{\nname = xport\ntrigger_point = confirmed\ntype = export_data_grid\n"
+            "run = myproc\n}\n"
+            "trigger\n{\nname = look\ntrigger_point = confirmed\ntype = command\n"
+            "run = " + recorder() + " code\n}\n}\n");
+  RunResult r = grid("text x\ntext l\nkey down\ntext l\nkey esc\n");
+  std::vector<Strings> rs = runs();
+  ASSERT_EQ(rs.size(), 3u) << r.err;
+  EXPECT_EQ(Strings(rs[0].begin(), rs[0].begin() + 2), (Strings{install().path("bin/korspl"), "myproc"}));
+  EXPECT_EQ(rs[1], (Strings{recorder(), "A1"}));
+  EXPECT_EQ(rs[2], (Strings{recorder(), "A2"}));
+  EXPECT_HAS(r.err, "At start");
+  EXPECT_HAS_NOT(r.err, "At end");
   EXPECT_TRUE(leftovers().empty());
 }
 

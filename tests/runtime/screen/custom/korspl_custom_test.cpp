@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/install.h"
-#include "tests/support/run.h"
+#include "tests/runtime/screen/headless_korspl.h"
 
 namespace {
 
@@ -14,27 +13,16 @@ using kor_test::RunResult;
 
 const char *const kProgram = "PROCEDURE main\nEXIT 7\nEND-PROCEDURE\n";
 
-struct Korspl : ::testing::Test {
-  static kor_test::TestInstall& install() {
-    static kor_test::TestInstall shared;
-    return shared;
-  }
-  kor_test::TempDir dir, vmt;
+// Run as a terminal program: not headless, no key script, no key of
+// the customisation files but a test's own.
+struct Korspl : HeadlessKorspl {
+  kor_test::TempDir vmt;
 
-  RunResult run(const std::vector<std::string>& argv,
-                std::vector<std::pair<std::string, std::string>> env = {}) const {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORVMTKEY", ""}};
-    o.env.insert(o.env.end(), env.begin(), env.end());
-    return kor_test::run(argv, o);
+  RunResult run(const std::vector<std::string>& argv, kor_test::EnvList env = {}) const {
+    env.insert(env.begin(), {{"KORVEL_HEADLESS", ""}, {"KORVEL_KEYS", ""}, {"KORVMTKEY", ""}});
+    return HeadlessKorspl::run(argv, env);
   }
-  void compile(const std::string& name) {
-    dir.write(name + ".spl", kProgram);
-    RunResult r = run({"korcmp", "-l", "-n", name + ".spl"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  }
+  void compile(const std::string& name) { HeadlessKorspl::compile(name, kProgram); }
   void encipher(const std::string& text, const std::string& name, const std::string& entry) {
     dir.write("plain.txt", text);
     std::vector<std::string> argv = {"vmtcrypt", "encipher", dir.file("plain.txt"), vmt.file(name)};

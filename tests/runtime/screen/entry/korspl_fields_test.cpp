@@ -8,39 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/install.h"
-#include "tests/support/run.h"
+#include "tests/runtime/screen/headless_korspl.h"
 
 namespace {
 
 using kor_test::RunResult;
 
-struct KorsplFields : ::testing::Test {
-  static kor_test::TestInstall& install() {
-    static kor_test::TestInstall shared;
-    return shared;
-  }
-  kor_test::TempDir dir;
-
-  RunResult run(const std::vector<std::string>& argv) const {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
-             {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
-    return kor_test::run(argv, o);
-  }
-  void compile(const std::string& source) {
-    dir.write("prog.spl", source);
-    RunResult r = run({"korcmp", "-l", "-n", "prog.spl"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  }
-  static bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-  }
+struct KorsplFields : HeadlessKorspl {
+  void compile(const std::string& source) { HeadlessKorspl::compile("prog", source); }
 };
-
-#define EXPECT_HAS(text, part) EXPECT_TRUE(has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
 
 const char *const kProgram =
     "PROCEDURE main ALWAYS-SHOW\n"
@@ -162,9 +138,9 @@ TEST_F(KorsplFields, DoubleClickOpensTheHelpScreen) {
     if (c.result) {
       EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
       EXPECT_HAS(result, c.result);
-      EXPECT_FALSE(has(r.err, "Field is mandatory")) << r.err;
+      EXPECT_HAS_NOT(r.err, "Field is mandatory");
     } else {
-      EXPECT_FALSE(has(result, "C9")) << result;
+      EXPECT_HAS_NOT(result, "C9");
     }
   }
 }

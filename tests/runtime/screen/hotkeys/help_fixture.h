@@ -22,26 +22,12 @@
 #include "runtime/screen/hotkeys/hot_keys.h"
 #include "runtime/screen/services.h"
 #include "tests/runtime/screen/screen_fixture.h"
+#include "tests/runtime/screen/scoped_env.h"
 #include "tests/support/install.h"
 
 namespace help_test {
 
-// Sets a variable for the test's life (an empty value unsets it).
-struct ScopedEnv {
-  std::string name, old;
-  bool had;
-  ScopedEnv(const char *n, const std::string& value) : name(n) {
-    const char *o = std::getenv(n);
-    had = o != nullptr;
-    if (o) old = o;
-    if (value.empty()) unsetenv(n);
-    else setenv(n, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
+using kor_test::ScopedEnv;
 
 inline kor::help_program test_program;
 

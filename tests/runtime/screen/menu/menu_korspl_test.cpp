@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/install.h"
-#include "tests/support/run.h"
+#include "tests/runtime/screen/headless_korspl.h"
 
 namespace {
 
@@ -30,13 +29,14 @@ struct KorsplMenus : ::testing::Test {
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
     return name;
   }
+  // Runs headless with this test's own installation.
+  kor_test::RunOptions options(const std::string& keys_file = "keys") const {
+    kor_test::RunOptions o = kor_test::headless_options(install.root(), dir, keys_file);
+    o.env.push_back({"TZ", "UTC"});
+    return o;
+  }
   RunResult run(const std::vector<std::string>& argv, const std::string& keys_file = "keys") const {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", install.root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
-             {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file(keys_file)}, {"TZ", "UTC"}};
-    return kor_test::run(argv, o);
+    return kor_test::run(argv, options(keys_file));
   }
   void compile(const std::string& name, const std::string& source) {
     dir.write(name + ".spl", source);
@@ -53,9 +53,6 @@ struct KorsplMenus : ::testing::Test {
     return kor_test::read_file(dir.file("out"));
   }
   std::string menu_log() const { return kor_test::read_file(install.path("lib/menu.log")); }
-  static bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-  }
   // The nth dump (0-based) of the run's dumps, "" when there are fewer.
   static std::string nth_dump(const std::string& out, int n) {
     std::size_t at = 0;
@@ -68,9 +65,6 @@ struct KorsplMenus : ::testing::Test {
     return end == std::string::npos ? "" : out.substr(at, end + 1 - at);
   }
 };
-
-#define EXPECT_HAS(text, part) EXPECT_TRUE(has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
-#define EXPECT_HASNT(text, part) EXPECT_FALSE(has(text, part)) << "\"" << (part) << "\" in\n" << (text)
 
 const char *const kMenu =
     "MENU so_menu ALWAYS-SHOW\n"
@@ -101,10 +95,10 @@ TEST_F(KorsplMenus, ButtonsTakeTheWidestLabelAndAMarker) {
   EXPECT_HAS(out, " 6 9 1 10 0x0 &Stock list\n");
   // Above the user's level (5): disabled; with a blank label: not drawn.
   EXPECT_HAS(out, " 7 9 1 10 0x1000000 &Reports   \n");
-  EXPECT_HASNT(out, " 8 9 ");
+  EXPECT_HAS_NOT(out, " 8 9 ");
   // The hidden option has no button; the menu window has its flags and
   // the function-key mask.
-  EXPECT_HASNT(out, "Hidden");
+  EXPECT_HAS_NOT(out, "Hidden");
   EXPECT_HAS(out, "=== window 23x80 at 0,0 flags 0x46");
 }
 
@@ -115,7 +109,7 @@ TEST_F(KorsplMenus, AMnemonicSharedByTwoOptionsMovesWithoutRunning) {
   EXPECT_HAS(nth_dump(out, 1), " 6 9 1 10 0x1000 &Stock list");
   EXPECT_HAS(nth_dump(out, 1), " 5 9 1 10 0x0 &Save");
   EXPECT_HAS(nth_dump(out, 2), " 5 9 1 10 0x1000 &Save");  // round again
-  EXPECT_HASNT(out, "ran");
+  EXPECT_HAS_NOT(out, "ran");
   EXPECT_EQ(menu_log(), "");
 }
 
@@ -178,10 +172,7 @@ TEST_F(KorsplMenus, TwoRunsLoggingAtOnceLeaveWholeLines) {
   RunResult second;
   kor_test::RunOptions o;
   RunResult first = [&] {
-    kor_test::RunOptions opts;
-    opts.cwd = dir.path();
-    opts.env = {{"KORVEL", install.root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-                {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}, {"TZ", "UTC"}};
+    kor_test::RunOptions opts = options();
     opts.on_start = [&](int) { second = run({"korspl", "so_menu"}); };
     return kor_test::run({"korspl", "so_menu"}, opts);
   }();
@@ -241,9 +232,9 @@ TEST_F(KorsplMenus, AMenusConfirmAsksBeforeTheOptionRuns) {
   RunResult r;
   std::string out = play("ask", "key enter\ndump out\ntext n\ndump out\nkey enter\ntext y\ndump out\nkey esc\n", &r);
   EXPECT_HAS(nth_dump(out, 0), "Confirm?");
-  EXPECT_HASNT(nth_dump(out, 0), "go ran");
-  EXPECT_HASNT(nth_dump(out, 1), "go ran");  // N runs nothing
-  EXPECT_HASNT(nth_dump(out, 1), "Confirm?");
+  EXPECT_HAS_NOT(nth_dump(out, 0), "go ran");
+  EXPECT_HAS_NOT(nth_dump(out, 1), "go ran");  // N runs nothing
+  EXPECT_HAS_NOT(nth_dump(out, 1), "Confirm?");
   EXPECT_HAS(nth_dump(out, 2), "|go ran\n");
   EXPECT_HAS(r.err, "Confirmation: Confirm?");
 }

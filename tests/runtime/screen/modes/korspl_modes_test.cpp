@@ -74,13 +74,7 @@ struct KorsplModes : HeadlessKorspl {
     }
     return out;
   }
-  static bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-  }
 };
-
-#define EXPECT_HAS(text, part) EXPECT_TRUE(has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
-#define EXPECT_HAS_NOT(text, part) EXPECT_FALSE(has(text, part)) << "\"" << (part) << "\" in\n" << (text)
 
 TEST_F(KorsplModes, ModeLineAndStepping) {
   screen();

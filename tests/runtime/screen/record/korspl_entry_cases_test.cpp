@@ -19,7 +19,7 @@ TEST_F(KorsplRecords, CorrectWithoutACurrentRecordIsRefused) {
   RunResult r = run_mode("correct", "key enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "You are not positioned on a current record");
-  EXPECT_HASNT(r.err, "Confirm?");
+  EXPECT_HAS_NOT(r.err, "Confirm?");
 }
 
 TEST_F(KorsplRecords, DuplicateKeyOnInsertIsShownAndNothingWritten) {
@@ -36,7 +36,7 @@ TEST_F(KorsplRecords, RemoveWithoutAConfirmDeletesAtOnce) {
   set_up_file();
   RunResult r = run_program(screen_program("remove", "", ""), "");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_HASNT(r.err, "Confirmation:");
+  EXPECT_HAS_NOT(r.err, "Confirmation:");
   EXPECT_HAS(records(), "0 records");
 }
 
@@ -104,7 +104,7 @@ TEST_F(KorsplRecords, EscapeInANarrowWindowLeavesWithoutAsking) {
   program.replace(program.find("CLOSE customer\n"), 15, "CLOSE customer\nMESSAGE \"Left the screen\"\n");
   RunResult r = run_program(program, "line C001\nkey esc\ndump out\nkey enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_HASNT(r.err, "Really cancel entry?");
+  EXPECT_HAS_NOT(r.err, "Really cancel entry?");
   std::string screen = kor_test::read_file(dir.file("out"));
   EXPECT_HAS(screen, "Left the screen");
   EXPECT_HAS(records(), "0 records");
@@ -126,7 +126,7 @@ TEST_F(KorsplRecords, TabAndUpOnTheButtons) {
     RunResult r = run_program(screen_program("entry", "", "CONFIRM\n", "", true),
                               std::string("line C001\nline Smith\nline 12.50\n") + c.keys + "key esc\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_HASNT(r.err, "Confirmation: Confirm");
+    EXPECT_HAS_NOT(r.err, "Confirmation: Confirm");
     std::string dump = records();
     if (c.record) {
       EXPECT_HAS(dump, "1 record\n");
@@ -167,7 +167,7 @@ TEST_F(KorsplRecords, ConfirmClauses) {
     RunResult r = run_program(screen_program(c.mode, "", c.confirm), c.keys);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     if (c.asked) EXPECT_HAS(r.err, c.asked);
-    else EXPECT_HASNT(r.err, "Confirmation:");
+    else EXPECT_HAS_NOT(r.err, "Confirmation:");
     std::string dump = records();
     if (c.record) EXPECT_HAS(dump, c.record);
     else EXPECT_HAS(dump, "0 records");
@@ -243,7 +243,7 @@ TEST_F(KorsplRecords, NoPromptWithAPositionIsAThreeColumnBox) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   std::string screen = kor_test::read_file(dir.file("out"));
   EXPECT_HAS(screen, "=== window 1x3 at 19,38\n");
-  EXPECT_HASNT(screen, "Confirm (Y/N)?");
+  EXPECT_HAS_NOT(screen, "Confirm (Y/N)?");
   EXPECT_HAS(records(), "0 records");
 }
 

@@ -66,8 +66,8 @@ TEST_F(KorsplRecords, CorrectEscapedLeavesTheRecord) {
   // Behind the message the record is read again: the screen shows Smith.
   std::string screen = kor_test::read_file(dir.file("out"));
   EXPECT_HAS(screen, "Name Smith");
-  EXPECT_HASNT(screen, "Jones");
-  EXPECT_HASNT(r.err, "Confirm?");
+  EXPECT_HAS_NOT(screen, "Jones");
+  EXPECT_HAS_NOT(r.err, "Confirm?");
   EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
 }
 
@@ -85,7 +85,7 @@ TEST_F(KorsplRecords, OwnButtonsAnswerTheConfirm) {
     c.empty ? empty_file() : set_up_file();
     RunResult r = run_program(screen_program(c.mode, "", "CONFIRM\n", "", true), c.keys);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_HASNT(r.err, "Confirmation: Confirm");
+    EXPECT_HAS_NOT(r.err, "Confirmation: Confirm");
     if (c.record) EXPECT_HAS(records(), c.record);
     else EXPECT_HAS(records(), "0 records");
   }
@@ -126,7 +126,7 @@ TEST_F(KorsplRecords, RecordLockedByAnotherProcessWithNoWait) {
   ASSERT_TRUE(std::filesystem::exists(marker));
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_HAS(r.err, "Sorry, can't re-read & lock record (errno=107)");
-  EXPECT_HASNT(r.err, "Confirm?");
+  EXPECT_HAS_NOT(r.err, "Confirm?");
   EXPECT_HAS(records(), "C001Smith     <e2><04><00><00>");
 }
 

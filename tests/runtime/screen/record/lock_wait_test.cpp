@@ -20,8 +20,7 @@
 #include "runtime/interp/run/runtime_main.h"
 #include "runtime/interp/select/select_services.h"
 #include "runtime/screen/statements/screen_runtime.h"
-#include "tests/support/install.h"
-#include "tests/support/run.h"
+#include "tests/runtime/screen/headless_korspl.h"
 
 namespace {
 
@@ -36,11 +35,7 @@ void quick_pause() { kor::gui().gui_sleep(1); }
 TEST(LockWait, WaitingForThenRetryLockThenTheMessage) {
   kor_test::TestInstall install;
   kor_test::TempDir dir;
-  kor_test::RunOptions o;
-  o.cwd = dir.path();
-  o.env = {{"KORVEL", install.root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-           {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
-           {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
+  kor_test::RunOptions o = kor_test::headless_options(install.root(), dir);
   dir.write("setup.spl", std::string(kObject) +
                              "PROCEDURE main\nOPEN customer CREATE\nSET cust_code = \"C001\"\n"
                              "SET cust_name = \"Smith\"\nINSERT customer\nCLOSE customer\nEND-PROCEDURE\n");

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/install.h"
-#include "tests/support/run.h"
+#include "tests/runtime/screen/headless_korspl.h"
 
 namespace record_test {
 
@@ -62,29 +61,17 @@ inline std::string screen_program(const std::string& mode, const std::string& ex
          confirm + (confirm.empty() ? "" : "END-CONFIRM\n") + "END-SCREEN\n";
 }
 
-struct KorsplRecords : ::testing::Test {
-  static kor_test::TestInstall& install() {
-    static kor_test::TestInstall shared;
-    return shared;
-  }
-  kor_test::TempDir dir;
-
+struct KorsplRecords : HeadlessKorspl {
+  // The run's options; without the key script where keys_file is false.
   kor_test::RunOptions options(bool keys_file = true) const {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
-             {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", keys_file ? dir.file("keys") : ""}};
-    return o;
+    return kor_test::headless_options(install().root(), dir, keys_file ? "keys" : "");
   }
   RunResult run(const std::vector<std::string>& argv) const {
     return kor_test::run(argv, options());
   }
   void compile(const std::string& name, const std::string& source) {
     if (!std::filesystem::exists(dir.file("keys"))) dir.write("keys", "");
-    dir.write(name + ".spl", std::string(kObject) + source);
-    RunResult r = run({"korcmp", "-l", "-n", name + ".spl"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    HeadlessKorspl::compile(name, std::string(kObject) + source);
   }
   void set_up_file() {
     std::filesystem::remove(dir.file("customer.btr"));
@@ -136,12 +123,6 @@ struct KorsplRecords : ::testing::Test {
     }
     return text + "\n";
   }
-  static bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-  }
 };
-
-#define EXPECT_HAS(text, part) EXPECT_TRUE(has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
-#define EXPECT_HASNT(text, part) EXPECT_FALSE(has(text, part)) << "\"" << (part) << "\" in\n" << (text)
 
 }  // namespace record_test

@@ -6,70 +6,28 @@
 
 #include <string>
 
-#include "runtime/screen/bridge.h"
-#include "runtime/screen/custom/custom.h"
 #include "runtime/screen/statements/display.h"
-#include "tests/runtime/interp/exec_fixture.h"
-#include "tests/runtime/screen/screen_fixture.h"
+#include "tests/runtime/screen/entry/entry_fixture.h"
 
 namespace {
 
 namespace ot = kor::optab;
 namespace E = kor::oprec::display_element;
-using Chain = kor_test::OptabBuilder::Chain;
 
-struct DisplayField : exec_test::ExecTest {
-  BoxScreen model_screen;
-  RecordingBridge bridge;
-  kor::GuiBridge *old_bridge = nullptr;
-  kor::ScreenFrame top;
-  kor::custom_list *lists = nullptr;
-  std::string path;
-  uint32_t proc = 0;
-
-  void SetUp() override {
-    ExecTest::SetUp();
-    kor::set_screen(&model_screen);
-    old_bridge = kor::set_bridge(&bridge);
-    proc = b.add_proc("main", ot::proc::SCREEN);
-  }
-  void TearDown() override {
-    kor::free_screen_custom({lists, path});
-    kor::free_root_window();
-    kor::set_bridge(old_bridge);
-    kor::set_screen(&services.screen);
-    ExecTest::TearDown();
-  }
+// The field-entry fixture, its window made by ready().
+struct DisplayField : entry_test::EntryTest {
   uint32_t element(const std::string& text, uint32_t row, uint32_t column, uint16_t flags = 0) {
-    Chain c;
-    b.add_alpha_literal(c, text);
     uint32_t e = b.op_alloc(E::display_long);
     b.set(e, E::row, row);
     b.set(e, E::column, column);
-    b.set(e, E::value, c.first);
+    b.set(e, E::value, literal(text));
     b.set(e, E::flags, flags | E::LONG);
     return e;
-  }
-  // Loads the table and makes a 20 x 80 window at 0,0 the frame's.
-  kor::model_window *ready(const std::string& custom = "") {
-    load();
-    kor::set_program(&frame);
-    top.proc = proc;
-    top.program = &frame;
-    top.window = kor::new_window(nullptr, 0, 20, 80, 0, 0);
-    kor::show_window(kor::as_model(top.window), "");
-    if (!custom.empty()) {
-      kor::parse_custom_text({lists, path}, "/q/p.qvd", ("screen main\n{\n" + custom + "}\n").c_str());
-      top.customisation = reinterpret_cast<const unsigned char *>(kor::find_custom_screen(lists, "main"));
-    }
-    kor::set_screen_top(&top);
-    kor::reset_review_cache();
-    kor::display_follow_on() = {};
-    return kor::as_model(top.window);
   }
   static const kor::display_object *only(const kor::model_window *w) {
     return w->oldest && w->oldest == w->newest ? w->oldest : nullptr;
   }
+  // An object's text as it stands, its blanks kept.
   static std::string text_of(const kor::display_object *o) {
     return o && o->control ? *static_cast<const std::string *>(o->control) : "";
   }
@@ -131,9 +89,7 @@ TEST_F(DisplayField, BrokenRecordsEndTheRunWithTheTableError) {
   frame.own_ops[bad_value + E::value.at] = 0x7F;
   exec_test::Ended e = run([&] { kor::display_field(proc, bad_value, false, false); });
   EXPECT_TRUE(e.ended);
-  std::string said;
-  for (const std::string& box : model_screen.boxes) said += box + "\n";
-  EXPECT_NE(said.find("Internal error in operations table"), std::string::npos) << said;
+  EXPECT_NE(said().find("Internal error in operations table"), std::string::npos) << said();
   e = run([&] { kor::display_field(proc, frame.table.ops_length() - 4, false, false); });
   EXPECT_TRUE(e.ended);
 }

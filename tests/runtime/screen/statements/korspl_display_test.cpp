@@ -7,35 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/install.h"
-#include "tests/support/run.h"
+#include "tests/runtime/screen/headless_korspl.h"
 
 namespace {
 
 using kor_test::RunResult;
 
-struct Korspl : ::testing::Test {
-  static kor_test::TestInstall& install() {
-    static kor_test::TestInstall shared;
-    return shared;
-  }
-  kor_test::TempDir dir, qvd;
+struct Korspl : HeadlessKorspl {
+  kor_test::TempDir qvd;
 
-  RunResult run(const std::vector<std::string>& argv,
-                std::vector<std::pair<std::string, std::string>> env = {}) const {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", install().root()}, {"KORPATH", dir.path()}, {"TMPDIR", dir.path()},
-             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
-             {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")}};
-    o.env.insert(o.env.end(), env.begin(), env.end());
-    return kor_test::run(argv, o);
-  }
-  void compile(const std::string& source) {
-    dir.write("prog.spl", source);
-    RunResult r = run({"korcmp", "-l", "-n", "prog.spl"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  }
+  void compile(const std::string& source) { HeadlessKorspl::compile("prog", source); }
+
   // Runs prog with the key script; the dump file's text.
   std::string shown(const std::string& keys, int want_exit = 0,
                     std::vector<std::pair<std::string, std::string>> env = {}) {
@@ -44,15 +26,8 @@ struct Korspl : ::testing::Test {
     EXPECT_EQ(last.exit_code, want_exit) << last.out << last.err;
     return kor_test::read_file(dir.file("out"));
   }
-  static bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-  }
   RunResult last;
 };
-
-#define EXPECT_HAS(text, part) EXPECT_TRUE(has(text, part)) << "no \"" << (part) << "\" in\n" << (text)
-#define EXPECT_HAS_NOT(text, part) \
-  EXPECT_FALSE(has(text, part)) << "\"" << (part) << "\" in\n" << (text)
 
 const char *const kShow =
     "PROCEDURE main ALWAYS-SHOW\n"
