@@ -295,6 +295,7 @@ int navigation_key(int key) {
 
 int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint, bool clicked) {
   help_field_scope help(d);
+  lookup_help_request() = false;
   if (d.check_box) return enter_check_box(d, mode, clicked);
   if (d.radio_item) return enter_radio_group(d, mode, clicked);
   ScreenState& s = screen_state();
@@ -356,10 +357,7 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
     int stored = store_entered_value(d, buffer, n, has_on_error);
     if (stored == 1) return 1;
     if (stored < 0) return 2;
-    if (lookup_help_request()) {
-      lookup_help_request() = false;
-      return -5;
-    }
+    if (lookup_help_request()) return -5;
     if (protected_field && !s.reentry_request) {
       char message[256];
       std::snprintf(message, sizeof message, "%s: %s", name_of(d).c_str(), get_msg(10089));

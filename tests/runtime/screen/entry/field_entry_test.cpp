@@ -533,7 +533,8 @@ TEST_F(LookUp, AFailedLookUpWithHelpAsksForTheHelpScreen) {
   type("C0");
   EXPECT_EQ(enter(op), -5);
   EXPECT_EQ(boxes(), "Value not present in object - cust\n");
-  EXPECT_FALSE(kor::lookup_help_request());
+  // Left set for the help screen opened next, so that it starts there.
+  EXPECT_TRUE(kor::lookup_help_request());
   EXPECT_EQ(kor::object_info(cust).cur_index, 1);
   // Positioned at C0: the next record read forward is C1.
   EXPECT_EQ(kor::get_next_prev(cust, ot::access_desc::NEXT, nullptr, 0), 0) << kor::iserrno;
