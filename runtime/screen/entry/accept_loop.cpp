@@ -185,7 +185,9 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       op = after_entry(op);
       continue;
     }
-    if (uint32_t before = desc_get(d, A::before_accept)) {
+    // A click or function key waiting to be acted on passes BEFORE-ACCEPT.
+    bool key_waiting = input().pending_flags & (PK_BUTTON | PK_OTHER);
+    if (uint32_t before = key_waiting ? 0 : desc_get(d, A::before_accept)) {
       int32_t r = run_screen_block(proc, before, 0);
       if (r < 0) return -1;
       if (r > 0) {

@@ -331,7 +331,9 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
                                    d.width, d.scale, static_cast<uint16_t>(d.foreground),
                                    static_cast<uint16_t>(d.background));
       set_reference_date(static_cast<day_number>(reference));
-      if (r < 0) return r == kTimeOut ? 2 : r;
+      // A function key passed to the program (0x8000 | n) ends the field
+      // as a key does; it is no text length.
+      if (r < 0 || r >= KEY_FUNCTION) return r == kTimeOut ? 2 : r;
       unchanged = r == 0;
       n = unchanged ? static_cast<int>(std::strlen(buffer)) : r;
     } else if (mode == 2 || mode == 4) {
