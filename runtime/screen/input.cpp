@@ -94,7 +94,7 @@ int entry_loop(display_object *o, char *work, char *buffer, int length, int opti
     start_inactivity_timer();
     int r = accept();
     if ((options & IN_READ_BACK) && r == 0) r = get_display_text(o, work, length + 1);
-    if (r > 0) {
+    if (r > 0 && r < KEY_FUNCTION) {  // a text's length, not a function key
       r = std::min(r, length);
       if (work != buffer) std::memcpy(buffer, work, r);
       buffer[r] = 0;

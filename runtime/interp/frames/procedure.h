@@ -14,6 +14,9 @@ inline constexpr uint32_t DP_THROUGH_SLOT = 0x0001;  // reached through a librar
 inline constexpr uint32_t DP_OVERRIDDEN = 0x0002;    // the definition further along KORPATH
 inline constexpr uint32_t DP_CALLER_MODE = 0x0800;   // take the calling screen's current mode
 inline constexpr uint32_t DP_NO_MODES = 0x1000;      // display only
+// The screen's list starts at the record its PRIMARY object was positioned
+// on (a help screen opened at the key a refused LOOK-UP built).
+inline constexpr uint32_t DP_AT_POSITION = 0x10000;
 
 // Enter and run the unit proc of the current program.  modes: a DO's mode
 // list (0: the unit's own); review: for the review-screen loop; args and

@@ -5,6 +5,7 @@
 // and procedure bodies that hold field entries.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/screen.h"
@@ -184,7 +185,9 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       op = after_entry(op);
       continue;
     }
-    if (uint32_t before = desc_get(d, A::before_accept)) {
+    // A click or function key waiting to be acted on passes BEFORE-ACCEPT.
+    bool key_waiting = input().pending_flags & (PK_BUTTON | PK_OTHER);
+    if (uint32_t before = key_waiting ? 0 : desc_get(d, A::before_accept)) {
       int32_t r = run_screen_block(proc, before, 0);
       if (r < 0) return -1;
       if (r > 0) {
@@ -234,6 +237,9 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       display_accept_field(d, true, kNoExtraAttributes, AV_BEFORE, false);
     bool on_error = entry_opcode(op) == rc::ACCEPT && table_rec(op, 12).get(rc::op_accept::on_error);
     int r = enter_field(d, kind, on_error, false, clicked);
+    // A refused LOOK-UP left its object on the key typed: the help
+    // screen opened now starts there.
+    bool at_key = std::exchange(lookup_help_request(), false);
     clicked = false;
     if (s.reentry_request == 1 && r < 1 && !leaves_reentry(d, kind, r)) {
       screen().display_message_fmt("%s", get_msg(10058));
@@ -257,7 +263,7 @@ int32_t accept_loop(uint32_t proc, uint32_t op, int kind, bool *changed, bool go
       states_due = form_entry(proc);
       char before[1025], after[1025];
       int was = format_accept_value(d, before, sizeof before);
-      do_procedure(help, 0, 0, 0, 0, 0, nullptr);
+      do_procedure(help, at_key ? DP_AT_POSITION : 0, 0, 0, 0, 0, nullptr);
       int now = format_accept_value(d, after, sizeof after);
       // A value picked there is offered as the field's text, in sequential
       // entry too, where the field would otherwise start from its default.

@@ -81,7 +81,8 @@ const char *field_hint(const accept_desc& d);
 // numeric field, else length characters.
 int validate_value(const accept_desc& d, const char *value, int length, bool show);
 // Set when a refused LOOK-UP leaves its object positioned for the
-// field's help screen; field entry answers -5 then and clears it.
+// field's help screen; field entry answers -5 then and leaves it set for
+// the help screen to start there (each entry starts with it clear).
 bool& lookup_help_request();
 // Records a navigation key as pending (1), -1 for Escape and Cancel, else the key.
 int navigation_key(int key);

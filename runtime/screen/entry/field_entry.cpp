@@ -295,6 +295,7 @@ int navigation_key(int key) {
 
 int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint, bool clicked) {
   help_field_scope help(d);
+  lookup_help_request() = false;
   if (d.check_box) return enter_check_box(d, mode, clicked);
   if (d.radio_item) return enter_radio_group(d, mode, clicked);
   ScreenState& s = screen_state();
@@ -330,7 +331,9 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
                                    d.width, d.scale, static_cast<uint16_t>(d.foreground),
                                    static_cast<uint16_t>(d.background));
       set_reference_date(static_cast<day_number>(reference));
-      if (r < 0) return r == kTimeOut ? 2 : r;
+      // A function key passed to the program (0x8000 | n) ends the field
+      // as a key does; it is no text length.
+      if (r < 0 || r >= KEY_FUNCTION) return r == kTimeOut ? 2 : r;
       unchanged = r == 0;
       n = unchanged ? static_cast<int>(std::strlen(buffer)) : r;
     } else if (mode == 2 || mode == 4) {
@@ -356,10 +359,7 @@ int enter_field(const accept_desc& d, int mode, bool has_on_error, bool no_hint,
     int stored = store_entered_value(d, buffer, n, has_on_error);
     if (stored == 1) return 1;
     if (stored < 0) return 2;
-    if (lookup_help_request()) {
-      lookup_help_request() = false;
-      return -5;
-    }
+    if (lookup_help_request()) return -5;
     if (protected_field && !s.reentry_request) {
       char message[256];
       std::snprintf(message, sizeof message, "%s: %s", name_of(d).c_str(), get_msg(10089));

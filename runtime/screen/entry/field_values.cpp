@@ -289,7 +289,8 @@ int check_look_up(const accept_desc& d, uint32_t access, const entered& v, bool 
     lookup_help_wanted = true;
     object_info(a.object).cur_index = a.index;
     build_key();
-    position_object(a.object, a.mode & ~ad::LOOKUP, key_buffer(), a.fields);
+    // Whole records: the help screen reads them from here.
+    position_object(a.object, a.mode & ~ad::LOOKUP, key_buffer(), 0);
   }
   return 0;
 }

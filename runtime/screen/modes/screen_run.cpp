@@ -11,6 +11,7 @@
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/hotkeys/quick_links.h"
 #include "runtime/screen/modes/modes.h"
+#include "runtime/screen/review/review.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -139,7 +140,9 @@ int run_screen(uint32_t proc, uint32_t flags, uint32_t given_mode) {
     uint32_t first_flags = given >= 0 ? f.modes[static_cast<size_t>(given)].flags
                            : loop_runs(f, flags) ? mf::currency
                                                  : f.modes.front().flags;
-    if (f.query && (p.get(pr::proc_flags) & pr::start_on_current) && (first_flags & mf::currency))
+    if (f.query && (flags & DP_AT_POSITION))
+      start_at_position(f);
+    else if (f.query && (p.get(pr::proc_flags) & pr::start_on_current) && (first_flags & mf::currency))
       sel_restart_at_current(query_of(f), false, 1, true);
     if (given >= 0) {
       r = run_given_mode(proc, given, flags);

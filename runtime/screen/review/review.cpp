@@ -7,6 +7,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/exec/operands.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/frames/screen_frame.h"
@@ -276,6 +277,14 @@ int refill_after_entry(ScreenFrame& s) {
   }
   saved.restore();
   return r;
+}
+
+bool start_at_position(ScreenFrame& s) {
+  Area a(s);
+  uint32_t primary = a.p.get(ot::proc::primary);
+  if (!a.q || !primary) return false;
+  if (get_next_prev(primary, ot::access_desc::NEXT, nullptr, 0) != 0) return false;
+  return sel_restart_at_current(a.q, false, 1, true) == 0;
 }
 
 Reposition reposition_menu(ScreenFrame& s) {

@@ -75,6 +75,12 @@ void open_entry_row(ScreenFrame& s);
 // rows are cleared and the list shown again from its start.
 int refill_after_entry(ScreenFrame& s);
 
+// The query put on the record the screen's PRIMARY object was positioned
+// on: that record (the first at or after the position) read into the
+// record buffers and the query restarted at it.  false, the query as it
+// was, when no record stands there.
+bool start_at_position(ScreenFrame& s);
+
 // The grid column a DETAIL field of a data grid is entered in (none for
 // other fields), and the entry in its cell on the current review row:
 // the input's result as for a field.

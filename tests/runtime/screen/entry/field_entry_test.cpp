@@ -299,6 +299,46 @@ TEST_F(FieldEntry, AcceptLoopEndArrowsAndReentry) {
   (void)second;
 }
 
+// BEFORE-ACCEPT runs each time the field comes up, except while a click
+// or a function key waits to be acted on: a function key no option takes
+// repeats the field, and the block runs once, for the entry that follows.
+TEST_F(FieldEntry, BeforeAcceptPassedWhileAKeyWaits) {
+  uint32_t a = b.add_field("a", 5, 'A');
+  uint32_t runs = b.add_field("runs", exec_test::kNum, 'N');
+  uint32_t rec = 0;
+  uint32_t op = accept(a, 4, 20, 0, &rec);
+  Chain sum, before;
+  b.add_field_push(sum, runs);
+  b.add_number(sum, 1);
+  b.add_op(sum, rc::ADD);
+  b.add_assign(before, runs, sum.first);
+  b.set(rec, A::before_accept, before.first);
+  ready_with_modes();
+  struct Case {
+    int16_t pending;
+    double runs;
+  } cases[] = {{0, 1}, {kor::PK_OTHER, 1}, {kor::PK_BUTTON, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pending);
+    set_number(runs, 0);
+    kor::input().pending_flags = c.pending;
+    kor::input().pending_key = c.pending == kor::PK_OTHER ? 0x8001 : 0;
+    key(-1);
+    EXPECT_EQ(kor::accept_loop(proc, op, 0, nullptr, false, false), -1);
+    EXPECT_EQ(number(runs), c.runs);
+    kor::input().pending_flags = 0;
+  }
+  // The same function key typed in the field ends it as a key, not as a
+  // text; the field comes up again, its block with it.
+  set_number(runs, 0);
+  set_text(a, "old");
+  key(0x8001);
+  key(-1);
+  EXPECT_EQ(kor::accept_loop(proc, op, 0, nullptr, false, false), -1);
+  EXPECT_EQ(number(runs), 2);
+  EXPECT_EQ(text(a), "old  ");
+}
+
 TEST_F(FieldEntry, ChangedCheckBoxThenDownStoresAndMovesByPosition) {
   uint32_t sent = b.add_field("sent", 1, 'A');
   uint32_t seen = b.add_field("seen", 1, 'A');
@@ -533,7 +573,8 @@ TEST_F(LookUp, AFailedLookUpWithHelpAsksForTheHelpScreen) {
   type("C0");
   EXPECT_EQ(enter(op), -5);
   EXPECT_EQ(boxes(), "Value not present in object - cust\n");
-  EXPECT_FALSE(kor::lookup_help_request());
+  // Left set for the help screen opened next, so that it starts there.
+  EXPECT_TRUE(kor::lookup_help_request());
   EXPECT_EQ(kor::object_info(cust).cur_index, 1);
   // Positioned at C0: the next record read forward is C1.
   EXPECT_EQ(kor::get_next_prev(cust, ot::access_desc::NEXT, nullptr, 0), 0) << kor::iserrno;

@@ -4,6 +4,7 @@
 // framed READ-ONLY field (the screen dump), and under -b the batch log.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,6 +142,62 @@ TEST_F(KorsplFields, DoubleClickOpensTheHelpScreen) {
       EXPECT_HAS_NOT(r.err, "Field is mandatory");
     } else {
       EXPECT_HAS_NOT(result, "C9");
+    }
+  }
+}
+
+// A code the LOOK-UP refuses opens the field's help screen at that code:
+// C004 is missing, so the list starts at C005, the record after it, with
+// the earlier ones above it.  Enter picks the row the list stands on, and
+// the field offers it.  A code past the last record, or the help key
+// pressed without a refusal, lists from the first record.
+TEST_F(KorsplFields, ARefusedLookUpOpensTheHelpScreenAtTheKey) {
+  std::string program =
+      "OBJECT customer TYPE INDEXED FILE \"customer\" RECORD cust_code PIC X(4) cust_name PIC X(10) "
+      "END-RECORD KEY cust_code UNIQUE\n"
+      "PROCEDURE main ALWAYS-SHOW RETURNING picked PIC X(4)\n"
+      "OPEN customer CREATE\n";
+  const char *customers[][2] = {{"C001", "Smith"}, {"C002", "Jones"}, {"C003", "Brown"},
+                                {"C005", "Green"}, {"C006", "White"}};
+  for (const auto& c : customers)
+    program += std::string("SET cust_code = \"") + c[0] + "\"\nSET cust_name = \"" + c[1] +
+               "\"\nINSERT customer\n";
+  program +=
+      "SET cust_code = \" \"\n"
+      "ACCEPT cust_code @ 4,20 PROMPT 'Code' LOOK-UP customer HELP-SCREEN PRIMARY customer "
+      "SHOWING cust_code cust_name\n"
+      "SET picked = cust_code\n"
+      "CLOSE customer\n"
+      "END-PROCEDURE\n";
+  dir.write("keys", "");
+  compile(program);
+  // After the typed code: Enter confirms the refusal's message box.
+  struct Case {
+    const char *keys, *result;
+  } cases[] = {
+      {"line C004\nkey enter\nkey enter\nkey enter\n", "C005"},
+      {"line C004\nkey enter\nkey down\nkey enter\nkey enter\n", "C006"},
+      {"line C004\nkey enter\nkey up\nkey enter\nkey enter\n", "C003"},
+      {"line C0\nkey enter\nkey enter\nkey enter\n", "C001"},
+      {"line C9\nkey enter\nkey enter\nkey enter\n", "C001"},
+      {"text C005\nkey f2\nkey enter\nkey enter\n", "C001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::filesystem::remove(dir.file("result"));
+    std::filesystem::remove(dir.file("customer.btr"));
+    std::filesystem::remove(dir.file("out"));
+    dir.write("keys", std::string(c.keys, std::strcspn(c.keys, "\n") + 1) + "dump out\n" +
+                          (std::strchr(c.keys, '\n') + 1));
+    RunResult r = run({"korspl", "-p", dir.file("result"), "prog"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_HAS(kor_test::read_file(dir.file("result")), c.result);
+    std::string out = kor_test::read_file(dir.file("out"));
+    if (c.keys[0] == 'l') {
+      EXPECT_HAS(r.err, "Value not present in object - customer");
+      EXPECT_HAS(out, "| Value not present in object - customer\n");
+    } else {
+      EXPECT_FALSE(has(r.err, "Value not present")) << r.err;
     }
   }
 }
