@@ -197,7 +197,7 @@ TEST_F(KorsplFields, ARefusedLookUpOpensTheHelpScreenAtTheKey) {
       EXPECT_HAS(r.err, "Value not present in object - customer");
       EXPECT_HAS(out, "| Value not present in object - customer\n");
     } else {
-      EXPECT_FALSE(has(r.err, "Value not present")) << r.err;
+      EXPECT_HAS_NOT(r.err, "Value not present");
     }
   }
 }
