@@ -60,6 +60,18 @@ void reposition(Slot& s, uint16_t op, int16_t key) {
   rm_call(op, s, len, key);
 }
 
+// The position of the slot's current record into position_buffer: the
+// record manager's own entry for it, or Get Position through the call
+// when another record manager stands in.
+int current_position(Slot& s, int16_t key) {
+  Driver& d = driver();
+  if (!d.rm) return recman_position(s.pos_block, position_buffer);
+  uint16_t four = 4;
+  int st = rm_call(recman_get_position, s, four, key);
+  if (st == 0) std::memcpy(position_buffer, d.data, 4);
+  return st;
+}
+
 // ---------------------------------------------------------------------------
 // Open and create
 
@@ -232,8 +244,7 @@ int read(const Request& rq, Slot& s) {
   std::memcpy(s.image.get(), d.data, std::min<size_t>(got, s.length));
   s.have_image = true;
   convert_record(s, rq.object, d.data, rq.buffer, got, rq.fields);
-  uint16_t four = 4;
-  if (rm_call(recman_get_position, s, four, k) == 0) std::memcpy(position_buffer, d.data, 4);
+  current_position(s, k);
   return 0;
 }
 
@@ -317,10 +328,7 @@ int stat(const Request& rq, Slot& s) {
 
 int get_position(const Request& rq, Slot& s) {
   std::memset(position_buffer, 0, position_size);
-  uint16_t four = 4;
-  int st = rm_call(recman_get_position, s, four, rm_key(rq.key_no));
-  if (st == 0) std::memcpy(position_buffer, driver().data, 4);
-  return st;
+  return current_position(s, rm_key(rq.key_no));
 }
 
 int get_direct(const Request& rq, Slot& s) {

@@ -50,8 +50,9 @@ char object_letter(uint32_t object) {
   return l ? l : static_cast<char>(descriptor(object).get(ot::object::file_type));
 }
 
-file_driver select_driver(uint32_t object) {
-  ObjectInfo& info = object_info(object);
+namespace {
+
+file_driver select_driver(uint32_t object, ObjectInfo& info) {
   if (info.driver_letter == 0)
     info.driver_letter = static_cast<char>(descriptor(object).get(ot::object::file_type));
   file_driver d = find_driver(info.driver_letter);
@@ -63,6 +64,10 @@ file_driver select_driver(uint32_t object) {
   st.driver_object = object;
   return d;
 }
+
+}  // namespace
+
+file_driver select_driver(uint32_t object) { return select_driver(object, object_info(object)); }
 
 uint32_t get_mode_flags(uint32_t mode) {
   static constexpr struct {
@@ -105,8 +110,8 @@ int object_rec_offs(uint32_t object, uint32_t field) {
 int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
                 int key_no, uint32_t fields) {
   ProgFrame *p = current_program();
-  file_driver d = select_driver(object);
   ObjectInfo& info = object_info(object);
+  file_driver d = select_driver(object, info);
   TableBaseScope scope(program_base());
   const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
   return d(op, flags, handle, buffer, length, keys, key_no, p->table.ops() + object, fields);

@@ -96,14 +96,15 @@ char object_letter(uint32_t object);
 file_driver select_driver(uint32_t object);
 // The driver's flags of the object's state: transaction, temporary,
 // local or server slot.
-inline uint32_t file_call_flags(uint32_t object) {
-  uint32_t f = object_info(object).obj_flags, out = 0;
+inline uint32_t file_call_flags(const ObjectInfo& info) {
+  uint32_t f = info.obj_flags, out = 0;
   if (f & of_in_transaction) out |= flag_transaction;
   if (f & of_temporary) out |= 0x1000;
   if (f & of_local) out |= flag_local;
   else out |= f & flag_server_slot;
   return out;
 }
+inline uint32_t file_call_flags(uint32_t object) { return file_call_flags(object_info(object)); }
 uint32_t get_mode_flags(uint32_t mode);
 int16_t key_segment_type(uint16_t type, int size);
 bool is_empty_position(const unsigned char *position);

@@ -83,7 +83,7 @@ struct Read {
 // The frame of every read; the object is open.
 int read_record(uint32_t object, Read rd) {
   ObjectInfo& info = object_info(object);
-  uint32_t flags = rd.flags | file_call_flags(object);
+  uint32_t flags = rd.flags | file_call_flags(info);
   if (!rd.keeps_lock && (info.lock_state & lock_record)) drop_earlier_lock(object);
   if (rd.clear_position || ((info.obj_flags & of_server_held) && object_letter(object) != 'I'))
     std::memset(position_buffer, 0, position_size);

@@ -59,6 +59,14 @@ int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, vo
   }
 }
 
+int recman_position(const void *pos_block, unsigned char *out) {
+  if (!pos_block) return recman_pos_block_error;
+  recman::Handle *h = recman::handle_of(pos_block);
+  if (!h) return recman_not_open;
+  uint16_t four = 4;
+  return recman::op_get_position(*h, out, &four);
+}
+
 void recman_idle() { recman::end_all_reads(); }
 
 int recman_remove(const char *name) { return recman::op_remove(name); }

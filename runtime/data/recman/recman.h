@@ -70,6 +70,12 @@ namespace kor {
 
 int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, void *key, int16_t key_no);
 
+// The position of the position block's current record, as Get Position
+// gives it (4 bytes, little-endian, into out), without a call's dispatch:
+// for a caller that has just read a record and wants its position.  The
+// status is Get Position's.
+int recman_position(const void *pos_block, unsigned char *out);
+
 // Ends every read transaction this process holds, so that the next read
 // sees what other processes committed.  The layer above calls it at idle
 // pumps and before waiting for input; the record manager also ends a read

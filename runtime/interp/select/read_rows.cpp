@@ -14,6 +14,7 @@
 #include "runtime/interp/exec/exec_internal.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/field_address.h"
+#include "runtime/interp/exec/field_cache.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/read_internal.h"
 #include "runtime/interp/select/screen_query.h"
@@ -478,7 +479,8 @@ void sel_unload_row(SelQuery *q) {
     bool whole = f->owner && (f->owner->flags & nf_whole_record);
     if (!(f->flags & ff_calculated) && whole) continue;
     uint32_t object = f->owner ? f->owner->object : 0;
-    FieldInfo fi = field_info(f->field);
+    // Nothing below looks up another field, so the cached entry holds.
+    const FieldInfo& fi = cached_field(f->field);
     int n = std::max(fi.occurs, 1);
     for (int i = 1; i <= n; i++) {
       unsigned char *dest = field_element(fi, object, 0, i);

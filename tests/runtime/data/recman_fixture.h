@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "runtime/data/recman/recman.h"
 
 namespace rm_test {
@@ -131,9 +133,17 @@ struct File {
     if (!value.empty()) set_key(value);
     return call(op, std::string(), key_no);
   }
+  // Get Position; the record manager's direct entry for it must give the
+  // same status and the same position.
   int position(uint32_t &pos) {
+    unsigned char own[4] = {};
+    int own_st = recman_position(pos_block, own);
     int st = call(recman_get_position, std::string(), 0, 4);
     pos = st ? 0 : get_le32(data);
+    EXPECT_EQ(own_st, st);
+    if (st == 0) {
+      EXPECT_EQ(get_le32(std::string(reinterpret_cast<char *>(own), 4)), pos);
+    }
     return st;
   }
   int direct(uint32_t pos, int16_t key_no = 0) { return call(recman_get_direct, le(pos, 4), key_no); }

@@ -87,6 +87,10 @@ TEST_F(Ops, PositionAndDirectRoundTrip) {
   EXPECT_EQ(f.direct(pos + 100), recman_bad_record_address);
   EXPECT_EQ(f.direct(0), recman_bad_record_address);
   EXPECT_EQ(f.call(recman_get_direct, le(pos, 4), 0, 3), recman_buffer_too_short);
+  // The direct entry for the position refuses a block that is not open.
+  unsigned char closed[recman_pos_block_size] = {}, out[4] = {};
+  EXPECT_EQ(recman_position(closed, out), recman_not_open);
+  EXPECT_EQ(recman_position(nullptr, out), recman_pos_block_error);
 }
 
 TEST_F(Ops, NextAndPreviousAfterDeletingTheCurrentRecord) {
