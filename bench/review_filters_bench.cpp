@@ -6,20 +6,17 @@
 // the name CONTAINS a text with match case off, and the date IN three
 // values.  Both loops must make 0 heap allocations per row; the ratio of
 // their times is the filters' cost.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "bench/alloc_count.h"
-#include "bench/bench_program.h"
+#include "bench/select_program.h"
 #include "runtime/base/dates/dates.h"
 #include "runtime/base/values/storage.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
-#include "runtime/interp/exec/block_runner.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/select/grid_requests.h"
 #include "runtime/interp/select/select.h"
@@ -34,18 +31,11 @@ constexpr int record_size = 8 + 4 + 20 + 2;
 constexpr long record_count = 100000;
 constexpr kor::type_word qty_type = kor::make_type_word(kor::TW_BINARY, true, 6, 0);
 
-struct Program {
-  kor_test::OptabBuilder b;
-  kor::ProgFrame frame;
-  kor::BlockRunner runner;
-  kor::ScreenStatements *old = nullptr;
+struct Program : kor_bench::QueryProgram {
   kor::ScreenFrame top;
   uint32_t object = 0, select = 0, qty = 0, name = 0, day = 0;
-  std::string dir;
 
-  Program() {
-    char tmpl[] = "/tmp/korrvfilterXXXXXX";
-    if (mkdtemp(tmpl)) dir = tmpl;
+  Program() : QueryProgram("korrvfilter") {
     object = b.add_object("items", 'I', record_size, dir + "/items");
     uint32_t code = b.add_field("code", 8, 'A');
     qty = b.add_field("qty", qty_type, kor::TL_NUMBER);
@@ -60,20 +50,11 @@ struct Program {
     uint32_t from = b.add_from(select, object);
     for (uint32_t f : {code, qty, name, day}) b.add_select_field(select, f, from, ot::query_field::output);
     b.add_proc("list", ot::proc::SCREEN);
-    kor_bench::load_program(frame, b);
-    kor::object_info(object).obj_flags = kor::of_at_start | kor::of_at_end;
-    old = kor::set_screen_statements(&runner);
+    start(object);
     top.program = &frame;
     kor::set_screen_top(&top);
   }
-  ~Program() {
-    kor::set_screen_top(nullptr);
-    kor::sel_close_all();
-    kor::close_all_objects(1);
-    kor::set_screen_statements(old);
-    kor::set_program(nullptr);
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
+  ~Program() { kor::set_screen_top(nullptr); }
 
   // Records "00000000", ...: quantities 0..999, every name holding "Abc",
   // dates over ten days.
@@ -121,19 +102,8 @@ struct Program {
 
 Program *program = nullptr;
 
-bool ready(benchmark::State& state) {
-  if (!program) {
-    program = new Program;
-    if (!program->fill()) {
-      state.SkipWithError("cannot make the file");
-      return false;
-    }
-  }
-  return true;
-}
-
 void fetch(benchmark::State& state, bool filtered) {
-  if (!ready(state)) return;
+  if (!kor_bench::ready(state, program)) return;
   program->filters(filtered);
   long passed = 0;
   kor_bench::measure_calls(state, record_count, [&] { passed = program->read_all(); },

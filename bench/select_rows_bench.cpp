@@ -5,22 +5,17 @@
 // second (items) and the heap allocations per row, which must be 0: a
 // statement allocates its query once, never per row.  Between them, the
 // object layer's own reads of the same records, which the SELECT makes.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "bench/alloc_count.h"
-#include "bench/bench_program.h"
+#include "bench/select_program.h"
 #include "bench/isam_fill.h"
-#include "runtime/base/services/screen_statements.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/data/recman/recman.h"
-#include "runtime/interp/exec/block_runner.h"
-#include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/select/select.h"
 #include "runtime/optab/op_layout.h"
 #include "tests/support/optab_builder.h"
@@ -34,17 +29,10 @@ constexpr long record_count = 1000000;
 
 // The program: object rows(code, rest), its query SELECT code, rest FROM
 // rows, and the DETAIL block.
-struct Program {
-  kor_test::OptabBuilder b;
-  kor::ProgFrame frame;
-  kor::BlockRunner runner;
-  kor::ScreenStatements *old = nullptr;
+struct Program : kor_bench::QueryProgram {
   uint32_t object = 0, select = 0, detail = 0;
-  std::string dir;
 
-  Program() {
-    char tmpl[] = "/tmp/korselrowsXXXXXX";
-    if (mkdtemp(tmpl)) dir = tmpl;
+  Program() : QueryProgram("korselrows") {
     object = b.add_object("rows", 'I', record_size, dir + "/rows");
     uint32_t code = b.add_field("code", 8, 'A'), rest = b.add_field("rest", record_size - 8, 'A');
     b.add_record_field(object, code, 0);
@@ -57,16 +45,7 @@ struct Program {
     kor_test::OptabBuilder::Chain block;
     b.add_op(block, kor::oprec::NOP);
     detail = block.first;
-    kor_bench::load_program(frame, b);
-    kor::object_info(object).obj_flags = kor::of_at_start | kor::of_at_end;
-    old = kor::set_screen_statements(&runner);
-  }
-  ~Program() {
-    kor::sel_close_all();
-    kor::close_all_objects(1);
-    kor::set_screen_statements(old);
-    kor::set_program(nullptr);
-    if (!dir.empty()) std::filesystem::remove_all(dir);
+    start(object);
   }
 
   // Creates the file through the object and fills it through the record
@@ -83,20 +62,9 @@ struct Program {
 
 Program *program = nullptr;
 
-bool ready(benchmark::State& state) {
-  if (!program) {
-    program = new Program;
-    if (!program->fill()) {
-      state.SkipWithError("cannot make the file");
-      return false;
-    }
-  }
-  return true;
-}
-
 // One SELECT statement reads the whole file.
 void select_statement(benchmark::State& state) {
-  if (!ready(state)) return;
+  if (!kor_bench::ready(state, program)) return;
   long rows = 0;
   uint64_t allocs = 0;
   for (auto _ : state) {
@@ -116,7 +84,7 @@ void select_statement(benchmark::State& state) {
 // The object layer's reads that the SELECT makes, alone: position at the
 // first record, then next records into the key buffer until the end.
 void object_get_next(benchmark::State& state) {
-  if (!ready(state)) return;
+  if (!kor_bench::ready(state, program)) return;
   long rows = 0;
   for (auto _ : state) {
     kor::position_object(program->object, 0x0010, kor::key_buffer(), 0);
@@ -127,7 +95,7 @@ void object_get_next(benchmark::State& state) {
 
 // Get First and Get Next of the record manager over the same file.
 void recman_get_next(benchmark::State& state) {
-  if (!ready(state)) return;
+  if (!kor_bench::ready(state, program)) return;
   unsigned char pos[128] = {}, key[kor::recman_key_max] = {};
   std::snprintf(reinterpret_cast<char *>(key), sizeof key, "%s/rows.btr", program->dir.c_str());
   char owner[8] = {};

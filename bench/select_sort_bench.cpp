@@ -4,23 +4,18 @@
 // 8-character name.  The ordered query builds its sort file (every row
 // inserted into the in-memory ISAM) and reads it back; items are the rows
 // delivered per second, the build included.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_program.h"
+#include "bench/select_program.h"
 #include "bench/isam_fill.h"
-#include "runtime/base/services/screen_statements.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/data/recman/recman.h"
-#include "runtime/interp/exec/block_runner.h"
-#include "runtime/interp/frames/prog_frame.h"
 #include "runtime/interp/select/select.h"
 #include "runtime/interp/select/select_services.h"
 #include "runtime/optab/op_layout.h"
@@ -36,13 +31,8 @@ constexpr long record_count = 100000;
 
 // The object rows(code, name, rest); SELECT code, name, rest FROM rows,
 // once as it is and once ORDER BY name.
-struct Program {
-  kor_test::OptabBuilder b;
-  kor::ProgFrame frame;
-  kor::BlockRunner runner;
-  kor::ScreenStatements *old = nullptr;
+struct Program : kor_bench::QueryProgram {
   uint32_t object = 0, plain = 0, ordered = 0;
-  std::string dir;
 
   uint32_t query(uint32_t code, uint32_t name, uint32_t rest, bool by_name) {
     uint32_t s = b.add_select(0);
@@ -54,9 +44,7 @@ struct Program {
     return s;
   }
 
-  Program() {
-    char tmpl[] = "/tmp/korselsortXXXXXX";
-    if (mkdtemp(tmpl)) dir = tmpl;
+  Program() : QueryProgram("korselsort") {
     object = b.add_object("rows", 'I', record_size, dir + "/rows");
     uint32_t code = b.add_field("code", 8, 'A'), name = b.add_field("name", 8, 'A'),
              rest = b.add_field("rest", record_size - 16, 'A');
@@ -66,17 +54,8 @@ struct Program {
     b.add_key_field(b.add_key(object, 1, 1), code);
     plain = query(code, name, rest, false);
     ordered = query(code, name, rest, true);
-    kor_bench::load_program(frame, b);
+    start(object);
     kor::install_select_services();
-    kor::object_info(object).obj_flags = kor::of_at_start | kor::of_at_end;
-    old = kor::set_screen_statements(&runner);
-  }
-  ~Program() {
-    kor::sel_close_all();
-    kor::close_all_objects(1);
-    kor::set_screen_statements(old);
-    kor::set_program(nullptr);
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   // Records "00000000", "00000001", ... with names in a scrambled order.
@@ -93,20 +72,9 @@ struct Program {
 
 Program *program = nullptr;
 
-bool ready(benchmark::State& state) {
-  if (!program) {
-    program = new Program;
-    if (!program->fill()) {
-      state.SkipWithError("cannot make the file");
-      return false;
-    }
-  }
-  return true;
-}
-
 // Opens the query (an ordered one builds its sort file) and reads every row.
 void read_all(benchmark::State& state, bool by_name) {
-  if (!ready(state)) return;
+  if (!kor_bench::ready(state, program)) return;
   uint32_t select = by_name ? program->ordered : program->plain;
   long rows = 0;
   for (auto _ : state) {
