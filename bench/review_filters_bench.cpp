@@ -121,10 +121,4 @@ BENCHMARK(fetch_row_three_filters)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  delete program;
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return kor_bench::run_benchmarks(argc, argv, program); }

@@ -62,4 +62,15 @@ bool ready(benchmark::State& state, P *&program) {
   return true;
 }
 
+// main for these benchmarks: runs them, then frees the shared program.
+template <class P>
+int run_benchmarks(int argc, char **argv, P *&program) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  delete program;
+  program = nullptr;
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace kor_bench

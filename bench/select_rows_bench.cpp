@@ -125,10 +125,4 @@ BENCHMARK(recman_get_next)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  delete program;
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return kor_bench::run_benchmarks(argc, argv, program); }
