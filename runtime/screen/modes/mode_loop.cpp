@@ -333,9 +333,13 @@ void scroll_log_upkeep(const loop_state& s) {
     append_scroll_log(log, info.saved_position.data(), false);
 }
 
-void fill_first_page(const loop_state& s) {
-  ScreenFrame& f = s.f;
-  uint32_t review = s.p.get(pr::review_flags), unit = s.p.get(pr::proc_flags);
+}  // namespace
+
+// The loop's first page: the fill and scroll position by the screen's
+// options; the current review row and mode are put aside meanwhile.
+void fill_first_page(uint32_t proc, ScreenFrame& f) {
+  ot::Rec p = proc_rec(proc);
+  uint32_t review = p.get(pr::review_flags), unit = p.get(pr::proc_flags);
   bool same = unit & pr::primary_same, on_current = unit & pr::start_on_current;
   uint32_t current = f.current_mode;
   int entry = f.current_entry;
@@ -352,21 +356,19 @@ void fill_first_page(const loop_state& s) {
     page_forward(f, true, true);
     scroll = same && !on_current ? 1 : 50;
   } else {
-    fill_forward(f, true, static_cast<int>(s.p.get(pr::review_rows)));
+    fill_forward(f, true, static_cast<int>(p.get(pr::review_rows)));
     scroll = same ? 1 : 50;
   }
   f.current_mode = current;
   f.current_entry = entry;
-  set_review_scroll(s.proc, scroll);
+  set_review_scroll(proc, scroll);
 }
-
-}  // namespace
 
 int mode_loop(uint32_t proc, bool skip_fill) {
   ScreenFrame *fp = screen_top();
   if (!fp) return 0;
   loop_state s{proc, *fp, proc_rec(proc)};
-  if (s.review() && !skip_fill) fill_first_page(s);
+  if (s.review() && !skip_fill) fill_first_page(proc, s.f);
   layout_mode_line(proc, false);
   ScreenState& st = screen_state();
   if (st.batch_mode && !st.forced_escape) misc_error("Screen mode entry in batch queue");

@@ -90,6 +90,18 @@ int run_screen(uint32_t proc, uint32_t flags, uint32_t given_mode);
 int run_given_mode(uint32_t proc, int entry, uint32_t flags);
 // 0 after Escape, else 61 or 20.
 int mode_loop(uint32_t proc, bool skip_fill);
+// The review area's first page from the frame's query, as the mode loop
+// fills it at its start (by REVIEW-FROM-START, REVIEW-FROM-END and the
+// like), with its scroll position.
+void fill_first_page(uint32_t proc, ScreenFrame& f);
+// A REVIEW screen shown without modes (DO SHOW, or a sub-screen reached
+// while its caller only shows a record) that reads its rows through a
+// query: the query opened and its first page filled, so that the area
+// holds the screen's own rows rather than whatever the record buffers
+// hold.  false when the screen has no such rows (a record screen, a data
+// grid, no SELECT or PRIMARY): the caller shows the buffers.  The query
+// stays with the frame, which closes it.
+bool show_rows_only(uint32_t proc);
 // Runs one mode; 61 or 20 when it ended the screen, else 0.  start_field
 // is the field-entry operation to begin at (0 the first).
 int run_mode(uint32_t proc, const mode_entry& mode, bool once, uint32_t start_field,

@@ -170,6 +170,19 @@ int run_screen(uint32_t proc, uint32_t flags, uint32_t given_mode) {
   }
 }
 
+bool show_rows_only(uint32_t proc) {
+  ScreenFrame *f = screen_top();
+  ot::Rec p = proc_rec(proc);
+  uint32_t review = p.get(pr::review_flags);
+  if (!f || f->proc != proc || !(review & pr::review) || (review & pr::data_grid)) return false;
+  open_query(proc, *f);
+  if (!f->query) return false;
+  f->flags |= RV_SHOWN_ONLY;
+  fill_first_page(proc, *f);
+  f->flags &= ~RV_SHOWN_ONLY;
+  return true;
+}
+
 int run_given_mode(uint32_t proc, int entry, uint32_t flags) {
   ScreenFrame *f = screen_top();
   if (!f || entry < 0 || static_cast<size_t>(entry) >= f->modes.size()) return 0;

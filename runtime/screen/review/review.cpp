@@ -110,6 +110,8 @@ int fill_rows(Area& a, bool from_current, int n, int start, int step, int direct
 // The end of a fill cut short: the end-of-list message, and the restart
 // a pending restart asks for (its result in result, true when it ran).
 bool end_of_list(Area& a, bool at_end, ModeAside& saved, int& result) {
+  // A screen only shown is not being paged: no end of the list to tell of.
+  if (a.s.flags & RV_SHOWN_ONLY) return false;
   if (at_end) show_at_end(a.s.proc); else show_at_start(a.s.proc);
   if (!(a.q->flags & qf_restart_at_end)) return false;
   saved.restore();

@@ -19,6 +19,7 @@ inline constexpr uint32_t RV_FILLING = 0x0008;          // rows are being filled
 inline constexpr uint32_t RV_FIND_ASKED = 0x0020;       // the reposition menu asked for a find
 inline constexpr uint32_t SF_FILTERS_DROPPED = 0x1000;  // the user's filters were cancelled
 inline constexpr uint32_t SF_ROW_MARKED = 0x10000;      // the row in the buffers is marked
+inline constexpr uint32_t RV_SHOWN_ONLY = 0x40000;      // rows of a screen without modes: no end-of-list message
 
 // The query flags read here are select.h's: qf_for_update (the current
 // row is re-read from the first table), qf_log_restarted (positioned by a

@@ -10,6 +10,7 @@
 #include "runtime/screen/hotkeys/quick_links.h"
 #include "runtime/screen/menu/menu.h"
 #include "runtime/screen/modes/modes.h"
+#include "runtime/screen/review/review.h"
 #include "runtime/screen/statements/display.h"
 
 namespace kor {
@@ -32,8 +33,12 @@ void ScreenRuntime::refresh_screen(op_bytes proc, int with_data) {
   } else {
     display_prompts(proc);
     if (with_data) {
+      if (p.get(ot::proc::review_flags) & ot::proc::review)
+        clear_review_rows(*f, 0, static_cast<int>(p.get(ot::proc::review_rows)) - 1);
       f->flags |= SF_OWN_LIST;
-      display_op_list(proc, chain(p.get(ot::proc::detail)));
+      // Without a current mode the screen is only shown (a REFRESH runs
+      // in a mode loop only): a review area shows the screen's own rows.
+      if (f->current_mode || !show_rows_only(at)) display_op_list(proc, chain(p.get(ot::proc::detail)));
     }
     layout_mode_line(at, false);
   }

@@ -34,6 +34,19 @@ inline bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The dumps a key script's "dump FILE" lines appended to one file, one
+// string each: its windows, then the line "===".
+inline std::vector<std::string> split_dumps(const std::string& all) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find("\n===\n", at);
+    if (end == std::string::npos) break;
+    out.push_back(all.substr(at, end + 5 - at));
+    at = end + 5;
+  }
+  return out;
+}
+
 }  // namespace kor_test
 
 #define EXPECT_HAS(text, part) \

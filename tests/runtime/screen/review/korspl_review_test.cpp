@@ -40,16 +40,7 @@ struct KorsplReview : HeadlessKorspl {
     dir.write("keys", keys);
     RunResult r = run({"korspl", "scr"});
     if (result) *result = r;
-    std::string all = kor_test::read_file(dir.file("out"));
-    // Each dump: its windows, then a line "===".
-    std::vector<std::string> out;
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find("\n===\n", at);
-      if (end == std::string::npos) break;
-      out.push_back(all.substr(at, end + 5 - at));
-      at = end + 5;
-    }
-    return out;
+    return kor_test::split_dumps(kor_test::read_file(dir.file("out")));
   }
   // The review rows' texts as the dump's cells show them (rows 4 .. 7).
   static std::vector<std::string> page(const std::string& dump) {
