@@ -8,7 +8,8 @@
 # compiles every program, loads the generated customers, products and
 # orders in batch mode, runs the menu headless with the key script
 # keys/session.keys (customer maintenance: a find, a step, a new
-# customer entered and corrected; an order of three lines for it; the
+# customer entered and corrected; a find of an order, then an order of
+# three lines for the new customer; the
 # enquiry's window; the report printed to a text spool), prints the report again as an XML report with its style sheet
 # (turned into HTML by xsltproc), and dumps every file by key.
 # OUT gets what a person checks:

@@ -35,6 +35,7 @@ echo "== The order application (tools/demo), installed in $root"
 printf '   loaded: %s cities, %s customers, %s products, %s orders, %s order lines\n' $(cat "$out/load.txt")
 screen "The menu" "$out/menu.dump"
 screen "Customer maintenance from the menu: customer 1201 entered, before its OK" "$out/customer-entered.dump"
+screen "Order entry: order 1 found, with its customer, its first two lines and its total" "$out/order-found.dump"
 screen "Order entry: order 5001 for customer 1201, its three lines paged in two rows, before its OK" "$out/order.dump"
 screen "The enquiry from the menu: orders per customer, largest total first" "$out/enquiry.dump"
 echo "== The report, first page (text spool through the report manager's conversion)"
