@@ -196,6 +196,20 @@ void layout_mode_line(uint32_t proc, bool show_all) {
   draw_mode_button(f->modes[static_cast<size_t>(f->current_entry)], true);
 }
 
+void remove_mode_line(ScreenFrame& f) {
+  if (!f.window || !f.previous || f.previous->window != f.window) return;
+  model_window *w = frame_window(f);
+  bool removed = false;
+  for (const mode_entry& e : f.modes) {
+    if (e.row == 0) continue;
+    display_object *b = find_display_object(w, OBJ_BUTTON, e.button_id, -1, -1);
+    if (!b || b->id != e.button_id) continue;
+    free_display_object(b, 0);
+    removed = true;
+  }
+  if (removed) f.previous->flags |= SF_MODE_LINE_LOST;
+}
+
 void set_mode_states(int kind) {
   ScreenFrame *f = screen_top();
   if (!f || !f->window) return;

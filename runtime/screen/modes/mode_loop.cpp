@@ -374,6 +374,10 @@ int mode_loop(uint32_t proc, bool skip_fill) {
   if (st.batch_mode && !st.forced_escape) misc_error("Screen mode entry in batch queue");
   bool moved_only = false;
   for (;;) {
+    if (s.f.flags & SF_MODE_LINE_LOST) {
+      s.f.flags &= ~SF_MODE_LINE_LOST;
+      layout_mode_line(proc, false);
+    }
     if (!moved_only) refresh_states(s);
     help_state().pending.clear();
     help_state().has_field = false;

@@ -29,6 +29,7 @@ enum : uint32_t {
   SF_ENTERS = 0x0010,          // the screen offers a mode that enters values
   SF_OWN_BUTTONS = 0x0080,     // the screen shows its own OK and Cancel during entry
   SF_HAS_FIND = 0x0400,        // the screen has a find mode
+  SF_MODE_LINE_LOST = 0x80000, // a screen that ended in this window took the mode line with it
 };
 
 // The most entries a mode list holds.
@@ -64,6 +65,10 @@ void set_mode_states(int kind);
 void layout_mode_line(uint32_t proc, bool show_all);
 // Draws the current mode's button selected (or unselected).
 void draw_mode_button(const mode_entry& e, bool selected);
+// A screen ending in its caller's window deletes its mode buttons (they
+// were drawn over the caller's), and the caller's mode loop lays its own
+// mode line out again (SF_MODE_LINE_LOST) when it next waits on it.
+void remove_mode_line(ScreenFrame& f);
 
 // --- Choosing the current mode (mode_select.cpp) ----------------------------
 

@@ -119,10 +119,9 @@ int run_modes(uint32_t proc, ScreenFrame& f, uint32_t flags, bool skip_fill) {
 
 }  // namespace
 
-int run_screen(uint32_t proc, uint32_t flags, uint32_t given_mode) {
-  ScreenFrame *fp = screen_top();
-  if (!fp) return 0;
-  ScreenFrame& f = *fp;
+namespace {
+
+int run_screen_modes(uint32_t proc, ScreenFrame& f, uint32_t flags, uint32_t given_mode) {
   ot::Rec p = proc_rec(proc);
   uint32_t review = p.get(pr::review_flags);
   f.flags |= SF_OWN_LIST;
@@ -168,6 +167,16 @@ int run_screen(uint32_t proc, uint32_t flags, uint32_t given_mode) {
     if (screen_state().forced_escape < 0) screen().end_forced_escape();
     r = run_modes(proc, f, flags, true);
   }
+}
+
+}  // namespace
+
+int run_screen(uint32_t proc, uint32_t flags, uint32_t given_mode) {
+  ScreenFrame *f = screen_top();
+  if (!f) return 0;
+  int r = run_screen_modes(proc, *f, flags, given_mode);
+  remove_mode_line(*f);
+  return r;
 }
 
 bool show_rows_only(uint32_t proc) {

@@ -99,4 +99,30 @@ TEST_F(KorsplSubScreen, AShownHeaderShowsItsOwnLines) {
   EXPECT_HAS_NOT(err, "At end");
 }
 
+// The lines' sub-screen run with its modes from a correction of the
+// header draws its own mode line over the header's; when it ends, its
+// buttons go and the header's mode line is whole again.
+TEST_F(KorsplSubScreen, TheHeadersModeLineComesBackAfterTheLines) {
+  compile("orders", std::string(kObjects) +
+                        "SCREEN main PRIMARY hdr ALLOWED find correct next prev ALWAYS-SHOW NO-OK-CANCEL\n"
+                        "ACCEPT hno @ 2,10 PROMPT 'Order'\n"
+                        "ACCEPT hname @ 2,20 PROMPT 'Name'\n"
+                        "SET lno = hno\n"
+                        "DO items\n"
+                        "END-SCREEN\n"
+                        "SCREEN items PRIMARY ln SAME lno REVIEW OCCURS 2 ALLOWED entry next-scr prev-scr\n"
+                        "ACCEPT lseq @ 5,3 PROMPT 'Seq'\n"
+                        "ACCEPT ltext @ 5,8 PROMPT 'Text'\n"
+                        "END-SCREEN\n");
+  std::string err;
+  // Correct: both header fields kept, the lines' mode loop, Escape out of
+  // it; the corrected header is written and its loop waits again.
+  std::vector<std::string> d = dumps("dump out\ntext c\nkey enter\nkey enter\ndump out\nkey esc\ndump out\n", err);
+  ASSERT_EQ(d.size(), 3u) << err;
+  EXPECT_EQ(cells(d[0], 23), " Find Correct") << d[0];
+  EXPECT_EQ(cells(d[1], 23).substr(0, 6), " Entry") << d[1];
+  EXPECT_EQ(cells(d[2], 23), " Find Correct") << d[2];
+  EXPECT_EQ(cells(d[2], 5), "   1   A1") << d[2];
+}
+
 }  // namespace
