@@ -43,10 +43,13 @@ struct KorsplSubScreen : HeadlessKorspl {
     dir.write("keys", "");
     RunResult r = run({"korspl", "-b", "mk"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    compile("orders", std::string(kObjects) +
-                          "SCREEN main PRIMARY hdr ALLOWED find next prev ALWAYS-SHOW\n"
-                          "ACCEPT hno @ 2,10 PROMPT 'Order'\n"
-                          "DISPLAY hname @ 2,20\n"
+    orders("ALLOWED find next prev ALWAYS-SHOW", "DISPLAY hname @ 2,20\n");
+  }
+  // The header screen (its options, and what stands after the order
+  // number) running the lines' sub-screen in its body.
+  void orders(const std::string& options, const std::string& fields) {
+    compile("orders", std::string(kObjects) + "SCREEN main PRIMARY hdr " + options + "\n" +
+                          "ACCEPT hno @ 2,10 PROMPT 'Order'\n" + fields +
                           "SET lno = hno\n"
                           "DO items\n"
                           "END-SCREEN\n"
@@ -103,17 +106,7 @@ TEST_F(KorsplSubScreen, AShownHeaderShowsItsOwnLines) {
 // header draws its own mode line over the header's; when it ends, its
 // buttons go and the header's mode line is whole again.
 TEST_F(KorsplSubScreen, TheHeadersModeLineComesBackAfterTheLines) {
-  compile("orders", std::string(kObjects) +
-                        "SCREEN main PRIMARY hdr ALLOWED find correct next prev ALWAYS-SHOW NO-OK-CANCEL\n"
-                        "ACCEPT hno @ 2,10 PROMPT 'Order'\n"
-                        "ACCEPT hname @ 2,20 PROMPT 'Name'\n"
-                        "SET lno = hno\n"
-                        "DO items\n"
-                        "END-SCREEN\n"
-                        "SCREEN items PRIMARY ln SAME lno REVIEW OCCURS 2 ALLOWED entry next-scr prev-scr\n"
-                        "ACCEPT lseq @ 5,3 PROMPT 'Seq'\n"
-                        "ACCEPT ltext @ 5,8 PROMPT 'Text'\n"
-                        "END-SCREEN\n");
+  orders("ALLOWED find correct next prev ALWAYS-SHOW NO-OK-CANCEL", "ACCEPT hname @ 2,20 PROMPT 'Name'\n");
   std::string err;
   // Correct: both header fields kept, the lines' mode loop, Escape out of
   // it; the corrected header is written and its loop waits again.
