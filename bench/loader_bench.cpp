@@ -19,14 +19,8 @@ namespace {
 
 namespace ot = kor::optab;
 
-void load_table(benchmark::State& state, char sharing) {
-  kor_test::TempDir dir;
-  kor_test::OptabBuilder b;
-  size_t ops = static_cast<size_t>(state.range(0)) * 1024;
-  b.op_alloc(ops - 4096);
-  for (int i = 0; i < 16; ++i) b.add_field("f" + std::to_string(i), 2000, 'A');
-  b.add_proc("main", ot::proc::PROCEDURE);
-  b.write(dir.file("prog.op6"));
+// Loads dir's prog.op6 at every pass, mapped (M) or read (N).
+void time_loads(benchmark::State& state, const kor_test::TempDir& dir, char sharing) {
   setenv("KORPATH", dir.path().c_str(), 1);
   kor::regional().table_sharing = sharing;
   kor::run_settings().batch = true;
@@ -37,6 +31,17 @@ void load_table(benchmark::State& state, char sharing) {
     benchmark::DoNotOptimize(frame.table.ops());
     kor::free_program_tables(frame);
   }
+}
+
+void load_table(benchmark::State& state, char sharing) {
+  kor_test::TempDir dir;
+  kor_test::OptabBuilder b;
+  size_t ops = static_cast<size_t>(state.range(0)) * 1024;
+  b.op_alloc(ops - 4096);
+  for (int i = 0; i < 16; ++i) b.add_field("f" + std::to_string(i), 2000, 'A');
+  b.add_proc("main", ot::proc::PROCEDURE);
+  b.write(dir.file("prog.op6"));
+  time_loads(state, dir, sharing);
   state.counters["ops_kB"] = static_cast<double>(ops / 1024);
 }
 
@@ -88,17 +93,8 @@ void BM_CheckPerMB(benchmark::State& state) {
 void BM_CheckedLoad(benchmark::State& state) {
   kor_test::TempDir dir;
   std::string image = checked_table();
-  dir.write("big.op6", image);
-  setenv("KORPATH", dir.path().c_str(), 1);
-  kor::regional().table_sharing = 'M';
-  kor::run_settings().batch = true;
-  kor::ProgFrame frame;
-  kor::init_run_frame(frame);
-  for (auto _ : state) {
-    if (kor::load_program("big", false, false) != 0) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(frame.table.ops());
-    kor::free_program_tables(frame);
-  }
+  dir.write("prog.op6", image);
+  time_loads(state, dir, 'M');
   state.counters["table_MB"] = double(image.size()) / (1024.0 * 1024.0);
 }
 
