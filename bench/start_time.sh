@@ -97,6 +97,6 @@ n=0
 for k in "$build/bin/korspl" "$@"; do
   n=$((n + 1))
   time_runs "korspl$n" "$k" -b -p r small
-  printf '%-40s %9s %9s %9s %9s   (median / true: cpu %s, wall %s)\n' "$(basename "$(dirname "$(dirname "$k")")")/$(basename "$k")" \
+  printf '%-40s %9s %9s %9s %9s   (median / true: cpu %s, wall %s)\n' "${k#"$top"/}" \
     "$cpu_best" "$cpu_median" "$wall_best" "$wall_median" "$(ratio "$cpu_median" "$t_cpu")" "$(ratio "$wall_median" "$t_wall")"
 done
