@@ -1,6 +1,7 @@
 // Report programs of tests/programs/reports compiled by korcmp and run by
 // korspl -b: the bytes of the files they print, their spool files and XML
-// reports, the errors that end them, and the run statistics they leave.
+// reports, the errors that end them, and the run statistics they leave;
+// and one run headless, not in batch, whose report is shown as HTML.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
