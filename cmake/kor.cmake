@@ -35,13 +35,25 @@ function(kor_library name)
 endfunction()
 
 # kor_program(name DEPS libs...): one program from the .cpp files of the
-# calling directory.
+# calling directory.  Programs carry the C++ runtime in themselves
+# (kor_static_runtime) where the build allows it.
 function(kor_program name)
   cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${K_DEPS})
+  kor_static_runtime(${name})
+endfunction()
+
+# kor_static_runtime(target): link libstdc++ and libgcc into the program.
+# The dynamic loader then has no C++ runtime to map and relocate, which
+# was about half of a small program's start.  Not under the sanitizers,
+# whose run-time libraries expect the shared C++ runtime.
+function(kor_static_runtime name)
+  if(NOT KOR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endfunction()
 
 # kor_tests(DEPS libs... [INSTALL]): one test program per *_test.cpp in the

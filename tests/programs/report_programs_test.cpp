@@ -1,9 +1,11 @@
 // Report programs of tests/programs/reports compiled by korcmp and run by
 // korspl -b: the bytes of the files they print, their spool files and XML
-// reports, the errors that end them, and the run statistics they leave.
+// reports, the errors that end them, and the run statistics they leave;
+// and one run headless, not in batch, whose report is shown as HTML.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -183,6 +185,36 @@ TEST_F(ReportPrograms, RunStatisticsLevels) {
 
   r = dir.run({"korspl", "-b", "stats"}, {{"KORRUNSTATS", dir.file("no/such/dir/s")}});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
+// An interactive run shows its XML report in the browser while it is
+// written: korspl opens the XSLT library only then, and the HTML next to
+// the spool holds every line, escaped.
+TEST_F(ReportPrograms, LiveViewRendersTheReportAsHtml) {
+  mkdir(dir.file("bin").c_str(), 0755);
+  mkdir(dir.file("spool").c_str(), 0755);
+  dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir.file("opened") + "'\n");
+  chmod(dir.file("bin/xdg-open").c_str(), 0755);
+  dir.write("live.spl",
+            "PROCEDURE main\nDEFINE i PIC 9(3)\nREPORT 'Live' NAME rep LENGTH 66 DEPTH 60\n"
+            "FOR i = 1 TO 150\n  PRINT 'row <', i, '> & more' ON rep\nEND-FOR\nEND-PROCEDURE\n");
+  ASSERT_EQ(dir.run({"korcmp", "-l", "-n", "live.spl"}).exit_code, 0);
+  dir.write("none.keys", "");
+  const char *path = getenv("PATH");
+  RunResult r = dir.run({"korspl", "live"},
+                        {{"KORXMLREPORTS", "on"}, {"REPORTDIR", dir.file("spool")},
+                         {"PATH", dir.file("bin") + ":" + (path ? path : "/usr/bin:/bin")},
+                         {"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("none.keys")}});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::string html;
+  for (int i = 0; i < 100 && html.empty(); ++i) {  // the opener runs without a wait
+    html = read_file(dir.file("opened"));
+    if (html.empty()) usleep(50000);
+  }
+  ASSERT_TRUE(ends_with(html, ".html\n")) << html;
+  std::string page = read_file(html.substr(0, html.size() - 1));
+  for (const char *row : {"row &lt;   1 &gt; &amp; more", "row &lt; 150 &gt; &amp; more"})
+    EXPECT_NE(page.find(row), std::string::npos) << row << "\n" << page;
 }
 
 }  // namespace

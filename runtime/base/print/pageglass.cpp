@@ -3,6 +3,9 @@
 // what is open) and shown in the user's browser; and printing an XML
 // report on a print queue as text.  Without a browser opener the viewer
 // counts as missing: one warning, and every later view fails at once.
+// The XML and XSLT libraries are opened at the first rendering, so that a
+// program that shows no report does not pay for loading them at start.
+#include <dlfcn.h>
 #include <libxml/parser.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -34,10 +37,42 @@ struct viewer_state {
 };
 viewer_state viewer;
 
+// The library entries the rendering uses, found once in libxslt (whose
+// own dependency brings libxml2).
+#define KOR_XSLT_ENTRIES(X)                                                             \
+  X(xmlReadFile) X(xmlFreeDoc) X(xsltParseStylesheetDoc) X(xsltFreeStylesheet)         \
+  X(xsltNewTransformContext) X(xsltFreeTransformContext) X(xsltApplyStylesheetUser)    \
+  X(xsltSaveResultToFilename) X(xsltNewSecurityPrefs) X(xsltSetSecurityPrefs)          \
+  X(xsltSetCtxtSecurityPrefs) X(xsltSecurityForbid)
+
+struct xslt_library {
+  int loaded = 0;  // 0 not yet, 1 loaded, -1 failed
+#define KOR_XSLT_POINTER(name) decltype(&::name) name = nullptr;
+  KOR_XSLT_ENTRIES(KOR_XSLT_POINTER)
+#undef KOR_XSLT_POINTER
+};
+xslt_library xslt;
+
+// Opens the libraries at the first call; false when they cannot be had.
+bool load_xslt() {
+  if (xslt.loaded == 0) {
+    xslt.loaded = -1;
+    void *lib = dlopen("libxslt.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+#define KOR_XSLT_FIND(name)                                                   \
+    xslt.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));       \
+    if (!xslt.name) return false;
+    KOR_XSLT_ENTRIES(KOR_XSLT_FIND)
+#undef KOR_XSLT_FIND
+    xslt.loaded = 1;
+  }
+  return xslt.loaded > 0;
+}
+
 bool load_viewer() {
   if (viewer.loaded == 0) {
     const char *path = std::getenv("PATH");
-    if (find_on_path("xdg-open", path ? path : "", viewer.opener)) {
+    if (find_on_path("xdg-open", path ? path : "", viewer.opener) && load_xslt()) {
       viewer.loaded = 1;
     } else {
       viewer.loaded = -1;
@@ -58,11 +93,11 @@ std::string html_path(const std::string& spool) { return with_ext(spool, ".html"
 // The style sheet may read files but never write them or reach the network.
 xsltSecurityPrefsPtr safe_prefs() {
   static xsltSecurityPrefsPtr prefs = [] {
-    xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
-    xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
-    xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-    xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
-    xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+    xsltSecurityPrefsPtr p = xslt.xsltNewSecurityPrefs();
+    xslt.xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xslt.xsltSecurityForbid);
+    xslt.xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xslt.xsltSecurityForbid);
+    xslt.xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_NETWORK, xslt.xsltSecurityForbid);
+    xslt.xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, xslt.xsltSecurityForbid);
     return p;
   }();
   return prefs;
@@ -70,33 +105,34 @@ xsltSecurityPrefsPtr safe_prefs() {
 
 // Writes the HTML of the report next to it (replaced by rename); 0 or -1.
 int render(const std::string& spool) {
+  if (!load_xslt()) return -1;
   int opts = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr style_doc = xmlReadFile(with_ext(spool, SPOOL_XSL_EXT).c_str(), nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDocPtr style_doc = xslt.xmlReadFile(with_ext(spool, SPOOL_XSL_EXT).c_str(), nullptr,
+                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!style_doc) return -1;
-  xsltStylesheetPtr style = xsltParseStylesheetDoc(style_doc);
+  xsltStylesheetPtr style = xslt.xsltParseStylesheetDoc(style_doc);
   if (!style) {
-    xmlFreeDoc(style_doc);
+    xslt.xmlFreeDoc(style_doc);
     return -1;
   }
-  xmlDocPtr doc = xmlReadFile(spool.c_str(), nullptr, opts);
+  xmlDocPtr doc = xslt.xmlReadFile(spool.c_str(), nullptr, opts);
   int rc = -1;
   if (doc) {
-    xsltTransformContextPtr ctx = xsltNewTransformContext(style, doc);
-    if (ctx && xsltSetCtxtSecurityPrefs(safe_prefs(), ctx) == 0) {
-      xmlDocPtr out = xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctx);
+    xsltTransformContextPtr ctx = xslt.xsltNewTransformContext(style, doc);
+    if (ctx && xslt.xsltSetCtxtSecurityPrefs(safe_prefs(), ctx) == 0) {
+      xmlDocPtr out = xslt.xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctx);
       std::string target = html_path(spool), tmp = target + ".new";
-      if (out && xsltSaveResultToFilename(tmp.c_str(), out, style, 0) >= 0 &&
+      if (out && xslt.xsltSaveResultToFilename(tmp.c_str(), out, style, 0) >= 0 &&
           std::rename(tmp.c_str(), target.c_str()) == 0)
         rc = 0;
       else
         unlink(tmp.c_str());
-      if (out) xmlFreeDoc(out);
+      if (out) xslt.xmlFreeDoc(out);
     }
-    if (ctx) xsltFreeTransformContext(ctx);
-    xmlFreeDoc(doc);
+    if (ctx) xslt.xsltFreeTransformContext(ctx);
+    xslt.xmlFreeDoc(doc);
   }
-  xsltFreeStylesheet(style);
+  xslt.xsltFreeStylesheet(style);
   return rc;
 }
 
