@@ -44,6 +44,7 @@ struct Db {
   sqlite3_stmt *begin_read = nullptr, *begin_write = nullptr, *commit = nullptr, *rollback = nullptr;
   sqlite3_stmt *get_state = nullptr, *put_state = nullptr;
   sqlite3_stmt *insert = nullptr, *update = nullptr, *remove = nullptr, *by_pos = nullptr;
+  sqlite3_stmt *remove_same = nullptr;   // deletes at a position only a record still as given
   std::vector<sqlite3_stmt *> distinct;  // per index, prepared on the first Stat
 
   std::vector<uint8_t> scratch;          // encoded keys of a record being written
@@ -105,6 +106,9 @@ struct Handle {
   bool exclusive = false;
   int lock_fd = -1;
   Cursor cur;
+  // The current record as this position block last read or wrote it: an
+  // Update or Delete of a record that another has changed since gives 80.
+  std::vector<uint8_t> image;
   // Stepping statements per path (keys, then physical order) and bound,
   // prepared on first use; `active` is the one positioned on the current
   // record, kept for runs of Get Next or Get Previous.

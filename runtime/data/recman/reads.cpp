@@ -168,6 +168,7 @@ void set_current(Handle &h, int path, uint32_t pos, const uint8_t *rec) {
   c.pos = pos;
   c.gone = false;
   c.enc_len = 0;
+  h.image.assign(rec, rec + spec.record_length);
   if (path < int(spec.keys.size())) {
     const Index &ix = spec.keys[size_t(path)];
     encode_record_key(spec, ix, rec, c.enc.data());

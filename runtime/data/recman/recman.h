@@ -38,6 +38,11 @@
 // every multiple-record lock, with any other the single-record lock.
 // Close and Reset give up every lock; so does the end of the process.
 //
+// Update and Delete write only the record that the position block last
+// read or wrote: when another position block or process has changed it
+// since, they give 80 and leave it as stored (deleted since: 8).  A read
+// with a lock reads the record as committed now.
+//
 // Transactions: Begin Transaction (19, or 1019) to End Transaction (20)
 // or Abort Transaction (21) make the writes of the process one
 // transaction per file, committed at the end one file after another.
@@ -166,6 +171,7 @@ enum recman_status : int {
   recman_too_many_files = 47,
   recman_key_type_error = 49,
   recman_file_exists = 59,
+  recman_conflict = 80,
   recman_lock_error = 81,
   recman_record_locked = 84,
   recman_file_locked = 85,

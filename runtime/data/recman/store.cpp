@@ -220,14 +220,15 @@ int prepare_shared(Db &db) {
   db.update = prepare(db, "UPDATE records SET data = ?2" + sets + " WHERE pos = ?1");
   db.remove = prepare(db, "DELETE FROM records WHERE pos = ?1");
   db.by_pos = prepare(db, "SELECT data FROM records WHERE pos = ?1");
+  db.remove_same = prepare(db, "DELETE FROM records WHERE pos = ?1 AND data = ?2");
   bool ok = db.begin_read && db.begin_write && db.commit && db.rollback && db.get_state && db.put_state &&
-            db.insert && db.update && db.remove && db.by_pos;
+            db.insert && db.update && db.remove && db.by_pos && db.remove_same;
   return ok ? recman_ok : recman_not_a_recman_file;
 }
 
 void finalize_shared(Db &db) {
   for (sqlite3_stmt **s : {&db.begin_read, &db.begin_write, &db.commit, &db.rollback, &db.get_state, &db.put_state,
-                           &db.insert, &db.update, &db.remove, &db.by_pos, &db.applied, &db.applied_add,
+                           &db.insert, &db.update, &db.remove, &db.by_pos, &db.remove_same, &db.applied, &db.applied_add,
                            &db.applied_list, &db.applied_drop})
     finalize(*s);
   for (sqlite3_stmt *&s : db.distinct) finalize(s);

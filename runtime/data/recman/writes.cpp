@@ -1,6 +1,8 @@
 // Writes: Insert, Update and Delete.  Each runs in a write transaction of
 // its own, or in the process's transaction when one is open.  A record
-// locked through another position block is neither updated nor deleted.
+// locked through another position block is neither updated nor deleted,
+// nor is one changed since the position block read it (80): its changes
+// would be lost.
 #include <cstring>
 
 #include "runtime/data/recman/internal.h"
@@ -46,6 +48,12 @@ bool changes_fixed_key(const FileSpec &spec, const uint8_t *old_rec, const uint8
     }
   }
   return false;
+}
+
+// The stored record is still the one the position block read: nobody
+// changed it since.
+bool same_as_read(const Handle &h, const uint8_t *stored) {
+  return h.image.size() == h.db->spec.record_length && std::memcmp(h.image.data(), stored, h.image.size()) == 0;
 }
 
 // A write of the process's transaction locks its record for the position
@@ -118,6 +126,8 @@ int op_update(Handle &h, const uint8_t *data, const uint16_t *data_len, uint8_t 
   int st = fetch_record(db, pos, old_rec);
   if (st == recman_bad_record_address)
     st = recman_invalid_positioning;  // deleted meanwhile by another process
+  else if (st == recman_ok && !same_as_read(h, old_rec))
+    st = recman_conflict;
   else if (st == recman_ok && changes_fixed_key(db.spec, old_rec, data))
     st = recman_key_not_modifiable;
   sqlite3_reset(db.by_pos);
@@ -145,12 +155,17 @@ int op_delete(Handle &h) {
   TxnWrite tw{h, h.cur.pos};
   int st = tw.lock();
   if (st == recman_ok) {
-    sqlite3_bind_int64(db.remove, 1, h.cur.pos);
-    st = run_write(db.remove);
+    sqlite3_bind_int64(db.remove_same, 1, h.cur.pos);
+    sqlite3_bind_blob(db.remove_same, 2, h.image.data(), int(h.image.size()), SQLITE_STATIC);
+    st = run_write(db.remove_same);
   }
   if (st == recman_ok) {
     if (sqlite3_changes(db.conn) == 0) {
-      st = recman_invalid_positioning;  // deleted meanwhile by another process
+      // Deleted meanwhile by another process, or changed since it was read.
+      const uint8_t *rec = nullptr;
+      st = fetch_record(db, h.cur.pos, rec);
+      sqlite3_reset(db.by_pos);
+      st = st == recman_ok ? recman_conflict : st == recman_bad_record_address ? recman_invalid_positioning : st;
     } else {
       if (db.record_count) db.record_count--;
       db.state_dirty = true;

@@ -4,6 +4,7 @@
 //   open:<mode>        open and hold nothing
 //   delete:<key0 hex>  delete the record with that key 0
 //   insert:<hex>       insert the record
+//   update:<key0 hex>/<hex>  update the record with that key 0 to the record
 //   lock:<key0 hex>    read the record with a single-record lock
 //   hold:<key0 hex>    the same, then say "locked" and wait to be killed
 // Include it in one file of a test program.
@@ -41,13 +42,18 @@ inline int child_action(const std::string &w, const char *file) {
   if (w.rfind("open:", 0) == 0) return f.open(file, int16_t(std::atoi(w.c_str() + 5)));
   if (int st = f.open(file)) return st;
   size_t colon = w.find(':');
-  std::string verb = w.substr(0, colon), arg = unhex(w.substr(colon + 1));
+  std::string verb = w.substr(0, colon), rest = w.substr(colon + 1);
+  size_t slash = rest.find('/');
+  std::string arg = unhex(rest.substr(0, slash));
   int st = recman_invalid_operation;
   if (verb == "delete") {
     st = f.get(recman_get_equal, 0, arg);
     if (st == 0) st = f.remove();
   } else if (verb == "insert") {
     st = f.insert(arg);
+  } else if (verb == "update" && slash != std::string::npos) {
+    st = f.get(recman_get_equal, 0, arg);
+    if (st == 0) st = f.update(unhex(rest.substr(slash + 1)));
   } else if (verb == "lock" || verb == "hold") {
     st = f.get(recman_get_equal + recman_lock_single, 0, arg);
     if (st == 0 && verb == "hold") {

@@ -13,6 +13,8 @@
 //                      "paused" and waits for a line before going on
 //   recover:<file>     opens the files, dying while the recovery applies
 //                      that file
+//   hold:<file>        opens the files; while the recovery applies that
+//                      file, says "paused" and waits for a line
 //   loop               says "ready", then commits one transaction after another
 //                      until killed
 //   verify             opens the files and prints, per file, its counter,
@@ -92,7 +94,7 @@ inline int fail_hook(CommitStep step, size_t file) {
 }
 
 inline int pause_hook(CommitStep step, size_t file) {
-  if (step == kor::recman::step_file_committed && file == 0) {
+  if (int(step) == kill_step && size_t(kill_file) == file) {
     std::printf("paused\n");
     std::fflush(stdout);
     char line[16];
@@ -125,10 +127,10 @@ inline int child_action(const std::string &what, const std::string &dir) {
     print_files(dir);
     return 0;
   }
-  if (what.rfind("recover:", 0) == 0) {
+  if (what.rfind("recover:", 0) == 0 || what.rfind("hold:", 0) == 0) {
     kill_step = kor::recman::step_recovery_apply;
-    kill_file = std::atoi(what.c_str() + 8);
-    kor::recman::commit_hook = kill_hook;
+    kill_file = std::atoi(what.c_str() + what.find(':') + 1);
+    kor::recman::commit_hook = what[0] == 'r' ? kill_hook : pause_hook;
     return fs.open(dir);
   }
   if (int st = fs.open(dir)) return st;
@@ -144,6 +146,8 @@ inline int child_action(const std::string &what, const std::string &dir) {
   }
   if (int st = transaction(fs, 1)) return st;
   if (what == "pause") {
+    kill_step = kor::recman::step_file_committed;
+    kill_file = 0;
     kor::recman::commit_hook = pause_hook;
   } else if (what.rfind("fail:", 0) == 0 || what.rfind("txn:", 0) == 0) {
     kill_step = std::atoi(what.c_str() + what.find(':') + 1);

@@ -237,6 +237,26 @@ TEST_F(Commit, APausedCommitIsInFlightForOthers) {
   EXPECT_EQ(fs.f[1].insert(record(60, 60)), 0);
 }
 
+// A reader that meets another process's recovery in the middle reads the
+// file as it was; its update of what it read then gives 80 once the
+// recovery is through, and the recovered commit stays whole.
+TEST_F(Commit, AnUpdateAfterAReadPastARecoveryDoesNotUndoIt) {
+  ASSERT_EQ(run_child("txn:" + std::to_string(int(step_file_committed)) + ":0", dir.path()), 128 + SIGKILL);
+  Proc p("hold:1", dir.path());
+  ASSERT_EQ(p.line(), "paused");
+  Files fs;
+  ASSERT_EQ(fs.open(dir.path()), 0);
+  ASSERT_EQ(txn(recman_begin_transaction), 0);
+  EXPECT_EQ(fs.counter(0), 2);
+  EXPECT_EQ(fs.counter(1), 1);  // not yet recovered
+  p.say("go");
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_EQ(fs.f[1].update(record(0, 3)), recman_conflict);
+  EXPECT_EQ(fs.counter(1), 2);  // read again: recovered
+  EXPECT_EQ(txn(recman_end_transaction), 0);
+  expect_all(2);
+}
+
 // A recovery killed halfway is finished by the next process; nothing is
 // applied twice.
 TEST_F(Commit, ARecoveryKilledHalfwayIsFinishedByTheNext) {

@@ -314,6 +314,8 @@ class Differential : public ::testing::Test {
         want.status = recman_record_locked;
       } else if (!m.recs.count(c.pos)) {
         want.status = recman_invalid_positioning;
+      } else if (m.recs.at(c.pos).data != c.rec) {
+        want.status = recman_conflict;  // the other position block changed it
       } else if (m.unique_clash(r, c.pos)) {
         want.status = recman_duplicate_key;
       } else {
@@ -334,6 +336,8 @@ class Differential : public ::testing::Test {
         want.status = recman_record_locked;
       } else if (!m.recs.count(c.pos)) {
         want.status = recman_invalid_positioning;
+      } else if (m.recs.at(c.pos).data != c.rec) {
+        want.status = recman_conflict;
       } else {
         m.recs.erase(c.pos);
         written(hi, c.pos);

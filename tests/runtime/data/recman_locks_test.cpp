@@ -122,6 +122,34 @@ TEST_F(Locks, LocksOfOtherProcessesDieWithThem) {
   EXPECT_EQ(a.update(row(2)), 0);
 }
 
+// An unlocked read is no claim on the record: Update and Delete of one
+// that another process or position block changed since give 80 and keep
+// that change; read again, it can be written.  One deleted since gives 8.
+TEST_F(Locks, AChangeMadeSinceTheReadIsNotOverwritten) {
+  std::string other = rec(le(2, 4) + le(7, 4), reclen), mine = rec(le(2, 4) + le(9, 4), reclen);
+  ASSERT_EQ(b.get(recman_get_equal, 0, le(2, 4)), 0);
+  ASSERT_EQ(in_other_process("update:" + hex(le(2, 4)) + "/" + hex(other), name), 0);
+  EXPECT_EQ(b.update(mine), recman_conflict);
+  EXPECT_EQ(b.remove(), recman_conflict);
+  ASSERT_EQ(b.get(recman_get_equal, 0, le(2, 4)), 0);
+  EXPECT_EQ(b.data, other);
+
+  ASSERT_EQ(a.get(recman_get_equal, 0, le(2, 4)), 0);
+  ASSERT_EQ(b.update(mine), 0);
+  EXPECT_EQ(a.update(other), recman_conflict);
+  EXPECT_EQ(a.remove(), recman_conflict);
+  ASSERT_EQ(a.get(recman_get_equal, 0, le(2, 4)), 0);
+  EXPECT_EQ(a.data, mine);
+  EXPECT_EQ(a.remove(), 0);
+
+  ASSERT_EQ(a.get(recman_get_equal, 0, le(3, 4)), 0);
+  ASSERT_EQ(b.get(recman_get_equal, 0, le(4, 4)), 0);
+  ASSERT_EQ(in_other_process("delete:" + hex(le(3, 4)), name), 0);
+  ASSERT_EQ(in_other_process("delete:" + hex(le(4, 4)), name), 0);
+  EXPECT_EQ(a.update(row(3)), recman_invalid_positioning);
+  EXPECT_EQ(b.remove(), recman_invalid_positioning);
+}
+
 TEST_F(Locks, AnExclusiveOpenLocksWithoutOthers) {
   ASSERT_EQ(a.close(), 0);
   ASSERT_EQ(b.close(), 0);

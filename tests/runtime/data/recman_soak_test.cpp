@@ -113,8 +113,9 @@ int worker(int w, const std::string &dir) {
     std::string line = "B " + std::to_string(t) + "\n";
     if (write(log, line.data(), line.size()) != ssize_t(line.size())) return 1;
     int st;
-    // Locked out by another transaction: give up and begin again.
-    while ((st = work(fs, w, t)) == recman_file_locked || st == recman_record_locked)
+    // Locked out by another transaction, or a counter read before another
+    // process finished this worker's last commit (80): begin again.
+    while ((st = work(fs, w, t)) == recman_file_locked || st == recman_record_locked || st == recman_conflict)
       std::this_thread::sleep_for(std::chrono::microseconds(rng() % 5000));
     if (st) return st;
     line = "C " + std::to_string(t) + "\n";
