@@ -92,6 +92,7 @@ void build_from(SelQuery& q, const ot::Rec& sel) {
                  FromNode& n = q.from_store.emplace_back();
                  n.seq = q.objects++;
                  n.from_entry = e.offset();
+                 n.fetch = e.get(ot::from_entry::fetch);
                  n.object = e.get(ot::from_entry::object);
                  n.index = int16_t(e.get(ot::from_entry::index));
                  n.flags = uint16_t(e.get(ot::from_entry::flags) & nf_whole_record);
@@ -236,6 +237,8 @@ void sel_build_nodes(SelQuery& q, const SortItem *sort_items) {
   build_fields(q, sel);
   build_from(q, sel);
   build_aggregates(q, sel);
+  q.where = sel.get(ot::select_rec::where);
+  q.having = sel.get(ot::select_rec::having);
   q.group = item_list(q, sel.get(ot::select_rec::group));
   if (q.group) q.flags |= qf_grouped;
   if (sort_items) sel_set_sort_items(q, sort_items);
@@ -360,8 +363,7 @@ int sel_open_objects(SelQuery& q, bool quiet) {
   for (FromNode *n = q.from; n; n = n->next) {
     ObjectInfo& info = object_info(n->object);
     if (info.handle < 0) {
-      uint32_t fetch = table().rec(n->from_entry, ot::from_entry::size).get(ot::from_entry::fetch);
-      if (open_object(n->object, 0, int(info.obj_flags & 0xF), fetch, quiet) < 0) return -1;
+      if (open_object(n->object, 0, int(info.obj_flags & 0xF), n->fetch, quiet) < 0) return -1;
     }
     info.row_owner = int32_t(q.select);
     info.obj_flags &= ~of_reposition;
