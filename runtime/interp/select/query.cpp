@@ -335,7 +335,9 @@ void sel_layout_row(SelQuery& q) {
     if (n->key_length > 0) n->saved_key.assign(size_t(n->key_length), 0);
   }
   std::vector<FieldNode *> others;
+  q.equal_partners = false;
   for (FieldNode *f = q.fields; f; f = f->next) {
+    if ((f->flags & ff_equal_partner) && f->join_ring != f) q.equal_partners = true;
     if (f->flags & ff_host_field) continue;
     if ((f->flags & ff_output) && joined_elsewhere(f->field, f->owner ? f->owner->object : 0))
       f->flags |= ff_unload_joins;

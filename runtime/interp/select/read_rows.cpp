@@ -53,7 +53,6 @@ void fill_key_tail(const SelQuery& q, FromNode *n, bool high) {
 }
 
 void save_key(FromNode *n) {
-  if (n->key_length <= 0) return;
   int off = 0;
   for (FieldNode *f = n->key_path; f; f = f->next_in_key) {
     int size = elem_size(f->field);
@@ -106,12 +105,13 @@ void position(SelQuery& q, FromNode *n, bool nfwd) {
 }
 
 void row_store_object(SelQuery& q, const FromNode *n) {
+  const unsigned char *record = key_buffer();
   if (n->flags & nf_whole_record) {
-    std::memcpy(q.current_row + n->row_offset, key_buffer(), n->record_length);
+    std::memcpy(q.current_row + n->row_offset, record, n->record_length);
     return;
   }
   for (const FieldNode *f = n->object_fields; f; f = f->next_in_object)
-    std::memcpy(q.current_row + f->row_offset, key_buffer() + f->record_offset, size_t(f->bytes));
+    std::memcpy(q.current_row + f->row_offset, record + f->record_offset, size_t(f->bytes));
 }
 
 void outer_null_row(SelQuery& q, const FromNode *n) {
@@ -164,7 +164,7 @@ void compute_calculated(SelQuery& q, bool after_aggregation) {
 bool having_holds(const SelQuery& q) { return !q.having || condition_holds(q.having); }
 
 int finish_row(SelQuery& q, bool count) {
-  for (const FieldNode *f = q.fields; f; f = f->next) {
+  for (const FieldNode *f = q.equal_partners ? q.fields : nullptr; f; f = f->next) {
     if (!(f->flags & ff_equal_partner) || f->join_ring == f) continue;
     if (std::memcmp(q.current_row + f->row_offset, q.current_row + f->join_ring->row_offset,
                     size_t(f->bytes)) != 0)
@@ -216,24 +216,34 @@ void count_get(SelQuery& q, uint32_t object, ObjectInfo& info) {
   if (c.screen_gets) ++*c.screen_gets;
 }
 
-// Reads the node's next record and checks its key ranges.
-void read_node(SelQuery& q, FromNode *n, bool nfwd) {
-  ObjectInfo& info = object_info(n->object);
-  object_state().internal_get = true;
+// Reads the node's next record into the key buffer and checks its key
+// ranges.
+void read_node(SelQuery& q, FromNode *n, ObjectInfo& info, unsigned char *record, bool nfwd) {
+  ObjectState& st = object_state();
+  st.internal_get = true;
   inside_read_ = 1;
-  int r = get_next_prev(n->object, nfwd ? 0x0001 : 0x0002, key_buffer(), fetch_list(n));
+  int r = get_next_prev(n->object, nfwd ? 0x0001 : 0x0002, record, n->fetch);
   inside_read_ = 0;
-  object_state().internal_get = false;
+  st.internal_get = false;
   count_get(q, n->object, info);
   info.row_owner = int32_t(q.select);
   if (r != 0) {
     n->state = -1;
     return;
   }
+  n->state = 0;
+  if (n->key_length <= 0) return;
   save_key(n);
   FieldNode *from = nullptr;
-  n->state = n->key_length > 0 ? check_key_ranges(q, n->key_path, n, key_buffer(), nfwd, &from) : 0;
+  n->state = check_key_ranges(q, n->key_path, n, record, nfwd, &from);
   if (n->state == 1) n->state_field = from;
+}
+
+// The conditions on the record's other fields and the joins checked
+// after the read.
+bool other_conditions_hold(SelQuery& q, FromNode *n, const unsigned char *record) {
+  return (!n->condition_fields && !(n->flags & nf_post_join_checks)) ||
+         check_other_conditions(q, n, record);
 }
 
 void take_program_values(SelQuery& q, FromNode *n) {
@@ -274,9 +284,10 @@ Step read_loop(SelQuery& q, FromNode *&n, bool forward) {
     if (q.flags & qf_from_current) take_program_values(q, n);
     if (n->mode) position(q, n, nfwd);
     info.row_owner = int32_t(q.select);
-    read_node(q, n, nfwd);
+    unsigned char *record = key_buffer();
+    read_node(q, n, info, record, nfwd);
     if (n->state == 0) {
-      if (check_other_conditions(q, n, key_buffer())) {
+      if (other_conditions_hold(q, n, record)) {
         row_store_object(q, n);
         n->state = (n->flags & nf_single_row) ? -1 : 0;
         if (n->next) {
@@ -451,7 +462,7 @@ int sel_take_row(SelQuery *q, bool take) {
     n->mode = mode;
     if (r != 0) return 0;
   }
-  if (!check_other_conditions(*q, n, key_buffer())) return 0;
+  if (!other_conditions_hold(*q, n, key_buffer())) return 0;
   row_store_object(*q, n);
   return finish_row(*q, take);
 }

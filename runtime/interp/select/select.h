@@ -175,6 +175,7 @@ struct SelQuery {
   SelQuery *member = nullptr;           // UNION: the member being read
   std::vector<FieldNode *> by_number;   // field nodes by select-field number (op 76)
   uint32_t where = 0, having = 0;       // the select record's conditions
+  bool equal_partners = false;          // a field must equal its join partners in the row
   UnloadPlan unload;
   GetCounter get_counter;
 
