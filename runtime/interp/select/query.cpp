@@ -325,6 +325,31 @@ bool joined_elsewhere(uint32_t field, uint32_t object) {
 
 }  // namespace
 
+namespace {
+
+// The copies of a node's fields into the row, in record order, fields
+// that follow each other in the record and in the row made one copy.
+void layout_store_runs(FromNode& n) {
+  n.store_runs.clear();
+  if (n.flags & nf_whole_record) return;
+  for (const FieldNode *f = n.object_fields; f; f = f->next_in_object)
+    n.store_runs.push_back(CopyRun{f->record_offset, f->row_offset, f->bytes});
+  std::sort(n.store_runs.begin(), n.store_runs.end(),
+            [](const CopyRun& a, const CopyRun& b) { return a.record_offset < b.record_offset; });
+  size_t kept = 0;
+  for (const CopyRun& r : n.store_runs) {
+    CopyRun *last = kept ? &n.store_runs[kept - 1] : nullptr;
+    if (last && last->record_offset + last->bytes == r.record_offset &&
+        last->row_offset + last->bytes == r.row_offset)
+      last->bytes += r.bytes;
+    else
+      n.store_runs[kept++] = r;
+  }
+  n.store_runs.resize(kept);
+}
+
+}  // namespace
+
 void sel_layout_row(SelQuery& q) {
   int offset = (q.flags & qf_for_update) ? position_size : 0;
   for (FromNode *n = q.from; n; n = n->next) {
@@ -356,6 +381,7 @@ void sel_layout_row(SelQuery& q) {
     offset += field_bytes(f->field);
   }
   if (q.flags & qf_grouped) q.row_length = int16_t(offset);
+  for (FromNode *n = q.from; n; n = n->next) layout_store_runs(*n);
   q.row_a.assign(size_t(offset), 0);
   if (q.flags & qf_grouped) q.row_b.assign(size_t(offset), 0);
   q.current_row = q.row_a.data();

@@ -110,8 +110,8 @@ void row_store_object(SelQuery& q, const FromNode *n) {
     std::memcpy(q.current_row + n->row_offset, record, n->record_length);
     return;
   }
-  for (const FieldNode *f = n->object_fields; f; f = f->next_in_object)
-    std::memcpy(q.current_row + f->row_offset, record + f->record_offset, size_t(f->bytes));
+  for (const CopyRun& r : n->store_runs)
+    std::memcpy(q.current_row + r.row_offset, record + r.record_offset, size_t(r.bytes));
 }
 
 void outer_null_row(SelQuery& q, const FromNode *n) {
@@ -531,6 +531,15 @@ void make_unload_plan(SelQuery& q) {
     it.field = f->field;
     it.joins = (f->flags & ff_unload_joins) != 0;
     plan.has_locals = plan.has_locals || fi.local;
+    // A field whose storage and row place follow the one before goes in
+    // the same copy.
+    UnloadItem *last = plan.items.empty() ? nullptr : &plan.items.back();
+    if (last && last->field && !last->joins && !it.joins && last->dest + last->bytes == it.dest &&
+        last->row_offset + int32_t(last->bytes) == it.row_offset) {
+      last->bytes += it.bytes;
+      last->occurs = it.occurs;  // its last element is the one the copy ends on
+      continue;
+    }
     plan.items.push_back(it);
   }
   ProgFrame *p = current_program();

@@ -60,6 +60,13 @@ struct FieldNode {
   uint32_t flags = 0;
 };
 
+// One copy of bytes from a record into the row.
+struct CopyRun {
+  int32_t record_offset = 0;
+  int32_t row_offset = 0;
+  int32_t bytes = 0;
+};
+
 struct FromNode {
   FromNode *next = nullptr;             // extraction order once planned
   FromNode *previous = nullptr;
@@ -82,6 +89,7 @@ struct FromNode {
   int16_t restart = 0;
   int16_t row_offset = 0;               // of the whole record
   uint32_t fetch = 0;                   // the FROM entry's field list (0: the whole record)
+  std::vector<CopyRun> store_runs;      // the object's fields into the row, adjacent ones as one
   int32_t estimate = 0;
   // Taken from the FROM entry and the object for the planner.
   int16_t seq = 0;                      // place in the written FROM list
