@@ -7,6 +7,7 @@
 // object layer's own reads of the same records, which the SELECT makes.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,7 +26,13 @@ namespace {
 namespace ot = kor::optab;
 
 constexpr int record_size = 100;
-constexpr long record_count = 1000000;
+
+// 10^6 records; KOR_BENCH_ROWS gives fewer (or more) for a profiler's run.
+long record_count() {
+  const char *rows = std::getenv("KOR_BENCH_ROWS");
+  long n = rows ? std::atol(rows) : 0;
+  return n > 0 ? n : 1000000;
+}
 
 // The program: object rows(code, rest), its query SELECT code, rest FROM
 // rows, and the DETAIL block.
@@ -51,8 +58,8 @@ struct Program : kor_bench::QueryProgram {
   // Creates the file through the object and fills it through the record
   // manager in one transaction: records "00000000", "00000001", ...
   bool fill() {
-    return kor_bench::fill_isam(object, dir, record_count, record_size, [](long i, unsigned char *rec) {
-      char code[16];
+    return kor_bench::fill_isam(object, dir, record_count(), record_size, [](long i, unsigned char *rec) {
+      char code[24];
       std::snprintf(code, sizeof code, "%08ld", i);
       std::memcpy(rec, code, 8);
     });

@@ -92,6 +92,7 @@ void build_from(SelQuery& q, const ot::Rec& sel) {
                  FromNode& n = q.from_store.emplace_back();
                  n.seq = q.objects++;
                  n.from_entry = e.offset();
+                 n.fetch = e.get(ot::from_entry::fetch);
                  n.object = e.get(ot::from_entry::object);
                  n.index = int16_t(e.get(ot::from_entry::index));
                  n.flags = uint16_t(e.get(ot::from_entry::flags) & nf_whole_record);
@@ -236,6 +237,8 @@ void sel_build_nodes(SelQuery& q, const SortItem *sort_items) {
   build_fields(q, sel);
   build_from(q, sel);
   build_aggregates(q, sel);
+  q.where = sel.get(ot::select_rec::where);
+  q.having = sel.get(ot::select_rec::having);
   q.group = item_list(q, sel.get(ot::select_rec::group));
   if (q.group) q.flags |= qf_grouped;
   if (sort_items) sel_set_sort_items(q, sort_items);
@@ -322,6 +325,31 @@ bool joined_elsewhere(uint32_t field, uint32_t object) {
 
 }  // namespace
 
+namespace {
+
+// The copies of a node's fields into the row, in record order, fields
+// that follow each other in the record and in the row made one copy.
+void layout_store_runs(FromNode& n) {
+  n.store_runs.clear();
+  if (n.flags & nf_whole_record) return;
+  for (const FieldNode *f = n.object_fields; f; f = f->next_in_object)
+    n.store_runs.push_back(CopyRun{f->record_offset, f->row_offset, f->bytes});
+  std::sort(n.store_runs.begin(), n.store_runs.end(),
+            [](const CopyRun& a, const CopyRun& b) { return a.record_offset < b.record_offset; });
+  size_t kept = 0;
+  for (const CopyRun& r : n.store_runs) {
+    CopyRun *last = kept ? &n.store_runs[kept - 1] : nullptr;
+    if (last && last->record_offset + last->bytes == r.record_offset &&
+        last->row_offset + last->bytes == r.row_offset)
+      last->bytes += r.bytes;
+    else
+      n.store_runs[kept++] = r;
+  }
+  n.store_runs.resize(kept);
+}
+
+}  // namespace
+
 void sel_layout_row(SelQuery& q) {
   int offset = (q.flags & qf_for_update) ? position_size : 0;
   for (FromNode *n = q.from; n; n = n->next) {
@@ -332,7 +360,9 @@ void sel_layout_row(SelQuery& q) {
     if (n->key_length > 0) n->saved_key.assign(size_t(n->key_length), 0);
   }
   std::vector<FieldNode *> others;
+  q.equal_partners = false;
   for (FieldNode *f = q.fields; f; f = f->next) {
+    if ((f->flags & ff_equal_partner) && f->join_ring != f) q.equal_partners = true;
     if (f->flags & ff_host_field) continue;
     if ((f->flags & ff_output) && joined_elsewhere(f->field, f->owner ? f->owner->object : 0))
       f->flags |= ff_unload_joins;
@@ -351,6 +381,7 @@ void sel_layout_row(SelQuery& q) {
     offset += field_bytes(f->field);
   }
   if (q.flags & qf_grouped) q.row_length = int16_t(offset);
+  for (FromNode *n = q.from; n; n = n->next) layout_store_runs(*n);
   q.row_a.assign(size_t(offset), 0);
   if (q.flags & qf_grouped) q.row_b.assign(size_t(offset), 0);
   q.current_row = q.row_a.data();
@@ -360,8 +391,7 @@ int sel_open_objects(SelQuery& q, bool quiet) {
   for (FromNode *n = q.from; n; n = n->next) {
     ObjectInfo& info = object_info(n->object);
     if (info.handle < 0) {
-      uint32_t fetch = table().rec(n->from_entry, ot::from_entry::size).get(ot::from_entry::fetch);
-      if (open_object(n->object, 0, int(info.obj_flags & 0xF), fetch, quiet) < 0) return -1;
+      if (open_object(n->object, 0, int(info.obj_flags & 0xF), n->fetch, quiet) < 0) return -1;
     }
     info.row_owner = int32_t(q.select);
     info.obj_flags &= ~of_reposition;

@@ -15,6 +15,8 @@
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/exec/field_cache.h"
+#include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/read_internal.h"
 #include "runtime/interp/select/screen_query.h"
@@ -103,12 +105,13 @@ void position(SelQuery& q, FromNode *n, bool nfwd) {
 }
 
 void row_store_object(SelQuery& q, const FromNode *n) {
+  const unsigned char *record = key_buffer();
   if (n->flags & nf_whole_record) {
-    std::memcpy(q.current_row + n->row_offset, key_buffer(), n->record_length);
+    std::memcpy(q.current_row + n->row_offset, record, n->record_length);
     return;
   }
-  for (const FieldNode *f = n->object_fields; f; f = f->next_in_object)
-    std::memcpy(q.current_row + f->row_offset, key_buffer() + f->record_offset, size_t(f->bytes));
+  for (const CopyRun& r : n->store_runs)
+    std::memcpy(q.current_row + r.row_offset, record + r.record_offset, size_t(r.bytes));
 }
 
 void outer_null_row(SelQuery& q, const FromNode *n) {
@@ -158,21 +161,17 @@ void compute_calculated(SelQuery& q, bool after_aggregation) {
     if (((f->flags & ff_after_aggregation) != 0) == after_aggregation) compute_field(q, f);
 }
 
-bool having_holds(const SelQuery& q) {
-  uint32_t having = table().rec(q.select, ot::select_rec::size).get(ot::select_rec::having);
-  return !having || condition_holds(having);
-}
+bool having_holds(const SelQuery& q) { return !q.having || condition_holds(q.having); }
 
 int finish_row(SelQuery& q, bool count) {
-  for (const FieldNode *f = q.fields; f; f = f->next) {
+  for (const FieldNode *f = q.equal_partners ? q.fields : nullptr; f; f = f->next) {
     if (!(f->flags & ff_equal_partner) || f->join_ring == f) continue;
     if (std::memcmp(q.current_row + f->row_offset, q.current_row + f->join_ring->row_offset,
                     size_t(f->bytes)) != 0)
       return 0;
   }
-  compute_calculated(q, false);
-  uint32_t where = table().rec(q.select, ot::select_rec::size).get(ot::select_rec::where);
-  if (where && !condition_holds(where)) return 0;
+  if (q.calculated) compute_calculated(q, false);
+  if (q.where && !condition_holds(q.where)) return 0;
   if (count) q.delivered++;
   if ((q.flags & qf_grouped) && !(q.flags & qf_sort_required) && group_step(q, false) < 0) return 0;
   q.flags &= ~(qf_at_start | qf_from_current);
@@ -192,26 +191,59 @@ FromNode *last_node(const SelQuery& q) {
   return n;
 }
 
-// Reads the node's next record and checks its key ranges.
-void read_node(SelQuery& q, FromNode *n, bool nfwd) {
-  ObjectInfo& info = object_info(n->object);
-  object_state().internal_get = true;
+// The get counted as count_record_operation counts it: the object's
+// counters and the running screen's, whose place is looked up again only
+// when the program, the screen frame or its procedure changed.
+void count_get(SelQuery& q, uint32_t object, ObjectInfo& info) {
+  ProgFrame *p = current_program();
+  ScreenFrame *top = screen_top();
+  GetCounter& c = q.get_counter;
+  if (c.program != p || c.top != top || c.stats != p->screen_stats.data() ||
+      (top && c.proc != top->proc)) {
+    c = GetCounter{p, top, p->screen_stats.data(), top ? top->proc : 0, nullptr};
+    if (top && top->program == p && top->proc) {
+      uint32_t unit = p->table.rec(top->proc, ot::proc::size).get(ot::proc::unit_number);
+      if (unit < p->screen_stats.size()) c.screen_gets = &p->screen_stats[unit].gets;
+    }
+    int status = iserrno;
+    count_record_operation(object, RecordCount::get);
+    iserrno = status;
+    return;
+  }
+  info.use_stamp = ++object_state().use_counter;
+  info.row_owner = 0;
+  info.gets++;
+  if (c.screen_gets) ++*c.screen_gets;
+}
+
+// Reads the node's next record into the key buffer and checks its key
+// ranges.
+void read_node(SelQuery& q, FromNode *n, ObjectInfo& info, unsigned char *record, bool nfwd) {
+  ObjectState& st = object_state();
+  st.internal_get = true;
   inside_read_ = 1;
-  int r = get_next_prev(n->object, nfwd ? 0x0001 : 0x0002, key_buffer(), fetch_list(n));
+  int r = get_next_prev(n->object, nfwd ? 0x0001 : 0x0002, record, n->fetch);
   inside_read_ = 0;
-  object_state().internal_get = false;
-  int status = iserrno;
-  count_record_operation(n->object, RecordCount::get);
+  st.internal_get = false;
+  count_get(q, n->object, info);
   info.row_owner = int32_t(q.select);
-  iserrno = status;
   if (r != 0) {
     n->state = -1;
     return;
   }
+  n->state = 0;
+  if (n->key_length <= 0) return;
   save_key(n);
   FieldNode *from = nullptr;
-  n->state = n->key_length > 0 ? check_key_ranges(q, n->key_path, n, key_buffer(), nfwd, &from) : 0;
+  n->state = check_key_ranges(q, n->key_path, n, record, nfwd, &from);
   if (n->state == 1) n->state_field = from;
+}
+
+// The conditions on the record's other fields and the joins checked
+// after the read.
+bool other_conditions_hold(SelQuery& q, FromNode *n, const unsigned char *record) {
+  return (!n->condition_fields && !(n->flags & nf_post_join_checks)) ||
+         check_other_conditions(q, n, record);
 }
 
 void take_program_values(SelQuery& q, FromNode *n) {
@@ -252,9 +284,10 @@ Step read_loop(SelQuery& q, FromNode *&n, bool forward) {
     if (q.flags & qf_from_current) take_program_values(q, n);
     if (n->mode) position(q, n, nfwd);
     info.row_owner = int32_t(q.select);
-    read_node(q, n, nfwd);
+    unsigned char *record = key_buffer();
+    read_node(q, n, info, record, nfwd);
     if (n->state == 0) {
-      if (check_other_conditions(q, n, key_buffer())) {
+      if (other_conditions_hold(q, n, record)) {
         row_store_object(q, n);
         n->state = (n->flags & nf_single_row) ? -1 : 0;
         if (n->next) {
@@ -385,9 +418,7 @@ int union_get(SelQuery& q, int direction) {
 
 }  // namespace
 
-uint32_t fetch_list(const FromNode *n) {
-  return table().rec(n->from_entry, ot::from_entry::size).get(ot::from_entry::fetch);
-}
+uint32_t fetch_list(const FromNode *n) { return n->fetch; }
 
 int sel_get(SelQuery *q, int direction) {
   iserrno = 0;
@@ -431,7 +462,7 @@ int sel_take_row(SelQuery *q, bool take) {
     n->mode = mode;
     if (r != 0) return 0;
   }
-  if (!check_other_conditions(*q, n, key_buffer())) return 0;
+  if (!other_conditions_hold(*q, n, key_buffer())) return 0;
   row_store_object(*q, n);
   return finish_row(*q, take);
 }
@@ -467,27 +498,97 @@ int sel_reread(uint32_t object, SelQuery *q, bool lock, bool unload) {
   return -1;
 }
 
-void sel_unload_row(SelQuery *q) {
-  current_query() = q;
-  for (FromNode *n = q->from; n; n = n->next) {
+namespace {
+
+// The copies of the current row into the program, in the order they are
+// made: whole records first, then the other output fields.
+void make_unload_plan(SelQuery& q) {
+  UnloadPlan& plan = q.unload;
+  plan.items.clear();
+  plan.has_locals = false;
+  for (FromNode *n = q.from; n; n = n->next) {
     if (!(n->flags & nf_whole_record)) continue;
-    std::memcpy(record_area(n->object), q->current_row + n->row_offset, n->record_length);
-    propagate_joined_fields(n->object);
+    UnloadItem& it = plan.items.emplace_back();
+    it.dest = record_area(n->object);
+    it.row_offset = n->row_offset;
+    it.bytes = n->record_length;
+    it.object = n->object;
   }
-  for (FieldNode *f = q->fields; f; f = f->next) {
+  for (FieldNode *f = q.fields; f; f = f->next) {
     if (!(f->flags & ff_output) || (f->flags & (ff_equal_partner | ff_host_field))) continue;
     bool whole = f->owner && (f->owner->flags & nf_whole_record);
     if (!(f->flags & ff_calculated) && whole) continue;
     uint32_t object = f->owner ? f->owner->object : 0;
-    // Nothing below looks up another field, so the cached entry holds.
-    const FieldInfo& fi = cached_field(f->field);
-    int n = std::max(fi.occurs, 1);
-    for (int i = 1; i <= n; i++) {
-      unsigned char *dest = field_element(fi, object, 0, i);
-      std::memcpy(dest, q->current_row + f->row_offset + (i - 1) * fi.elem_size, fi.elem_size);
-      if (f->flags & ff_unload_joins) join_field(f->field, object);
+    const FieldInfo fi = cached_field(f->field);
+    UnloadItem it;
+    // The first element's place, checked with every element inside its area.
+    it.dest = field_element(fi, object, 0, 1);
+    it.row_offset = f->row_offset;
+    it.occurs = int16_t(std::max(fi.occurs, 1));
+    it.elem_size = fi.elem_size;
+    it.bytes = uint32_t(it.occurs) * fi.elem_size;
+    it.object = object;
+    it.field = f->field;
+    it.joins = (f->flags & ff_unload_joins) != 0;
+    plan.has_locals = plan.has_locals || fi.local;
+    // A field whose storage and row place follow the one before goes in
+    // the same copy.
+    UnloadItem *last = plan.items.empty() ? nullptr : &plan.items.back();
+    if (last && last->field && !last->joins && !it.joins && last->dest + last->bytes == it.dest &&
+        last->row_offset + int32_t(last->bytes) == it.row_offset) {
+      last->bytes += it.bytes;
+      last->occurs = it.occurs;  // its last element is the one the copy ends on
+      continue;
+    }
+    plan.items.push_back(it);
+  }
+  ProgFrame *p = current_program();
+  ScreenFrame *top = screen_top();
+  plan.program = p;
+  plan.data = p->data.data();
+  plan.data_size = p->data.size();
+  plan.top = top;
+  plan.locals = top ? top->locals.data() : nullptr;
+  plan.locals_size = top ? top->locals.size() : 0;
+  plan.made = true;
+}
+
+bool unload_plan_holds(const UnloadPlan& plan) {
+  ProgFrame *p = current_program();
+  if (!plan.made || plan.program != p || plan.data != p->data.data() || plan.data_size != p->data.size())
+    return false;
+  if (!plan.has_locals) return true;
+  ScreenFrame *top = screen_top();
+  return plan.top == top && top && plan.locals == top->locals.data() &&
+         plan.locals_size == top->locals.size();
+}
+
+}  // namespace
+
+void sel_unload_row(SelQuery *q) {
+  current_query() = q;
+  if (!unload_plan_holds(q->unload)) make_unload_plan(*q);
+  const unsigned char *row = q->current_row;
+  int16_t sub = -1;
+  for (const UnloadItem& it : q->unload.items) {
+    if (!it.field) {
+      std::memcpy(it.dest, row + it.row_offset, it.bytes);
+      propagate_joined_fields(it.object);
+      continue;
+    }
+    sub = int16_t(it.occurs - 1);
+    if (!it.joins) {
+      std::memcpy(it.dest, row + it.row_offset, it.bytes);
+      continue;
+    }
+    for (int i = 0; i < it.occurs; i++) {
+      std::memcpy(it.dest + i * it.elem_size, row + it.row_offset + i * it.elem_size, it.elem_size);
+      exec_state().curr_sub = int16_t(i);
+      join_field(it.field, it.object);
     }
   }
+  // As the element-by-element copy leaves it: the last field's last element.
+  if (sub >= 0) exec_state().curr_sub = sub;
 }
 
 }  // namespace kor

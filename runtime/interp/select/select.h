@@ -60,6 +60,13 @@ struct FieldNode {
   uint32_t flags = 0;
 };
 
+// One copy of bytes from a record into the row.
+struct CopyRun {
+  int32_t record_offset = 0;
+  int32_t row_offset = 0;
+  int32_t bytes = 0;
+};
+
 struct FromNode {
   FromNode *next = nullptr;             // extraction order once planned
   FromNode *previous = nullptr;
@@ -81,6 +88,8 @@ struct FromNode {
   int16_t first_time = 0;
   int16_t restart = 0;
   int16_t row_offset = 0;               // of the whole record
+  uint32_t fetch = 0;                   // the FROM entry's field list (0: the whole record)
+  std::vector<CopyRun> store_runs;      // the object's fields into the row, adjacent ones as one
   int32_t estimate = 0;
   // Taken from the FROM entry and the object for the planner.
   int16_t seq = 0;                      // place in the written FROM list
@@ -111,6 +120,42 @@ struct AggregateSlot {
   std::set<std::string> seen;           // the distinct values taken since the count was zeroed
 };
 
+// One copy of sel_unload_row: a whole record into its object's record
+// (its fields then go on to the other records), or a field's elements
+// into their storage (and, with joins, each element into the other
+// records that hold the field).
+struct UnloadItem {
+  unsigned char *dest = nullptr;
+  int32_t row_offset = 0;
+  uint32_t bytes = 0;                   // every element
+  uint32_t object = 0;
+  uint32_t field = 0;                   // 0: a whole record
+  uint32_t elem_size = 0;
+  int16_t occurs = 1;
+  bool joins = false;
+};
+
+// The copies of sel_unload_row, worked out at its first call and again
+// whenever the program, its data area or (with local fields) the top
+// screen frame is another than they were made for.
+struct UnloadPlan {
+  std::vector<UnloadItem> items;
+  const void *program = nullptr;
+  const unsigned char *data = nullptr;
+  const void *top = nullptr;            // with local fields
+  const unsigned char *locals = nullptr;
+  size_t data_size = 0, locals_size = 0;
+  bool made = false, has_locals = false;
+};
+
+// Where a query's gets are counted for the screen that runs: found once
+// per program, screen frame and procedure, not per row.
+struct GetCounter {
+  const void *program = nullptr, *top = nullptr, *stats = nullptr;
+  uint32_t proc = 0;
+  uint32_t *screen_gets = nullptr;      // none: no screen counter
+};
+
 struct SelQuery {
   SelQuery *newer = nullptr;
   SelQuery *older = nullptr;
@@ -137,6 +182,10 @@ struct SelQuery {
   void *scroll_log = nullptr;
   SelQuery *member = nullptr;           // UNION: the member being read
   std::vector<FieldNode *> by_number;   // field nodes by select-field number (op 76)
+  uint32_t where = 0, having = 0;       // the select record's conditions
+  bool equal_partners = false;          // a field must equal its join partners in the row
+  UnloadPlan unload;
+  GetCounter get_counter;
 
   // What the nodes live in: the lists above link into these.
   std::deque<FromNode> from_store;

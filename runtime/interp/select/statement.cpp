@@ -49,11 +49,15 @@ bool group_changed(const std::vector<BreakField>& list, const ot::Rec& g) {
   return changed;
 }
 
-int32_t run_block(uint32_t block) {
-  if (!block) return 0;
-  return screen_statements().run_screen_block(exec::proc_bytes(),
-                                              exec::bytes_at(block, ot::op::min_size), 0);
-}
+// A block of the statement, its bytes found once.
+struct Block {
+  op_bytes proc = nullptr, bytes = nullptr;
+  explicit Block(uint32_t block)
+      : proc(block ? exec::proc_bytes() : nullptr), bytes(exec::bytes_at(block, ot::op::min_size)) {}
+  int32_t run() const { return bytes ? screen_statements().run_screen_block(proc, bytes, 0) : 0; }
+};
+
+int32_t run_block(uint32_t block) { return Block(block).run(); }
 
 int32_t run_break_groups(SelQuery& q, uint32_t groups, const std::vector<BreakField>& list, bool all) {
   int32_t result = 0;
@@ -94,6 +98,7 @@ int32_t run_rows(SelQuery& q, std::vector<BreakField>& breaks, uint32_t detail, 
                  uint32_t after) {
   bool first = true;
   int32_t result = 0;
+  const Block detail_block(detail);
   while (sel_get(&q, sel_next) == 0) {
     if (!first) for (BreakField& f : breaks) f.changed = break_changed(q, f.entry, f.saved.data());
     if (!first && after) {
@@ -103,9 +108,10 @@ int32_t run_rows(SelQuery& q, std::vector<BreakField>& breaks, uint32_t detail, 
       mark_objects(q, false);
     }
     sel_unload_row(&q);
-    table().walk(after, ot::select_section::size, ot::select_section::next, [&](const ot::Rec& g) {
-      if (uint32_t a = g.get(ot::select_section::aggregates)) accumulate_group_aggregates(q, a);
-    });
+    if (after)
+      table().walk(after, ot::select_section::size, ot::select_section::next, [&](const ot::Rec& g) {
+        if (uint32_t a = g.get(ot::select_section::aggregates)) accumulate_group_aggregates(q, a);
+      });
     result = before ? run_break_groups(q, before, breaks, first) : 0;
     if (ends_loop(result)) return result;
     bool skip = result != 0;
@@ -116,7 +122,7 @@ int32_t run_rows(SelQuery& q, std::vector<BreakField>& breaks, uint32_t detail, 
       }
     first = false;
     if (!skip) {
-      result = run_block(detail);
+      result = detail_block.run();
       if (ends_loop(result)) return result;
     }
   }

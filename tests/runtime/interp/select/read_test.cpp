@@ -10,6 +10,7 @@
 
 #include "runtime/base/values/storage.h"
 #include "runtime/data/objects/records.h"
+#include "runtime/interp/frames/screen_frame.h"
 #include "tests/runtime/data/objects/records_fixture.h"
 #include "tests/runtime/interp/select/rows_fixture.h"
 
@@ -222,6 +223,74 @@ TEST_F(Reading, AFullyMatchedUniqueKeyIsReadOncePerOuterRow) {
   EXPECT_EQ(rows(s, 0, 12), (std::vector<std::string>{"K001K001v001", "K003K003v003"}));
   EXPECT_EQ(reads(o) - before, 3);
   EXPECT_EQ(gets(o) - gets_before, 3);  // each fetch is a get of the object
+}
+
+// Every fetch counts in the screen whose procedure runs it, also when the
+// screen frame or its procedure changes while the query is read.
+TEST_F(Reading, EachFetchCountsInTheScreenThatRunsIt) {
+  Obj t = isam("t", {"x"});
+  uint32_t s = b.add_select(0);
+  b.add_select_field(s, t.field["x"], b.add_from(s, t.desc), qf::output);
+  uint32_t one = b.add_proc("one", ot::proc::PROCEDURE), two = b.add_proc("two", ot::proc::PROCEDURE);
+  load_program();
+  fill(t, {"K001", "K002", "K003", "K004"});
+  int before = gets(t);
+  kor::ScreenFrame a, c;
+  a.program = c.program = &frame;
+  a.proc = one;
+  c.proc = two;
+  std::vector<int> results;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(s, nullptr, false);
+    kor::set_screen_top(&a);
+    for (int i = 0; i < 2; i++) results.push_back(kor::sel_get(q, kor::sel_next));
+    kor::set_screen_top(&c);
+    results.push_back(kor::sel_get(q, kor::sel_next));
+    c.proc = one;  // the same frame, another procedure
+    results.push_back(kor::sel_get(q, kor::sel_next));
+    kor::set_screen_top(nullptr);
+    results.push_back(kor::sel_get(q, kor::sel_next));  // the end: a get without a screen
+    kor::sel_close(q);
+  });
+  kor::set_screen_top(nullptr);
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(results, (std::vector<int>{0, 0, 0, 0, -1}));
+  EXPECT_EQ(frame.screen_stats[b.get(one, ot::proc::unit_number)].gets, 3u);
+  EXPECT_EQ(frame.screen_stats[b.get(two, ot::proc::unit_number)].gets, 1u);
+  EXPECT_EQ(gets(t) - before, 5);
+}
+
+// A row goes into the local storage of the screen frame on top when it is
+// copied into the program, whichever frame that is.
+TEST_F(Reading, TheRowGoesIntoTheLocalsOfTheFrameOnTop) {
+  Obj t = isam("t", {"x"});
+  uint32_t s = b.add_select(0);
+  uint32_t x = b.add_select_field(s, t.field["x"], b.add_from(s, t.desc), qf::output);
+  uint32_t one = b.add_proc("one", ot::proc::PROCEDURE);
+  uint32_t local = b.add_local_field(one, "copy", 4, 'A', 1);
+  uint32_t e = b.add_select_field(s, local, 0, qf::output | qf::calculated);
+  b.set(e, qf::expr, field_chain(x));
+  load_program();
+  fill(t, {"K001", "K002", "K003"});
+  uint32_t at = b.get(local, ot::field::storage);
+  kor::ScreenFrame a, c;
+  for (kor::ScreenFrame *f : {&a, &c}) {
+    f->program = &frame;
+    f->proc = one;
+    f->locals.assign(b.get(one, ot::proc::local_size), ' ');
+  }
+  exec_test::Ended ended = run([&] {
+    kor::SelQuery *q = kor::sel_open(s, nullptr, false);
+    for (kor::ScreenFrame *f : {&a, &c, &a}) {
+      kor::set_screen_top(f);
+      if (kor::sel_get(q, kor::sel_next) == 0) kor::sel_unload_row(q);
+    }
+    kor::sel_close(q);
+  });
+  kor::set_screen_top(nullptr);
+  ASSERT_FALSE(ended.ended) << last_shown();
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(a.locals.data()) + at, 4), "K003");
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(c.locals.data()) + at, 4), "K002");
 }
 
 TEST_F(Reading, AUnionWhoseFirstMemberIsEmptyGoesOnToTheSecond) {
