@@ -30,6 +30,8 @@ ot::Rec descriptor(uint32_t object) {
 
 }  // namespace
 
+const unsigned char *object_desc_checked(uint32_t object) { return descriptor(object).bytes(); }
+
 ObjectInfo& object_info_checked(uint32_t object) {
   uint32_t n = descriptor(object).get(ot::object::number);
   std::vector<ObjectInfo>& all = current_program()->objects;

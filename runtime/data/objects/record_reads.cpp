@@ -27,42 +27,47 @@ unsigned char *list_buffer() {
 }
 
 unsigned char *record_area(uint32_t object) {
-  ProgFrame *p = current_program();
-  ot::Rec o = p->table.rec(object, ot::object::size);
-  uint32_t at = o.get(ot::object::buffer), size = o.get(ot::object::record_size);
-  if (size > record_image_size || uint64_t(at) + size > p->data.size()) optab_error_abort();
-  return p->data.data() + at;
+  const unsigned char *o = object_desc(object);
+  std::vector<unsigned char>& data = current_program()->data;
+  uint32_t at = ot::get_raw(o, ot::object::buffer), size = ot::get_raw(o, ot::object::record_size);
+  if (size > record_image_size || uint64_t(at) + size > data.size()) optab_error_abort();
+  return data.data() + at;
 }
 
-int record_length(uint32_t object) {
-  return int(current_program()->table.rec(object, ot::object::size).get(ot::object::record_size));
+int record_length(uint32_t object) { return int(ot::get_raw(object_desc(object), ot::object::record_size)); }
+
+namespace {
+
+// The statistics of the screen, menu or procedure on top, when it
+// belongs to the current program.
+ScreenStats *top_stats() {
+  ProgFrame *p = current_program();
+  ScreenFrame *top = screen_top();
+  if (!top || top->program != p || !top->proc) return nullptr;
+  const ot::Table& t = p->table;
+  uint32_t proc = top->proc;
+  const unsigned char *at = (proc >= ot::header::size && proc <= t.ops_length() &&
+                             ot::proc::size <= t.ops_length() - proc)
+                                ? t.ops() + proc
+                                : t.rec(proc, ot::proc::size).bytes();
+  uint32_t unit = ot::get_raw(at, ot::proc::unit_number);
+  return unit < p->screen_stats.size() ? &p->screen_stats[unit] : nullptr;
 }
+
+}  // namespace
 
 void count_record_operation(uint32_t object, RecordCount what) {
   ObjectInfo& info = object_info(object);
   info.use_stamp = ++object_state().use_counter;
   info.row_owner = 0;
+  ScreenStats *s = top_stats();
   switch (what) {
-    case RecordCount::read: info.reads++; break;
-    case RecordCount::insert: info.inserts++; break;
-    case RecordCount::update: info.updates++; break;
-    case RecordCount::remove: info.deletes++; break;
-    case RecordCount::position: info.positions++; break;
-    case RecordCount::get: info.gets++; break;
-  }
-  ProgFrame *p = current_program();
-  ScreenFrame *top = screen_top();
-  if (!top || top->program != p || !top->proc) return;
-  uint32_t unit = p->table.rec(top->proc, ot::proc::size).get(ot::proc::unit_number);
-  if (unit >= p->screen_stats.size()) return;
-  ScreenStats& s = p->screen_stats[unit];
-  switch (what) {
-    case RecordCount::read: s.reads++; break;
-    case RecordCount::insert: s.inserts++; break;
-    case RecordCount::update: s.updates++; break;
-    case RecordCount::remove: s.deletes++; break;
-    case RecordCount::position: s.positions++; break;
-    case RecordCount::get: s.gets++; break;
+    case RecordCount::read: info.reads++; if (s) s->reads++; break;
+    case RecordCount::insert: info.inserts++; if (s) s->inserts++; break;
+    case RecordCount::update: info.updates++; if (s) s->updates++; break;
+    case RecordCount::remove: info.deletes++; if (s) s->deletes++; break;
+    case RecordCount::position: info.positions++; if (s) s->positions++; break;
+    case RecordCount::get: info.gets++; if (s) s->gets++; break;
   }
 }
 
