@@ -125,6 +125,9 @@ bool is_empty_position(const unsigned char *position);
 // Calls the current driver for the object, within the program's table base.
 int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
                 int key_no, uint32_t fields);
+// The same for the object's entry, already at hand.
+int object_call(uint32_t object, ObjectInfo& info, int op, uint32_t flags, int handle, void *buffer,
+                int length, int key_no, uint32_t fields);
 
 // The field's offset in the object's record; a field the object does not
 // hold ends the program ("Internal error in rec_offs").

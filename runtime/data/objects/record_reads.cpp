@@ -57,7 +57,10 @@ ScreenStats *top_stats() {
 }  // namespace
 
 void count_record_operation(uint32_t object, RecordCount what) {
-  ObjectInfo& info = object_info(object);
+  count_record_operation(object_info(object), what);
+}
+
+void count_record_operation(ObjectInfo& info, RecordCount what) {
   info.use_stamp = ++object_state().use_counter;
   info.row_owner = 0;
   ScreenStats *s = top_stats();
@@ -94,12 +97,12 @@ int read_record(uint32_t object, Read rd) {
     std::memset(position_buffer, 0, position_size);
   int length = record_length(object);
   iserrno = 0;
-  int r = object_call(object, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
+  int r = object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
   while (r < 0 && locked_status(iserrno) && retry_lock(object)) {
     if (rd.retry_current && object_letter(object) != 'I')
       flags = (flags & ~(mode_next | mode_prev)) | mode_current;
     iserrno = 0;
-    r = object_call(object, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
+    r = object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
   }
   int status = iserrno;
   clear_wait_message();
@@ -110,7 +113,7 @@ int read_record(uint32_t object, Read rd) {
     if (rd.copy_to) copy_field_list(object, rd.fields, rd.copy_to, rd.target);
     if (info.audit_count) audit_get(object, rd.copy_to ? rd.copy_to : rd.target);
   }
-  count_record_operation(object, RecordCount::read);
+  count_record_operation(info, RecordCount::read);
   iserrno = status;
   return r;
 }
@@ -121,8 +124,8 @@ unsigned char *or_record(uint32_t object, unsigned char *buffer) {
 
 // A read of the current index into the buffer, or of the listed fields
 // through the list buffer.
-Read& aimed(Read& rd, uint32_t object, unsigned char *buffer, uint32_t fields) {
-  rd.key_no = object_info(object).cur_index;
+Read& aimed(Read& rd, uint32_t object, const ObjectInfo& info, unsigned char *buffer, uint32_t fields) {
+  rd.key_no = info.cur_index;
   rd.fields = fields;
   rd.target = or_record(object, buffer);
   if (fields) {
@@ -134,8 +137,9 @@ Read& aimed(Read& rd, uint32_t object, unsigned char *buffer, uint32_t fields) {
 
 int open_keyed(uint32_t object) {
   ObjectInfo& info = object_info(object);
-  if (info.handle < 0) info.saved_position.fill(0);
-  return ensure_open(object, true);
+  if (info.handle >= 0) return 0;
+  info.saved_position.fill(0);
+  return open_closed_object(object, true);
 }
 
 }  // namespace
@@ -259,7 +263,7 @@ int get_next_prev(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_
   Read rd;
   rd.flags = (next ? mode_next : mode_prev) | ((mode & 0x0040) ? mode_lock : 0);
   rd.retry_current = true;
-  int r = read_record(object, aimed(rd, object, buffer, fields));
+  int r = read_record(object, aimed(rd, object, info, buffer, fields));
   info.obj_flags &= ~(of_updated | of_lost | of_at_start | of_at_end);
   if (r < 0) info.obj_flags |= next ? of_at_end : of_at_start;
   else mark_direction(info, next ? of_read_fwd : of_read_back);
@@ -278,7 +282,7 @@ int get_current(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t 
   rd.flags = mode_current | ((mode & 0x0040) ? mode_lock : 0);
   rd.keeps_lock = mode & 0x0040;
   rd.clear_position = object_letter(object) != 'I';
-  int r = read_record(object, aimed(rd, object, buffer, fields));
+  int r = read_record(object, aimed(rd, object, info, buffer, fields));
   info.obj_flags &= ~(of_updated | of_at_start | of_at_end);
   if (r < 0) info.obj_flags |= of_at_start;
   return r;
