@@ -8,7 +8,8 @@
 # making the same record manager calls on a file of the same
 # specification with the same records.  Prints both times per phase and
 # their ratio, and checks that both read the same count and checksum.
-# Exit 1 when they differ.
+# Exit 1 when they differ.  A last line gives the fixed cost inside each
+# 4GL time: rec_open.spl (start, OPEN, one GET FIRST, CLOSE, exit).
 #   bench/record_phases.sh [build-dir]     (default: build)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/recphasesXXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 "$top/tests/support/make_install.sh" "$work/korvel" "$build/bin"
 export KORVEL="$work/korvel" KORPATH="$work" TMPDIR="$work"
-for p in rec_insert rec_scan rec_lookup; do
+for p in rec_insert rec_scan rec_lookup rec_open; do
   cp "$top/tests/programs/bench/$p.spl" "$work/"
   (cd "$work" && "$build/bin/korcmp" -l -n $p.spl >/dev/null)
 done
@@ -38,6 +39,11 @@ for p in insert scan lookup; do
   t1=$(now)
   echo "$p $(elapsed "$t0" "$t1") $(tr '\n' ' ' < "$work/result")"
 done > "$work/kor.txt"
+rm -f "$work/result"
+t0=$(now)
+(cd "$work" && "$build/bin/korspl" -b -p "$work/result" rec_open)
+t1=$(now)
+fixed=$(elapsed "$t0" "$t1")
 (cd "$work" && "$build/bench-bin/record_phases" recs.btr base.btr) > "$work/base.txt"
 
 status=0
@@ -52,4 +58,5 @@ while read -r phase kt kc ks; do
   fi
   printf '%-8s %10s %10s %7s  %s\n' "$phase" "$kt" "$bt" "$(ratio "$kt" "$bt")" "$agree"
 done < "$work/kor.txt"
+printf '%-8s %10s\n' fixed "$fixed"
 exit $status

@@ -211,11 +211,10 @@ int read_by_mode(Access& s, unsigned char *target, bool& from_log, bool& keyed) 
 
 // The scroll log after a read: restarted, cut at a record found again, or
 // given the new position.
-void keep_log(uint32_t object, bool restart, bool keyed, bool from_log, bool current, int r,
-              const std::array<unsigned char, position_size>& before) {
-  scroll_log *log = object_log(object);
+void keep_log(uint32_t object, ObjectInfo& info, bool restart, bool keyed, bool from_log, bool current,
+              int r, const std::array<unsigned char, position_size>& before) {
+  scroll_log *log = static_cast<scroll_log *>(info.scroll_log);
   if (!log) return;
-  ObjectInfo& info = object_info(object);
   bool held = current && log->count > 0;
   bool append = r == 0 && !from_log && !held;
   if (keyed) {
@@ -247,7 +246,7 @@ int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
       select_index(object, s.index);
       restart = true;
     }
-    count_record_operation(object, RecordCount::get);
+    count_record_operation(info, RecordCount::get);
     bool done = false;
     if (s.mode & (ad::FIRST | ad::LAST)) {
       restart = true;
@@ -271,7 +270,7 @@ int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
     if (!done) {
       before = info.saved_position;
       r = read_by_mode(s, target, from_log, keyed);
-      keep_log(object, restart, keyed, from_log, s.mode & ad::CURRENT, r, before);
+      keep_log(object, info, restart, keyed, from_log, s.mode & ad::CURRENT, r, before);
     }
   }
   if (r == 0 && !(s.mode & read_into_key)) {

@@ -16,6 +16,7 @@
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "runtime/optab/op_layout.h"
 
 namespace kor {
 
@@ -132,13 +133,15 @@ void propagate_field(uint32_t object, uint32_t field, bool no_joins_too) {
 Access read_access(uint32_t access) {
   ot::Rec r = current_program()->table.rec(access, ot::access_desc::size);
   if (!r) optab_error_abort();
+  // The record is of the descriptor's size: its fields lie inside.
+  const unsigned char *d = r.bytes();
   Access a;
-  a.object = r.get(ot::access_desc::object);
-  a.key_count = int(r.get(ot::access_desc::key_count));
-  a.index = int(r.get(ot::access_desc::index));
-  a.mode = r.get(ot::access_desc::mode);
-  a.fields = r.get(ot::access_desc::fields);
-  a.key_values = r.get(ot::access_desc::key_values);
+  a.object = ot::get_raw(d, ot::access_desc::object);
+  a.key_count = int(ot::get_raw(d, ot::access_desc::key_count));
+  a.index = int(ot::get_raw(d, ot::access_desc::index));
+  a.mode = ot::get_raw(d, ot::access_desc::mode);
+  a.fields = ot::get_raw(d, ot::access_desc::fields);
+  a.key_values = ot::get_raw(d, ot::access_desc::key_values);
   return a;
 }
 
@@ -179,7 +182,7 @@ void build_joins(uint32_t object, ObjectPlan& plan) {
 }  // namespace
 
 void propagate_joined_fields(uint32_t object) {
-  if (object_no_joins(object)) return;
+  if (ot::get_raw(object_desc(object), ot::object::flags) & ot::object::no_joins) return;
   ObjectPlan& plan = object_plan(object);
   if (!plan.joins_ready) build_joins(object, plan);
   unsigned char *data = current_program()->data.data();
@@ -193,6 +196,30 @@ void propagate_field_list(uint32_t object, uint32_t list) {
     propagate_field(object, e.get(ot::field_list::field), true);
   });
 }
+
+namespace {
+
+// A key value that is a lone push of a field of the key field's own type
+// (no subscript, not the field whose text is being typed): its bytes go
+// into the key as an assignment copies them.  False leaves the value to
+// the expression.
+bool copy_key_value(const ot::Table& t, uint32_t item, const FieldInfo& key, unsigned char *at) {
+  namespace fr = oprec::op_field_ref;
+  if (!item || t.rec(item, ot::op::min_size).bytes()[3] != ot::op::FIELD) return false;
+  ot::Rec v = t.rec(item, fr::subscript.at + fr::subscript.width);
+  if (v.get(ot::op::next) != 0 || v.get(fr::subscript) != 0) return false;
+  uint32_t field = v.get(fr::field), object = v.get(fr::object);
+  const ScreenState& s = screen().state();
+  if (s.pending_field && s.pending_field == t.ops() + field && s.pending_object == int(object))
+    return false;
+  FieldInfo from = field_info(field);
+  if (from.type != key.type || from.letter != key.letter || from.elem_size < key.elem_size) return false;
+  std::memmove(at, field_element(from, object, 0, 0), key.elem_size);
+  exec_state().curr_sub = 0;
+  return true;
+}
+
+}  // namespace
 
 void movekeys(const Access& a) {
   const ot::Table& t = current_program()->table;
@@ -209,9 +236,12 @@ void movekeys(const Access& a) {
     unsigned char *at = key_buffer() + kf.offset;
     if (expr) {
       ot::Rec e = t.rec(expr, ot::expr_list::size);
-      stack_clear();
-      execute(e.get(ot::expr_list::item));
-      pop_fld(at, kf.field.type, kf.field.letter);
+      uint32_t item = e.get(ot::expr_list::item);
+      if (!copy_key_value(t, item, kf.field, at)) {
+        stack_clear();
+        execute(item);
+        pop_fld(at, kf.field.type, kf.field.letter);
+      }
       expr = e.get(ot::expr_list::next);
     } else if (typed_into(kf.field.desc, object)) {
       const std::string& text = screen().state().pending_text;

@@ -30,6 +30,8 @@ ot::Rec descriptor(uint32_t object) {
 
 }  // namespace
 
+const unsigned char *object_desc_checked(uint32_t object) { return descriptor(object).bytes(); }
+
 ObjectInfo& object_info_checked(uint32_t object) {
   uint32_t n = descriptor(object).get(ot::object::number);
   std::vector<ObjectInfo>& all = current_program()->objects;
@@ -70,17 +72,15 @@ file_driver select_driver(uint32_t object, ObjectInfo& info) {
 file_driver select_driver(uint32_t object) { return select_driver(object, object_info(object)); }
 
 uint32_t get_mode_flags(uint32_t mode) {
-  static constexpr struct {
-    uint32_t bit, flag;
-  } order[] = {{0x0001, mode_next},   {0x0002, mode_prev},   {0x0010, mode_first},
-               {0x0020, mode_last},   {0x0100, mode_before}, {0x0200, mode_after},
-               {0x0080, mode_current}};
-  uint32_t out = 0;
-  for (const auto& o : order)
-    if (mode & o.bit) {
-      out = o.flag;
-      break;
-    }
+  // The first direction bit in this order names the driver's mode.
+  uint32_t out = (mode & 0x0001)   ? mode_next
+                 : (mode & 0x0002) ? mode_prev
+                 : (mode & 0x0010) ? mode_first
+                 : (mode & 0x0020) ? mode_last
+                 : (mode & 0x0100) ? mode_before
+                 : (mode & 0x0200) ? mode_after
+                 : (mode & 0x0080) ? mode_current
+                                   : 0;
   if (mode & 0x0040) out |= mode_lock;
   return out;
 }
@@ -109,8 +109,12 @@ int object_rec_offs(uint32_t object, uint32_t field) {
 
 int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
                 int key_no, uint32_t fields) {
+  return object_call(object, object_info(object), op, flags, handle, buffer, length, key_no, fields);
+}
+
+int object_call(uint32_t object, ObjectInfo& info, int op, uint32_t flags, int handle, void *buffer,
+                int length, int key_no, uint32_t fields) {
   ProgFrame *p = current_program();
-  ObjectInfo& info = object_info(object);
   file_driver d = select_driver(object, info);
   TableBaseScope scope(program_base());
   const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();

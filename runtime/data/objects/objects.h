@@ -83,6 +83,19 @@ inline ObjectInfo& object_info(uint32_t object) {
   }
   return object_info_checked(object);
 }
+// The bytes of the object's descriptor in the current program's table;
+// one outside the table ends the program as a broken table.
+const unsigned char *object_desc_checked(uint32_t object);
+inline const unsigned char *object_desc(uint32_t object) {
+  ProgFrame *p = current_program();
+  if (p) {
+    const optab::Table& t = p->table;
+    if (t.ops() && object >= optab::header::size && object <= t.ops_length() &&
+        optab::object::size <= t.ops_length() - object)
+      return t.ops() + object;
+  }
+  return object_desc_checked(object);
+}
 // The object's name, for messages.
 std::string object_name(uint32_t object);
 
@@ -112,6 +125,9 @@ bool is_empty_position(const unsigned char *position);
 // Calls the current driver for the object, within the program's table base.
 int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
                 int key_no, uint32_t fields);
+// The same for the object's entry, already at hand.
+int object_call(uint32_t object, ObjectInfo& info, int op, uint32_t flags, int handle, void *buffer,
+                int length, int key_no, uint32_t fields);
 
 // The field's offset in the object's record; a field the object does not
 // hold ends the program ("Internal error in rec_offs").

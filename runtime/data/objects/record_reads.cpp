@@ -27,42 +27,50 @@ unsigned char *list_buffer() {
 }
 
 unsigned char *record_area(uint32_t object) {
-  ProgFrame *p = current_program();
-  ot::Rec o = p->table.rec(object, ot::object::size);
-  uint32_t at = o.get(ot::object::buffer), size = o.get(ot::object::record_size);
-  if (size > record_image_size || uint64_t(at) + size > p->data.size()) optab_error_abort();
-  return p->data.data() + at;
+  const unsigned char *o = object_desc(object);
+  std::vector<unsigned char>& data = current_program()->data;
+  uint32_t at = ot::get_raw(o, ot::object::buffer), size = ot::get_raw(o, ot::object::record_size);
+  if (size > record_image_size || uint64_t(at) + size > data.size()) optab_error_abort();
+  return data.data() + at;
 }
 
-int record_length(uint32_t object) {
-  return int(current_program()->table.rec(object, ot::object::size).get(ot::object::record_size));
-}
+int record_length(uint32_t object) { return int(ot::get_raw(object_desc(object), ot::object::record_size)); }
 
-void count_record_operation(uint32_t object, RecordCount what) {
-  ObjectInfo& info = object_info(object);
-  info.use_stamp = ++object_state().use_counter;
-  info.row_owner = 0;
-  switch (what) {
-    case RecordCount::read: info.reads++; break;
-    case RecordCount::insert: info.inserts++; break;
-    case RecordCount::update: info.updates++; break;
-    case RecordCount::remove: info.deletes++; break;
-    case RecordCount::position: info.positions++; break;
-    case RecordCount::get: info.gets++; break;
-  }
+namespace {
+
+// The statistics of the screen, menu or procedure on top, when it
+// belongs to the current program.
+ScreenStats *top_stats() {
   ProgFrame *p = current_program();
   ScreenFrame *top = screen_top();
-  if (!top || top->program != p || !top->proc) return;
-  uint32_t unit = p->table.rec(top->proc, ot::proc::size).get(ot::proc::unit_number);
-  if (unit >= p->screen_stats.size()) return;
-  ScreenStats& s = p->screen_stats[unit];
+  if (!top || top->program != p || !top->proc) return nullptr;
+  const ot::Table& t = p->table;
+  uint32_t proc = top->proc;
+  const unsigned char *at = (proc >= ot::header::size && proc <= t.ops_length() &&
+                             ot::proc::size <= t.ops_length() - proc)
+                                ? t.ops() + proc
+                                : t.rec(proc, ot::proc::size).bytes();
+  uint32_t unit = ot::get_raw(at, ot::proc::unit_number);
+  return unit < p->screen_stats.size() ? &p->screen_stats[unit] : nullptr;
+}
+
+}  // namespace
+
+void count_record_operation(uint32_t object, RecordCount what) {
+  count_record_operation(object_info(object), what);
+}
+
+void count_record_operation(ObjectInfo& info, RecordCount what) {
+  info.use_stamp = ++object_state().use_counter;
+  info.row_owner = 0;
+  ScreenStats *s = top_stats();
   switch (what) {
-    case RecordCount::read: s.reads++; break;
-    case RecordCount::insert: s.inserts++; break;
-    case RecordCount::update: s.updates++; break;
-    case RecordCount::remove: s.deletes++; break;
-    case RecordCount::position: s.positions++; break;
-    case RecordCount::get: s.gets++; break;
+    case RecordCount::read: info.reads++; if (s) s->reads++; break;
+    case RecordCount::insert: info.inserts++; if (s) s->inserts++; break;
+    case RecordCount::update: info.updates++; if (s) s->updates++; break;
+    case RecordCount::remove: info.deletes++; if (s) s->deletes++; break;
+    case RecordCount::position: info.positions++; if (s) s->positions++; break;
+    case RecordCount::get: info.gets++; if (s) s->gets++; break;
   }
 }
 
@@ -89,12 +97,12 @@ int read_record(uint32_t object, Read rd) {
     std::memset(position_buffer, 0, position_size);
   int length = record_length(object);
   iserrno = 0;
-  int r = object_call(object, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
+  int r = object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
   while (r < 0 && locked_status(iserrno) && retry_lock(object)) {
     if (rd.retry_current && object_letter(object) != 'I')
       flags = (flags & ~(mode_next | mode_prev)) | mode_current;
     iserrno = 0;
-    r = object_call(object, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
+    r = object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
   }
   int status = iserrno;
   clear_wait_message();
@@ -105,7 +113,7 @@ int read_record(uint32_t object, Read rd) {
     if (rd.copy_to) copy_field_list(object, rd.fields, rd.copy_to, rd.target);
     if (info.audit_count) audit_get(object, rd.copy_to ? rd.copy_to : rd.target);
   }
-  count_record_operation(object, RecordCount::read);
+  count_record_operation(info, RecordCount::read);
   iserrno = status;
   return r;
 }
@@ -116,8 +124,8 @@ unsigned char *or_record(uint32_t object, unsigned char *buffer) {
 
 // A read of the current index into the buffer, or of the listed fields
 // through the list buffer.
-Read& aimed(Read& rd, uint32_t object, unsigned char *buffer, uint32_t fields) {
-  rd.key_no = object_info(object).cur_index;
+Read& aimed(Read& rd, uint32_t object, const ObjectInfo& info, unsigned char *buffer, uint32_t fields) {
+  rd.key_no = info.cur_index;
   rd.fields = fields;
   rd.target = or_record(object, buffer);
   if (fields) {
@@ -129,8 +137,9 @@ Read& aimed(Read& rd, uint32_t object, unsigned char *buffer, uint32_t fields) {
 
 int open_keyed(uint32_t object) {
   ObjectInfo& info = object_info(object);
-  if (info.handle < 0) info.saved_position.fill(0);
-  return ensure_open(object, true);
+  if (info.handle >= 0) return 0;
+  info.saved_position.fill(0);
+  return open_closed_object(object, true);
 }
 
 }  // namespace
@@ -254,7 +263,7 @@ int get_next_prev(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_
   Read rd;
   rd.flags = (next ? mode_next : mode_prev) | ((mode & 0x0040) ? mode_lock : 0);
   rd.retry_current = true;
-  int r = read_record(object, aimed(rd, object, buffer, fields));
+  int r = read_record(object, aimed(rd, object, info, buffer, fields));
   info.obj_flags &= ~(of_updated | of_lost | of_at_start | of_at_end);
   if (r < 0) info.obj_flags |= next ? of_at_end : of_at_start;
   else mark_direction(info, next ? of_read_fwd : of_read_back);
@@ -273,7 +282,7 @@ int get_current(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t 
   rd.flags = mode_current | ((mode & 0x0040) ? mode_lock : 0);
   rd.keeps_lock = mode & 0x0040;
   rd.clear_position = object_letter(object) != 'I';
-  int r = read_record(object, aimed(rd, object, buffer, fields));
+  int r = read_record(object, aimed(rd, object, info, buffer, fields));
   info.obj_flags &= ~(of_updated | of_at_start | of_at_end);
   if (r < 0) info.obj_flags |= of_at_start;
   return r;

@@ -46,8 +46,13 @@ bool prepare_write(uint32_t object) {
   return true;
 }
 
-uint32_t write_flags(uint32_t object, uint32_t mode) {
-  return file_call_flags(object) | get_mode_flags(mode);
+uint32_t write_flags(const ObjectInfo& info, uint32_t mode) {
+  return file_call_flags(info) | get_mode_flags(mode);
+}
+
+// The driver's letter, the one in use when the object has chosen it.
+char letter_of(uint32_t object, const ObjectInfo& info) {
+  return info.driver_letter ? info.driver_letter : object_letter(object);
 }
 
 }  // namespace
@@ -58,16 +63,16 @@ int insert_object(uint32_t object, uint32_t mode, unsigned char *buffer) {
   if (int r = ensure_open(object, true)) return r;
   if (refused_read_only() || !prepare_write(object)) return -1;
   ObjectInfo& info = object_info(object);
-  drop_earlier_lock(object);
+  if (info.lock_state & lock_record) drop_earlier_lock(object);
   if (!buffer) buffer = record_area(object);
-  int r = call_waiting(object, op_insert, write_flags(object, mode), info.handle, buffer,
+  int r = call_waiting(object, op_insert, write_flags(info, mode), info.handle, buffer,
                        record_length(object), info.cur_index, 0);
   int status = iserrno;
   info.obj_flags |= of_inserted | of_at_start | of_at_end;
   if (r >= 0) {
     mark_direction(info, of_did_insert);
-    audit_log(object, 'I', buffer);
-    char letter = object_letter(object);
+    if (info.audit_count) audit_log(object, 'I', buffer);
+    char letter = letter_of(object, info);
     if (letter != 'I' && letter != 'D') {
       info.obj_flags &= ~(of_inserted | of_at_start | of_at_end);
       std::memcpy(info.saved_position.data(), position_buffer, position_size);
@@ -147,7 +152,7 @@ int update_object(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_
       return -1;
     }
   }
-  int r = call_waiting(object, op_update, write_flags(object, mode) | mode_current, info.handle,
+  int r = call_waiting(object, op_update, write_flags(info, mode) | mode_current, info.handle,
                        image, record_length(object), info.cur_index, fields);
   int status = iserrno;
   if (!((mode & 0x0040) && held_before)) drop_earlier_lock(object);

@@ -116,5 +116,7 @@ int count_key_fields(uint32_t key_field_list);
 // the screen statistics.
 enum class RecordCount { read = 1, insert = 2, update = 3, remove = 4, position = 5, get = 6 };
 void count_record_operation(uint32_t object, RecordCount what);
+// The same for the object's entry, already at hand.
+void count_record_operation(ObjectInfo& info, RecordCount what);
 
 }  // namespace kor
