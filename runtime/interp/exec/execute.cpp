@@ -315,8 +315,9 @@ inline ot::Rec op_rec(const unsigned char *p, uint32_t offset, int debug) {
       else op_push_field(op_rec(p, offset, h.debug));
       return true;
     case rc::LITERAL: {
-      const FieldCache::Literal& slot = h.cache->literals[FieldCache::slot(offset)];
-      if (slot.op == offset) hot_push(h.s, slot.value, TL_NUMBER);
+      const FieldCache::Operand& slot = h.cache->operands[FieldCache::slot(offset)];
+      if (slot.op == offset && slot.kind == FieldCache::Operand::number)
+        hot_push(h.s, slot.value, TL_NUMBER);
       else op_push_literal(op_rec(p, offset, h.debug), 0);
       return true;
     }
@@ -388,32 +389,28 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // An assignment of a chain of plain numeric operations (fast_numbers)
 // to a numeric field with no object and no subscript, stored at once
 // when the number surely fits: true when done here; false leaves it to
-// the paths below, nothing changed.  The record lies inside the area;
-// sound: the loader's check passed it (and so its value chain).
-inline bool fast_assign(Hot& h, const unsigned char *p, bool sound) {
-  uint32_t value = be24(p + 4);
-  if (h.typed || h.s.top != -1 || value == 0 || (be24(p + 12) | be24(p + 15)) != 0) return false;
+// the paths below, nothing changed.  The record at offset lies inside
+// the area; sound: the loader's check passed it (and so its value
+// chain).
+inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
+  if (h.typed || h.s.top != -1) return false;
+  const FieldCache::Target& t = target_at(*h.cache, offset);
+  if (!t.plain) return false;
+  unsigned char *dst = operand_storage(h.prog, t.local, t.f.storage, t.f.storage + t.f.extent);
+  if (!dst) return false;
   double x[kFastDepth];
   const unsigned char *cmp;
-  int n = sound ? fast_numbers<false>(h.prog, *h.cache, value, x, cmp)
-                : fast_numbers<true>(h.prog, *h.cache, value, x, cmp);
+  int n = sound ? fast_numbers<false>(h.prog, *h.cache, t.value, x, cmp)
+                : fast_numbers<true>(h.prog, *h.cache, t.value, x, cmp);
   if (n != 1 || cmp) return false;
-  // A lone field push is the byte copy's.
-  uint32_t head = load_be32(h.prog.table.ops() + value);
-  if ((head & 0xFF) == rc::FIELD && (head >> 8) == 0) return false;
-  uint32_t field = be24(p + 9);
-  const FieldInfo& f = hot_field(*h.cache, field);
-  if (f.codec == FieldCodec::general) return false;
-  unsigned char *dst = plain_element(h.prog, f);
-  if (!dst) return false;
-  if (f.codec == FieldCodec::binary) {
-    if (!store_binary(dst, x[0], f)) return false;
+  if (t.f.codec == FieldCodec::binary) {
+    if (!store_binary(dst, x[0], t.f)) return false;
   } else {
-    if (!(std::fabs(x[0]) * f.limit_scale < f.store_limit)) return false;
-    store_decimal(dst, x[0], f);
+    if (!(std::fabs(x[0]) * t.f.limit_scale < t.f.store_limit)) return false;
+    store_decimal(dst, x[0], t.f);
   }
   exec_state().curr_sub = 0;
-  if (!f.local && f.joins) join_field(field, 0);
+  if (t.joins) join_field(t.field, 0);
   return true;
 }
 
@@ -477,7 +474,7 @@ int32_t run_chain(Hot& h, uint32_t offset) {
     int code = p[3];
     if (code == rc::ASSIGN) {
       statement_boundary();
-      if (!fast_assign(h, p, sound)) {
+      if (!fast_assign(h, offset, sound)) {
         if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
         h.typed = screen().state().pending_field != nullptr;
       }

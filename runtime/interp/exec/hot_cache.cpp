@@ -1,0 +1,134 @@
+// The hot path's entries of the field cache, filled on a miss: field
+// pushes and literals (operands), assignments (targets) and conditions,
+// each read from its records with every check, once per loaded program.
+#include "runtime/base/messages/fatal.h"
+#include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
+#include "runtime/interp/exec/exec_internal.h"
+#include "runtime/interp/exec/field_cache.h"
+#include "runtime/interp/exec/hot_path.h"
+
+namespace kor::exec {
+
+namespace rc = oprec;
+
+namespace {
+
+// The number of the numeric literal record r (of type t).
+double literal_number(const ot::Rec& r, type_word t) {
+  uint32_t size = static_cast<uint32_t>(value_size(t));
+  const unsigned char *value = bytes_at(raw(r, ot::op_literal::value), size);
+  if (!value && size) optab_error_abort();
+  double d = 0;
+  key_to_dbl(value, t, &d);
+  return d;
+}
+
+// Where a numeric field with no object and no subscript lies for the
+// hot path: in the data area (local false) or in local storage (local
+// true); false when neither holds it whole.
+bool plain_storage(const ProgFrame& p, const FieldInfo& f, bool& local) {
+  if (f.codec == FieldCodec::general) return false;
+  local = f.in_data != &p;
+  return !local || f.local_plain;
+}
+
+}  // namespace
+
+// A field push or literal (any record op_push_literal reads) is read
+// once per loaded program.
+const FieldCache::Operand& fill_operand(uint32_t offset) {
+  ot::Rec r = op_record(offset);
+  FieldCache::Operand o;
+  if (r.bytes()[3] != rc::FIELD) {  // a literal (or one read as a literal)
+    type_word t = static_cast<type_word>(raw(r, ot::op_literal::type));
+    if (tw_numeric(t)) {
+      o.kind = FieldCache::Operand::number;
+      o.value = literal_number(r, t);
+    }
+  } else if (raw(r, rc::op_field_ref::object) == 0 && raw(r, rc::op_field_ref::subscript) == 0) {
+    FieldInfo f = field_info(raw(r, rc::op_field_ref::field));
+    if (plain_storage(*current_program(), f, o.local)) {
+      o.kind = FieldCache::Operand::field;
+      o.codec = f.codec;
+      o.bytes = f.bytes;
+      o.sign_shift = f.sign_shift;
+      o.decimals = f.decimals;
+      o.type = f.type;
+      o.storage = f.storage;
+      o.end = static_cast<uint32_t>(f.storage + f.extent);
+      o.value = f.scale;
+    }
+  }
+  o.op = offset;
+  FieldCache::Operand& slot = field_cache().operands[FieldCache::slot(offset)];
+  slot = o;
+  return slot;
+}
+
+const FieldCache::Target& fill_target(uint32_t offset) {
+  ot::Rec r = op_record(offset);
+  FieldCache::Target t;
+  t.value = raw(r, rc::op_assign::value);
+  t.field = raw(r, rc::op_assign::field);
+  if (r.bytes()[3] == rc::ASSIGN && t.value && raw(r, rc::op_assign::object) == 0 &&
+      raw(r, rc::op_assign::subscript) == 0) {
+    const ot::Table& tab = table();
+    t.f = field_info(t.field);
+    t.joins = !t.f.local && t.f.joins;
+    // A lone field push is the byte copy's; a value chain outside the
+    // area is left to the general path and its report.
+    bool lone_push = true;
+    if (t.value >= ot::header::size && uint64_t(t.value) + 4 <= tab.ops_length()) {
+      const unsigned char *v = tab.ops() + t.value;
+      lone_push = v[3] == rc::FIELD && (v[0] | v[1] | v[2]) == 0;
+    }
+    t.plain = !lone_push && plain_storage(*current_program(), t.f, t.local);
+  }
+  t.op = offset;
+  FieldCache::Target& slot = field_cache().targets[FieldCache::slot(offset)];
+  slot = t;
+  return slot;
+}
+namespace {
+
+// The record at offset when it lies inside the area with room for the
+// largest operand record (a field push), else nullptr.
+const unsigned char *operand_record(const ot::Table& t, uint32_t offset) {
+  if (offset < ot::header::size || uint64_t(offset) + 15 > t.ops_length()) return nullptr;
+  return t.ops() + offset;
+}
+
+// The operand at offset, when it is a number or a plain field.
+bool plain_operand(const ot::Table& t, uint32_t offset, FieldCache::Operand& o) {
+  const unsigned char *p = operand_record(t, offset);
+  if (!p || (p[3] != rc::FIELD && p[3] != rc::LITERAL)) return false;
+  o = fill_operand(offset);
+  return o.kind != FieldCache::Operand::other;
+}
+
+}  // namespace
+
+const FieldCache::Condition& fill_condition(uint32_t chain) {
+  const ot::Table& t = table();
+  FieldCache::Condition k;
+  const unsigned char *first = operand_record(t, chain);
+  uint32_t second = first ? link_of(first) : 0;
+  const unsigned char *p = second ? operand_record(t, second) : nullptr;
+  uint32_t third = p ? link_of(p) : 0;
+  // The comparison's bytes 0-8 (its link, its consumer and its flags).
+  const unsigned char *cmp =
+      third >= ot::header::size && uint64_t(third) + 9 <= t.ops_length() ? t.ops() + third
+                                                                         : nullptr;
+  if (cmp && cmp[3] == rc::COMPARE && link_of(cmp) == 0 && be24(cmp + 4) == 0) {
+    k.flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
+    k.plain = !(k.flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) && plain_operand(t, chain, k.left) &&
+              plain_operand(t, second, k.right);
+  }
+  k.chain = chain;
+  FieldCache::Condition& slot = field_cache().conditions[FieldCache::slot(chain)];
+  slot = k;
+  return slot;
+}
+
+}  // namespace kor::exec
