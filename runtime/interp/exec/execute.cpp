@@ -398,16 +398,13 @@ inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
   if (!t.plain) return false;
   unsigned char *dst = operand_storage(h.prog, t.local, t.f.storage, t.f.storage + t.f.extent);
   if (!dst) return false;
-  double x[kFastDepth];
-  const unsigned char *cmp;
-  int n = sound ? fast_numbers<false>(h.prog, *h.cache, t.value, x, cmp)
-                : fast_numbers<true>(h.prog, *h.cache, t.value, x, cmp);
-  if (n != 1 || cmp) return false;
+  double x;
+  if (!fast_value(h.prog, *h.cache, t, sound, x)) return false;
   if (t.f.codec == FieldCodec::binary) {
-    if (!store_binary(dst, x[0], t.f)) return false;
+    if (!store_binary(dst, x, t.f)) return false;
   } else {
-    if (!(std::fabs(x[0]) * t.f.limit_scale < t.f.store_limit)) return false;
-    store_decimal(dst, x[0], t.f);
+    if (!(std::fabs(x) * t.f.limit_scale < t.f.store_limit)) return false;
+    store_decimal(dst, x, t.f);
   }
   exec_state().curr_sub = 0;
   if (t.joins) join_field(t.field, 0);
@@ -437,20 +434,86 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
   return run_chain(h, offset);
 }
 
+// The statements of a chain from offset on that the hot path takes
+// whole, run here: plain assignments (fast_assign) and IFs of plain
+// conditions, in a chain the loader's check passed.  The offset of the
+// first statement left to the general loop, 0 at the chain's end.  Each
+// counts towards the signal check as the general loop counts it; a
+// statement at which the check falls due is left to the general loop.
+uint32_t fast_statements(Hot& h, uint32_t offset) {
+  FieldCache& c = *h.cache;
+  if (h.typed || !c.sound.has(offset)) return offset;
+  const ot::Table& t = h.prog.table;
+  const unsigned char *ops = t.ops();
+  int& countdown = exec_state().signal_countdown;
+  while (offset != 0) {
+    const unsigned char *p = ops + offset;
+    uint32_t w = load_be32(p);
+    int code = static_cast<int>(w & 0xFF);
+    if ((code != rc::ASSIGN && code != rc::IF) || countdown <= 1) return offset;
+    --countdown;
+    if (code == rc::ASSIGN) {
+      if (!fast_assign(h, offset, true)) {
+        ++countdown;
+        return offset;
+      }
+      offset = w >> 8;
+      continue;
+    }
+    uint32_t chain = be24(p + 4);
+    bool truth;
+    if (chain == 0 || !fast_condition(h.prog, c, chain, true, truth)) {
+      ++countdown;
+      return offset;
+    }
+    h.s.top = -1;
+    if (truth) {
+      offset = w >> 8;
+      continue;
+    }
+    // As run_chain goes on after a jump.
+    uint32_t after = target(be24(p + 9));
+    offset = link_of(c.sound.has(after) ? ops + after : rec_at(t, after, ot::op::min_size));
+    if (offset != 0 && !c.sound.has(offset)) return offset;
+  }
+  return 0;
+}
+
+// A chain run from inside the running one (a loop's body or step), its
+// leading plain statements at once, the rest counted as a nested
+// execution.  Plain statements run nothing nested: at the nesting limit
+// the whole chain takes the general path, which ends the run.
+int32_t inner_chain(Hot& h, uint32_t offset) {
+  if (offset == 0) return 0;
+  if (exec_state().depth < kMaxExecDepth) offset = fast_statements(h, offset);
+  return nested_chain(h, offset);
+}
+
 // A WHILE or FOR loop, as op_while runs it, with its condition, body and
-// step run from here.
+// step run from here.  A body of plain statements leaves the temporary
+// string area alone: once it has been reset, it needs no other reset.
 Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
   const LoopBodies bodies;
+  const bool inline_body = bodies.direct && body && body != bodies.before;
+  bool area_reset = false;
   for (;;) {
     statement_boundary();
     if (!hot_condition(h, cond, sound, "Internal op table error for WHILE")) break;
-    int32_t result = bodies.run(body, [&h](uint32_t b) { return nested_chain(h, b); });
-    if (result != 0 || !bodies.direct) h.refresh();
-    Pass pass = after_body(result);
-    if (pass == Pass::leave) break;
-    if (pass == Pass::stop) return end_with(result);
-    if (step) nested_chain(h, step);
+    int32_t result = 0;
+    uint32_t rest = body;
+    if (inline_body && exec_state().depth < kMaxExecDepth) rest = fast_statements(h, body);
+    if (rest != 0 || !area_reset) {
+      result = bodies.run(body, [&h, rest](uint32_t) { return nested_chain(h, rest); });
+      area_reset = inline_body && result == 0;
+      if (result != 0 || !bodies.direct) h.refresh();
+    }
+    if (result != 0) {
+      Pass pass = after_body(result);
+      if (pass == Pass::leave) break;
+      if (pass == Pass::stop) return end_with(result);
+    }
+    inner_chain(h, step);
   }
   return go_on(offset);
 }

@@ -18,7 +18,7 @@
 namespace kor {
 
 struct FieldCache {
-  static constexpr uint32_t kSlots = 1024;
+  static constexpr uint32_t kSlots = 1024, kStatementSlots = 512;
   // A field push or a literal, decoded once for the plain numeric chains
   // (hot_path.h): a number, a numeric field with no object and no
   // subscript in the data area or in local storage, or neither (a chain
@@ -39,14 +39,20 @@ struct FieldCache {
   // field with no object and no subscript, in the data area or in local
   // storage, a value chain that is not a lone field push (the byte
   // copy's).
+  // A plain one whose value chain is two operands (numbers or plain
+  // fields) and an addition, subtraction or multiplication keeps them
+  // decoded (pair).
   struct Target {
     uint32_t op = 0;  // the assignment's offset, 0: empty slot
     bool plain = false;
     bool local = false;
     bool joins = false;  // a program field that objects hold: its copies follow a store
-    uint32_t value = 0;  // the value chain
+    bool pair = false;
+    uint8_t pair_op = 0;  // the pair's opcode
+    uint32_t value = 0;   // the value chain
     uint32_t field = 0;
     FieldInfo f;
+    Operand left, right;
   };
   // The table and data area the entries were read for: a frame given
   // another table (a test builds its own) starts afresh.
@@ -67,13 +73,14 @@ struct FieldCache {
     Operand left, right;
   };
   std::array<Operand, kSlots> operands{};
-  std::array<Target, kSlots> targets{};
-  std::array<Condition, kSlots> conditions{};
+  std::array<Target, kStatementSlots> targets{};
+  std::array<Condition, kStatementSlots> conditions{};
   // The operations the loader's check passed (none for a table the
   // loader did not read: every record is then checked as it runs).
   SoundOps sound;
 
   static uint32_t slot(uint32_t offset) { return (offset * 2654435761u) >> 22; }
+  static uint32_t statement_slot(uint32_t offset) { return (offset * 2654435761u) >> 23; }
 };
 
 // A fresh, empty cache.

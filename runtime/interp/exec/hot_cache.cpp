@@ -66,30 +66,6 @@ const FieldCache::Operand& fill_operand(uint32_t offset) {
   return slot;
 }
 
-const FieldCache::Target& fill_target(uint32_t offset) {
-  ot::Rec r = op_record(offset);
-  FieldCache::Target t;
-  t.value = raw(r, rc::op_assign::value);
-  t.field = raw(r, rc::op_assign::field);
-  if (r.bytes()[3] == rc::ASSIGN && t.value && raw(r, rc::op_assign::object) == 0 &&
-      raw(r, rc::op_assign::subscript) == 0) {
-    const ot::Table& tab = table();
-    t.f = field_info(t.field);
-    t.joins = !t.f.local && t.f.joins;
-    // A lone field push is the byte copy's; a value chain outside the
-    // area is left to the general path and its report.
-    bool lone_push = true;
-    if (t.value >= ot::header::size && uint64_t(t.value) + 4 <= tab.ops_length()) {
-      const unsigned char *v = tab.ops() + t.value;
-      lone_push = v[3] == rc::FIELD && (v[0] | v[1] | v[2]) == 0;
-    }
-    t.plain = !lone_push && plain_storage(*current_program(), t.f, t.local);
-  }
-  t.op = offset;
-  FieldCache::Target& slot = field_cache().targets[FieldCache::slot(offset)];
-  slot = t;
-  return slot;
-}
 namespace {
 
 // The record at offset when it lies inside the area with room for the
@@ -126,9 +102,70 @@ const FieldCache::Condition& fill_condition(uint32_t chain) {
               plain_operand(t, second, k.right);
   }
   k.chain = chain;
-  FieldCache::Condition& slot = field_cache().conditions[FieldCache::slot(chain)];
+  FieldCache::Condition& slot = field_cache().conditions[FieldCache::statement_slot(chain)];
   slot = k;
   return slot;
+}
+
+const FieldCache::Target& fill_target(uint32_t offset) {
+  ot::Rec r = op_record(offset);
+  FieldCache::Target t;
+  t.value = raw(r, rc::op_assign::value);
+  t.field = raw(r, rc::op_assign::field);
+  if (r.bytes()[3] == rc::ASSIGN && t.value && raw(r, rc::op_assign::object) == 0 &&
+      raw(r, rc::op_assign::subscript) == 0) {
+    const ot::Table& tab = table();
+    t.f = field_info(t.field);
+    t.joins = !t.f.local && t.f.joins;
+    // A lone field push is the byte copy's; a value chain outside the
+    // area is left to the general path and its report.
+    bool lone_push = true;
+    if (t.value >= ot::header::size && uint64_t(t.value) + 4 <= tab.ops_length()) {
+      const unsigned char *v = tab.ops() + t.value;
+      lone_push = v[3] == rc::FIELD && (v[0] | v[1] | v[2]) == 0;
+    }
+    t.plain = !lone_push && plain_storage(*current_program(), t.f, t.local);
+    // Two operands and an operator, the chain's end.
+    const unsigned char *first = t.plain ? operand_record(tab, t.value) : nullptr;
+    uint32_t second = first ? link_of(first) : 0;
+    const unsigned char *p = second ? operand_record(tab, second) : nullptr;
+    uint32_t third = p ? link_of(p) : 0;
+    if (third >= ot::header::size && uint64_t(third) + 4 <= tab.ops_length()) {
+      const unsigned char *op = tab.ops() + third;
+      t.pair_op = op[3];
+      t.pair = (t.pair_op == rc::ADD || t.pair_op == rc::SUB || t.pair_op == rc::MUL) &&
+               link_of(op) == 0 && plain_operand(tab, t.value, t.left) &&
+               plain_operand(tab, second, t.right);
+    }
+  }
+  t.op = offset;
+  FieldCache::Target& slot = field_cache().targets[FieldCache::statement_slot(offset)];
+  slot = t;
+  return slot;
+}
+bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound, bool& truth) {
+  double v[kFastDepth];
+  const unsigned char *cmp;
+  int n = sound ? fast_numbers<false>(prog, c, chain, v, cmp)
+                : fast_numbers<true>(prog, c, chain, v, cmp);
+  if (n != 2 || !cmp) return false;
+  // The comparison's link and consumer are both 0 (its bytes 0-2, 4-6).
+  if ((load_be32(cmp) >> 8) != 0 || be24(cmp + 4) != 0) return false;
+  int flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
+  if (flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) return false;
+  truth = compare_numbers(v[0], v[1], flags);
+  return true;
+}
+
+bool walked_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
+                  double& x) {
+  double v[kFastDepth];
+  const unsigned char *cmp;
+  int n = sound ? fast_numbers<false>(prog, c, t.value, v, cmp)
+                : fast_numbers<true>(prog, c, t.value, v, cmp);
+  if (n != 1 || cmp) return false;
+  x = v[0];
+  return true;
 }
 
 }  // namespace kor::exec

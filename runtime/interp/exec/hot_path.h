@@ -78,11 +78,11 @@ inline const FieldCache::Operand& operand_at(FieldCache& c, uint32_t offset) {
 }
 const FieldCache::Condition& fill_condition(uint32_t chain);
 inline const FieldCache::Condition& condition_at(FieldCache& c, uint32_t chain) {
-  const FieldCache::Condition& slot = c.conditions[FieldCache::slot(chain)];
+  const FieldCache::Condition& slot = c.conditions[FieldCache::statement_slot(chain)];
   return slot.chain == chain ? slot : fill_condition(chain);
 }
 inline const FieldCache::Target& target_at(FieldCache& c, uint32_t offset) {
-  const FieldCache::Target& slot = c.targets[FieldCache::slot(offset)];
+  const FieldCache::Target& slot = c.targets[FieldCache::statement_slot(offset)];
   return slot.op == offset ? slot : fill_target(offset);
 }
 
@@ -198,26 +198,29 @@ template <bool checked>
 // expressions (a lone comparison, not part of a chain of conditions, not
 // LIKE, not kept), as op_cmp gives it; false when the chain is not of
 // that shape.  sound: the chain is one the loader's check passed.
+bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound, bool& truth);
 inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound,
                            bool& truth) {
   // Two operands and a comparison: from their decoded entry.
   const FieldCache::Condition& k = condition_at(c, chain);
-  if (k.plain) {
-    double left, right;
-    if (!operand_number(prog, k.left, left) || !operand_number(prog, k.right, right)) return false;
-    truth = compare_numbers(left, right, k.flags);
-    return true;
-  }
-  double v[kFastDepth];
-  const unsigned char *cmp;
-  int n = sound ? fast_numbers<false>(prog, c, chain, v, cmp)
-                : fast_numbers<true>(prog, c, chain, v, cmp);
-  if (n != 2 || !cmp) return false;
-  // The comparison's link and consumer are both 0 (its bytes 0-2, 4-6).
-  if ((load_be32(cmp) >> 8) != 0 || be24(cmp + 4) != 0) return false;
-  int flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
-  if (flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) return false;
-  truth = compare_numbers(v[0], v[1], flags);
+  if (!k.plain) return walked_condition(prog, c, chain, sound, truth);
+  double left, right;
+  if (!operand_number(prog, k.left, left) || !operand_number(prog, k.right, right)) return false;
+  truth = compare_numbers(left, right, k.flags);
+  return true;
+}
+
+// The number of a plain assignment's value chain (t.value), as
+// fast_numbers works it out; false when the chain is not a plain numeric
+// one of one value.
+bool walked_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
+                  double& x);
+inline bool fast_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
+                       double& x) {
+  if (!t.pair) return walked_value(prog, c, t, sound, x);
+  double a, b;
+  if (!operand_number(prog, t.left, a) || !operand_number(prog, t.right, b)) return false;
+  x = t.pair_op == oprec::ADD ? a + b : t.pair_op == oprec::SUB ? a - b : a * b;
   return true;
 }
 
