@@ -392,7 +392,7 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // the paths below, nothing changed.  The record at offset lies inside
 // the area; sound: the loader's check passed it (and so its value
 // chain).
-inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
+[[gnu::always_inline]] inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
   if (h.typed || h.s.top != -1) return false;
   const FieldCache::Target& t = target_at(*h.cache, offset);
   if (!t.plain) return false;

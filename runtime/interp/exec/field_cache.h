@@ -24,7 +24,8 @@ struct FieldCache {
   // subscript in the data area or in local storage, or neither (a chain
   // holding it takes the general path).
   struct Operand {
-    enum Kind : uint8_t { other, number, field };
+    // integer: a binary field in the data area with no decimals.
+    enum Kind : uint8_t { other, number, field, integer };
     uint32_t op = 0;  // the operation's offset, 0: empty slot
     Kind kind = other;
     FieldCodec codec = FieldCodec::general;

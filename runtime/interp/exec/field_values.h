@@ -23,8 +23,8 @@ void set_field_codec(FieldInfo& f);
 
 // The binary value at p of bytes bytes (2, 4, 6 or 8), sign-extended by
 // sign_shift, with decimals (scale 10^decimals).
-inline double load_binary(const unsigned char *p, int bytes, int sign_shift, int decimals,
-                          double scale) {
+[[gnu::always_inline]] inline double load_binary(const unsigned char *p, int bytes,
+                                                 int sign_shift, int decimals, double scale) {
   uint64_t u;
   switch (bytes) {
     case 2: {
@@ -73,11 +73,19 @@ inline double load_binary(const unsigned char *p, const FieldInfo& f) {
 inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
   double scaled = std::fabs(v) * f.scale;
   if (!(scaled < f.store_limit)) return false;  // also NaN and infinities
-  // The whole part by truncation: the scaled magnitude is below 2^64.
-  double whole = scaled < 9.2e18 ? static_cast<double>(static_cast<uint64_t>(scaled))
-                                 : std::floor(scaled);
-  if (scaled - whole >= kRoundUpFraction) whole += 1.0;
-  uint64_t u = static_cast<uint64_t>(whole);
+  // The whole part by truncation (the scaled magnitude is below 2^64),
+  // rounded up from the rounding fraction.  Below 2^63 in a signed
+  // integer; there a magnitude from 2^53 on has no fraction.
+  uint64_t u;
+  if (scaled < 9.2e18) {
+    int64_t whole = static_cast<int64_t>(scaled);
+    if (scaled - static_cast<double>(whole) >= kRoundUpFraction) ++whole;
+    u = static_cast<uint64_t>(whole);
+  } else {
+    double whole = std::floor(scaled);
+    if (scaled - whole >= kRoundUpFraction) whole += 1.0;
+    u = static_cast<uint64_t>(whole);
+  }
   if (v < 0 && f.is_signed) u = ~u + 1;
   switch (f.bytes) {
     case 2: {

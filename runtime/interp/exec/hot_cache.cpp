@@ -58,6 +58,8 @@ const FieldCache::Operand& fill_operand(uint32_t offset) {
       o.storage = f.storage;
       o.end = static_cast<uint32_t>(f.storage + f.extent);
       o.value = f.scale;
+      if (!o.local && o.codec == FieldCodec::binary && o.decimals == 0)
+        o.kind = FieldCache::Operand::integer;
     }
   }
   o.op = offset;

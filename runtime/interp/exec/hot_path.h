@@ -89,7 +89,7 @@ inline const FieldCache::Target& target_at(FieldCache& c, uint32_t offset) {
 // The storage of a field operand or target in prog: the data area, or
 // the top screen frame's local storage when it holds the field (else
 // nullptr).
-inline unsigned char *operand_storage(ProgFrame& prog, bool local, uint32_t storage,
+[[gnu::always_inline]] inline unsigned char *operand_storage(ProgFrame& prog, bool local, uint32_t storage,
                                       uint64_t end) {
   if (!local) return prog.data.data() + storage;
   ScreenFrame *top = screen_top();
@@ -98,7 +98,7 @@ inline unsigned char *operand_storage(ProgFrame& prog, bool local, uint32_t stor
 }
 
 // The number of a field operand at p.
-inline double load_operand(const unsigned char *p, const FieldCache::Operand& o) {
+[[gnu::always_inline]] inline double load_operand(const unsigned char *p, const FieldCache::Operand& o) {
   if (o.codec == FieldCodec::binary) return load_binary(p, o.bytes, o.sign_shift, o.decimals, o.value);
   return load_decimal(p, o.codec, o.type);
 }
@@ -106,9 +106,14 @@ inline double load_operand(const unsigned char *p, const FieldCache::Operand& o)
 // The number of an operand that is a number or a plain field (curr_sub
 // becomes 0 for a field, as its push leaves it); false when the field's
 // storage is not at hand.
-inline bool operand_number(ProgFrame& prog, const FieldCache::Operand& o, double& v) {
+[[gnu::always_inline]] inline bool operand_number(ProgFrame& prog, const FieldCache::Operand& o, double& v) {
   if (o.kind == FieldCache::Operand::number) {
     v = o.value;
+    return true;
+  }
+  if (o.kind == FieldCache::Operand::integer) {
+    exec_state().curr_sub = 0;
+    v = load_binary(prog.data.data() + o.storage, o.bytes, o.sign_shift, 0, 1);
     return true;
   }
   const unsigned char *at = operand_storage(prog, o.local, o.storage, o.end);
@@ -155,16 +160,10 @@ template <bool checked>
       case oprec::FIELD:
       case oprec::LITERAL: {
         const FieldCache::Operand& o = operand_at(c, offset);
-        if (n == kFastDepth) return -1;
-        if (o.kind == FieldCache::Operand::number) {
-          v[n++] = o.value;
-          break;
-        }
-        if (o.kind != FieldCache::Operand::field) return -1;
-        const unsigned char *at = operand_storage(prog, o.local, o.storage, o.end);
-        if (!at) return -1;
-        exec_state().curr_sub = 0;
-        v[n++] = load_operand(at, o);
+        if (o.kind == FieldCache::Operand::other || n == kFastDepth ||
+            !operand_number(prog, o, v[n]))
+          return -1;
+        ++n;
         break;
       }
       case oprec::ADD:
@@ -199,7 +198,7 @@ template <bool checked>
 // LIKE, not kept), as op_cmp gives it; false when the chain is not of
 // that shape.  sound: the chain is one the loader's check passed.
 bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound, bool& truth);
-inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound,
+[[gnu::always_inline]] inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound,
                            bool& truth) {
   // Two operands and a comparison: from their decoded entry.
   const FieldCache::Condition& k = condition_at(c, chain);
@@ -215,7 +214,7 @@ inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool 
 // one of one value.
 bool walked_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
                   double& x);
-inline bool fast_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
+[[gnu::always_inline]] inline bool fast_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
                        double& x) {
   if (!t.pair) return walked_value(prog, c, t, sound, x);
   double a, b;
