@@ -413,7 +413,8 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 
 // The truth of the condition of an IF or a loop, as condition_true
 // gives it (sound: the statement is one the loader's check passed).
-inline bool hot_condition(Hot& h, uint32_t chain, bool sound, const char *error_text) {
+[[gnu::always_inline]] inline bool hot_condition(Hot& h, uint32_t chain, bool sound,
+                                                const char *error_text) {
   bool truth;
   if (chain && !h.typed && fast_condition(h.prog, *h.cache, chain, sound, truth)) {
     h.s.top = -1;
@@ -440,7 +441,7 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
 // first statement left to the general loop, 0 at the chain's end.  Each
 // counts towards the signal check as the general loop counts it; a
 // statement at which the check falls due is left to the general loop.
-uint32_t fast_statements(Hot& h, uint32_t offset) {
+[[gnu::always_inline]] inline uint32_t fast_statements(Hot& h, uint32_t offset) {
   FieldCache& c = *h.cache;
   if (h.typed || !c.sound.has(offset)) return offset;
   const ot::Table& t = h.prog.table;

@@ -41,19 +41,22 @@ struct FieldCache {
   // storage, a value chain that is not a lone field push (the byte
   // copy's).
   // A plain one whose value chain is two operands (numbers or plain
-  // fields) and an addition, subtraction or multiplication keeps them
-  // decoded (pair).
+  // fields) and an addition, subtraction or multiplication (pair), or
+  // three operands and two of them, in either order of postfix (a b c o2
+  // o1: a o1 (b o2 c), nested; a b o1 c o2: (a o1 b) o2 c, chained),
+  // keeps them decoded.
   struct Target {
+    enum Shape : uint8_t { walk, pair, nested, chained };
     uint32_t op = 0;  // the assignment's offset, 0: empty slot
     bool plain = false;
     bool local = false;
     bool joins = false;  // a program field that objects hold: its copies follow a store
-    bool pair = false;
-    uint8_t pair_op = 0;  // the pair's opcode
-    uint32_t value = 0;   // the value chain
+    Shape shape = walk;
+    uint8_t o1 = 0, o2 = 0;  // the opcodes of the shape
+    uint32_t value = 0;      // the value chain
     uint32_t field = 0;
     FieldInfo f;
-    Operand left, right;
+    Operand a, b, c;
   };
   // The table and data area the entries were read for: a frame given
   // another table (a test builds its own) starts afresh.

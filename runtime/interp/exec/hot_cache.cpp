@@ -109,6 +109,46 @@ const FieldCache::Condition& fill_condition(uint32_t chain) {
   return slot;
 }
 
+namespace {
+
+bool arithmetic(int code) { return code == rc::ADD || code == rc::SUB || code == rc::MUL; }
+
+// The shape of a plain assignment's value chain, when it is one of
+// Target's; else it stays walk.
+void plain_shape(const ot::Table& tab, FieldCache::Target& t) {
+  // The chain's records (up to five), each inside the area.
+  const unsigned char *rec[5];
+  uint32_t at[5];
+  int n = 0;
+  for (uint32_t off = t.value; off != 0; ++n) {
+    if (n == 5 || off < ot::header::size || uint64_t(off) + 4 > tab.ops_length()) return;
+    at[n] = off;
+    rec[n] = tab.ops() + off;
+    off = link_of(rec[n]);
+  }
+  auto code = [&](int k) { return static_cast<int>(rec[k][3]); };
+  if (n == 3 && arithmetic(code(2)) && plain_operand(tab, at[0], t.a) &&
+      plain_operand(tab, at[1], t.b)) {
+    t.shape = FieldCache::Target::pair;
+    t.o1 = static_cast<uint8_t>(code(2));
+    return;
+  }
+  if (n != 5 || !arithmetic(code(4)) || !plain_operand(tab, at[0], t.a) ||
+      !plain_operand(tab, at[1], t.b))
+    return;
+  if (arithmetic(code(3)) && plain_operand(tab, at[2], t.c)) {
+    t.shape = FieldCache::Target::nested;
+    t.o1 = static_cast<uint8_t>(code(4));
+    t.o2 = static_cast<uint8_t>(code(3));
+  } else if (arithmetic(code(2)) && plain_operand(tab, at[3], t.c)) {
+    t.shape = FieldCache::Target::chained;
+    t.o1 = static_cast<uint8_t>(code(2));
+    t.o2 = static_cast<uint8_t>(code(4));
+  }
+}
+
+}  // namespace
+
 const FieldCache::Target& fill_target(uint32_t offset) {
   ot::Rec r = op_record(offset);
   FieldCache::Target t;
@@ -127,18 +167,7 @@ const FieldCache::Target& fill_target(uint32_t offset) {
       lone_push = v[3] == rc::FIELD && (v[0] | v[1] | v[2]) == 0;
     }
     t.plain = !lone_push && plain_storage(*current_program(), t.f, t.local);
-    // Two operands and an operator, the chain's end.
-    const unsigned char *first = t.plain ? operand_record(tab, t.value) : nullptr;
-    uint32_t second = first ? link_of(first) : 0;
-    const unsigned char *p = second ? operand_record(tab, second) : nullptr;
-    uint32_t third = p ? link_of(p) : 0;
-    if (third >= ot::header::size && uint64_t(third) + 4 <= tab.ops_length()) {
-      const unsigned char *op = tab.ops() + third;
-      t.pair_op = op[3];
-      t.pair = (t.pair_op == rc::ADD || t.pair_op == rc::SUB || t.pair_op == rc::MUL) &&
-               link_of(op) == 0 && plain_operand(tab, t.value, t.left) &&
-               plain_operand(tab, second, t.right);
-    }
+    if (t.plain) plain_shape(tab, t);
   }
   t.op = offset;
   FieldCache::Target& slot = field_cache().targets[FieldCache::statement_slot(offset)];

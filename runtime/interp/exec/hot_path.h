@@ -214,12 +214,24 @@ bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound
 // one of one value.
 bool walked_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
                   double& x);
-[[gnu::always_inline]] inline bool fast_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
-                       double& x) {
-  if (!t.pair) return walked_value(prog, c, t, sound, x);
-  double a, b;
-  if (!operand_number(prog, t.left, a) || !operand_number(prog, t.right, b)) return false;
-  x = t.pair_op == oprec::ADD ? a + b : t.pair_op == oprec::SUB ? a - b : a * b;
+// a o b for an arithmetic opcode o.
+[[gnu::always_inline]] inline double arithmetic(int o, double a, double b) {
+  return o == oprec::ADD ? a + b : o == oprec::SUB ? a - b : a * b;
+}
+[[gnu::always_inline]] inline bool fast_value(ProgFrame& prog, FieldCache& c,
+                                              const FieldCache::Target& t, bool sound,
+                                              double& x) {
+  using T = FieldCache::Target;
+  if (t.shape == T::walk) return walked_value(prog, c, t, sound, x);
+  double a, b, v;
+  if (!operand_number(prog, t.a, a) || !operand_number(prog, t.b, b)) return false;
+  if (t.shape == T::pair) {
+    x = arithmetic(t.o1, a, b);
+    return true;
+  }
+  if (t.shape == T::chained) a = arithmetic(t.o1, a, b);
+  if (!operand_number(prog, t.c, v)) return false;
+  x = t.shape == T::chained ? arithmetic(t.o2, a, v) : arithmetic(t.o1, a, arithmetic(t.o2, b, v));
   return true;
 }
 

@@ -1,5 +1,5 @@
 // The executor's hot path against its general path: a loop of plain
-// statements (assignments of two operands and of longer chains, IFs that
+// statements (assignments of two and three operands in both orders, IFs that
 // compare a field with a literal and with another field) in a table the
 // loader's check passed, run once with the hot path and once with every
 // field push taking the general path (typed text pending for another
@@ -68,7 +68,7 @@ TEST_F(HotPath, PlainLoopStatementsLeaveWhatTheGeneralPathLeaves) {
     uint32_t hits = b.add_field("hits", k.type, k.letter);
     // WHILE i < 40: i = i + 1; a = a + i * 2.37; d = a - i;
     //   IF a > 300: a = a - 299.5; IF d < a: hits = hits + 1;
-    //   d = d * i; d = 7 - d
+    //   d = d * i; d = 7 - d; d = d + i - 0.75
     Chain main, body;
     uint32_t loop = b.add_op(main, rc::LOOP);
     b.set(loop, rc::op_loop::condition, compare(i, 0, 40, ot::op_compare::LT));
@@ -87,6 +87,13 @@ TEST_F(HotPath, PlainLoopStatementsLeaveWhatTheGeneralPathLeaves) {
              [&](Chain& c) { assign_pair(c, hits, hits, 0, rc::ADD, 0, 1); });
     assign_pair(body, d, d, 0, rc::MUL, i, 0);
     assign_pair(body, d, 0, 7, rc::SUB, d, 0);
+    Chain chained;  // d = d + i - 0.75
+    b.add_field_push(chained, d);
+    b.add_field_push(chained, i);
+    b.add_op(chained, rc::ADD);
+    b.add_number(chained, 0.75);
+    b.add_op(chained, rc::SUB);
+    b.add_assign(body, d, chained.first);
     b.set(loop, rc::op_loop::body, body.first);
     b.set(unit, ot::proc::detail, main.first);
     load_checked();
