@@ -412,17 +412,24 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 }
 
 // The truth of the condition of an IF or a loop, as condition_true
-// gives it (sound: the statement is one the loader's check passed).
+// gives it (sound: the statement is one the loader's check passed);
+// general becomes true when it took the general path.
 [[gnu::always_inline]] inline bool hot_condition(Hot& h, uint32_t chain, bool sound,
-                                                const char *error_text) {
+                                                const char *error_text, bool& general) {
   bool truth;
   if (chain && !h.typed && fast_condition(h.prog, *h.cache, chain, sound, truth)) {
     h.s.top = -1;
     return truth;
   }
+  general = true;
   truth = condition_true(chain, error_text);
   h.refresh();
   return truth;
+}
+[[gnu::always_inline]] inline bool hot_condition(Hot& h, uint32_t chain, bool sound,
+                                                const char *error_text) {
+  bool general = false;
+  return hot_condition(h, chain, sound, error_text, general);
 }
 
 int32_t run_chain(Hot& h, uint32_t offset);
@@ -480,19 +487,20 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
   return 0;
 }
 
-// A chain run from inside the running one (a loop's body or step), its
-// leading plain statements at once, the rest counted as a nested
-// execution.  Plain statements run nothing nested: at the nesting limit
-// the whole chain takes the general path, which ends the run.
-int32_t inner_chain(Hot& h, uint32_t offset) {
-  if (offset == 0) return 0;
-  if (exec_state().depth < kMaxExecDepth) offset = fast_statements(h, offset);
-  return nested_chain(h, offset);
+// What is left of a chain run from inside the running one (a loop's
+// body or step) after its leading plain statements ran at once: the rest
+// runs as a nested execution.  Plain statements run nothing nested: at
+// the nesting limit the whole chain is left, and the general path ends
+// the run there.
+[[gnu::always_inline]] inline uint32_t after_plain_statements(Hot& h, uint32_t offset) {
+  if (offset == 0 || exec_state().depth >= kMaxExecDepth) return offset;
+  return fast_statements(h, offset);
 }
 
 // A WHILE or FOR loop, as op_while runs it, with its condition, body and
-// step run from here.  A body of plain statements leaves the temporary
-// string area alone: once it has been reset, it needs no other reset.
+// step run from here.  Plain statements leave the temporary string area
+// alone: a pass that runs nothing else after the area's last reset needs
+// no other reset (area_reset).
 Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
   const LoopBodies bodies;
@@ -500,10 +508,12 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   bool area_reset = false;
   for (;;) {
     statement_boundary();
-    if (!hot_condition(h, cond, sound, "Internal op table error for WHILE")) break;
+    bool general = false;
+    bool truth = hot_condition(h, cond, sound, "Internal op table error for WHILE", general);
+    if (general) area_reset = false;
+    if (!truth) break;
     int32_t result = 0;
-    uint32_t rest = body;
-    if (inline_body && exec_state().depth < kMaxExecDepth) rest = fast_statements(h, body);
+    uint32_t rest = inline_body ? after_plain_statements(h, body) : body;
     if (rest != 0 || !area_reset) {
       result = bodies.run(body, [&h, rest](uint32_t) { return nested_chain(h, rest); });
       area_reset = inline_body && result == 0;
@@ -514,7 +524,10 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
       if (pass == Pass::leave) break;
       if (pass == Pass::stop) return end_with(result);
     }
-    inner_chain(h, step);
+    if (uint32_t left = after_plain_statements(h, step)) {
+      nested_chain(h, left);
+      area_reset = false;
+    }
   }
   return go_on(offset);
 }
