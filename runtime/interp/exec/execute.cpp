@@ -315,8 +315,9 @@ inline ot::Rec op_rec(const unsigned char *p, uint32_t offset, int debug) {
       else op_push_field(op_rec(p, offset, h.debug));
       return true;
     case rc::LITERAL: {
-      const FieldCache::Literal& slot = h.cache->literals[FieldCache::slot(offset)];
-      if (slot.op == offset) hot_push(h.s, slot.value, TL_NUMBER);
+      const FieldCache::Operand& slot = h.cache->operands[FieldCache::slot(offset)];
+      if (slot.op == offset && slot.kind == FieldCache::Operand::number)
+        hot_push(h.s, slot.value, TL_NUMBER);
       else op_push_literal(op_rec(p, offset, h.debug), 0);
       return true;
     }
@@ -388,46 +389,47 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // An assignment of a chain of plain numeric operations (fast_numbers)
 // to a numeric field with no object and no subscript, stored at once
 // when the number surely fits: true when done here; false leaves it to
-// the paths below, nothing changed.  The record lies inside the area;
-// sound: the loader's check passed it (and so its value chain).
-inline bool fast_assign(Hot& h, const unsigned char *p, bool sound) {
-  uint32_t value = be24(p + 4);
-  if (h.typed || h.s.top != -1 || value == 0 || (be24(p + 12) | be24(p + 15)) != 0) return false;
-  double x[kFastDepth];
-  const unsigned char *cmp;
-  int n = sound ? fast_numbers<false>(h.prog, *h.cache, value, x, cmp)
-                : fast_numbers<true>(h.prog, *h.cache, value, x, cmp);
-  if (n != 1 || cmp) return false;
-  // A lone field push is the byte copy's.
-  uint32_t head = load_be32(h.prog.table.ops() + value);
-  if ((head & 0xFF) == rc::FIELD && (head >> 8) == 0) return false;
-  uint32_t field = be24(p + 9);
-  const FieldInfo& f = hot_field(*h.cache, field);
-  if (f.codec == FieldCodec::general) return false;
-  unsigned char *dst = plain_element(h.prog, f);
+// the paths below, nothing changed.  The record at offset lies inside
+// the area; sound: the loader's check passed it (and so its value
+// chain).
+[[gnu::always_inline]] inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
+  if (h.typed || h.s.top != -1) return false;
+  const FieldCache::Target& t = target_at(*h.cache, offset);
+  if (!t.plain) return false;
+  unsigned char *dst = operand_storage(h.prog, t.local, t.f.storage, t.f.storage + t.f.extent);
   if (!dst) return false;
-  if (f.codec == FieldCodec::binary) {
-    if (!store_binary(dst, x[0], f)) return false;
+  double x;
+  if (!fast_value(h.prog, *h.cache, t, sound, x)) return false;
+  if (t.f.codec == FieldCodec::binary) {
+    if (!store_binary(dst, x, t.f)) return false;
   } else {
-    if (!(std::fabs(x[0]) * f.limit_scale < f.store_limit)) return false;
-    store_decimal(dst, x[0], f);
+    if (!(std::fabs(x) * t.f.limit_scale < t.f.store_limit)) return false;
+    store_decimal(dst, x, t.f);
   }
   exec_state().curr_sub = 0;
-  if (!f.local && f.joins) join_field(field, 0);
+  if (t.joins) join_field(t.field, 0);
   return true;
 }
 
 // The truth of the condition of an IF or a loop, as condition_true
-// gives it (sound: the statement is one the loader's check passed).
-inline bool hot_condition(Hot& h, uint32_t chain, bool sound, const char *error_text) {
+// gives it (sound: the statement is one the loader's check passed);
+// general becomes true when it took the general path.
+[[gnu::always_inline]] inline bool hot_condition(Hot& h, uint32_t chain, bool sound,
+                                                const char *error_text, bool& general) {
   bool truth;
   if (chain && !h.typed && fast_condition(h.prog, *h.cache, chain, sound, truth)) {
     h.s.top = -1;
     return truth;
   }
+  general = true;
   truth = condition_true(chain, error_text);
   h.refresh();
   return truth;
+}
+[[gnu::always_inline]] inline bool hot_condition(Hot& h, uint32_t chain, bool sound,
+                                                const char *error_text) {
+  bool general = false;
+  return hot_condition(h, chain, sound, error_text, general);
 }
 
 int32_t run_chain(Hot& h, uint32_t offset);
@@ -440,20 +442,92 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
   return run_chain(h, offset);
 }
 
+// The statements of a chain from offset on that the hot path takes
+// whole, run here: plain assignments (fast_assign) and IFs of plain
+// conditions, in a chain the loader's check passed.  The offset of the
+// first statement left to the general loop, 0 at the chain's end.  Each
+// counts towards the signal check as the general loop counts it; a
+// statement at which the check falls due is left to the general loop.
+[[gnu::always_inline]] inline uint32_t fast_statements(Hot& h, uint32_t offset) {
+  FieldCache& c = *h.cache;
+  if (h.typed || !c.sound.has(offset)) return offset;
+  const ot::Table& t = h.prog.table;
+  const unsigned char *ops = t.ops();
+  int& countdown = exec_state().signal_countdown;
+  while (offset != 0) {
+    const unsigned char *p = ops + offset;
+    uint32_t w = load_be32(p);
+    int code = static_cast<int>(w & 0xFF);
+    if ((code != rc::ASSIGN && code != rc::IF) || countdown <= 1) return offset;
+    --countdown;
+    if (code == rc::ASSIGN) {
+      if (!fast_assign(h, offset, true)) {
+        ++countdown;
+        return offset;
+      }
+      offset = w >> 8;
+      continue;
+    }
+    uint32_t chain = be24(p + 4);
+    bool truth;
+    if (chain == 0 || !fast_condition(h.prog, c, chain, true, truth)) {
+      ++countdown;
+      return offset;
+    }
+    h.s.top = -1;
+    if (truth) {
+      offset = w >> 8;
+      continue;
+    }
+    // As run_chain goes on after a jump.
+    uint32_t after = target(be24(p + 9));
+    offset = link_of(c.sound.has(after) ? ops + after : rec_at(t, after, ot::op::min_size));
+    if (offset != 0 && !c.sound.has(offset)) return offset;
+  }
+  return 0;
+}
+
+// What is left of a chain run from inside the running one (a loop's
+// body or step) after its leading plain statements ran at once: the rest
+// runs as a nested execution.  Plain statements run nothing nested: at
+// the nesting limit the whole chain is left, and the general path ends
+// the run there.
+[[gnu::always_inline]] inline uint32_t after_plain_statements(Hot& h, uint32_t offset) {
+  if (offset == 0 || exec_state().depth >= kMaxExecDepth) return offset;
+  return fast_statements(h, offset);
+}
+
 // A WHILE or FOR loop, as op_while runs it, with its condition, body and
-// step run from here.
+// step run from here.  Plain statements leave the temporary string area
+// alone: a pass that runs nothing else after the area's last reset needs
+// no other reset (area_reset).
 Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
   const LoopBodies bodies;
+  const bool inline_body = bodies.direct && body && body != bodies.before;
+  bool area_reset = false;
   for (;;) {
     statement_boundary();
-    if (!hot_condition(h, cond, sound, "Internal op table error for WHILE")) break;
-    int32_t result = bodies.run(body, [&h](uint32_t b) { return nested_chain(h, b); });
-    if (result != 0 || !bodies.direct) h.refresh();
-    Pass pass = after_body(result);
-    if (pass == Pass::leave) break;
-    if (pass == Pass::stop) return end_with(result);
-    if (step) nested_chain(h, step);
+    bool general = false;
+    bool truth = hot_condition(h, cond, sound, "Internal op table error for WHILE", general);
+    if (general) area_reset = false;
+    if (!truth) break;
+    int32_t result = 0;
+    uint32_t rest = inline_body ? after_plain_statements(h, body) : body;
+    if (rest != 0 || !area_reset) {
+      result = bodies.run(body, [&h, rest](uint32_t) { return nested_chain(h, rest); });
+      area_reset = inline_body && result == 0;
+      if (result != 0 || !bodies.direct) h.refresh();
+    }
+    if (result != 0) {
+      Pass pass = after_body(result);
+      if (pass == Pass::leave) break;
+      if (pass == Pass::stop) return end_with(result);
+    }
+    if (uint32_t left = after_plain_statements(h, step)) {
+      nested_chain(h, left);
+      area_reset = false;
+    }
   }
   return go_on(offset);
 }
@@ -477,7 +551,7 @@ int32_t run_chain(Hot& h, uint32_t offset) {
     int code = p[3];
     if (code == rc::ASSIGN) {
       statement_boundary();
-      if (!fast_assign(h, p, sound)) {
+      if (!fast_assign(h, offset, sound)) {
         if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
         h.typed = screen().state().pending_field != nullptr;
       }

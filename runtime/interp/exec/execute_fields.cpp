@@ -64,28 +64,10 @@ void op_push_field_part(const ot::Rec& r) {
   push_fld(field_element(f, 0, 0, 0) + at, t, f.letter);
 }
 
-const FieldCache::Literal *fill_literal_slot(uint32_t offset) {
-  ot::Rec r = op_record(offset);
-  type_word t = static_cast<type_word>(raw(r, ot::op_literal::type));
-  if (!tw_numeric(t)) return nullptr;
-  // A number is read once per loaded program.
-  FieldCache::Literal& slot = field_cache().literals[FieldCache::slot(offset)];
-  if (slot.op != offset) {
-    uint32_t size = static_cast<uint32_t>(value_size(t));
-    const unsigned char *value = bytes_at(raw(r, ot::op_literal::value), size);
-    if (!value && size) optab_error_abort();
-    slot.value = 0;
-    key_to_dbl(value, t, &slot.value);
-    slot.op = offset;
-  }
-  return &slot;
-}
-
 void op_push_literal(const ot::Rec& r, char letter) {
   type_word t = static_cast<type_word>(raw(r, ot::op_literal::type));
   if (tw_numeric(t)) {
-    const FieldCache::Literal& slot = field_cache().literals[FieldCache::slot(r.offset())];
-    double v = slot.op == r.offset() ? slot.value : fill_literal_slot(r.offset())->value;
+    double v = operand_at(field_cache(), r.offset()).value;
     EvalStack& s = eval_stack();
     if (s.top + 1 >= kStackEntries) stack_overflow_abort();
     set_entry_number(s.items[++s.top], v, letter ? letter : TL_NUMBER);

@@ -93,14 +93,14 @@ void set_field_codec(FieldInfo& f) {
   }
 }
 
-double load_decimal(const unsigned char *p, const FieldInfo& f) {
-  switch (f.codec) {
-    case FieldCodec::zoned: return read_zoned(p, f.type);
-    case FieldCodec::floating: return read_float(p, f.type);
-    case FieldCodec::sortable: return read_sortable(p, f.type);
+double load_decimal(const unsigned char *p, FieldCodec codec, type_word type) {
+  switch (codec) {
+    case FieldCodec::zoned: return read_zoned(p, type);
+    case FieldCodec::floating: return read_float(p, type);
+    case FieldCodec::sortable: return read_sortable(p, type);
     default: {
       double d = 0;
-      fld_to_dbl(p, f.type, &d);
+      fld_to_dbl(p, type, &d);
       return d;
     }
   }
@@ -130,7 +130,9 @@ FieldCache& fresh_program_cache() {
   if (!c.made_for(p)) {
     if (c.ops) {  // entries of another table
       c.fields.fill(FieldInfo{});
-      c.literals.fill(FieldCache::Literal{});
+      c.operands.fill(FieldCache::Operand{});
+      c.targets.fill(FieldCache::Target{});
+      c.conditions.fill(FieldCache::Condition{});
       c.sound.bits.clear();
     }
     c.ops = p.table.ops();

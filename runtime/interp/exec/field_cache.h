@@ -1,6 +1,6 @@
-// The field cache of a loaded program: each field_desc and each numeric
-// literal the executor meets is read and checked once, then kept decoded
-// in a slot chosen by its offset.  The operations area never changes
+// The field cache of a loaded program: each field_desc, each field push
+// and literal, each assignment and each condition the executor meets is
+// read and checked once, then kept decoded in a slot chosen by its offset.  The operations area never changes
 // while the program is loaded; the loader makes the cache with the
 // program's run-time areas and drops it with the table, so a CALLed
 // program has its own.
@@ -18,10 +18,45 @@
 namespace kor {
 
 struct FieldCache {
-  static constexpr uint32_t kSlots = 1024;
-  struct Literal {
-    uint32_t op = 0;   // the literal operation's offset, 0: empty slot
-    double value = 0;
+  static constexpr uint32_t kSlots = 1024, kStatementSlots = 512;
+  // A field push or a literal, decoded once for the plain numeric chains
+  // (hot_path.h): a number, a numeric field with no object and no
+  // subscript in the data area or in local storage, or neither (a chain
+  // holding it takes the general path).
+  struct Operand {
+    // integer: a binary field in the data area with no decimals.
+    enum Kind : uint8_t { other, number, field, integer };
+    uint32_t op = 0;  // the operation's offset, 0: empty slot
+    Kind kind = other;
+    FieldCodec codec = FieldCodec::general;
+    uint8_t bytes = 0, sign_shift = 0, decimals = 0;
+    bool local = false;  // in the top screen frame's local storage, else the data area
+    type_word type = 0;
+    uint32_t storage = 0;
+    uint32_t end = 0;  // local: the end of the field's storage
+    double value = 0;  // a number: its value; a field: 10^decimals
+  };
+  // An assignment, decoded once: plain when it stores into a numeric
+  // field with no object and no subscript, in the data area or in local
+  // storage, a value chain that is not a lone field push (the byte
+  // copy's).
+  // A plain one whose value chain is two operands (numbers or plain
+  // fields) and an addition, subtraction or multiplication (pair), or
+  // three operands and two of them, in either order of postfix (a b c o2
+  // o1: a o1 (b o2 c), nested; a b o1 c o2: (a o1 b) o2 c, chained),
+  // keeps them decoded.
+  struct Target {
+    enum Shape : uint8_t { walk, pair, nested, chained };
+    uint32_t op = 0;  // the assignment's offset, 0: empty slot
+    bool plain = false;
+    bool local = false;
+    bool joins = false;  // a program field that objects hold: its copies follow a store
+    Shape shape = walk;
+    uint8_t o1 = 0, o2 = 0;  // the opcodes of the shape
+    uint32_t value = 0;      // the value chain
+    uint32_t field = 0;
+    FieldInfo f;
+    Operand a, b, c;
   };
   // The table and data area the entries were read for: a frame given
   // another table (a test builds its own) starts afresh.
@@ -32,12 +67,24 @@ struct FieldCache {
     return ops == p.table.ops() && ops_length == p.table.ops_length() && data == p.data.data();
   }
   std::array<FieldInfo, kSlots> fields{};  // desc 0: empty slot
-  std::array<Literal, kSlots> literals{};
+  // A condition chain, decoded once: plain when it compares two operands
+  // (two records, each a number or a plain field, then a lone comparison
+  // that is not LIKE and keeps nothing), as fast_condition works it out.
+  struct Condition {
+    uint32_t chain = 0;  // the chain's first record, 0: empty slot
+    bool plain = false;
+    int flags = 0;       // the comparison's flags: the outcomes that are true
+    Operand left, right;
+  };
+  std::array<Operand, kSlots> operands{};
+  std::array<Target, kStatementSlots> targets{};
+  std::array<Condition, kStatementSlots> conditions{};
   // The operations the loader's check passed (none for a table the
   // loader did not read: every record is then checked as it runs).
   SoundOps sound;
 
   static uint32_t slot(uint32_t offset) { return (offset * 2654435761u) >> 22; }
+  static uint32_t statement_slot(uint32_t offset) { return (offset * 2654435761u) >> 23; }
 };
 
 // A fresh, empty cache.

@@ -21,10 +21,12 @@ namespace kor {
 // The codec fields of f from its type word.
 void set_field_codec(FieldInfo& f);
 
-// The binary value at p (f.codec is binary).
-inline double load_binary(const unsigned char *p, const FieldInfo& f) {
+// The binary value at p of bytes bytes (2, 4, 6 or 8), sign-extended by
+// sign_shift, with decimals (scale 10^decimals).
+[[gnu::always_inline]] inline double load_binary(const unsigned char *p, int bytes,
+                                                 int sign_shift, int decimals, double scale) {
   uint64_t u;
-  switch (f.bytes) {
+  switch (bytes) {
     case 2: {
       uint16_t h;
       std::memcpy(&h, p, 2);
@@ -56,10 +58,13 @@ inline double load_binary(const unsigned char *p, const FieldInfo& f) {
   }
   // Signed fields sign-extend from their top bit (sign_shift 0: unsigned
   // below 8 bytes, taken as it is).
-  int shift = f.sign_shift;
-  int64_t v = static_cast<int64_t>(u << shift) >> shift;
+  int64_t v = static_cast<int64_t>(u << sign_shift) >> sign_shift;
   double d = static_cast<double>(v);
-  return f.decimals ? d / f.scale : d;
+  return decimals ? d / scale : d;
+}
+// The binary value at p (f.codec is binary).
+inline double load_binary(const unsigned char *p, const FieldInfo& f) {
+  return load_binary(p, f.bytes, f.sign_shift, f.decimals, f.scale);
 }
 
 // Store v into the binary field at p when its scaled magnitude lies
@@ -68,11 +73,19 @@ inline double load_binary(const unsigned char *p, const FieldInfo& f) {
 inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
   double scaled = std::fabs(v) * f.scale;
   if (!(scaled < f.store_limit)) return false;  // also NaN and infinities
-  // The whole part by truncation: the scaled magnitude is below 2^64.
-  double whole = scaled < 9.2e18 ? static_cast<double>(static_cast<uint64_t>(scaled))
-                                 : std::floor(scaled);
-  if (scaled - whole >= kRoundUpFraction) whole += 1.0;
-  uint64_t u = static_cast<uint64_t>(whole);
+  // The whole part by truncation (the scaled magnitude is below 2^64),
+  // rounded up from the rounding fraction.  Below 2^63 in a signed
+  // integer; there a magnitude from 2^53 on has no fraction.
+  uint64_t u;
+  if (scaled < 9.2e18) {
+    int64_t whole = static_cast<int64_t>(scaled);
+    if (scaled - static_cast<double>(whole) >= kRoundUpFraction) ++whole;
+    u = static_cast<uint64_t>(whole);
+  } else {
+    double whole = std::floor(scaled);
+    if (scaled - whole >= kRoundUpFraction) whole += 1.0;
+    u = static_cast<uint64_t>(whole);
+  }
   if (v < 0 && f.is_signed) u = ~u + 1;
   switch (f.bytes) {
     case 2: {
@@ -103,7 +116,10 @@ inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
 
 // The decimal kinds (zoned, float, sortable) out of line: their
 // conversions are long beside a call.
-double load_decimal(const unsigned char *p, const FieldInfo& f);
+double load_decimal(const unsigned char *p, FieldCodec codec, type_word type);
+inline double load_decimal(const unsigned char *p, const FieldInfo& f) {
+  return load_decimal(p, f.codec, f.type);
+}
 void store_decimal(unsigned char *p, double v, const FieldInfo& f);
 
 // The number in the numeric element at p of f (f.codec not general).

@@ -67,12 +67,68 @@ inline void hot_push_field(ProgFrame& prog, FieldCache& c, uint32_t field) {
   else hot_push(eval_stack(), load_number(at, f), f.letter);
 }
 
-// The literal operation at offset (of a numeric type), read into its
-// slot on a miss; nullptr for a literal that is not a number.
-const FieldCache::Literal *fill_literal_slot(uint32_t offset);
-inline const FieldCache::Literal *numeric_literal(FieldCache& c, uint32_t offset) {
-  const FieldCache::Literal& slot = c.literals[FieldCache::slot(offset)];
-  return slot.op == offset ? &slot : fill_literal_slot(offset);
+// The operand (field push or literal) or the assignment at offset,
+// decoded into its slot on a miss.  The record must lie inside the
+// operations area; anything else in it is checked here.
+const FieldCache::Operand& fill_operand(uint32_t offset);
+const FieldCache::Target& fill_target(uint32_t offset);
+inline const FieldCache::Operand& operand_at(FieldCache& c, uint32_t offset) {
+  const FieldCache::Operand& slot = c.operands[FieldCache::slot(offset)];
+  return slot.op == offset ? slot : fill_operand(offset);
+}
+const FieldCache::Condition& fill_condition(uint32_t chain);
+inline const FieldCache::Condition& condition_at(FieldCache& c, uint32_t chain) {
+  const FieldCache::Condition& slot = c.conditions[FieldCache::statement_slot(chain)];
+  return slot.chain == chain ? slot : fill_condition(chain);
+}
+inline const FieldCache::Target& target_at(FieldCache& c, uint32_t offset) {
+  const FieldCache::Target& slot = c.targets[FieldCache::statement_slot(offset)];
+  return slot.op == offset ? slot : fill_target(offset);
+}
+
+// The storage of a field operand or target in prog: the data area, or
+// the top screen frame's local storage when it holds the field (else
+// nullptr).
+[[gnu::always_inline]] inline unsigned char *operand_storage(ProgFrame& prog, bool local, uint32_t storage,
+                                      uint64_t end) {
+  if (!local) return prog.data.data() + storage;
+  ScreenFrame *top = screen_top();
+  if (top && end <= top->locals.size()) return top->locals.data() + storage;
+  return nullptr;
+}
+
+// The number of a field operand at p.
+[[gnu::always_inline]] inline double load_operand(const unsigned char *p, const FieldCache::Operand& o) {
+  if (o.codec == FieldCodec::binary) return load_binary(p, o.bytes, o.sign_shift, o.decimals, o.value);
+  return load_decimal(p, o.codec, o.type);
+}
+
+// The number of an operand that is a number or a plain field (curr_sub
+// becomes 0 for a field, as its push leaves it); false when the field's
+// storage is not at hand.
+[[gnu::always_inline]] inline bool operand_number(ProgFrame& prog, const FieldCache::Operand& o, double& v) {
+  if (o.kind == FieldCache::Operand::number) {
+    v = o.value;
+    return true;
+  }
+  if (o.kind == FieldCache::Operand::integer) {
+    exec_state().curr_sub = 0;
+    v = load_binary(prog.data.data() + o.storage, o.bytes, o.sign_shift, 0, 1);
+    return true;
+  }
+  const unsigned char *at = operand_storage(prog, o.local, o.storage, o.end);
+  if (!at) return false;
+  exec_state().curr_sub = 0;
+  v = load_operand(at, o);
+  return true;
+}
+
+// Which of the comparison outcomes flags holds for left against right
+// (numbers closer than the epsilon are equal), as op_cmp finds it.
+inline bool compare_numbers(double left, double right, int flags) {
+  double d = left - right;
+  int bit = d < -kCompareEpsilon ? CMP_LESS : d > kCompareEpsilon ? CMP_GREATER : CMP_EQUAL;
+  return (flags & bit) != 0;
 }
 
 // The numbers of a chain of plain numeric operations, worked out on a
@@ -101,20 +157,13 @@ template <bool checked>
     const unsigned char *p = ops + offset;
     uint32_t w = load_be32(p);
     switch (w & 0xFF) {
-      case oprec::FIELD: {
-        if ((be24(p + 4) | be24(p + 12)) != 0 || n == kFastDepth) return -1;
-        const FieldInfo& f = hot_field(c, be24(p + 9));
-        if (f.codec == FieldCodec::general) return -1;
-        const unsigned char *at = plain_element(prog, f);
-        if (!at) return -1;
-        exec_state().curr_sub = 0;
-        v[n++] = load_number(at, f);
-        break;
-      }
+      case oprec::FIELD:
       case oprec::LITERAL: {
-        const FieldCache::Literal *l = numeric_literal(c, offset);
-        if (!l || n == kFastDepth) return -1;
-        v[n++] = l->value;
+        const FieldCache::Operand& o = operand_at(c, offset);
+        if (o.kind == FieldCache::Operand::other || n == kFastDepth ||
+            !operand_number(prog, o, v[n]))
+          return -1;
+        ++n;
         break;
       }
       case oprec::ADD:
@@ -148,20 +197,41 @@ template <bool checked>
 // expressions (a lone comparison, not part of a chain of conditions, not
 // LIKE, not kept), as op_cmp gives it; false when the chain is not of
 // that shape.  sound: the chain is one the loader's check passed.
-inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound,
+bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound, bool& truth);
+[[gnu::always_inline]] inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound,
                            bool& truth) {
-  double v[kFastDepth];
-  const unsigned char *cmp;
-  int n = sound ? fast_numbers<false>(prog, c, chain, v, cmp)
-                : fast_numbers<true>(prog, c, chain, v, cmp);
-  if (n != 2 || !cmp) return false;
-  // The comparison's link and consumer are both 0 (its bytes 0-2, 4-6).
-  if ((load_be32(cmp) >> 8) != 0 || be24(cmp + 4) != 0) return false;
-  int flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
-  if (flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) return false;
-  double d = v[0] - v[1];
-  int bit = d < -kCompareEpsilon ? CMP_LESS : d > kCompareEpsilon ? CMP_GREATER : CMP_EQUAL;
-  truth = (flags & bit) != 0;
+  // Two operands and a comparison: from their decoded entry.
+  const FieldCache::Condition& k = condition_at(c, chain);
+  if (!k.plain) return walked_condition(prog, c, chain, sound, truth);
+  double left, right;
+  if (!operand_number(prog, k.left, left) || !operand_number(prog, k.right, right)) return false;
+  truth = compare_numbers(left, right, k.flags);
+  return true;
+}
+
+// The number of a plain assignment's value chain (t.value), as
+// fast_numbers works it out; false when the chain is not a plain numeric
+// one of one value.
+bool walked_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
+                  double& x);
+// a o b for an arithmetic opcode o.
+[[gnu::always_inline]] inline double arithmetic(int o, double a, double b) {
+  return o == oprec::ADD ? a + b : o == oprec::SUB ? a - b : a * b;
+}
+[[gnu::always_inline]] inline bool fast_value(ProgFrame& prog, FieldCache& c,
+                                              const FieldCache::Target& t, bool sound,
+                                              double& x) {
+  using T = FieldCache::Target;
+  if (t.shape == T::walk) return walked_value(prog, c, t, sound, x);
+  double a, b, v;
+  if (!operand_number(prog, t.a, a) || !operand_number(prog, t.b, b)) return false;
+  if (t.shape == T::pair) {
+    x = arithmetic(t.o1, a, b);
+    return true;
+  }
+  if (t.shape == T::chained) a = arithmetic(t.o1, a, b);
+  if (!operand_number(prog, t.c, v)) return false;
+  x = t.shape == T::chained ? arithmetic(t.o2, a, v) : arithmetic(t.o1, a, arithmetic(t.o2, b, v));
   return true;
 }
 

@@ -88,6 +88,16 @@ class ExecTest : public ::testing::Test {
     ASSERT_EQ(ot::verify(f.table), "");
   }
 
+  // IF condition [then] END-IF inside chain; then_body adds the body.
+  template <class F>
+  uint32_t if_block(Chain& chain, uint32_t condition, F then_body) {
+    uint32_t iff = b.add_op(chain, rc::IF);
+    b.set(iff, rc::op_if::condition, condition);
+    then_body(chain);
+    b.set(iff, rc::op_if::if_false, chain.last);
+    return iff;
+  }
+
   // Run fn; the end of the program is caught.
   template <class F>
   Ended run(F fn) {

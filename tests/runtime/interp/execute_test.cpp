@@ -72,15 +72,6 @@ class Execute : public ExecTest {
     b.set(b.add_op(c, rc::COMPARE), rc::op_flags, code);
     return c.first;
   }
-  // IF condition [then] END-IF inside chain; then_body adds the body.
-  template <class F>
-  uint32_t if_block(Chain& chain, uint32_t condition, F then_body) {
-    uint32_t iff = b.add_op(chain, rc::IF);
-    b.set(iff, rc::op_if::condition, condition);
-    then_body(chain);
-    b.set(iff, rc::op_if::if_false, chain.last);
-    return iff;
-  }
 
   uint32_t r = 0, i = 0, n = 0;
 };

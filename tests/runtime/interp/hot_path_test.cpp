@@ -1,0 +1,121 @@
+// The executor's hot path against its general path: a loop of plain
+// statements (assignments of two and three operands in both orders, IFs that
+// compare a field with a literal and with another field) in a table the
+// loader's check passed, run once with the hot path and once with every
+// field push taking the general path (typed text pending for another
+// field), over fields of each numeric storage kind.  Both runs must leave
+// the same bytes in every field.
+#include "exec_fixture.h"
+#include "runtime/interp/exec/field_cache.h"
+#include "runtime/interp/exec/op_check.h"
+
+namespace exec_test {
+
+namespace {
+
+class HotPath : public ExecTest {
+ protected:
+  // SET to = a (opcode) b, each operand a field (or a number when field 0).
+  void assign_pair(Chain& chain, uint32_t to, uint32_t a, double na, int opcode, uint32_t bf,
+                   double nb) {
+    Chain value;
+    if (a) b.add_field_push(value, a);
+    else b.add_number(value, na);
+    if (bf) b.add_field_push(value, bf);
+    else b.add_number(value, nb);
+    b.add_op(value, opcode);
+    b.add_assign(chain, to, value.first);
+  }
+  // a compared with a literal, or with the field other when it is not 0.
+  uint32_t compare(uint32_t a, uint32_t other, double limit, uint16_t code) {
+    Chain c;
+    b.add_field_push(c, a);
+    if (other) b.add_field_push(c, other);
+    else b.add_number(c, limit);
+    b.set(b.add_op(c, rc::COMPARE), rc::op_flags, code);
+    return c.first;
+  }
+  // Load with the loader's check, its marks in the program's cache.
+  void load_checked() {
+    load();
+    frame.field_cache = kor::new_field_cache();
+    ASSERT_EQ(kor::check_operations(frame.table, frame.field_cache->sound), "");
+  }
+};
+
+struct Kind {
+  const char *name;
+  uint16_t type;
+  char letter;
+};
+
+TEST_F(HotPath, PlainLoopStatementsLeaveWhatTheGeneralPathLeaves) {
+  const Kind kinds[] = {
+      {"signed binary, 2 decimals", kNum, 'N'},
+      {"unsigned binary", 0x2000 | (9 << 5), 'N'},
+      {"signed 6-byte binary", 0x2000 | 0x0400 | (12 << 5), 'N'},
+      {"signed zoned, 2 decimals", 0x1000 | 0x0400 | (9 << 5) | 2, 'Z'},
+      {"double float", 0x4000 | 0x0400 | (15 << 5) | 3, 'F'},
+      {"sortable, 1 decimal", 0x0800 | 0x0400 | (9 << 5) | 1, 'P'},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    b = kor_test::OptabBuilder();
+    uint32_t unit = b.add_proc("main", ot::proc::PROCEDURE);
+    uint32_t i = b.add_field("i", 0x2000 | (9 << 5), 'N');
+    uint32_t a = b.add_field("a", k.type, k.letter);
+    uint32_t d = b.add_field("d", k.type, k.letter);
+    uint32_t hits = b.add_field("hits", k.type, k.letter);
+    // WHILE i < 40: i = i + 1; a = a + i * 2.37; d = a - i;
+    //   IF a > 300: a = a - 299.5; IF d < a: hits = hits + 1;
+    //   d = d * i; d = 7 - d; d = d + i - 0.75
+    Chain main, body;
+    uint32_t loop = b.add_op(main, rc::LOOP);
+    b.set(loop, rc::op_loop::condition, compare(i, 0, 40, ot::op_compare::LT));
+    assign_pair(body, i, i, 0, rc::ADD, 0, 1);
+    Chain sum;
+    b.add_field_push(sum, a);
+    b.add_field_push(sum, i);
+    b.add_number(sum, 2.37);
+    b.add_op(sum, rc::MUL);
+    b.add_op(sum, rc::ADD);
+    b.add_assign(body, a, sum.first);
+    assign_pair(body, d, a, 0, rc::SUB, i, 0);
+    if_block(body, compare(a, 0, 300, ot::op_compare::GT),
+             [&](Chain& c) { assign_pair(c, a, a, 0, rc::SUB, 0, 299.5); });
+    if_block(body, compare(d, a, 0, ot::op_compare::LT),
+             [&](Chain& c) { assign_pair(c, hits, hits, 0, rc::ADD, 0, 1); });
+    assign_pair(body, d, d, 0, rc::MUL, i, 0);
+    assign_pair(body, d, 0, 7, rc::SUB, d, 0);
+    Chain chained;  // d = d + i - 0.75
+    b.add_field_push(chained, d);
+    b.add_field_push(chained, i);
+    b.add_op(chained, rc::ADD);
+    b.add_number(chained, 0.75);
+    b.add_op(chained, rc::SUB);
+    b.add_assign(body, d, chained.first);
+    b.set(loop, rc::op_loop::body, body.first);
+    b.set(unit, ot::proc::detail, main.first);
+    load_checked();
+    for (uint32_t op : {main.first, body.first}) EXPECT_TRUE(frame.field_cache->sound.has(op));
+
+    for (uint32_t f : {i, a, d, hits}) set_number(f, 0);
+    const std::vector<unsigned char> start = frame.data;
+    ASSERT_FALSE(execute(main.first).ended);
+    const std::vector<unsigned char> hot = frame.data;
+    EXPECT_EQ(number(i), 40);
+    EXPECT_GT(number(hits), 0);
+
+    frame.data = start;
+    unsigned char other = 0;  // typed text pending for no field of the table
+    services.screen.state().pending_field = &other;
+    ASSERT_FALSE(execute(main.first).ended);
+    services.screen.state().pending_field = nullptr;
+    EXPECT_EQ(frame.data, hot);
+    EXPECT_EQ(kor::stack_depth(), 0);
+  }
+}
+
+}  // namespace
+
+}  // namespace exec_test
