@@ -92,7 +92,7 @@ class Objects : public ExecTest {
     unsigned char rec[20];
     for (int i = 1; i <= count; i++) {
       std::memset(rec, ' ', sizeof rec);
-      std::snprintf(reinterpret_cast<char *>(rec), 9, "K%04d   ", i);
+      std::snprintf(reinterpret_cast<char *>(rec), 9, "K%04d   ", i % 10000);
       ASSERT_EQ(kor::object_call(object, kor::op_insert, 0, info.handle, rec, 20, 1, 0), 0)
           << kor::iserrno;
     }

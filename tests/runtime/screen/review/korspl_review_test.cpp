@@ -121,7 +121,7 @@ struct KorsplRows : KorsplReview {
   void records(int n) {
     std::string mk = std::string(kNamed) + "PROCEDURE main\nOPEN item CREATE\n";
     for (int i = 1; i <= n; ++i) {
-      char line[60];
+      char line[96];
       std::snprintf(line, sizeof line, "SET code = \"R%02d\"\nSET nm = \"n%02d\"\nINSERT item\n", i, i);
       mk += line;
     }
