@@ -459,14 +459,14 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
 
 // The statements of a chain from offset on that the hot path takes
 // whole, run here: plain assignments (fast_assign) and IFs of plain
-// conditions, in a chain the loader's check passed (sound: the check
-// passed the record at offset).  The offset of the
+// conditions, in a chain the loader's check passed (the record at offset
+// is one it passed).  The offset of the
 // first statement left to the general loop, 0 at the chain's end.  Each
 // counts towards the signal check as the general loop counts it; a
 // statement at which the check falls due is left to the general loop.
-[[gnu::always_inline]] inline uint32_t fast_statements(Hot& h, uint32_t offset, bool sound) {
+[[gnu::always_inline]] inline uint32_t fast_statements(Hot& h, uint32_t offset) {
   FieldCache& c = *h.cache;
-  if (h.typed || !sound || h.s.top != -1) return offset;
+  if (h.typed || h.s.top != -1) return offset;
   const ot::Table& t = h.prog.table;
   const unsigned char *ops = t.ops();
   int& countdown = exec_state().signal_countdown;
@@ -475,21 +475,16 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
     uint32_t w = load_be32(p);
     int code = static_cast<int>(w & 0xFF);
     if ((code != rc::ASSIGN && code != rc::IF) || countdown <= 1) return offset;
-    --countdown;
     if (code == rc::ASSIGN) {
-      if (!fast_assign(h, offset, true)) {
-        ++countdown;
-        return offset;
-      }
+      if (!fast_assign(h, offset, true)) return offset;
+      --countdown;
       offset = w >> 8;
       continue;
     }
     uint32_t chain = be24(p + 4);
     bool truth;
-    if (chain == 0 || !fast_condition(h.prog, h.areas, c, chain, true, truth)) {
-      ++countdown;
-      return offset;
-    }
+    if (chain == 0 || !fast_condition(h.prog, h.areas, c, chain, true, truth)) return offset;
+    --countdown;
     h.s.top = -1;
     if (truth) {
       offset = w >> 8;
@@ -510,13 +505,13 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
 
 // What is left of a chain run from inside the running one (a loop's
 // body or step) after its leading plain statements ran at once: the rest
-// runs as a nested execution.  Plain statements run nothing nested: at
-// the nesting limit the whole chain is left, and the general path ends
-// the run there.
+// runs as a nested execution.  plain: the chain is one the loader's check
+// passed, and the nesting is below its limit (plain statements run
+// nothing nested: at the limit the whole chain is left, and the general
+// path ends the run there).
 [[gnu::always_inline]] inline uint32_t after_plain_statements(Hot& h, uint32_t offset,
-                                                              bool sound) {
-  if (offset == 0 || exec_state().depth >= kMaxExecDepth) return offset;
-  return fast_statements(h, offset, sound);
+                                                              bool plain) {
+  return plain ? fast_statements(h, offset) : offset;
 }
 
 // A WHILE or FOR loop, as op_while runs it, with its condition, body and
@@ -527,7 +522,10 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
   const LoopBodies bodies;
   const bool inline_body = bodies.direct && body && body != bodies.before;
-  const bool body_sound = h.cache->sound.has(body), step_sound = h.cache->sound.has(step);
+  // The nesting is the same at each pass.
+  const bool below_limit = exec_state().depth < kMaxExecDepth;
+  const bool body_plain = below_limit && h.cache->sound.has(body);
+  const bool step_plain = below_limit && h.cache->sound.has(step);
   bool area_reset = false;
   for (;;) {
     h.boundary();
@@ -536,7 +534,7 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
     if (general) area_reset = false;
     if (!truth) break;
     int32_t result = 0;
-    uint32_t rest = inline_body ? after_plain_statements(h, body, body_sound) : body;
+    uint32_t rest = inline_body ? after_plain_statements(h, body, body_plain) : body;
     if (rest != 0 || !area_reset) {
       result = bodies.run(body, [&h, rest](uint32_t) { return nested_chain(h, rest); });
       area_reset = inline_body && result == 0;
@@ -547,7 +545,7 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
       if (pass == Pass::leave) break;
       if (pass == Pass::stop) return end_with(result);
     }
-    if (uint32_t left = after_plain_statements(h, step, step_sound)) {
+    if (uint32_t left = after_plain_statements(h, step, step_plain)) {
       nested_chain(h, left);
       area_reset = false;
     }

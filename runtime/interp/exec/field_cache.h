@@ -35,7 +35,9 @@ struct FieldCache {
     type_word type = 0;
     uint32_t storage = 0;
     uint32_t end = 0;    // the end of the field's storage
-    uint64_t mask = 0;   // integer: the mask of load_wide_integer
+    uint64_t mask = 0;   // integer: the mask of load_wide_integer,
+    uint32_t wide_at = 0;  // the offset of its load,
+    uint8_t high = 0;      // and its bits before the field
     double value = 0;  // a number: its value; a field: 10^decimals
   };
   // An assignment, decoded once: plain when it stores into a numeric
@@ -79,6 +81,7 @@ struct FieldCache {
     uint32_t chain = 0;  // the chain's first record, 0: empty slot
     bool plain = false;
     int flags = 0;       // the comparison's flags: the outcomes that are true
+    bool fields = false;  // either operand is a field
     Operand left, right;
   };
   std::array<Operand, kSlots> operands{};

@@ -126,16 +126,16 @@ constexpr uint64_t binary_mask(int bytes) {
   return bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << 8 * bytes) - 1;
 }
 
-// The binary field of bytes bytes that ends at end, read in one 8-byte
-// load of the bytes before end (which must lie inside the area holding
-// the field): its bytes are the load's low ones.  As load_binary gives
-// it with no decimals: sign-extended, then cut to mask (binary_mask for
-// an unsigned field below 8 bytes, else all bits).
-[[gnu::always_inline]] inline double load_wide_integer(const unsigned char *end, int bytes,
+// The binary field that ends 8 bytes after at, read in one 8-byte load
+// from at (which must lie inside the area holding the field): its bytes
+// are the load's low ones, under high bits of the bytes before it (64 -
+// 8 x its bytes).  As load_binary gives it with no decimals:
+// sign-extended, then cut to mask (binary_mask for an unsigned field
+// below 8 bytes, else all bits).
+[[gnu::always_inline]] inline double load_wide_integer(const unsigned char *at, int high,
                                                        uint64_t mask) {
   uint64_t w;
-  std::memcpy(&w, end - 8, 8);
-  unsigned high = 64 - 8 * bytes;  // the bits of the bytes before the field
+  std::memcpy(&w, at, 8);
   int64_t v = static_cast<int64_t>(__builtin_bswap64(w) << high) >> high;
   return static_cast<double>(v & static_cast<int64_t>(mask));
 }

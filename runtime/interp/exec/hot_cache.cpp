@@ -61,6 +61,8 @@ const FieldCache::Operand& fill_operand(uint32_t offset) {
       if (o.codec == FieldCodec::binary && o.decimals == 0 && f.storage + f.bytes >= 8) {
         o.kind = FieldCache::Operand::integer;
         o.mask = f.sign_shift || f.bytes == 8 ? ~uint64_t(0) : binary_mask(f.bytes);
+        o.wide_at = f.storage + f.bytes - 8;
+        o.high = static_cast<uint8_t>(64 - 8 * f.bytes);
       }
     }
   }
@@ -104,6 +106,8 @@ const FieldCache::Condition& fill_condition(uint32_t chain) {
     k.flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
     k.plain = !(k.flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) && plain_operand(t, chain, k.left) &&
               plain_operand(t, second, k.right);
+    k.fields = k.left.kind != FieldCache::Operand::number ||
+               k.right.kind != FieldCache::Operand::number;
   }
   k.chain = chain;
   FieldCache::Condition& slot = field_cache().conditions[FieldCache::statement_slot(chain)];

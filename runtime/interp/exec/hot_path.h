@@ -107,24 +107,30 @@ struct Areas {
   }
 };
 
-// The number of an operand that is a number or a plain field (curr_sub
-// becomes 0 for a field, as its push leaves it); false when the field's
-// storage is not at hand.
-[[gnu::always_inline]] inline bool operand_number(const Areas& a, const FieldCache::Operand& o,
-                                                  double& v) {
+// The number of an operand that is a number or a plain field; false
+// when the field's storage is not at hand.  A field's push leaves
+// curr_sub 0: the caller sees to it.
+[[gnu::always_inline]] inline bool operand_value(const Areas& a, const FieldCache::Operand& o,
+                                                 double& v) {
   if (o.kind == FieldCache::Operand::number) {
     v = o.value;
     return true;
   }
   if (o.end > a.size[o.local]) return false;
   if (o.kind == FieldCache::Operand::integer) {
-    v = load_wide_integer(a.base[o.local] + o.storage + o.bytes, o.bytes, o.mask);
+    v = load_wide_integer(a.base[o.local] + o.wide_at, o.high, o.mask);
   } else {
     const unsigned char *at = a.base[o.local] + o.storage;
     v = o.codec == FieldCodec::binary ? load_binary(at, o.bytes, o.sign_shift, o.decimals, o.value)
                                       : load_decimal(at, o.codec, o.type);
   }
-  exec_state().curr_sub = 0;
+  return true;
+}
+// operand_value, curr_sub 0 after a field.
+[[gnu::always_inline]] inline bool operand_number(const Areas& a, const FieldCache::Operand& o,
+                                                  double& v) {
+  if (!operand_value(a, o, v)) return false;
+  if (o.kind != FieldCache::Operand::number) exec_state().curr_sub = 0;
   return true;
 }
 
@@ -211,14 +217,15 @@ bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound
   const FieldCache::Condition& k = condition_at(c, chain);
   if (!k.plain) return walked_condition(prog, c, chain, sound, truth);
   double left, right;
-  if (!operand_number(a, k.left, left) || !operand_number(a, k.right, right)) return false;
+  if (!operand_value(a, k.left, left) || !operand_value(a, k.right, right)) return false;
+  if (k.fields) exec_state().curr_sub = 0;
   truth = compare_numbers(left, right, k.flags);
   return true;
 }
 
 // The number of a plain assignment's value chain (t.value), as
 // fast_numbers works it out; false when the chain is not a plain numeric
-// one of one value.
+// one of one value.  curr_sub is left to the store.
 bool walked_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
                   double& x);
 // a o b for an arithmetic opcode o.
@@ -231,13 +238,13 @@ bool walked_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, b
   using T = FieldCache::Target;
   if (t.shape == T::walk) return walked_value(prog, c, t, sound, x);
   double a, b, v;
-  if (!operand_number(ar, t.a, a) || !operand_number(ar, t.b, b)) return false;
+  if (!operand_value(ar, t.a, a) || !operand_value(ar, t.b, b)) return false;
   if (t.shape == T::pair) {
     x = arithmetic(t.o1, a, b);
     return true;
   }
   if (t.shape == T::chained) a = arithmetic(t.o1, a, b);
-  if (!operand_number(ar, t.c, v)) return false;
+  if (!operand_value(ar, t.c, v)) return false;
   x = t.shape == T::chained ? arithmetic(t.o2, a, v) : arithmetic(t.o1, a, arithmetic(t.o2, b, v));
   return true;
 }
