@@ -105,8 +105,9 @@ const unsigned char *proc_bytes() {
 
 bool condition_true(uint32_t chain, const char *error_text) {
   bool truth;
+  ProgFrame& prog = *current_program();
   if (chain && screen().state().pending_field == nullptr &&
-      fast_condition(*current_program(), field_cache(), chain, field_cache().sound.has(chain),
+      fast_condition(prog, Areas(prog), field_cache(), chain, field_cache().sound.has(chain),
                      truth)) {
     stack_clear();
     return truth;
@@ -268,18 +269,30 @@ inline stack_item *numeric_pair(EvalStack& s, double& right) {
 }
 
 // What the main loop keeps of the current program while a chain runs.
+// Whatever runs other than the hot path's statements and expressions is
+// followed by refresh.
 struct Hot {
   ProgFrame& prog;
   FieldCache *cache;
   EvalStack& s;
   bool typed;  // typed text under validation: field pushes take the general path
   int debug;   // the table's records are of their debugging size
+  Areas areas;
   explicit Hot(ProgFrame& p)
       : prog(p), cache(&field_cache()), s(eval_stack()),
-        typed(screen().state().pending_field != nullptr), debug(p.table.debug() ? 1 : 0) {}
+        typed(screen().state().pending_field != nullptr), debug(p.table.debug() ? 1 : 0),
+        areas(p) {}
   void refresh() {
     cache = &field_cache();
     typed = screen().state().pending_field != nullptr;
+    areas.read(prog);
+  }
+  // A statement's start: the signal check when it falls due.
+  void boundary() {
+    if (--exec_state().signal_countdown <= 0) {
+      signals_due();
+      refresh();
+    }
   }
 };
 
@@ -391,17 +404,19 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // when the number surely fits: true when done here; false leaves it to
 // the paths below, nothing changed.  The record at offset lies inside
 // the area; sound: the loader's check passed it (and so its value
-// chain).
+// chain).  No typed text may be pending, and the stack must be empty.
 [[gnu::always_inline]] inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
-  if (h.typed || h.s.top != -1) return false;
   const FieldCache::Target& t = target_at(*h.cache, offset);
   if (!t.plain) return false;
-  unsigned char *dst = operand_storage(h.prog, t.local, t.f.storage, t.f.storage + t.f.extent);
+  const Areas& a = h.areas;
+  unsigned char *dst = a.storage(t.local, t.f.storage, t.f.storage + t.f.extent);
   if (!dst) return false;
   double x;
-  if (!fast_value(h.prog, *h.cache, t, sound, x)) return false;
+  if (!fast_value(h.prog, a, *h.cache, t, sound, x)) return false;
   if (t.f.codec == FieldCodec::binary) {
-    if (!store_binary(dst, x, t.f)) return false;
+    if (t.wide_mask ? !store_wide_binary(dst + t.f.bytes, x, t.f, t.wide_mask)
+                    : !store_binary(dst, x, t.f))
+      return false;
   } else {
     if (!(std::fabs(x) * t.f.limit_scale < t.f.store_limit)) return false;
     store_decimal(dst, x, t.f);
@@ -417,7 +432,7 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 [[gnu::always_inline]] inline bool hot_condition(Hot& h, uint32_t chain, bool sound,
                                                 const char *error_text, bool& general) {
   bool truth;
-  if (chain && !h.typed && fast_condition(h.prog, *h.cache, chain, sound, truth)) {
+  if (chain && !h.typed && fast_condition(h.prog, h.areas, *h.cache, chain, sound, truth)) {
     h.s.top = -1;
     return truth;
   }
@@ -444,13 +459,14 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
 
 // The statements of a chain from offset on that the hot path takes
 // whole, run here: plain assignments (fast_assign) and IFs of plain
-// conditions, in a chain the loader's check passed.  The offset of the
+// conditions, in a chain the loader's check passed (the record at offset
+// is one it passed).  The offset of the
 // first statement left to the general loop, 0 at the chain's end.  Each
 // counts towards the signal check as the general loop counts it; a
 // statement at which the check falls due is left to the general loop.
 [[gnu::always_inline]] inline uint32_t fast_statements(Hot& h, uint32_t offset) {
   FieldCache& c = *h.cache;
-  if (h.typed || !c.sound.has(offset)) return offset;
+  if (h.typed || h.s.top != -1) return offset;
   const ot::Table& t = h.prog.table;
   const unsigned char *ops = t.ops();
   int& countdown = exec_state().signal_countdown;
@@ -459,29 +475,29 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
     uint32_t w = load_be32(p);
     int code = static_cast<int>(w & 0xFF);
     if ((code != rc::ASSIGN && code != rc::IF) || countdown <= 1) return offset;
-    --countdown;
     if (code == rc::ASSIGN) {
-      if (!fast_assign(h, offset, true)) {
-        ++countdown;
-        return offset;
-      }
+      if (!fast_assign(h, offset, true)) return offset;
+      --countdown;
       offset = w >> 8;
       continue;
     }
     uint32_t chain = be24(p + 4);
     bool truth;
-    if (chain == 0 || !fast_condition(h.prog, c, chain, true, truth)) {
-      ++countdown;
-      return offset;
-    }
+    if (chain == 0 || !fast_condition(h.prog, h.areas, c, chain, true, truth)) return offset;
+    --countdown;
     h.s.top = -1;
     if (truth) {
       offset = w >> 8;
       continue;
     }
-    // As run_chain goes on after a jump.
+    // As run_chain goes on after a jump (the links of a sound operation
+    // lead only to sound ones).
     uint32_t after = target(be24(p + 9));
-    offset = link_of(c.sound.has(after) ? ops + after : rec_at(t, after, ot::op::min_size));
+    if (c.sound.has(after)) {
+      offset = link_of(ops + after);
+      continue;
+    }
+    offset = link_of(rec_at(t, after, ot::op::min_size));
     if (offset != 0 && !c.sound.has(offset)) return offset;
   }
   return 0;
@@ -489,12 +505,13 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
 
 // What is left of a chain run from inside the running one (a loop's
 // body or step) after its leading plain statements ran at once: the rest
-// runs as a nested execution.  Plain statements run nothing nested: at
-// the nesting limit the whole chain is left, and the general path ends
-// the run there.
-[[gnu::always_inline]] inline uint32_t after_plain_statements(Hot& h, uint32_t offset) {
-  if (offset == 0 || exec_state().depth >= kMaxExecDepth) return offset;
-  return fast_statements(h, offset);
+// runs as a nested execution.  plain: the chain is one the loader's check
+// passed, and the nesting is below its limit (plain statements run
+// nothing nested: at the limit the whole chain is left, and the general
+// path ends the run there).
+[[gnu::always_inline]] inline uint32_t after_plain_statements(Hot& h, uint32_t offset,
+                                                              bool plain) {
+  return plain ? fast_statements(h, offset) : offset;
 }
 
 // A WHILE or FOR loop, as op_while runs it, with its condition, body and
@@ -505,15 +522,19 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
   const LoopBodies bodies;
   const bool inline_body = bodies.direct && body && body != bodies.before;
+  // The nesting is the same at each pass.
+  const bool below_limit = exec_state().depth < kMaxExecDepth;
+  const bool body_plain = below_limit && h.cache->sound.has(body);
+  const bool step_plain = below_limit && h.cache->sound.has(step);
   bool area_reset = false;
   for (;;) {
-    statement_boundary();
+    h.boundary();
     bool general = false;
     bool truth = hot_condition(h, cond, sound, "Internal op table error for WHILE", general);
     if (general) area_reset = false;
     if (!truth) break;
     int32_t result = 0;
-    uint32_t rest = inline_body ? after_plain_statements(h, body) : body;
+    uint32_t rest = inline_body ? after_plain_statements(h, body, body_plain) : body;
     if (rest != 0 || !area_reset) {
       result = bodies.run(body, [&h, rest](uint32_t) { return nested_chain(h, rest); });
       area_reset = inline_body && result == 0;
@@ -524,7 +545,7 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
       if (pass == Pass::leave) break;
       if (pass == Pass::stop) return end_with(result);
     }
-    if (uint32_t left = after_plain_statements(h, step)) {
+    if (uint32_t left = after_plain_statements(h, step, step_plain)) {
       nested_chain(h, left);
       area_reset = false;
     }
@@ -550,15 +571,15 @@ int32_t run_chain(Hot& h, uint32_t offset) {
     }
     int code = p[3];
     if (code == rc::ASSIGN) {
-      statement_boundary();
-      if (!fast_assign(h, offset, sound)) {
+      h.boundary();
+      if (h.typed || h.s.top != -1 || !fast_assign(h, offset, sound)) {
         if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
-        h.typed = screen().state().pending_field != nullptr;
+        h.refresh();
       }
       offset = next;
       continue;
     }
-    if (op_table.op[code].statement) statement_boundary();
+    if (op_table.op[code].statement) h.boundary();
     uint32_t after = offset;
     if (code == rc::IF) {
       if (!hot_condition(h, be24(p + 4), sound, "Internal error in op table for IF"))

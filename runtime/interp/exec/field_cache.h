@@ -24,7 +24,8 @@ struct FieldCache {
   // subscript in the data area or in local storage, or neither (a chain
   // holding it takes the general path).
   struct Operand {
-    // integer: a binary field in the data area with no decimals.
+    // integer: a binary field with no decimals whose first element ends
+    // 8 bytes or more into its area (read by load_wide_integer).
     enum Kind : uint8_t { other, number, field, integer };
     uint32_t op = 0;  // the operation's offset, 0: empty slot
     Kind kind = other;
@@ -33,7 +34,10 @@ struct FieldCache {
     bool local = false;  // in the top screen frame's local storage, else the data area
     type_word type = 0;
     uint32_t storage = 0;
-    uint32_t end = 0;  // local: the end of the field's storage
+    uint32_t end = 0;    // the end of the field's storage
+    uint64_t mask = 0;   // integer: the mask of load_wide_integer,
+    uint32_t wide_at = 0;  // the offset of its load,
+    uint8_t high = 0;      // and its bits before the field
     double value = 0;  // a number: its value; a field: 10^decimals
   };
   // An assignment, decoded once: plain when it stores into a numeric
@@ -55,6 +59,9 @@ struct FieldCache {
     uint8_t o1 = 0, o2 = 0;  // the opcodes of the shape
     uint32_t value = 0;      // the value chain
     uint32_t field = 0;
+    // A binary field whose first element ends 8 bytes or more into its area: the
+    // mask of its bits for store_wide_binary, else 0.
+    uint64_t wide_mask = 0;
     FieldInfo f;
     Operand a, b, c;
   };
@@ -74,6 +81,7 @@ struct FieldCache {
     uint32_t chain = 0;  // the chain's first record, 0: empty slot
     bool plain = false;
     int flags = 0;       // the comparison's flags: the outcomes that are true
+    bool fields = false;  // either operand is a field
     Operand left, right;
   };
   std::array<Operand, kSlots> operands{};

@@ -67,16 +67,15 @@ inline double load_binary(const unsigned char *p, const FieldInfo& f) {
   return load_binary(p, f.bytes, f.sign_shift, f.decimals, f.scale);
 }
 
-// Store v into the binary field at p when its scaled magnitude lies
-// clearly inside the field (no rounding can reach the limit); false
-// leaves the store to dbl_to_fld.
-inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
+// The bytes of v for the binary field f when its scaled magnitude lies
+// clearly inside the field (no rounding can reach the limit), in u (its
+// low 8 x f.bytes bits); false leaves the store to dbl_to_fld.
+[[gnu::always_inline]] inline bool binary_bits(double v, const FieldInfo& f, uint64_t& u) {
   double scaled = std::fabs(v) * f.scale;
   if (!(scaled < f.store_limit)) return false;  // also NaN and infinities
   // The whole part by truncation (the scaled magnitude is below 2^64),
   // rounded up from the rounding fraction.  Below 2^63 in a signed
   // integer; there a magnitude from 2^53 on has no fraction.
-  uint64_t u;
   if (scaled < 9.2e18) {
     int64_t whole = static_cast<int64_t>(scaled);
     if (scaled - static_cast<double>(whole) >= kRoundUpFraction) ++whole;
@@ -87,6 +86,14 @@ inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
     u = static_cast<uint64_t>(whole);
   }
   if (v < 0 && f.is_signed) u = ~u + 1;
+  return true;
+}
+
+// Store v into the binary field at p as binary_bits finds its bytes;
+// false leaves the store to dbl_to_fld.
+inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
+  uint64_t u;
+  if (!binary_bits(v, f, u)) return false;
   switch (f.bytes) {
     case 2: {
       uint16_t h = __builtin_bswap16(static_cast<uint16_t>(u));
@@ -111,6 +118,40 @@ inline bool store_binary(unsigned char *p, double v, const FieldInfo& f) {
       break;
     }
   }
+  return true;
+}
+
+// The mask of the bits of a binary field of bytes bytes.
+constexpr uint64_t binary_mask(int bytes) {
+  return bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << 8 * bytes) - 1;
+}
+
+// The binary field that ends 8 bytes after at, read in one 8-byte load
+// from at (which must lie inside the area holding the field): its bytes
+// are the load's low ones, under high bits of the bytes before it (64 -
+// 8 x its bytes).  As load_binary gives it with no decimals:
+// sign-extended, then cut to mask (binary_mask for an unsigned field
+// below 8 bytes, else all bits).
+[[gnu::always_inline]] inline double load_wide_integer(const unsigned char *at, int high,
+                                                       uint64_t mask) {
+  uint64_t w;
+  std::memcpy(&w, at, 8);
+  int64_t v = static_cast<int64_t>(__builtin_bswap64(w) << high) >> high;
+  return static_cast<double>(v & static_cast<int64_t>(mask));
+}
+
+// Store v into the binary field of f that ends at end as store_binary
+// does, in one 8-byte load and store of the bytes before end (which must
+// lie inside the area holding the field): the bytes before the field are
+// written back as they were.
+[[gnu::always_inline]] inline bool store_wide_binary(unsigned char *end, double v,
+                                                     const FieldInfo& f, uint64_t mask) {
+  uint64_t u;
+  if (!binary_bits(v, f, u)) return false;
+  uint64_t w;
+  std::memcpy(&w, end - 8, 8);
+  w = __builtin_bswap64((__builtin_bswap64(w) & ~mask) | (u & mask));
+  std::memcpy(end - 8, &w, 8);
   return true;
 }
 

@@ -58,8 +58,12 @@ const FieldCache::Operand& fill_operand(uint32_t offset) {
       o.storage = f.storage;
       o.end = static_cast<uint32_t>(f.storage + f.extent);
       o.value = f.scale;
-      if (!o.local && o.codec == FieldCodec::binary && o.decimals == 0)
+      if (o.codec == FieldCodec::binary && o.decimals == 0 && f.storage + f.bytes >= 8) {
         o.kind = FieldCache::Operand::integer;
+        o.mask = f.sign_shift || f.bytes == 8 ? ~uint64_t(0) : binary_mask(f.bytes);
+        o.wide_at = f.storage + f.bytes - 8;
+        o.high = static_cast<uint8_t>(64 - 8 * f.bytes);
+      }
     }
   }
   o.op = offset;
@@ -102,6 +106,8 @@ const FieldCache::Condition& fill_condition(uint32_t chain) {
     k.flags = static_cast<int>(load_be32(cmp + 5) & 0xFFFF);
     k.plain = !(k.flags & (CMP_CHAIN | CMP_LIKE | CMP_KEEP)) && plain_operand(t, chain, k.left) &&
               plain_operand(t, second, k.right);
+    k.fields = k.left.kind != FieldCache::Operand::number ||
+               k.right.kind != FieldCache::Operand::number;
   }
   k.chain = chain;
   FieldCache::Condition& slot = field_cache().conditions[FieldCache::statement_slot(chain)];
@@ -168,6 +174,8 @@ const FieldCache::Target& fill_target(uint32_t offset) {
     }
     t.plain = !lone_push && plain_storage(*current_program(), t.f, t.local);
     if (t.plain) plain_shape(tab, t);
+    if (t.plain && t.f.codec == FieldCodec::binary && t.f.storage + t.f.bytes >= 8)
+      t.wide_mask = binary_mask(t.f.bytes);
   }
   t.op = offset;
   FieldCache::Target& slot = field_cache().targets[FieldCache::statement_slot(offset)];

@@ -86,40 +86,51 @@ inline const FieldCache::Target& target_at(FieldCache& c, uint32_t offset) {
   return slot.op == offset ? slot : fill_target(offset);
 }
 
-// The storage of a field operand or target in prog: the data area, or
-// the top screen frame's local storage when it holds the field (else
-// nullptr).
-[[gnu::always_inline]] inline unsigned char *operand_storage(ProgFrame& prog, bool local, uint32_t storage,
-                                      uint64_t end) {
-  if (!local) return prog.data.data() + storage;
-  ScreenFrame *top = screen_top();
-  if (top && end <= top->locals.size()) return top->locals.data() + storage;
-  return nullptr;
-}
+// The areas a field operand or target may lie in, as they stand: the
+// data area of the program (0) and the top screen frame's local storage
+// (1; size 0 when there is no frame).  Read again whenever anything but
+// the plain statements of hot_path ran.
+struct Areas {
+  unsigned char *base[2];
+  uint64_t size[2];
+  explicit Areas(ProgFrame& prog) { read(prog); }
+  void read(ProgFrame& prog) {
+    base[0] = prog.data.data();
+    size[0] = prog.data.size();
+    ScreenFrame *top = screen_top();
+    base[1] = top ? top->locals.data() : nullptr;
+    size[1] = top ? top->locals.size() : 0;
+  }
+  // The storage from storage to end in area local, else nullptr.
+  unsigned char *storage(bool local, uint32_t storage, uint64_t end) const {
+    return end <= size[local] ? base[local] + storage : nullptr;
+  }
+};
 
-// The number of a field operand at p.
-[[gnu::always_inline]] inline double load_operand(const unsigned char *p, const FieldCache::Operand& o) {
-  if (o.codec == FieldCodec::binary) return load_binary(p, o.bytes, o.sign_shift, o.decimals, o.value);
-  return load_decimal(p, o.codec, o.type);
-}
-
-// The number of an operand that is a number or a plain field (curr_sub
-// becomes 0 for a field, as its push leaves it); false when the field's
-// storage is not at hand.
-[[gnu::always_inline]] inline bool operand_number(ProgFrame& prog, const FieldCache::Operand& o, double& v) {
+// The number of an operand that is a number or a plain field; false
+// when the field's storage is not at hand.  A field's push leaves
+// curr_sub 0: the caller sees to it.
+[[gnu::always_inline]] inline bool operand_value(const Areas& a, const FieldCache::Operand& o,
+                                                 double& v) {
   if (o.kind == FieldCache::Operand::number) {
     v = o.value;
     return true;
   }
+  if (o.end > a.size[o.local]) return false;
   if (o.kind == FieldCache::Operand::integer) {
-    exec_state().curr_sub = 0;
-    v = load_binary(prog.data.data() + o.storage, o.bytes, o.sign_shift, 0, 1);
-    return true;
+    v = load_wide_integer(a.base[o.local] + o.wide_at, o.high, o.mask);
+  } else {
+    const unsigned char *at = a.base[o.local] + o.storage;
+    v = o.codec == FieldCodec::binary ? load_binary(at, o.bytes, o.sign_shift, o.decimals, o.value)
+                                      : load_decimal(at, o.codec, o.type);
   }
-  const unsigned char *at = operand_storage(prog, o.local, o.storage, o.end);
-  if (!at) return false;
-  exec_state().curr_sub = 0;
-  v = load_operand(at, o);
+  return true;
+}
+// operand_value, curr_sub 0 after a field.
+[[gnu::always_inline]] inline bool operand_number(const Areas& a, const FieldCache::Operand& o,
+                                                  double& v) {
+  if (!operand_value(a, o, v)) return false;
+  if (o.kind != FieldCache::Operand::number) exec_state().curr_sub = 0;
   return true;
 }
 
@@ -146,6 +157,7 @@ template <bool checked>
 [[gnu::always_inline]] inline int fast_numbers(ProgFrame& prog, FieldCache& c, uint32_t offset,
                                                double *v, const unsigned char *&stops) {
   const unsigned char *ops = prog.table.ops();
+  const Areas areas(prog);
   [[maybe_unused]] const uint64_t length = prog.table.ops_length();
   [[maybe_unused]] uint64_t steps = length;
   int n = 0;
@@ -161,7 +173,7 @@ template <bool checked>
       case oprec::LITERAL: {
         const FieldCache::Operand& o = operand_at(c, offset);
         if (o.kind == FieldCache::Operand::other || n == kFastDepth ||
-            !operand_number(prog, o, v[n]))
+            !operand_number(areas, o, v[n]))
           return -1;
         ++n;
         break;
@@ -197,40 +209,42 @@ template <bool checked>
 // expressions (a lone comparison, not part of a chain of conditions, not
 // LIKE, not kept), as op_cmp gives it; false when the chain is not of
 // that shape.  sound: the chain is one the loader's check passed.
+// a: the areas of prog as they stand.
 bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound, bool& truth);
-[[gnu::always_inline]] inline bool fast_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound,
-                           bool& truth) {
+[[gnu::always_inline]] inline bool fast_condition(ProgFrame& prog, const Areas& a, FieldCache& c,
+                                                  uint32_t chain, bool sound, bool& truth) {
   // Two operands and a comparison: from their decoded entry.
   const FieldCache::Condition& k = condition_at(c, chain);
   if (!k.plain) return walked_condition(prog, c, chain, sound, truth);
   double left, right;
-  if (!operand_number(prog, k.left, left) || !operand_number(prog, k.right, right)) return false;
+  if (!operand_value(a, k.left, left) || !operand_value(a, k.right, right)) return false;
+  if (k.fields) exec_state().curr_sub = 0;
   truth = compare_numbers(left, right, k.flags);
   return true;
 }
 
 // The number of a plain assignment's value chain (t.value), as
 // fast_numbers works it out; false when the chain is not a plain numeric
-// one of one value.
+// one of one value.  curr_sub is left to the store.
 bool walked_value(ProgFrame& prog, FieldCache& c, const FieldCache::Target& t, bool sound,
                   double& x);
 // a o b for an arithmetic opcode o.
 [[gnu::always_inline]] inline double arithmetic(int o, double a, double b) {
   return o == oprec::ADD ? a + b : o == oprec::SUB ? a - b : a * b;
 }
-[[gnu::always_inline]] inline bool fast_value(ProgFrame& prog, FieldCache& c,
+[[gnu::always_inline]] inline bool fast_value(ProgFrame& prog, const Areas& ar, FieldCache& c,
                                               const FieldCache::Target& t, bool sound,
                                               double& x) {
   using T = FieldCache::Target;
   if (t.shape == T::walk) return walked_value(prog, c, t, sound, x);
   double a, b, v;
-  if (!operand_number(prog, t.a, a) || !operand_number(prog, t.b, b)) return false;
+  if (!operand_value(ar, t.a, a) || !operand_value(ar, t.b, b)) return false;
   if (t.shape == T::pair) {
     x = arithmetic(t.o1, a, b);
     return true;
   }
   if (t.shape == T::chained) a = arithmetic(t.o1, a, b);
-  if (!operand_number(prog, t.c, v)) return false;
+  if (!operand_value(ar, t.c, v)) return false;
   x = t.shape == T::chained ? arithmetic(t.o2, a, v) : arithmetic(t.o1, a, arithmetic(t.o2, b, v));
   return true;
 }

@@ -4,7 +4,7 @@
 // loader's check passed, run once with the hot path and once with every
 // field push taking the general path (typed text pending for another
 // field), over fields of each numeric storage kind.  Both runs must leave
-// the same bytes in every field.
+// the same bytes in every field and around them.
 #include "exec_fixture.h"
 #include "runtime/interp/exec/field_cache.h"
 #include "runtime/interp/exec/op_check.h"
@@ -54,6 +54,13 @@ TEST_F(HotPath, PlainLoopStatementsLeaveWhatTheGeneralPathLeaves) {
       {"signed binary, 2 decimals", kNum, 'N'},
       {"unsigned binary", 0x2000 | (9 << 5), 'N'},
       {"signed 6-byte binary", 0x2000 | 0x0400 | (12 << 5), 'N'},
+      // Binary integers: read and stored in one 8-byte access that keeps
+      // the bytes before them (the first field lies too near the area's
+      // start for it).
+      {"signed 2-byte binary", 0x2000 | 0x0400 | (4 << 5), 'N'},
+      {"signed 4-byte binary", 0x2000 | 0x0400 | (9 << 5), 'N'},
+      {"unsigned 6-byte binary", 0x2000 | (12 << 5), 'N'},
+      {"signed 8-byte binary", 0x2000 | 0x0400 | (18 << 5), 'N'},
       {"signed zoned, 2 decimals", 0x1000 | 0x0400 | (9 << 5) | 2, 'Z'},
       {"double float", 0x4000 | 0x0400 | (15 << 5) | 3, 'F'},
       {"sortable, 1 decimal", 0x0800 | 0x0400 | (9 << 5) | 1, 'P'},
