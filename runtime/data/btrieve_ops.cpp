@@ -434,8 +434,14 @@ int slot_operation(const Request& rq, Slot& s) {
 
 }  // namespace
 
+int read_operation(const Request& rq) {
+  Slot *s = open_slot(rq.handle);
+  return s ? read(rq, *s) : fail(st_not_open);
+}
+
 int run_operation(const Request& rq, int& result) {
   result = 0;
+  if (rq.op == op_read) return read_operation(rq);  // the most frequent call
   switch (rq.op) {
     case op_open: return open_file(rq, result);
     case op_close_all: close_every_slot(); return 0;
