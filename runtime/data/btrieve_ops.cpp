@@ -172,9 +172,18 @@ int start(const Request& rq, Slot& s) {
 }
 
 // A step read; a failure other than a lock leaves the slot positioned
-// after the end (next, last) or before the start (previous, first).
-int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len) {
-  int st = rm_call(uint16_t(op + lock), s, len, k);
+// after the end (next, last) or before the start (previous, first).  With
+// the record manager itself, a read that succeeds leaves the record's
+// position in position_buffer and sets *positioned.
+int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len, bool *positioned = nullptr) {
+  Driver& d = driver();
+  int st;
+  if (positioned && !d.rm) {
+    st = recman_read_at(uint16_t(op + lock), s.pos_block, d.data, &len, s.key, k, position_buffer);
+    *positioned = st == 0;
+  } else {
+    st = rm_call(uint16_t(op + lock), s, len, k);
+  }
   if (st != 0 && !locked(st))
     s.state = (op == recman_get_next || op == recman_get_last) ? slot_after_last : slot_before_first;
   return st;
@@ -221,6 +230,7 @@ int read(const Request& rq, Slot& s) {
   uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
   int16_t k = rm_key(rq.key_no);
   uint16_t len = read_length(rq.length);
+  bool positioned = false;
   int st;
   if (turned || (f & mode_current)) {
     st = read_current(s, lock, k, len);
@@ -229,13 +239,13 @@ int read(const Request& rq, Slot& s) {
       st = step(s, next ? recman_get_next : recman_get_previous, lock, k, len);
     }
   } else if (next) {
-    st = step(s, recman_get_next, lock, k, len);
+    st = step(s, recman_get_next, lock, k, len, &positioned);
   } else if (prev) {
-    st = step(s, recman_get_previous, lock, k, len);
+    st = step(s, recman_get_previous, lock, k, len, &positioned);
   } else if (f & mode_first) {
-    st = step(s, recman_get_first, lock, k, len);
+    st = step(s, recman_get_first, lock, k, len, &positioned);
   } else if (f & mode_last) {
-    st = step(s, recman_get_last, lock, k, len);
+    st = step(s, recman_get_last, lock, k, len, &positioned);
   } else {
     st = read_keyed(rq, s, lock, k, len);
   }
@@ -244,7 +254,7 @@ int read(const Request& rq, Slot& s) {
   std::memcpy(s.image.get(), d.data, std::min<size_t>(got, s.length));
   s.have_image = true;
   convert_record(s, rq.object, d.data, rq.buffer, got, rq.fields);
-  current_position(s, k);
+  if (!positioned) current_position(s, k);
   return 0;
 }
 
