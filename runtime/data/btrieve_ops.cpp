@@ -171,19 +171,23 @@ int start(const Request& rq, Slot& s) {
   return st;
 }
 
-// A step read; a failure other than a lock leaves the slot positioned
-// after the end (next, last) or before the start (previous, first).  With
-// the record manager itself, a read that succeeds leaves the record's
-// position in position_buffer and sets *positioned.
-int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len, bool *positioned = nullptr) {
+// rm_call for a read; with the record manager itself, a read that
+// succeeds also leaves the record's position in position_buffer and sets
+// positioned.
+int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned) {
   Driver& d = driver();
-  int st;
-  if (positioned && !d.rm) {
-    st = recman_read_at(uint16_t(op + lock), s.pos_block, d.data, &len, s.key, k, position_buffer);
-    *positioned = st == 0;
-  } else {
-    st = rm_call(uint16_t(op + lock), s, len, k);
-  }
+  if (d.rm) return rm_call(op, s, len, k);
+  int st = recman_read_at(op, s.pos_block, d.data, &len, s.key, k, position_buffer);
+  positioned = st == 0;
+  return st;
+}
+
+// A step read; a failure other than a lock leaves the slot positioned
+// after the end (next, last) or before the start (previous, first).
+// positioned: as rm_read (nullptr: the position is not wanted).
+int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len, bool *positioned = nullptr) {
+  int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned)
+                      : rm_call(uint16_t(op + lock), s, len, k);
   if (st != 0 && !locked(st))
     s.state = (op == recman_get_next || op == recman_get_last) ? slot_after_last : slot_before_first;
   return st;
@@ -198,12 +202,12 @@ int read_current(Slot& s, uint16_t lock, int16_t k, uint16_t& len) {
   return rm_call(uint16_t(recman_get_direct + lock), s, len, k);
 }
 
-int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& len) {
+int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& len, bool& positioned) {
   unsigned char key[key_buffer_size];
   int n = build_key(s, rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no);
   if (n < 0) return code_set;
   std::memcpy(key, s.key, size_t(n));
-  int st = rm_call(uint16_t(recman_get_equal + lock), s, len, k);
+  int st = rm_read(uint16_t(recman_get_equal + lock), s, len, k, positioned);
   if (st == 0 || locked(st)) return st;
   s.state = slot_started;
   std::memcpy(s.key, key, size_t(n));
@@ -247,7 +251,7 @@ int read(const Request& rq, Slot& s) {
   } else if (f & mode_last) {
     st = step(s, recman_get_last, lock, k, len, &positioned);
   } else {
-    st = read_keyed(rq, s, lock, k, len);
+    st = read_keyed(rq, s, lock, k, len, positioned);
   }
   if (st != 0) return st;
   size_t got = std::min<size_t>(len, size_t(rq.length));
