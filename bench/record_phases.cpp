@@ -4,7 +4,10 @@
 // specification are taken (untimed) from the file the 4GL program wrote;
 // then three timed phases: insert them all in one transaction, read them
 // all with Get First and Get Next on the id key, and read each once with
-// Get Equal in the order id = i * 7919 mod n.  Each phase prints
+// Get Equal in the order id = i * 7919 mod n.  Each phase opens the file
+// and closes it again inside its time (the insert phase creates it), as
+// each 4GL phase does in a process of its own: no phase finds the record
+// manager's cache as the one before left it.  Each phase prints
 //   PHASE SECONDS COUNT CHECKSUM
 // where the checksum is the sum of the ids read.
 //   record_phases SOURCE.btr TARGET.btr
@@ -45,6 +48,11 @@ bool open_file(File& f, const char *name) {
   return recman_call(recman_open, f.pos, owner, &len, f.key, recman_mode_normal) == 0;
 }
 
+void close_file(File& f) {
+  uint16_t len = 0;
+  recman_call(recman_close, f.pos, nullptr, &len, f.key, 0);
+}
+
 void report(const char *phase, Clock::time_point t0, uint64_t count, uint64_t sum) {
   double s = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf("%s %.3f %llu %llu\n", phase, s, static_cast<unsigned long long>(count),
@@ -75,19 +83,17 @@ int main(int argc, char **argv) {
     if (recman_call(op, src.pos, rec.data(), &len, src.key, 0) != 0) break;
     records.push_back(rec);
   }
-  len = 0;
-  recman_call(recman_close, src.pos, nullptr, &len, src.key, 0);
+  close_file(src);
 
   File dst;
+  auto t0 = Clock::now();
+  uint64_t count = 0, sum = 0;
   std::snprintf(reinterpret_cast<char *>(dst.key), sizeof dst.key, "%s", argv[2]);
   len = static_cast<uint16_t>(spec.size());
   if (recman_call(recman_create, dst.pos, spec.data(), &len, dst.key, 0) != 0 || !open_file(dst, argv[2])) {
     std::fprintf(stderr, "record_phases: cannot create %s\n", argv[2]);
     return 1;
   }
-
-  auto t0 = Clock::now();
-  uint64_t count = 0, sum = 0;
   len = 0;
   recman_call(recman_begin_transaction, dst.pos, nullptr, &len, dst.key, 0);
   for (auto& r : records) {
@@ -96,27 +102,30 @@ int main(int argc, char **argv) {
   }
   len = 0;
   recman_call(recman_end_transaction, dst.pos, nullptr, &len, dst.key, 0);
+  close_file(dst);
   report("insert", t0, count, sum);
 
   t0 = Clock::now();
   count = sum = 0;
+  if (!open_file(dst, argv[2])) return 1;
   for (uint16_t op = recman_get_first;; op = recman_get_next) {
     len = reclen;
     if (recman_call(op, dst.pos, rec.data(), &len, dst.key, 0) != 0) break;
     count++, sum += id_of(rec.data());
   }
+  close_file(dst);
   report("scan", t0, count, sum);
 
   t0 = Clock::now();
   count = sum = 0;
+  if (!open_file(dst, argv[2])) return 1;
   const uint64_t n = records.size();
   for (uint64_t i = 0; i < n; i++) {
     put_id(dst.key, i * 7919 % n);
     len = reclen;
     if (recman_call(recman_get_equal, dst.pos, rec.data(), &len, dst.key, 0) == 0) count++, sum += id_of(rec.data());
   }
+  close_file(dst);
   report("lookup", t0, count, sum);
-  len = 0;
-  recman_call(recman_close, dst.pos, nullptr, &len, dst.key, 0);
   return 0;
 }

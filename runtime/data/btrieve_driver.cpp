@@ -123,6 +123,21 @@ int btrieve_driver(int op, uint32_t flags, int handle, void *buffer, int length,
   return result;
 }
 
+int btrieve_read(uint32_t flags, int handle, void *buffer, int length, const key_desc *keys,
+                 int key_no, const unsigned char *object, uint32_t fields) {
+  if (driver().first_call || remote(flags))
+    return btrieve_driver(op_read, flags, handle, buffer, length, keys, key_no, object, fields);
+  count_call();
+  if (key_no < 1) key_no = 1;
+  iserrno = 0;
+  hold_signals();
+  int status = read_operation(Request{op_read, flags, handle, static_cast<unsigned char *>(buffer),
+                                      length, key_no, object, fields});
+  if (status > 0) map_status(status);
+  release_signals();
+  return status != 0 ? -1 : 0;
+}
+
 record_manager set_record_manager(record_manager rm) {
   record_manager old = driver().rm;
   driver().rm = rm;

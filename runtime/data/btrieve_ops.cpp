@@ -171,10 +171,23 @@ int start(const Request& rq, Slot& s) {
   return st;
 }
 
+// rm_call for a read; with the record manager itself, a read that
+// succeeds also leaves the record's position in position_buffer and sets
+// positioned.
+int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned) {
+  Driver& d = driver();
+  if (d.rm) return rm_call(op, s, len, k);
+  int st = recman_read_at(op, s.pos_block, d.data, &len, s.key, k, position_buffer);
+  positioned = st == 0;
+  return st;
+}
+
 // A step read; a failure other than a lock leaves the slot positioned
 // after the end (next, last) or before the start (previous, first).
-int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len) {
-  int st = rm_call(uint16_t(op + lock), s, len, k);
+// positioned: as rm_read (nullptr: the position is not wanted).
+int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len, bool *positioned = nullptr) {
+  int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned)
+                      : rm_call(uint16_t(op + lock), s, len, k);
   if (st != 0 && !locked(st))
     s.state = (op == recman_get_next || op == recman_get_last) ? slot_after_last : slot_before_first;
   return st;
@@ -189,12 +202,12 @@ int read_current(Slot& s, uint16_t lock, int16_t k, uint16_t& len) {
   return rm_call(uint16_t(recman_get_direct + lock), s, len, k);
 }
 
-int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& len) {
+int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& len, bool& positioned) {
   unsigned char key[key_buffer_size];
   int n = build_key(s, rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no);
   if (n < 0) return code_set;
   std::memcpy(key, s.key, size_t(n));
-  int st = rm_call(uint16_t(recman_get_equal + lock), s, len, k);
+  int st = rm_read(uint16_t(recman_get_equal + lock), s, len, k, positioned);
   if (st == 0 || locked(st)) return st;
   s.state = slot_started;
   std::memcpy(s.key, key, size_t(n));
@@ -221,6 +234,7 @@ int read(const Request& rq, Slot& s) {
   uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
   int16_t k = rm_key(rq.key_no);
   uint16_t len = read_length(rq.length);
+  bool positioned = false;
   int st;
   if (turned || (f & mode_current)) {
     st = read_current(s, lock, k, len);
@@ -229,22 +243,22 @@ int read(const Request& rq, Slot& s) {
       st = step(s, next ? recman_get_next : recman_get_previous, lock, k, len);
     }
   } else if (next) {
-    st = step(s, recman_get_next, lock, k, len);
+    st = step(s, recman_get_next, lock, k, len, &positioned);
   } else if (prev) {
-    st = step(s, recman_get_previous, lock, k, len);
+    st = step(s, recman_get_previous, lock, k, len, &positioned);
   } else if (f & mode_first) {
-    st = step(s, recman_get_first, lock, k, len);
+    st = step(s, recman_get_first, lock, k, len, &positioned);
   } else if (f & mode_last) {
-    st = step(s, recman_get_last, lock, k, len);
+    st = step(s, recman_get_last, lock, k, len, &positioned);
   } else {
-    st = read_keyed(rq, s, lock, k, len);
+    st = read_keyed(rq, s, lock, k, len, positioned);
   }
   if (st != 0) return st;
   size_t got = std::min<size_t>(len, size_t(rq.length));
   std::memcpy(s.image.get(), d.data, std::min<size_t>(got, s.length));
   s.have_image = true;
   convert_record(s, rq.object, d.data, rq.buffer, got, rq.fields);
-  current_position(s, k);
+  if (!positioned) current_position(s, k);
   return 0;
 }
 
@@ -434,8 +448,14 @@ int slot_operation(const Request& rq, Slot& s) {
 
 }  // namespace
 
+int read_operation(const Request& rq) {
+  Slot *s = open_slot(rq.handle);
+  return s ? read(rq, *s) : fail(st_not_open);
+}
+
 int run_operation(const Request& rq, int& result) {
   result = 0;
+  if (rq.op == op_read) return read_operation(rq);  // the most frequent call
   switch (rq.op) {
     case op_open: return open_file(rq, result);
     case op_close_all: close_every_slot(); return 0;

@@ -22,4 +22,7 @@ struct Request {
 // a record-manager status still to be mapped; -1: iserrno already set.
 int run_operation(const Request& rq, int& result);
 
+// op_read alone, as run_operation carries it out.
+int read_operation(const Request& rq);
+
 }  // namespace kor::btrieve

@@ -3,6 +3,7 @@
 // the driver's flag word.
 #include <cstring>
 
+#include "runtime/data/btrieve.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/table_base.h"
 #include "runtime/interp/run/fatal_reports.h"
@@ -55,14 +56,20 @@ char object_letter(uint32_t object) {
 namespace {
 
 file_driver select_driver(uint32_t object, ObjectInfo& info) {
+  ObjectState& st = object_state();
   if (info.driver_letter == 0)
     info.driver_letter = static_cast<char>(descriptor(object).get(ot::object::file_type));
+  else if (st.driver && info.driver_letter == st.driver_letter) {
+    // The driver depends on the letter alone: the one found last serves.
+    st.driver_object = object;
+    return st.driver;
+  }
   file_driver d = find_driver(info.driver_letter);
   if (!d)
     misc_error("FILE TYPE OF '%c' FOR OBJECT '%s' IS UNKNOWN", info.driver_letter,
                object_name(object).c_str());
-  ObjectState& st = object_state();
   st.driver = d;
+  st.driver_letter = info.driver_letter;
   st.driver_object = object;
   return d;
 }
@@ -119,6 +126,17 @@ int object_call(uint32_t object, ObjectInfo& info, int op, uint32_t flags, int h
   TableBaseScope scope(program_base());
   const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
   return d(op, flags, handle, buffer, length, keys, key_no, p->table.ops() + object, fields);
+}
+
+int object_read_call(uint32_t object, ObjectInfo& info, uint32_t flags, void *buffer, int length,
+                     int key_no, uint32_t fields) {
+  if (info.driver_letter != 'I')
+    return object_call(object, info, op_read, flags, info.handle, buffer, length, key_no, fields);
+  ProgFrame *p = current_program();
+  TableBaseScope scope(program_base());
+  const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
+  return btrieve_read(flags, info.handle, buffer, length, keys, key_no, p->table.ops() + object,
+                      fields);
 }
 
 }  // namespace kor

@@ -58,8 +58,10 @@ inline constexpr size_t max_file_is = 259, max_file_name = 258;
 struct ObjectState {
   uint32_t use_counter = 0;
   bool internal_get = false;      // a read made for another statement
+  ObjectInfo *get_with_read = nullptr;  // the next read of this entry counts a get too
   file_driver driver = nullptr;   // the driver chosen last
   uint32_t driver_object = 0;     // and the object it serves
+  char driver_letter = 0;         // the file-type letter it was found for
   bool server_read_only = false;  // the file server refuses writes
   bool server_keeps_isam = false; // the file server holds ISAM files itself
   bool option_c = false;          // runtime option -c
@@ -128,6 +130,10 @@ int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffe
 // The same for the object's entry, already at hand.
 int object_call(uint32_t object, ObjectInfo& info, int op, uint32_t flags, int handle, void *buffer,
                 int length, int key_no, uint32_t fields);
+// object_call(object, info, op_read, flags, info.handle, ...), straight to
+// the record-manager driver's read for an object of type I.
+int object_read_call(uint32_t object, ObjectInfo& info, uint32_t flags, void *buffer, int length,
+                     int key_no, uint32_t fields);
 
 // The field's offset in the object's record; a field the object does not
 // hold ends the program ("Internal error in rec_offs").

@@ -65,7 +65,17 @@ void count_record_operation(ObjectInfo& info, RecordCount what) {
   info.row_owner = 0;
   ScreenStats *s = top_stats();
   switch (what) {
-    case RecordCount::read: info.reads++; if (s) s->reads++; break;
+    case RecordCount::read: {
+      info.reads++;
+      if (s) s->reads++;
+      ObjectState& st = object_state();
+      if (st.get_with_read == &info) {
+        st.get_with_read = nullptr;
+        info.gets++;
+        if (s) s->gets++;
+      }
+      break;
+    }
     case RecordCount::insert: info.inserts++; if (s) s->inserts++; break;
     case RecordCount::update: info.updates++; if (s) s->updates++; break;
     case RecordCount::remove: info.deletes++; if (s) s->deletes++; break;
@@ -97,12 +107,18 @@ int read_record(uint32_t object, Read rd) {
     std::memset(position_buffer, 0, position_size);
   int length = record_length(object);
   iserrno = 0;
-  int r = object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
+  auto call = [&] {
+    return rd.op == op_read
+               ? object_read_call(object, info, flags, rd.target, length, rd.key_no, rd.fields)
+               : object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no,
+                             rd.fields);
+  };
+  int r = call();
   while (r < 0 && locked_status(iserrno) && retry_lock(object)) {
     if (rd.retry_current && object_letter(object) != 'I')
       flags = (flags & ~(mode_next | mode_prev)) | mode_current;
     iserrno = 0;
-    r = object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no, rd.fields);
+    r = call();
   }
   int status = iserrno;
   clear_wait_message();

@@ -1,5 +1,5 @@
 // recman_call: the one entry of the record manager, dispatching by
-// operation code.
+// operation code; recman_read_at: a read that also gives the position.
 #include "runtime/data/recman/recman.h"
 
 #include "runtime/data/recman/internal.h"
@@ -57,6 +57,22 @@ int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, vo
     case recman_unlock: return op_unlock(*h, bytes, data_len, key_no);
     default: return recman_invalid_operation;
   }
+}
+
+int recman_read_at(uint16_t op, void *pos_block, void *data, uint16_t *data_len, void *key,
+                   int16_t key_no, unsigned char *position) {
+  using namespace recman;
+  uint16_t base = op % 100, bias = uint16_t(op - base);
+  if (op >= 1000 || !(is_get(base) || is_step(base)) || bias > recman_lock_multi || !pos_block ||
+      !data_len)
+    return recman_call(op, pos_block, data, data_len, key, key_no);
+  Handle *h = handle_of(pos_block);
+  if (!h) return recman_not_open;
+  ReadArgs args{static_cast<uint8_t *>(data), data_len, static_cast<uint8_t *>(key), false, bias};
+  int st = is_get(base) ? op_get(*h, base, key_no, args) : op_step(*h, base, args);
+  uint16_t four = 4;
+  if (st == 0) op_get_position(*h, position, &four);
+  return st;
 }
 
 int recman_position(const void *pos_block, unsigned char *out) {

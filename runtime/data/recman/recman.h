@@ -81,6 +81,13 @@ int recman_call(uint16_t op, void *pos_block, void *data, uint16_t *data_len, vo
 // status is Get Position's.
 int recman_position(const void *pos_block, unsigned char *out);
 
+// recman_call for a Get or Step operation (with or without a lock bias);
+// when it succeeds, the position of the record it read goes into
+// position as recman_position gives it, with one look-up of the position
+// block for both.  Any other operation is recman_call's alone.
+int recman_read_at(uint16_t op, void *pos_block, void *data, uint16_t *data_len, void *key,
+                   int16_t key_no, unsigned char *position);
+
 // Ends every read transaction this process holds, so that the next read
 // sees what other processes committed.  The layer above calls it at idle
 // pumps and before waiting for input; the record manager also ends a read

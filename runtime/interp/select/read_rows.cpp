@@ -191,41 +191,22 @@ FromNode *last_node(const SelQuery& q) {
   return n;
 }
 
-// The get counted as count_record_operation counts it: the object's
-// counters and the running screen's, whose place is looked up again only
-// when the program, the screen frame or its procedure changed.
-void count_get(SelQuery& q, uint32_t object, ObjectInfo& info) {
-  ProgFrame *p = current_program();
-  ScreenFrame *top = screen_top();
-  GetCounter& c = q.get_counter;
-  if (c.program != p || c.top != top || c.stats != p->screen_stats.data() ||
-      (top && c.proc != top->proc)) {
-    c = GetCounter{p, top, p->screen_stats.data(), top ? top->proc : 0, nullptr};
-    if (top && top->program == p && top->proc) {
-      uint32_t unit = p->table.rec(top->proc, ot::proc::size).get(ot::proc::unit_number);
-      if (unit < p->screen_stats.size()) c.screen_gets = &p->screen_stats[unit].gets;
-    }
-    int status = iserrno;
-    count_record_operation(object, RecordCount::get);
-    iserrno = status;
-    return;
-  }
-  info.use_stamp = ++object_state().use_counter;
-  info.row_owner = 0;
-  info.gets++;
-  if (c.screen_gets) ++*c.screen_gets;
-}
-
 // Reads the node's next record into the key buffer and checks its key
 // ranges.
 void read_node(SelQuery& q, FromNode *n, ObjectInfo& info, unsigned char *record, bool nfwd) {
   ObjectState& st = object_state();
   st.internal_get = true;
+  st.get_with_read = &info;  // the row's get is counted with its read
   inside_read_ = 1;
   int r = get_next_prev(n->object, nfwd ? 0x0001 : 0x0002, record, n->fetch);
   inside_read_ = 0;
   st.internal_get = false;
-  count_get(q, n->object, info);
+  if (st.get_with_read) {  // no read was counted
+    st.get_with_read = nullptr;
+    int status = iserrno;
+    count_record_operation(info, RecordCount::get);
+    iserrno = status;
+  }
   info.row_owner = int32_t(q.select);
   if (r != 0) {
     n->state = -1;

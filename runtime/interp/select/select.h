@@ -148,14 +148,6 @@ struct UnloadPlan {
   bool made = false, has_locals = false;
 };
 
-// Where a query's gets are counted for the screen that runs: found once
-// per program, screen frame and procedure, not per row.
-struct GetCounter {
-  const void *program = nullptr, *top = nullptr, *stats = nullptr;
-  uint32_t proc = 0;
-  uint32_t *screen_gets = nullptr;      // none: no screen counter
-};
-
 struct SelQuery {
   SelQuery *newer = nullptr;
   SelQuery *older = nullptr;
@@ -185,7 +177,6 @@ struct SelQuery {
   uint32_t where = 0, having = 0;       // the select record's conditions
   bool equal_partners = false;          // a field must equal its join partners in the row
   UnloadPlan unload;
-  GetCounter get_counter;
 
   // What the nodes live in: the lists above link into these.
   std::deque<FromNode> from_store;

@@ -93,6 +93,57 @@ TEST_F(Ops, PositionAndDirectRoundTrip) {
   EXPECT_EQ(recman_position(nullptr, out), recman_pos_block_error);
 }
 
+// A read through recman_read_at gives what recman_call gives, and on
+// success the position Get Position gives; a failing read leaves the
+// position alone, and other operations are recman_call's.
+TEST_F(Ops, ReadAtGivesTheRecordAndItsPosition) {
+  fill({10, 20, 30});
+  struct Case {
+    uint16_t op;
+    int16_t key_no;
+    uint32_t key;  // 0: none
+    int status;
+    uint32_t id;
+  };
+  const Case cases[] = {
+      {recman_get_first, 0, 0, 0, 10},
+      {recman_get_next, 0, 0, 0, 20},
+      {uint16_t(recman_get_next + recman_lock_single), 0, 0, 0, 30},
+      {recman_get_next, 0, 0, recman_end_of_file, 0},
+      {recman_get_equal, 0, 20, 0, 20},
+      {recman_get_equal, 0, 25, recman_key_not_found, 0},
+      {recman_get_last, 0, 0, 0, 30},
+      {recman_get_previous, 0, 0, 0, 20},
+      {recman_step_first, 0, 0, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    if (c.key) f.set_key(le(c.key, 4));
+    std::string buf(4096, '\0');
+    uint16_t len = uint16_t(buf.size());
+    unsigned char at[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    int st = recman_read_at(c.op, f.pos_block, buf.data(), &len, f.key, c.key_no, at);
+    ASSERT_EQ(st, c.status);
+    if (st != 0) {
+      EXPECT_EQ(std::string(reinterpret_cast<char *>(at), 4), std::string(4, '\xEE'));
+      continue;
+    }
+    EXPECT_EQ(id_of(buf.substr(0, len)), int(c.id));
+    uint32_t pos = 0;
+    ASSERT_EQ(f.position(pos), 0);
+    EXPECT_EQ(get_le32(std::string(reinterpret_cast<char *>(at), 4)), pos);
+  }
+  // Not a read: the call's own answer, no position.
+  uint16_t len = 0;
+  unsigned char at[4] = {};
+  EXPECT_EQ(recman_read_at(recman_get_first + 1000, f.pos_block, nullptr, &len, f.key, 0, at),
+            recman_call(recman_get_first + 1000, f.pos_block, nullptr, &len, f.key, 0));
+  unsigned char closed[recman_pos_block_size] = {};
+  len = 100;
+  std::string buf(100, '\0');
+  EXPECT_EQ(recman_read_at(recman_get_first, closed, buf.data(), &len, f.key, 0, at), recman_not_open);
+}
+
 TEST_F(Ops, NextAndPreviousAfterDeletingTheCurrentRecord) {
   fill({1, 2, 3, 4, 5});
   ASSERT_EQ(f.get(recman_get_equal, 0, le(3, 4)), 0);
