@@ -514,6 +514,64 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
   return plain ? fast_statements(h, offset) : offset;
 }
 
+// A FOR loop's step and condition, decoded once when the loop starts:
+// the step a lone plain assignment of the control field plus or minus a
+// number (a binary whole number read and stored in one access, no
+// copies to follow), the condition the control field against a number.
+// Each pass then works them out from here as fast_assign and
+// fast_condition would from their slots (the same loads, operations and
+// stores), with no look-up and no walk; anything else takes those paths.
+struct CountedLoop {
+  bool step = false, condition = false;
+  FieldCache::Target t;
+  FieldCache::Condition k;
+  CountedLoop(Hot& h, uint32_t step_chain, bool step_plain, uint32_t cond, bool sound) {
+    FieldCache& c = *h.cache;
+    using T = FieldCache::Target;
+    using O = FieldCache::Operand;
+    if (step_chain && step_plain) {
+      const unsigned char *p = h.prog.table.ops() + step_chain;
+      if (p[3] == rc::ASSIGN && link_of(p) == 0) {
+        t = target_at(c, step_chain);
+        step = t.plain && t.shape == T::pair && !t.joins && t.wide_mask != 0 &&
+               t.f.codec == FieldCodec::binary && t.a.kind == O::integer &&
+               t.a.local == t.local && t.a.storage == t.f.storage && t.b.kind == O::number &&
+               (t.o1 == oprec::ADD || t.o1 == oprec::SUB);
+      }
+    }
+    if (cond && sound) {
+      k = condition_at(c, cond);
+      condition = k.plain && k.left.kind == O::integer && k.right.kind == O::number;
+    }
+  }
+  // The step run here: false leaves it to fast_statements, nothing changed.
+  [[gnu::always_inline]] bool run_step(Hot& h) const {
+    int& countdown = exec_state().signal_countdown;
+    if (!step || h.typed || h.s.top != -1 || countdown <= 1) return false;
+    const Areas& a = h.areas;
+    unsigned char *dst = a.storage(t.local, t.f.storage, t.f.storage + t.f.extent);
+    if (!dst || t.a.end > a.size[t.a.local]) return false;
+    double x = arithmetic(t.o1, load_wide_integer(a.base[t.a.local] + t.a.wide_at, t.a.high,
+                                                  t.a.mask),
+                          t.b.value);
+    if (!store_wide_binary(dst + t.f.bytes, x, t.f, t.wide_mask)) return false;
+    exec_state().curr_sub = 0;
+    --countdown;
+    return true;
+  }
+  // The condition worked out here: false leaves it to hot_condition.
+  [[gnu::always_inline]] bool test(Hot& h, bool& truth) const {
+    const Areas& a = h.areas;
+    if (!condition || h.typed || k.left.end > a.size[k.left.local]) return false;
+    double left = load_wide_integer(a.base[k.left.local] + k.left.wide_at, k.left.high,
+                                    k.left.mask);
+    exec_state().curr_sub = 0;
+    truth = compare_numbers(left, k.right.value, k.flags);
+    h.s.top = -1;
+    return true;
+  }
+};
+
 // A WHILE or FOR loop, as op_while runs it, with its condition, body and
 // step run from here.  Plain statements leave the temporary string area
 // alone: a pass that runs nothing else after the area's last reset needs
@@ -526,12 +584,16 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   const bool below_limit = exec_state().depth < kMaxExecDepth;
   const bool body_plain = below_limit && h.cache->sound.has(body);
   const bool step_plain = below_limit && h.cache->sound.has(step);
+  const CountedLoop counted(h, step, step_plain, cond, sound);
   bool area_reset = false;
   for (;;) {
     h.boundary();
     bool general = false;
-    bool truth = hot_condition(h, cond, sound, "Internal op table error for WHILE", general);
-    if (general) area_reset = false;
+    bool truth;
+    if (!counted.test(h, truth)) {
+      truth = hot_condition(h, cond, sound, "Internal op table error for WHILE", general);
+      if (general) area_reset = false;
+    }
     if (!truth) break;
     int32_t result = 0;
     uint32_t rest = inline_body ? after_plain_statements(h, body, body_plain) : body;
@@ -545,6 +607,7 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
       if (pass == Pass::leave) break;
       if (pass == Pass::stop) return end_with(result);
     }
+    if (counted.run_step(h)) continue;
     if (uint32_t left = after_plain_statements(h, step, step_plain)) {
       nested_chain(h, left);
       area_reset = false;

@@ -26,6 +26,16 @@ class HotPath : public ExecTest {
     b.add_op(value, opcode);
     b.add_assign(chain, to, value.first);
   }
+  // SET to = to + f * n (three operands, the product first).
+  void assign_sum_product(Chain& chain, uint32_t to, uint32_t f, double n) {
+    Chain sum;
+    b.add_field_push(sum, to);
+    b.add_field_push(sum, f);
+    b.add_number(sum, n);
+    b.add_op(sum, rc::MUL);
+    b.add_op(sum, rc::ADD);
+    b.add_assign(chain, to, sum.first);
+  }
   // a compared with a literal, or with the field other when it is not 0.
   uint32_t compare(uint32_t a, uint32_t other, double limit, uint16_t code) {
     Chain c;
@@ -40,6 +50,21 @@ class HotPath : public ExecTest {
     load();
     frame.field_cache = kor::new_field_cache();
     ASSERT_EQ(kor::check_operations(frame.table, frame.field_cache->sound), "");
+  }
+  // Run chain with the hot path, then again from the same bytes with
+  // every field push taking the general path (typed text pending for no
+  // field of the table): both must leave the same bytes.
+  void expect_general_path_same(uint32_t chain) {
+    const std::vector<unsigned char> start = frame.data;
+    ASSERT_FALSE(execute(chain).ended);
+    const std::vector<unsigned char> hot = frame.data;
+    frame.data = start;
+    unsigned char other = 0;
+    services.screen.state().pending_field = &other;
+    ASSERT_FALSE(execute(chain).ended);
+    services.screen.state().pending_field = nullptr;
+    EXPECT_EQ(frame.data, hot);
+    EXPECT_EQ(kor::stack_depth(), 0);
   }
 };
 
@@ -80,13 +105,7 @@ TEST_F(HotPath, PlainLoopStatementsLeaveWhatTheGeneralPathLeaves) {
     uint32_t loop = b.add_op(main, rc::LOOP);
     b.set(loop, rc::op_loop::condition, compare(i, 0, 40, ot::op_compare::LT));
     assign_pair(body, i, i, 0, rc::ADD, 0, 1);
-    Chain sum;
-    b.add_field_push(sum, a);
-    b.add_field_push(sum, i);
-    b.add_number(sum, 2.37);
-    b.add_op(sum, rc::MUL);
-    b.add_op(sum, rc::ADD);
-    b.add_assign(body, a, sum.first);
+    assign_sum_product(body, a, i, 2.37);
     assign_pair(body, d, a, 0, rc::SUB, i, 0);
     if_block(body, compare(a, 0, 300, ot::op_compare::GT),
              [&](Chain& c) { assign_pair(c, a, a, 0, rc::SUB, 0, 299.5); });
@@ -107,19 +126,70 @@ TEST_F(HotPath, PlainLoopStatementsLeaveWhatTheGeneralPathLeaves) {
     for (uint32_t op : {main.first, body.first}) EXPECT_TRUE(frame.field_cache->sound.has(op));
 
     for (uint32_t f : {i, a, d, hits}) set_number(f, 0);
-    const std::vector<unsigned char> start = frame.data;
-    ASSERT_FALSE(execute(main.first).ended);
-    const std::vector<unsigned char> hot = frame.data;
+    expect_general_path_same(main.first);
     EXPECT_EQ(number(i), 40);
     EXPECT_GT(number(hits), 0);
+  }
+}
 
-    frame.data = start;
-    unsigned char other = 0;  // typed text pending for no field of the table
-    services.screen.state().pending_field = &other;
-    ASSERT_FALSE(execute(main.first).ended);
-    services.screen.state().pending_field = nullptr;
-    EXPECT_EQ(frame.data, hot);
-    EXPECT_EQ(kor::stack_depth(), 0);
+// FOR loops: the control field set before the loop, compared with its
+// limit at each pass and stepped by a lone assignment after the body (a
+// binary whole number, its step and its comparison worked out from the
+// loop's own decoded entry), against the general path.
+struct ForCase {
+  const char *name;
+  uint16_t type;  // of the control field
+  double from, step, limit;
+  uint16_t compare;  // the comparison that holds while the loop goes on
+  double bump;       // added to the control field inside the body (0: none)
+  double passes;     // the passes counted
+  double last;       // the control field after the loop
+};
+
+TEST_F(HotPath, ForLoopStepsLeaveWhatTheGeneralPathLeaves) {
+  const uint16_t u9 = 0x2000 | (9 << 5), s9 = 0x2000 | 0x0400 | (9 << 5);
+  const ForCase cases[] = {
+      {"up by 1, the limit reached exactly", u9, 1, 1, 25, ot::op_compare::LE, 0, 25, 26},
+      {"up by 4, the limit passed over", u9, 1, 4, 25, ot::op_compare::LE, 0, 7, 29},
+      {"down by 3 through zero", s9, 5, -3, -7, ot::op_compare::GE, 0, 5, -10},
+      {"the control field changed in the body", u9, 0, 2, 30, ot::op_compare::LE, 1, 11, 33},
+      {"signed 2-byte, down to the limit exactly", 0x2000 | 0x0400 | (4 << 5), 40, -5, 0,
+       ot::op_compare::GE, 0, 9, -5},
+      {"unsigned 6-byte, up by a fraction", 0x2000 | (12 << 5), 0, 1.5, 10, ot::op_compare::LE,
+       0, 6, 12},
+  };
+  for (const ForCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    b = kor_test::OptabBuilder();
+    uint32_t unit = b.add_proc("main", ot::proc::PROCEDURE);
+    // the control field away from the area's start
+    uint32_t pad = b.add_field("pad", 0x2000 | 0x0400 | (18 << 5), 'N');
+    uint32_t i = b.add_field("i", k.type, 'N');
+    uint32_t s = b.add_field("s", 0x2000 | 0x0400 | (12 << 5), 'N');
+    uint32_t n = b.add_field("n", 0x2000 | (9 << 5), 'N');
+    // i = from; FOR: WHILE i (compare) limit: s = s + i * 3; n = n + 1;
+    //   [i = i + bump]; step i = i + step
+    Chain main, body, step;
+    assign_pair(main, i, 0, k.from, rc::ADD, 0, 0);
+    uint32_t loop = b.add_op(main, rc::LOOP);
+    b.set(loop, rc::op_loop::condition, compare(i, 0, k.limit, k.compare));
+    assign_sum_product(body, s, i, 3);
+    assign_pair(body, n, n, 0, rc::ADD, 0, 1);
+    if (k.bump) assign_pair(body, i, i, 0, rc::ADD, 0, k.bump);
+    assign_pair(step, i, i, 0, rc::ADD, 0, k.step);
+    b.set(loop, rc::op_loop::body, body.first);
+    b.set(loop, rc::op_loop::step, step.first);
+    b.set(unit, ot::proc::detail, main.first);
+    load_checked();
+    for (uint32_t op : {main.first, body.first, step.first})
+      EXPECT_TRUE(frame.field_cache->sound.has(op));
+
+    for (uint32_t f : {pad, i, s, n}) set_number(f, 0);
+    set_number(pad, -1);
+    expect_general_path_same(main.first);
+    EXPECT_EQ(number(n), k.passes);
+    EXPECT_EQ(number(i), k.last);
+    EXPECT_EQ(number(pad), -1);
   }
 }
 
