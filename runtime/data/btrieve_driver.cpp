@@ -101,6 +101,24 @@ int rm_call(uint16_t op, unsigned char *pos_block, unsigned char *key, uint16_t&
 
 using namespace btrieve;
 
+namespace {
+
+// A local operation with signals held: its status mapped into iserrno, -1
+// for any failure, else the operation's result.
+template <class Run>
+int run_held(const Request& rq, Run run) {
+  iserrno = 0;
+  hold_signals();
+  int result = 0;
+  int status = run(rq, result);
+  if (status > 0) map_status(status);
+  if (status != 0) result = -1;
+  release_signals();
+  return result;
+}
+
+}  // namespace
+
 int btrieve_driver(int op, uint32_t flags, int handle, void *buffer, int length,
                    const key_desc *keys, int key_no, const unsigned char *object,
                    uint32_t fields) {
@@ -111,16 +129,9 @@ int btrieve_driver(int op, uint32_t flags, int handle, void *buffer, int length,
   }
   first_local_call();
   if (key_no < 1 && op != op_stat) key_no = 1;
-  iserrno = 0;
-  hold_signals();
-  Request rq{op, flags, handle, static_cast<unsigned char *>(buffer), length, key_no, object,
-             fields};
-  int result = 0;
-  int status = run_operation(rq, result);
-  if (status > 0) map_status(status);
-  if (status != 0) result = -1;
-  release_signals();
-  return result;
+  return run_held(Request{op, flags, handle, static_cast<unsigned char *>(buffer), length, key_no,
+                          object, fields},
+                  run_operation);
 }
 
 int btrieve_read(uint32_t flags, int handle, void *buffer, int length, const key_desc *keys,
@@ -129,13 +140,9 @@ int btrieve_read(uint32_t flags, int handle, void *buffer, int length, const key
     return btrieve_driver(op_read, flags, handle, buffer, length, keys, key_no, object, fields);
   count_call();
   if (key_no < 1) key_no = 1;
-  iserrno = 0;
-  hold_signals();
-  int status = read_operation(Request{op_read, flags, handle, static_cast<unsigned char *>(buffer),
-                                      length, key_no, object, fields});
-  if (status > 0) map_status(status);
-  release_signals();
-  return status != 0 ? -1 : 0;
+  return run_held(Request{op_read, flags, handle, static_cast<unsigned char *>(buffer), length,
+                          key_no, object, fields},
+                  [](const Request& rq, int&) { return read_operation(rq); });
 }
 
 record_manager set_record_manager(record_manager rm) {
