@@ -385,6 +385,12 @@ void sel_layout_row(SelQuery& q) {
   q.row_a.assign(size_t(offset), 0);
   if (q.flags & qf_grouped) q.row_b.assign(size_t(offset), 0);
   q.current_row = q.row_a.data();
+  const FromNode *n = q.from;
+  q.plain_rows = n && !n->next && n->key_length <= 0 && !n->condition_fields &&
+                 !(n->flags & (nf_post_join_checks | nf_single_row)) && !q.where && !q.having &&
+                 !q.calculated && !q.equal_partners &&
+                 !(q.flags & (qf_union | qf_grouped | qf_for_update | qf_distinct_by_key |
+                              qf_sort_required));
 }
 
 int sel_open_objects(SelQuery& q, bool quiet) {

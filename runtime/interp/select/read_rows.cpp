@@ -104,8 +104,7 @@ void position(SelQuery& q, FromNode *n, bool nfwd) {
   n->mode = 0;
 }
 
-void row_store_object(SelQuery& q, const FromNode *n) {
-  const unsigned char *record = key_buffer();
+void row_store_object(SelQuery& q, const FromNode *n, const unsigned char *record) {
   if (n->flags & nf_whole_record) {
     std::memcpy(q.current_row + n->row_offset, record, n->record_length);
     return;
@@ -220,6 +219,17 @@ void read_node(SelQuery& q, FromNode *n, ObjectInfo& info, unsigned char *record
   if (n->state == 1) n->state_field = from;
 }
 
+// Before a read for the query: the object must not have moved since its
+// last row (a statement of the query's own block that moved it ends the
+// run), and must be on the node's index.
+void claim_object(SelQuery& q, const FromNode *n, ObjectInfo& info) {
+  if (!(q.flags & qf_screen_query) && info.row_owner != int32_t(q.select)) {
+    q.flags |= qf_before_first | qf_after_last;
+    io_error_report("GET NEXT (SELECT)", n->object, 10002, 0);
+  }
+  if (n->index > 0 && (info.handle < 0 || info.cur_index != n->index)) select_index(n->object, n->index);
+}
+
 // The conditions on the record's other fields and the joins checked
 // after the read.
 bool other_conditions_hold(SelQuery& q, FromNode *n, const unsigned char *record) {
@@ -257,11 +267,7 @@ Step read_loop(SelQuery& q, FromNode *&n, bool forward) {
     }
     if (n->state == 1) build_key(q, n, nfwd);
     ObjectInfo& info = object_info(n->object);
-    if (!(q.flags & qf_screen_query) && info.row_owner != int32_t(q.select)) {
-      q.flags |= qf_before_first | qf_after_last;
-      io_error_report("GET NEXT (SELECT)", n->object, 10002, 0);
-    }
-    if (n->index > 0 && (info.handle < 0 || info.cur_index != n->index)) select_index(n->object, n->index);
+    claim_object(q, n, info);
     if (q.flags & qf_from_current) take_program_values(q, n);
     if (n->mode) position(q, n, nfwd);
     info.row_owner = int32_t(q.select);
@@ -269,7 +275,7 @@ Step read_loop(SelQuery& q, FromNode *&n, bool forward) {
     read_node(q, n, info, record, nfwd);
     if (n->state == 0) {
       if (other_conditions_hold(q, n, record)) {
-        row_store_object(q, n);
+        row_store_object(q, n, record);
         n->state = (n->flags & nf_single_row) ? -1 : 0;
         if (n->next) {
           n = n->next;
@@ -299,6 +305,11 @@ Step read_loop(SelQuery& q, FromNode *&n, bool forward) {
   }
   return Step::on;
 }
+
+// The next (or previous) row of a started plain query: the node's next
+// record, as it is, is the row.  The end, or a failure, goes on as the
+// nested loop takes it.
+int plain_next(SelQuery& q, FromNode *n, int direction);
 
 int nested_loop(SelQuery& q, int direction) {
   bool forward = direction == sel_next || direction == sel_first;
@@ -349,6 +360,28 @@ int nested_loop(SelQuery& q, int direction) {
     iserrno = (status == 2 || status == 13) ? status : 110;
     return -1;
   }
+}
+
+int plain_next(SelQuery& q, FromNode *n, int direction) {
+  ObjectInfo& info = object_info(n->object);
+  claim_object(q, n, info);
+  unsigned char *record = key_buffer();
+  read_node(q, n, info, record, node_forward(n, direction == sel_next));
+  if (n->state != 0) return nested_loop(q, direction);
+  row_store_object(q, n, record);
+  q.delivered++;
+  return 0;
+}
+
+// Whether the query's next row may be read by plain_next: a plain query
+// that has delivered rows, going on in its direction.
+bool plain_step(const SelQuery& q, int direction) {
+  constexpr uint32_t moved = qf_at_start | qf_from_current | qf_skip_current | qf_before_first |
+                             qf_after_last | qf_sort_built;
+  if (!q.plain_rows || (q.flags & moved) || q.scroll_log) return false;
+  const FromNode *n = q.from;
+  return (direction == sel_next || direction == sel_previous) && n->state == 0 && n->mode == 0 &&
+         !n->restart;
 }
 
 // Copies the member's output fields into the union's, in order.
@@ -426,6 +459,7 @@ int sel_get(SelQuery *q, int direction) {
   }
   if (q->flags & qf_sort_built) return read_sort_file(*q, direction);
   if (q->flags & qf_union) return union_get(*q, direction);
+  if (plain_step(*q, direction)) return plain_next(*q, q->from, direction);
   return nested_loop(*q, direction);
 }
 
@@ -444,7 +478,7 @@ int sel_take_row(SelQuery *q, bool take) {
     if (r != 0) return 0;
   }
   if (!other_conditions_hold(*q, n, key_buffer())) return 0;
-  row_store_object(*q, n);
+  row_store_object(*q, n, key_buffer());
   return finish_row(*q, take);
 }
 

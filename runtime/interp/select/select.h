@@ -176,6 +176,10 @@ struct SelQuery {
   std::vector<FieldNode *> by_number;   // field nodes by select-field number (op 76)
   uint32_t where = 0, having = 0;       // the select record's conditions
   bool equal_partners = false;          // a field must equal its join partners in the row
+  // One object read straight on: no key ranges, conditions, WHERE,
+  // HAVING, calculated fields, grouping, sort, locks or DISTINCT by key
+  // (its rows past the first need only the next record).
+  bool plain_rows = false;
   UnloadPlan unload;
 
   // What the nodes live in: the lists above link into these.

@@ -49,11 +49,30 @@ bool group_changed(const std::vector<BreakField>& list, const ot::Rec& g) {
   return changed;
 }
 
-// A block of the statement, its bytes found once.
+// Whether the chain holds nothing but NOP operations, which run no
+// statement (nor the signal check): running it changes nothing.  A chain
+// that cannot be walked is left to the run to report.
+bool only_nops(uint32_t chain) {
+  const ot::Table& t = table();
+  uint64_t limit = t.ops_length() / ot::op::min_size + 1;
+  try {
+    for (uint32_t at = chain; at; at = t.rec(at, ot::op::min_size).get(ot::op::next)) {
+      if (limit-- == 0 || t.rec(at, ot::op::min_size).get(ot::op::opcode) != uint32_t(oprec::NOP))
+        return false;
+    }
+  } catch (const ot::Error&) {
+    return false;
+  }
+  return true;
+}
+
+// A block of the statement, its bytes found once; a block of NOPs alone
+// (the statement's rows need nothing of it) is not run.
 struct Block {
   op_bytes proc = nullptr, bytes = nullptr;
   explicit Block(uint32_t block)
-      : proc(block ? exec::proc_bytes() : nullptr), bytes(exec::bytes_at(block, ot::op::min_size)) {}
+      : proc(block ? exec::proc_bytes() : nullptr),
+        bytes(block && !only_nops(block) ? exec::bytes_at(block, ot::op::min_size) : nullptr) {}
   int32_t run() const { return bytes ? screen_statements().run_screen_block(proc, bytes, 0) : 0; }
 };
 

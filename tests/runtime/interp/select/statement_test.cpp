@@ -135,6 +135,42 @@ TEST_F(Statement, BlocksRunInTheirOrder) {
   }
 }
 
+// A block of NOPs alone is passed over, with the rows still unloaded and
+// the other blocks run; NOPs that lead to a statement do not hide it.
+TEST_F(Statement, BlocksOfNopsRunWhatFollowsThem) {
+  struct Case {
+    const char *name;
+    int detail_nops, before_nops;
+    bool detail_step, before_step;
+    double trace;
+  } cases[] = {
+      {"DETAIL of NOPs", 2, 0, false, true, 11},
+      {"NOPs before the DETAIL's statement", 2, 0, true, true, 13133},
+      {"BEFORE of NOPs", 0, 3, true, false, 333},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    build();
+    auto nops_then = [&](int nops, bool step, int k) {
+      Chain body;
+      for (int i = 0; i < nops; i++) b.add_op(body, kor::oprec::NOP);
+      if (step) shift_in(body, trace, 10, [&](Chain& v) { b.add_number(v, k); });
+      return body.first;
+    };
+    Chain main;
+    uint32_t op = b.add_select_op(main, s, nops_then(c.detail_nops, c.detail_step, 3));
+    b.add_break_field(b.add_select_section(op, false, nops_then(c.before_nops, c.before_step, 1)), er);
+    load_program();
+    fill(t, {rec("A   ", "0001", 1), rec("B   ", "0002", 2), rec("B   ", "0003", 3)});
+    exec_test::Ended e = execute(main.first);
+    ASSERT_FALSE(e.ended) << last_shown();
+    EXPECT_EQ(number(trace), c.trace) << std::fixed << number(trace);
+    EXPECT_EQ(text(region), "B   ");  // the last row reached the program
+    EXPECT_EQ(number(amt), 3);
+  }
+}
+
 // AFTER blocks run while the program still holds the ending group's last
 // row, with the group's aggregates, which start again from zero.
 TEST_F(Statement, AfterBlocksSeeTheEndingGroupsLastRowAndTotals) {
