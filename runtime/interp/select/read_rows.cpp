@@ -104,7 +104,8 @@ void position(SelQuery& q, FromNode *n, bool nfwd) {
   n->mode = 0;
 }
 
-void row_store_object(SelQuery& q, const FromNode *n, const unsigned char *record) {
+[[gnu::always_inline]] inline void row_store_object(SelQuery& q, const FromNode *n,
+                                                    const unsigned char *record) {
   if (n->flags & nf_whole_record) {
     std::memcpy(q.current_row + n->row_offset, record, n->record_length);
     return;
@@ -192,7 +193,8 @@ FromNode *last_node(const SelQuery& q) {
 
 // Reads the node's next record into the key buffer and checks its key
 // ranges.
-void read_node(SelQuery& q, FromNode *n, ObjectInfo& info, unsigned char *record, bool nfwd) {
+[[gnu::always_inline]] inline void read_node(SelQuery& q, FromNode *n, ObjectInfo& info,
+                                             unsigned char *record, bool nfwd) {
   ObjectState& st = object_state();
   st.internal_get = true;
   st.get_with_read = &info;  // the row's get is counted with its read
@@ -222,7 +224,7 @@ void read_node(SelQuery& q, FromNode *n, ObjectInfo& info, unsigned char *record
 // Before a read for the query: the object must not have moved since its
 // last row (a statement of the query's own block that moved it ends the
 // run), and must be on the node's index.
-void claim_object(SelQuery& q, const FromNode *n, ObjectInfo& info) {
+[[gnu::always_inline]] inline void claim_object(SelQuery& q, const FromNode *n, ObjectInfo& info) {
   if (!(q.flags & qf_screen_query) && info.row_owner != int32_t(q.select)) {
     q.flags |= qf_before_first | qf_after_last;
     io_error_report("GET NEXT (SELECT)", n->object, 10002, 0);
@@ -438,6 +440,8 @@ int sel_get(SelQuery *q, int direction) {
   iserrno = 0;
   current_query() = q;
   q->flags &= ~qf_no_row;
+  // A started plain query going on: none of the cases below applies.
+  if (plain_step(*q, direction)) return plain_next(*q, q->from, direction);
   if (q->flags & qf_from_current) {
     bool reverse = q->flags & qf_reverse;
     if ((!reverse && direction == sel_previous) || (reverse && direction != sel_previous))
@@ -459,7 +463,6 @@ int sel_get(SelQuery *q, int direction) {
   }
   if (q->flags & qf_sort_built) return read_sort_file(*q, direction);
   if (q->flags & qf_union) return union_get(*q, direction);
-  if (plain_step(*q, direction)) return plain_next(*q, q->from, direction);
   return nested_loop(*q, direction);
 }
 
@@ -557,6 +560,12 @@ void make_unload_plan(SelQuery& q) {
     }
     plan.items.push_back(it);
   }
+  plan.copies_only = true;
+  plan.last_sub = -1;
+  for (const UnloadItem& it : plan.items) {
+    plan.copies_only = plan.copies_only && it.field && !it.joins;
+    if (it.field) plan.last_sub = int16_t(it.occurs - 1);
+  }
   ProgFrame *p = current_program();
   ScreenFrame *top = screen_top();
   plan.program = p;
@@ -584,6 +593,11 @@ void sel_unload_row(SelQuery *q) {
   current_query() = q;
   if (!unload_plan_holds(q->unload)) make_unload_plan(*q);
   const unsigned char *row = q->current_row;
+  if (q->unload.copies_only) {
+    for (const UnloadItem& it : q->unload.items) std::memcpy(it.dest, row + it.row_offset, it.bytes);
+    if (q->unload.last_sub >= 0) exec_state().curr_sub = q->unload.last_sub;
+    return;
+  }
   int16_t sub = -1;
   for (const UnloadItem& it : q->unload.items) {
     if (!it.field) {

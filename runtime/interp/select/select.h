@@ -146,6 +146,8 @@ struct UnloadPlan {
   const unsigned char *locals = nullptr;
   size_t data_size = 0, locals_size = 0;
   bool made = false, has_locals = false;
+  bool copies_only = false;             // every item a field's bytes, without joins
+  int16_t last_sub = -1;                // the subscript the copies leave (-1: none)
 };
 
 struct SelQuery {

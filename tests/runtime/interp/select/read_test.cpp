@@ -260,6 +260,36 @@ TEST_F(Reading, EachFetchCountsInTheScreenThatRunsIt) {
   EXPECT_EQ(gets(t) - before, 5);
 }
 
+// A query of one object without conditions reads its next record for
+// each row: it turns back where it is, ends with 110 at either end, and
+// starts again from the first record.
+TEST_F(Reading, AQueryWithoutConditionsTurnsBackAndStartsAgain) {
+  Obj t = isam("t", {"x"});
+  uint32_t s = b.add_select(0);
+  b.add_select_field(s, t.field["x"], b.add_from(s, t.desc), qf::output);
+  load_program();
+  fill(t, {"K001", "K002", "K003"});
+  int before = reads(t);
+  std::vector<std::string> got;
+  std::vector<int> ends;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(s, nullptr, false);
+    auto take = [&](int direction) {
+      int r = kor::sel_get(q, direction);
+      if (r == 0) got.emplace_back(reinterpret_cast<const char *>(q->current_row), 4);
+      else ends.push_back(kor::iserrno);
+    };
+    for (int direction : {kor::sel_next, kor::sel_next, kor::sel_next, kor::sel_previous,
+                          kor::sel_previous, kor::sel_previous, kor::sel_first, kor::sel_next})
+      take(direction);
+    kor::sel_close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(got, (std::vector<std::string>{"K001", "K002", "K003", "K002", "K001", "K001", "K002"}));
+  EXPECT_EQ(ends, std::vector<int>{110});
+  EXPECT_EQ(reads(t) - before, 8);
+}
+
 // A row goes into the local storage of the screen frame on top when it is
 // copied into the program, whichever frame that is.
 TEST_F(Reading, TheRowGoesIntoTheLocalsOfTheFrameOnTop) {
