@@ -500,12 +500,6 @@ uint32_t query_first_object(const SelQuery *q) {
   return q && (q->flags & qf_for_update) && q->from ? q->from->object : 0;
 }
 
-namespace {
-SelQuery *current_query_ = nullptr;
-}
-
-SelQuery *&current_query() { return current_query_; }
-
 void forget_current_query(const SelQuery *q) {
   if (current_query_ == q) current_query_ = nullptr;
 }

@@ -24,7 +24,8 @@ FieldNode *new_field_node(SelQuery& q, FromNode *owner, uint32_t field);
 bool object_holds(uint32_t object, uint32_t field);
 
 // The query last read, re-checked or copied into the program.
-SelQuery *&current_query();
+inline SelQuery *current_query_ = nullptr;
+inline SelQuery *&current_query() { return current_query_; }
 void forget_current_query(const SelQuery *q);
 
 // The score of one complete order of the FROM nodes (perm[0..objects-1]),
