@@ -1,6 +1,6 @@
 // The field cache of a loaded program: each field_desc, each field push
-// and literal, each assignment and each condition the executor meets is
-// read and checked once, then kept decoded in a slot chosen by its offset.  The operations area never changes
+// and literal, each assignment, each condition and each GET the executor
+// meets is read and checked once, then kept decoded in a slot chosen by its offset.  The operations area never changes
 // while the program is loaded; the loader makes the cache with the
 // program's run-time areas and drops it with the table, so a CALLed
 // program has its own.
@@ -84,9 +84,20 @@ struct FieldCache {
     bool fields = false;  // either operand is a field
     Operand left, right;
   };
+  // A GET statement, decoded once: its access_desc (checked to lie
+  // inside the area), what the access asks, the target on success and
+  // the status list.
+  struct Get {
+    uint32_t op = 0;  // the statement's offset, 0: empty slot
+    bool lookup = false;      // a LOOKUP
+    bool key_values = false;  // the access works out key values (expressions)
+    uint32_t access = 0, object = 0;
+    uint32_t branch = 0, list = 0;
+  };
   std::array<Operand, kSlots> operands{};
   std::array<Target, kStatementSlots> targets{};
   std::array<Condition, kStatementSlots> conditions{};
+  std::array<Get, kStatementSlots> gets{};
   // The operations the loader's check passed (none for a table the
   // loader did not read: every record is then checked as it runs).
   SoundOps sound;

@@ -1,5 +1,6 @@
 // The hot path's entries of the field cache, filled on a miss: field
-// pushes and literals (operands), assignments (targets) and conditions,
+// pushes and literals (operands), assignments (targets), conditions and
+// GETs,
 // each read from its records with every check, once per loaded program.
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/values/stack.h"
@@ -182,6 +183,23 @@ const FieldCache::Target& fill_target(uint32_t offset) {
   slot = t;
   return slot;
 }
+const FieldCache::Get& fill_get(uint32_t offset) {
+  ot::Rec r = op_record(offset);
+  FieldCache::Get g;
+  g.access = raw(r, rc::op_first);
+  ot::Rec a = table().rec(g.access, ot::access_desc::size);
+  if (!a) optab_error_abort();
+  g.lookup = (a.get(ot::access_desc::mode) & ot::access_desc::LOOKUP) != 0;
+  g.key_values = a.get(ot::access_desc::key_values) != 0;
+  g.object = a.get(ot::access_desc::object);
+  g.branch = raw(r, rc::op_owner::success);
+  g.list = raw(r, rc::op_owner::list1);
+  g.op = offset;
+  FieldCache::Get& slot = field_cache().gets[FieldCache::statement_slot(offset)];
+  slot = g;
+  return slot;
+}
+
 bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound, bool& truth) {
   double v[kFastDepth];
   const unsigned char *cmp;

@@ -67,8 +67,8 @@ inline void hot_push_field(ProgFrame& prog, FieldCache& c, uint32_t field) {
   else hot_push(eval_stack(), load_number(at, f), f.letter);
 }
 
-// The operand (field push or literal) or the assignment at offset,
-// decoded into its slot on a miss.  The record must lie inside the
+// The operand (field push or literal), the assignment or the GET at
+// offset, decoded into its slot on a miss.  The record must lie inside the
 // operations area; anything else in it is checked here.
 const FieldCache::Operand& fill_operand(uint32_t offset);
 const FieldCache::Target& fill_target(uint32_t offset);
@@ -84,6 +84,11 @@ inline const FieldCache::Condition& condition_at(FieldCache& c, uint32_t chain) 
 inline const FieldCache::Target& target_at(FieldCache& c, uint32_t offset) {
   const FieldCache::Target& slot = c.targets[FieldCache::statement_slot(offset)];
   return slot.op == offset ? slot : fill_target(offset);
+}
+const FieldCache::Get& fill_get(uint32_t offset);
+inline const FieldCache::Get& get_at(FieldCache& c, uint32_t offset) {
+  const FieldCache::Get& slot = c.gets[FieldCache::statement_slot(offset)];
+  return slot.op == offset ? slot : fill_get(offset);
 }
 
 // The areas a field operand or target may lie in, as they stand: the
