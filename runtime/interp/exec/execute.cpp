@@ -405,8 +405,9 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // An assignment of a chain of plain numeric operations (fast_numbers)
 // to a numeric field with no object and no subscript, stored at once
 // when the number surely fits: true when done here; false leaves it to
-// the paths below, nothing changed.  The record at offset lies inside
-// the area; sound: the loader's check passed it (and so its value
+// the paths below, nothing changed.  A whole sum whose operands' values
+// are in bounds is worked out as integers.  The record at offset lies
+// inside the area; sound: the loader's check passed it (and so its value
 // chain).  No typed text may be pending, and the stack must be empty.
 [[gnu::always_inline]] inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
   const FieldCache::Target& t = target_at(*h.cache, offset);
@@ -414,15 +415,21 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
   const Areas& a = h.areas;
   unsigned char *dst = a.storage(t.local, t.f.storage, t.f.storage + t.f.extent);
   if (!dst) return false;
-  double x;
-  if (!fast_value(h.prog, a, *h.cache, t, sound, x)) return false;
-  if (t.f.codec == FieldCodec::binary) {
-    if (t.wide_mask ? !store_wide_binary(dst + t.f.bytes, x, t.f, t.wide_mask)
-                    : !store_binary(dst, x, t.f))
+  int64_t wa, wb;
+  if (t.whole && whole_operand(a, t.a, wa) && whole_operand(a, t.b, wb)) {
+    if (!store_wide_whole(dst + t.f.bytes, t.o1 == rc::ADD ? wa + wb : wa - wb, t.f, t.wide_mask))
       return false;
   } else {
-    if (!(std::fabs(x) * t.f.limit_scale < t.f.store_limit)) return false;
-    store_decimal(dst, x, t.f);
+    double x;
+    if (!fast_value(h.prog, a, *h.cache, t, sound, x)) return false;
+    if (t.f.codec == FieldCodec::binary) {
+      if (t.wide_mask ? !store_wide_binary(dst + t.f.bytes, x, t.f, t.wide_mask)
+                      : !store_binary(dst, x, t.f))
+        return false;
+    } else {
+      if (!(std::fabs(x) * t.f.limit_scale < t.f.store_limit)) return false;
+      store_decimal(dst, x, t.f);
+    }
   }
   exec_state().curr_sub = 0;
   if (t.joins) join_field(t.field, 0);

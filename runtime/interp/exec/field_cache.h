@@ -39,6 +39,11 @@ struct FieldCache {
     uint32_t wide_at = 0;  // the offset of its load,
     uint8_t high = 0;      // and its bits before the field
     double value = 0;  // a number: its value; a field: 10^decimals
+    // A number that is whole, of a magnitude below 2^52 (its value in
+    // whole_value), or an integer field (each value it loads is checked
+    // against that magnitude): an operand of a whole sum.
+    bool whole = false;
+    int64_t whole_value = 0;
   };
   // An assignment, decoded once: plain when it stores into a numeric
   // field with no object and no subscript, in the data area or in local
@@ -57,6 +62,10 @@ struct FieldCache {
     bool joins = false;  // a program field that objects hold: its copies follow a store
     Shape shape = walk;
     uint8_t o1 = 0, o2 = 0;  // the opcodes of the shape
+    // A pair that adds or subtracts two whole operands and stores into a
+    // binary field with no decimals and a wide_mask: worked out as
+    // integers (whole_sum).
+    bool whole = false;
     uint32_t value = 0;      // the value chain
     uint32_t field = 0;
     // A binary field whose first element ends 8 bytes or more into its area: the

@@ -2,6 +2,8 @@
 // pushes and literals (operands), assignments (targets), conditions and
 // GETs,
 // each read from its records with every check, once per loaded program.
+#include <cmath>
+
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
@@ -46,6 +48,8 @@ const FieldCache::Operand& fill_operand(uint32_t offset) {
     if (tw_numeric(t)) {
       o.kind = FieldCache::Operand::number;
       o.value = literal_number(r, t);
+      o.whole = std::fabs(o.value) < kWholeLimit && o.value == std::floor(o.value);
+      if (o.whole) o.whole_value = static_cast<int64_t>(o.value);
     }
   } else if (raw(r, rc::op_field_ref::object) == 0 && raw(r, rc::op_field_ref::subscript) == 0) {
     FieldInfo f = field_info(raw(r, rc::op_field_ref::field));
@@ -64,6 +68,7 @@ const FieldCache::Operand& fill_operand(uint32_t offset) {
         o.mask = f.sign_shift || f.bytes == 8 ? ~uint64_t(0) : binary_mask(f.bytes);
         o.wide_at = f.storage + f.bytes - 8;
         o.high = static_cast<uint8_t>(64 - 8 * f.bytes);
+        o.whole = true;
       }
     }
   }
@@ -177,6 +182,8 @@ const FieldCache::Target& fill_target(uint32_t offset) {
     if (t.plain) plain_shape(tab, t);
     if (t.plain && t.f.codec == FieldCodec::binary && t.f.storage + t.f.bytes >= 8)
       t.wide_mask = binary_mask(t.f.bytes);
+    t.whole = t.shape == FieldCache::Target::pair && (t.o1 == rc::ADD || t.o1 == rc::SUB) &&
+              t.wide_mask != 0 && t.f.decimals == 0 && t.a.whole && t.b.whole;
   }
   t.op = offset;
   FieldCache::Target& slot = field_cache().targets[FieldCache::statement_slot(offset)];

@@ -112,6 +112,10 @@ struct Areas {
   }
 };
 
+// The bound of the operands of a whole sum: their sum or difference is
+// below 2^53, exact as a number.
+inline constexpr int64_t kWholeLimit = int64_t(1) << 52;
+
 // The number of an operand that is a number or a plain field; false
 // when the field's storage is not at hand.  A field's push leaves
 // curr_sub 0: the caller sees to it.
@@ -131,6 +135,20 @@ struct Areas {
   }
   return true;
 }
+// The whole number of an operand of a whole sum (o.whole): false when
+// the field's storage is not at hand or its value's magnitude reaches
+// kWholeLimit (the sum is then worked out as numbers).
+[[gnu::always_inline]] inline bool whole_operand(const Areas& a, const FieldCache::Operand& o,
+                                                 int64_t& v) {
+  if (o.kind == FieldCache::Operand::number) {
+    v = o.whole_value;
+    return true;
+  }
+  if (o.end > a.size[o.local]) return false;
+  v = load_wide_whole(a.base[o.local] + o.wide_at, o.high, o.mask);
+  return static_cast<uint64_t>(v + kWholeLimit) < 2 * static_cast<uint64_t>(kWholeLimit);
+}
+
 // operand_value, curr_sub 0 after a field.
 [[gnu::always_inline]] inline bool operand_number(const Areas& a, const FieldCache::Operand& o,
                                                   double& v) {

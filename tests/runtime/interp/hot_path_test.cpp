@@ -6,6 +6,7 @@
 // field), over fields of each numeric storage kind, and loops over the
 // records of a file.  Both runs must leave the same bytes in every field
 // and around them.
+#include <cmath>
 #include <functional>
 
 #include "exec_fixture.h"
@@ -192,6 +193,84 @@ TEST_F(HotPath, ForLoopStepsLeaveWhatTheGeneralPathLeaves) {
     expect_general_path_same(main.first);
     EXPECT_EQ(number(n), k.passes);
     EXPECT_EQ(number(i), k.last);
+    EXPECT_EQ(number(pad), -1);
+  }
+}
+
+// Sums and differences of two whole numbers into a binary field with no
+// decimals (worked out as integers while their operands are below 2^52 in
+// magnitude), against the general path: the same bytes, also where the
+// result does not fit and the general conversion stores it.
+struct WholeCase {
+  const char *name;
+  uint16_t type;  // of the target and the field operands
+  double a;
+  int opcode;
+  bool b_field;   // b is a field of the type, else a literal
+  double b;
+  bool fits;      // the result fits the field
+};
+
+TEST_F(HotPath, WholeNumberSumsLeaveWhatTheGeneralPathLeaves) {
+  const uint16_t u4 = 0x2000 | (9 << 5), s2 = 0x2000 | 0x0400 | (4 << 5),
+                 s6 = 0x2000 | 0x0400 | (12 << 5), s8 = 0x2000 | 0x0400 | (18 << 5),
+                 u6 = 0x2000 | (12 << 5);
+  const double p52 = 4503599627370496.0, p47 = 140737488355328.0;
+  const WholeCase cases[] = {
+      {"unsigned 4-byte, two fields", u4, 5, rc::ADD, true, 7, true},
+      {"unsigned 4-byte, below zero", u4, 5, rc::SUB, false, 7, true},
+      {"signed 2-byte, past its limit", s2, -300, rc::SUB, false, 32600, false},
+      {"signed 8-byte, to 2^52", s8, p52 - 1, rc::ADD, false, 1, true},
+      {"signed 8-byte, below -2^52", s8, -p52, rc::SUB, true, 1, true},
+      {"signed 8-byte, an operand from 2^52 on", s8, p52 + 3, rc::ADD, false, 1, true},
+      {"signed 8-byte, two large fields", s8, 3e15, rc::SUB, true, -4e15, true},
+      {"a literal with a fraction", s8, 40, rc::ADD, false, 0.5, true},
+      {"signed 6-byte, just inside its limit", s6, p47 - 3, rc::ADD, false, 1, true},
+      // the limit itself is left to the general conversion
+      {"signed 6-byte, to its limit", s6, p47 - 2, rc::ADD, true, 1, true},
+      {"unsigned 6-byte, to its limit", u6, 2 * p47 - 2, rc::ADD, false, 1, true},
+      {"unsigned 6-byte, past its limit", u6, 2 * p47 - 2, rc::ADD, false, 2, false},
+  };
+  for (const WholeCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    b = kor_test::OptabBuilder();
+    uint32_t unit = b.add_proc("main", ot::proc::PROCEDURE);
+    uint32_t pad = b.add_field("pad", 0x2000 | 0x0400 | (18 << 5), 'N');
+    uint32_t a = b.add_field("a", k.type, 'N');
+    uint32_t bf = b.add_field("b", k.type, 'N');
+    uint32_t c = b.add_field("c", k.type, 'N');
+    uint32_t after = b.add_field("after", kNum, 'N');
+    Chain main;
+    assign_pair(main, c, a, 0, k.opcode, k.b_field ? bf : 0, k.b);
+    assign_pair(main, after, after, 0, rc::ADD, 0, 1);
+    b.set(unit, ot::proc::detail, main.first);
+    load_checked();
+    for (uint32_t f : {pad, c, after}) set_number(f, -1);
+    set_number(a, k.a);
+    set_number(bf, k.b);
+    const std::vector<unsigned char> start = frame.data;
+    Ended ends[2];
+    std::vector<unsigned char> data[2];
+    std::string report[2];
+    for (int general = 0; general < 2; ++general) {
+      frame.data = start;
+      services.screen.calls.clear();
+      unsigned char other = 0;
+      services.screen.state().pending_field = general ? &other : nullptr;
+      ends[general] = execute(main.first);
+      services.screen.state().pending_field = nullptr;
+      data[general] = frame.data;
+      report[general] = last_shown();
+      kor::stack_clear();
+    }
+    EXPECT_FALSE(ends[0].ended);
+    EXPECT_FALSE(ends[1].ended);
+    EXPECT_EQ(report[1], report[0]);
+    EXPECT_EQ(data[1], data[0]);
+    double sum = k.opcode == rc::ADD ? k.a + k.b : k.a - k.b;
+    if (sum < 0 && !(k.type & 0x0400)) sum = -sum;  // an unsigned field keeps the magnitude
+    EXPECT_EQ(number(c) == std::round(sum), k.fits);
+    EXPECT_EQ(number(after), 0);
     EXPECT_EQ(number(pad), -1);
   }
 }
