@@ -492,9 +492,9 @@ inline uint32_t hot_get(Hot& h, const FieldCache::Get& g, uint32_t offset) {
 // (the record at offset is one it passed).  The offset of the first
 // statement left to the general loop, 0 at the chain's end.  Each counts
 // towards the signal check as the general loop counts it; a statement at
-// which the check falls due is left to the general loop.  Plain
-// statements run nothing nested: at the nesting limit only a GET may not
-// run here (below_limit).
+// which the check falls due is left to the general loop.  A GET runs one
+// execution deeper: its callers come here only below the nesting limit
+// (after_plain_statements).
 [[gnu::always_inline]] inline uint32_t fast_statements(Hot& h, uint32_t offset) {
   FieldCache& c = *h.cache;
   if (h.typed || h.s.top != -1) return offset;
