@@ -277,6 +277,9 @@ struct Hot {
   EvalStack& s;
   bool typed;  // typed text under validation: field pushes take the general path
   int debug;   // the table's records are of their debugging size
+  // fast_statements ran a statement that may have worked out expressions
+  // (and so used the temporary string area); cleared by its reader.
+  bool evaluated = false;
   Areas areas;
   explicit Hot(ProgFrame& p)
       : prog(p), cache(&field_cache()), s(eval_stack()),
@@ -402,8 +405,9 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // An assignment of a chain of plain numeric operations (fast_numbers)
 // to a numeric field with no object and no subscript, stored at once
 // when the number surely fits: true when done here; false leaves it to
-// the paths below, nothing changed.  The record at offset lies inside
-// the area; sound: the loader's check passed it (and so its value
+// the paths below, nothing changed.  A whole sum whose operands' values
+// are in bounds is worked out as integers.  The record at offset lies
+// inside the area; sound: the loader's check passed it (and so its value
 // chain).  No typed text may be pending, and the stack must be empty.
 [[gnu::always_inline]] inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
   const FieldCache::Target& t = target_at(*h.cache, offset);
@@ -411,15 +415,21 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
   const Areas& a = h.areas;
   unsigned char *dst = a.storage(t.local, t.f.storage, t.f.storage + t.f.extent);
   if (!dst) return false;
-  double x;
-  if (!fast_value(h.prog, a, *h.cache, t, sound, x)) return false;
-  if (t.f.codec == FieldCodec::binary) {
-    if (t.wide_mask ? !store_wide_binary(dst + t.f.bytes, x, t.f, t.wide_mask)
-                    : !store_binary(dst, x, t.f))
+  int64_t wa, wb;
+  if (t.whole && whole_operand(a, t.a, wa) && whole_operand(a, t.b, wb)) {
+    if (!store_wide_whole(dst + t.f.bytes, t.o1 == rc::ADD ? wa + wb : wa - wb, t.f, t.wide_mask))
       return false;
   } else {
-    if (!(std::fabs(x) * t.f.limit_scale < t.f.store_limit)) return false;
-    store_decimal(dst, x, t.f);
+    double x;
+    if (!fast_value(h.prog, a, *h.cache, t, sound, x)) return false;
+    if (t.f.codec == FieldCodec::binary) {
+      if (t.wide_mask ? !store_wide_binary(dst + t.f.bytes, x, t.f, t.wide_mask)
+                      : !store_binary(dst, x, t.f))
+        return false;
+    } else {
+      if (!(std::fabs(x) * t.f.limit_scale < t.f.store_limit)) return false;
+      store_decimal(dst, x, t.f);
+    }
   }
   exec_state().curr_sub = 0;
   if (t.joins) join_field(t.field, 0);
@@ -457,13 +467,34 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
   return run_chain(h, offset);
 }
 
+// A GET (at offset, g its entry) run from fast_statements: as
+// op_database runs it, one nested execution deeper (where the general
+// loop would run it, inside the body's nested run).  The record after
+// which the chain goes on (the GET itself on a failure); h is brought up
+// to date after it, and h.evaluated set when it may have worked out
+// expressions (key values, or a status list after a failure).
+inline uint32_t hot_get(Hot& h, const FieldCache::Get& g, uint32_t offset) {
+  const uint32_t access = g.access, branch = g.branch, list = g.list;
+  const bool key_values = g.key_values;
+  int status;
+  {
+    Nesting nesting;
+    status = exec_services().get_statement(access, branch, list);
+  }
+  h.refresh();
+  if (status != 0 || key_values) h.evaluated = true;
+  return status == 0 && branch ? branch : offset;
+}
+
 // The statements of a chain from offset on that the hot path takes
-// whole, run here: plain assignments (fast_assign) and IFs of plain
-// conditions, in a chain the loader's check passed (the record at offset
-// is one it passed).  The offset of the
-// first statement left to the general loop, 0 at the chain's end.  Each
-// counts towards the signal check as the general loop counts it; a
-// statement at which the check falls due is left to the general loop.
+// whole, run here: plain assignments (fast_assign), IFs of plain
+// conditions and GETs (not LOOKUPs), in a chain the loader's check passed
+// (the record at offset is one it passed).  The offset of the first
+// statement left to the general loop, 0 at the chain's end.  Each counts
+// towards the signal check as the general loop counts it; a statement at
+// which the check falls due is left to the general loop.  A GET runs one
+// execution deeper: its callers come here only below the nesting limit
+// (after_plain_statements).
 [[gnu::always_inline]] inline uint32_t fast_statements(Hot& h, uint32_t offset) {
   FieldCache& c = *h.cache;
   if (h.typed || h.s.top != -1) return offset;
@@ -474,25 +505,42 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
     const unsigned char *p = ops + offset;
     uint32_t w = load_be32(p);
     int code = static_cast<int>(w & 0xFF);
-    if ((code != rc::ASSIGN && code != rc::IF) || countdown <= 1) return offset;
+    if (countdown <= 1) return offset;
+    uint32_t after;
     if (code == rc::ASSIGN) {
       if (!fast_assign(h, offset, true)) return offset;
       --countdown;
       offset = w >> 8;
       continue;
     }
-    uint32_t chain = be24(p + 4);
-    bool truth;
-    if (chain == 0 || !fast_condition(h.prog, h.areas, c, chain, true, truth)) return offset;
-    --countdown;
-    h.s.top = -1;
-    if (truth) {
-      offset = w >> 8;
-      continue;
+    if (code == rc::IF) {
+      uint32_t chain = be24(p + 4);
+      bool truth;
+      if (chain == 0 || !fast_condition(h.prog, h.areas, c, chain, true, truth)) return offset;
+      --countdown;
+      h.s.top = -1;
+      if (truth) {
+        offset = w >> 8;
+        continue;
+      }
+      after = target(be24(p + 9));
+    } else if (code == rc::GET) {
+      exec_state().io_statement = "GET";
+      const FieldCache::Get& g = get_at(c, offset);
+      if (g.lookup) return offset;
+      --countdown;
+      after = hot_get(h, g, offset);
+      if (h.cache != &c || h.typed || h.s.top != -1)
+        return after == offset ? w >> 8 : link_of(rec_at(t, after, ot::op::min_size));
+      if (after == offset) {
+        offset = w >> 8;
+        continue;
+      }
+    } else {
+      return offset;
     }
     // As run_chain goes on after a jump (the links of a sound operation
     // lead only to sound ones).
-    uint32_t after = target(be24(p + 9));
     if (c.sound.has(after)) {
       offset = link_of(ops + after);
       continue;
@@ -573,9 +621,10 @@ struct CountedLoop {
 };
 
 // A WHILE or FOR loop, as op_while runs it, with its condition, body and
-// step run from here.  Plain statements leave the temporary string area
-// alone: a pass that runs nothing else after the area's last reset needs
-// no other reset (area_reset).
+// step run from here.  Plain statements, and a GET that works out no
+// expression, leave the temporary string area alone: a pass that runs
+// nothing else after the area's last reset needs no other reset
+// (area_reset).
 Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   uint32_t cond = be24(p + 4), body = be24(p + 9), step = be24(p + 12);
   const LoopBodies bodies;
@@ -597,6 +646,10 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
     if (!truth) break;
     int32_t result = 0;
     uint32_t rest = inline_body ? after_plain_statements(h, body, body_plain) : body;
+    if (h.evaluated) {
+      h.evaluated = false;
+      area_reset = false;
+    }
     if (rest != 0 || !area_reset) {
       result = bodies.run(body, [&h, rest](uint32_t) { return nested_chain(h, rest); });
       area_reset = inline_body && result == 0;
@@ -608,8 +661,10 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
       if (pass == Pass::stop) return end_with(result);
     }
     if (counted.run_step(h)) continue;
-    if (uint32_t left = after_plain_statements(h, step, step_plain)) {
-      nested_chain(h, left);
+    uint32_t left = after_plain_statements(h, step, step_plain);
+    if (left) nested_chain(h, left);
+    if (left || h.evaluated) {
+      h.evaluated = false;
       area_reset = false;
     }
   }

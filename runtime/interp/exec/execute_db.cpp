@@ -10,6 +10,8 @@
 #include "runtime/interp/exec/exec_internal.h"
 #include "runtime/interp/exec/exec_services.h"
 #include "runtime/interp/exec/execute.h"
+#include "runtime/interp/exec/field_cache.h"
+#include "runtime/interp/exec/hot_path.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/exec/operands.h"
 
@@ -80,19 +82,14 @@ Outcome close_statement(const ot::Rec& r) {
 
 Outcome get_statement(const ot::Rec& r) {
   exec_state().io_statement = "GET";
-  uint32_t access = r.get(rc::op_first);
-  ot::Rec a = table().rec(access, ot::access_desc::size);
-  if (!a) optab_error_abort();
+  const FieldCache::Get g = get_at(field_cache(), r.offset());
   ExecServices& svc = exec_services();
-  uint32_t branch = r.get(rc::op_owner::success);
-  if (a.get(ot::access_desc::mode) & ot::access_desc::LOOKUP) {
-    int status = svc.lookup(access);
-    if (status != 0 && branch == 0) return go_on(r.offset());
-    return outcome(r, status, {"LOOKUP", a.get(ot::access_desc::object), -1, 1},
-                   rc::op_owner::list1);
+  if (g.lookup) {
+    int status = svc.lookup(g.access);
+    if (status != 0 && g.branch == 0) return go_on(r.offset());
+    return outcome(r, status, {"LOOKUP", g.object, -1, 1}, rc::op_owner::list1);
   }
-  if (svc.get_statement(access, branch, r.get(rc::op_owner::list1)) == 0 && branch)
-    return go_on(branch);
+  if (svc.get_statement(g.access, g.branch, g.list) == 0 && g.branch) return go_on(g.branch);
   return go_on(r.offset());
 }
 

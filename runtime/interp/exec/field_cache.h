@@ -1,6 +1,6 @@
 // The field cache of a loaded program: each field_desc, each field push
-// and literal, each assignment and each condition the executor meets is
-// read and checked once, then kept decoded in a slot chosen by its offset.  The operations area never changes
+// and literal, each assignment, each condition and each GET the executor
+// meets is read and checked once, then kept decoded in a slot chosen by its offset.  The operations area never changes
 // while the program is loaded; the loader makes the cache with the
 // program's run-time areas and drops it with the table, so a CALLed
 // program has its own.
@@ -39,6 +39,11 @@ struct FieldCache {
     uint32_t wide_at = 0;  // the offset of its load,
     uint8_t high = 0;      // and its bits before the field
     double value = 0;  // a number: its value; a field: 10^decimals
+    // A number that is whole, of a magnitude below 2^52 (its value in
+    // whole_value), or an integer field (each value it loads is checked
+    // against that magnitude): an operand of a whole sum.
+    bool whole = false;
+    int64_t whole_value = 0;
   };
   // An assignment, decoded once: plain when it stores into a numeric
   // field with no object and no subscript, in the data area or in local
@@ -57,6 +62,10 @@ struct FieldCache {
     bool joins = false;  // a program field that objects hold: its copies follow a store
     Shape shape = walk;
     uint8_t o1 = 0, o2 = 0;  // the opcodes of the shape
+    // A pair that adds or subtracts two whole operands and stores into a
+    // binary field with no decimals and a wide_mask: worked out as
+    // integers (whole_sum).
+    bool whole = false;
     uint32_t value = 0;      // the value chain
     uint32_t field = 0;
     // A binary field whose first element ends 8 bytes or more into its area: the
@@ -84,9 +93,20 @@ struct FieldCache {
     bool fields = false;  // either operand is a field
     Operand left, right;
   };
+  // A GET statement, decoded once: its access_desc (checked to lie
+  // inside the area), what the access asks, the target on success and
+  // the status list.
+  struct Get {
+    uint32_t op = 0;  // the statement's offset, 0: empty slot
+    bool lookup = false;      // a LOOKUP
+    bool key_values = false;  // the access works out key values (expressions)
+    uint32_t access = 0, object = 0;
+    uint32_t branch = 0, list = 0;
+  };
   std::array<Operand, kSlots> operands{};
   std::array<Target, kStatementSlots> targets{};
   std::array<Condition, kStatementSlots> conditions{};
+  std::array<Get, kStatementSlots> gets{};
   // The operations the loader's check passed (none for a table the
   // loader did not read: every record is then checked as it runs).
   SoundOps sound;

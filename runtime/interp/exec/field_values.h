@@ -131,27 +131,47 @@ constexpr uint64_t binary_mask(int bytes) {
 // are the load's low ones, under high bits of the bytes before it (64 -
 // 8 x its bytes).  As load_binary gives it with no decimals:
 // sign-extended, then cut to mask (binary_mask for an unsigned field
-// below 8 bytes, else all bits).
-[[gnu::always_inline]] inline double load_wide_integer(const unsigned char *at, int high,
-                                                       uint64_t mask) {
+// below 8 bytes, else all bits); load_wide_whole gives it as an integer.
+[[gnu::always_inline]] inline int64_t load_wide_whole(const unsigned char *at, int high,
+                                                      uint64_t mask) {
   uint64_t w;
   std::memcpy(&w, at, 8);
   int64_t v = static_cast<int64_t>(__builtin_bswap64(w) << high) >> high;
-  return static_cast<double>(v & static_cast<int64_t>(mask));
+  return v & static_cast<int64_t>(mask);
+}
+[[gnu::always_inline]] inline double load_wide_integer(const unsigned char *at, int high,
+                                                       uint64_t mask) {
+  return static_cast<double>(load_wide_whole(at, high, mask));
 }
 
 // Store v into the binary field of f that ends at end as store_binary
 // does, in one 8-byte load and store of the bytes before end (which must
 // lie inside the area holding the field): the bytes before the field are
-// written back as they were.
-[[gnu::always_inline]] inline bool store_wide_binary(unsigned char *end, double v,
-                                                     const FieldInfo& f, uint64_t mask) {
-  uint64_t u;
-  if (!binary_bits(v, f, u)) return false;
+// written back as they were (store_wide_bits, for the field's bits u).
+[[gnu::always_inline]] inline void store_wide_bits(unsigned char *end, uint64_t u,
+                                                   uint64_t mask) {
   uint64_t w;
   std::memcpy(&w, end - 8, 8);
   w = __builtin_bswap64((__builtin_bswap64(w) & ~mask) | (u & mask));
   std::memcpy(end - 8, &w, 8);
+}
+[[gnu::always_inline]] inline bool store_wide_binary(unsigned char *end, double v,
+                                                     const FieldInfo& f, uint64_t mask) {
+  uint64_t u;
+  if (!binary_bits(v, f, u)) return false;
+  store_wide_bits(end, u, mask);
+  return true;
+}
+
+// Store the whole number r, of a magnitude below 2^53, into the binary
+// field of f with no decimals that ends at end, as store_wide_binary
+// stores it (r is exact as a double, so the limit, the bytes and the sign
+// are those it gives); false leaves the store to dbl_to_fld.
+[[gnu::always_inline]] inline bool store_wide_whole(unsigned char *end, int64_t r,
+                                                    const FieldInfo& f, uint64_t mask) {
+  uint64_t m = r < 0 ? ~static_cast<uint64_t>(r) + 1 : static_cast<uint64_t>(r);
+  if (!(static_cast<double>(m) < f.store_limit)) return false;
+  store_wide_bits(end, r < 0 && f.is_signed ? ~m + 1 : m, mask);
   return true;
 }
 

@@ -1,6 +1,9 @@
 // The hot path's entries of the field cache, filled on a miss: field
-// pushes and literals (operands), assignments (targets) and conditions,
+// pushes and literals (operands), assignments (targets), conditions and
+// GETs,
 // each read from its records with every check, once per loaded program.
+#include <cmath>
+
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
@@ -45,6 +48,8 @@ const FieldCache::Operand& fill_operand(uint32_t offset) {
     if (tw_numeric(t)) {
       o.kind = FieldCache::Operand::number;
       o.value = literal_number(r, t);
+      o.whole = std::fabs(o.value) < kWholeLimit && o.value == std::floor(o.value);
+      if (o.whole) o.whole_value = static_cast<int64_t>(o.value);
     }
   } else if (raw(r, rc::op_field_ref::object) == 0 && raw(r, rc::op_field_ref::subscript) == 0) {
     FieldInfo f = field_info(raw(r, rc::op_field_ref::field));
@@ -63,6 +68,7 @@ const FieldCache::Operand& fill_operand(uint32_t offset) {
         o.mask = f.sign_shift || f.bytes == 8 ? ~uint64_t(0) : binary_mask(f.bytes);
         o.wide_at = f.storage + f.bytes - 8;
         o.high = static_cast<uint8_t>(64 - 8 * f.bytes);
+        o.whole = true;
       }
     }
   }
@@ -176,12 +182,31 @@ const FieldCache::Target& fill_target(uint32_t offset) {
     if (t.plain) plain_shape(tab, t);
     if (t.plain && t.f.codec == FieldCodec::binary && t.f.storage + t.f.bytes >= 8)
       t.wide_mask = binary_mask(t.f.bytes);
+    t.whole = t.shape == FieldCache::Target::pair && (t.o1 == rc::ADD || t.o1 == rc::SUB) &&
+              t.wide_mask != 0 && t.f.decimals == 0 && t.a.whole && t.b.whole;
   }
   t.op = offset;
   FieldCache::Target& slot = field_cache().targets[FieldCache::statement_slot(offset)];
   slot = t;
   return slot;
 }
+const FieldCache::Get& fill_get(uint32_t offset) {
+  ot::Rec r = op_record(offset);
+  FieldCache::Get g;
+  g.access = raw(r, rc::op_first);
+  ot::Rec a = table().rec(g.access, ot::access_desc::size);
+  if (!a) optab_error_abort();
+  g.lookup = (a.get(ot::access_desc::mode) & ot::access_desc::LOOKUP) != 0;
+  g.key_values = a.get(ot::access_desc::key_values) != 0;
+  g.object = a.get(ot::access_desc::object);
+  g.branch = raw(r, rc::op_owner::success);
+  g.list = raw(r, rc::op_owner::list1);
+  g.op = offset;
+  FieldCache::Get& slot = field_cache().gets[FieldCache::statement_slot(offset)];
+  slot = g;
+  return slot;
+}
+
 bool walked_condition(ProgFrame& prog, FieldCache& c, uint32_t chain, bool sound, bool& truth) {
   double v[kFastDepth];
   const unsigned char *cmp;

@@ -67,8 +67,8 @@ inline void hot_push_field(ProgFrame& prog, FieldCache& c, uint32_t field) {
   else hot_push(eval_stack(), load_number(at, f), f.letter);
 }
 
-// The operand (field push or literal) or the assignment at offset,
-// decoded into its slot on a miss.  The record must lie inside the
+// The operand (field push or literal), the assignment or the GET at
+// offset, decoded into its slot on a miss.  The record must lie inside the
 // operations area; anything else in it is checked here.
 const FieldCache::Operand& fill_operand(uint32_t offset);
 const FieldCache::Target& fill_target(uint32_t offset);
@@ -84,6 +84,11 @@ inline const FieldCache::Condition& condition_at(FieldCache& c, uint32_t chain) 
 inline const FieldCache::Target& target_at(FieldCache& c, uint32_t offset) {
   const FieldCache::Target& slot = c.targets[FieldCache::statement_slot(offset)];
   return slot.op == offset ? slot : fill_target(offset);
+}
+const FieldCache::Get& fill_get(uint32_t offset);
+inline const FieldCache::Get& get_at(FieldCache& c, uint32_t offset) {
+  const FieldCache::Get& slot = c.gets[FieldCache::statement_slot(offset)];
+  return slot.op == offset ? slot : fill_get(offset);
 }
 
 // The areas a field operand or target may lie in, as they stand: the
@@ -107,6 +112,10 @@ struct Areas {
   }
 };
 
+// The bound of the operands of a whole sum: their sum or difference is
+// below 2^53, exact as a number.
+inline constexpr int64_t kWholeLimit = int64_t(1) << 52;
+
 // The number of an operand that is a number or a plain field; false
 // when the field's storage is not at hand.  A field's push leaves
 // curr_sub 0: the caller sees to it.
@@ -126,6 +135,20 @@ struct Areas {
   }
   return true;
 }
+// The whole number of an operand of a whole sum (o.whole): false when
+// the field's storage is not at hand or its value's magnitude reaches
+// kWholeLimit (the sum is then worked out as numbers).
+[[gnu::always_inline]] inline bool whole_operand(const Areas& a, const FieldCache::Operand& o,
+                                                 int64_t& v) {
+  if (o.kind == FieldCache::Operand::number) {
+    v = o.whole_value;
+    return true;
+  }
+  if (o.end > a.size[o.local]) return false;
+  v = load_wide_whole(a.base[o.local] + o.wide_at, o.high, o.mask);
+  return static_cast<uint64_t>(v + kWholeLimit) < 2 * static_cast<uint64_t>(kWholeLimit);
+}
+
 // operand_value, curr_sub 0 after a field.
 [[gnu::always_inline]] inline bool operand_number(const Areas& a, const FieldCache::Operand& o,
                                                   double& v) {

@@ -3,8 +3,12 @@
 // compare a field with a literal and with another field) in a table the
 // loader's check passed, run once with the hot path and once with every
 // field push taking the general path (typed text pending for another
-// field), over fields of each numeric storage kind.  Both runs must leave
-// the same bytes in every field and around them.
+// field), over fields of each numeric storage kind, and loops over the
+// records of a file.  Both runs must leave the same bytes in every field
+// and around them.
+#include <cmath>
+#include <functional>
+
 #include "exec_fixture.h"
 #include "runtime/interp/exec/field_cache.h"
 #include "runtime/interp/exec/op_check.h"
@@ -189,6 +193,214 @@ TEST_F(HotPath, ForLoopStepsLeaveWhatTheGeneralPathLeaves) {
     expect_general_path_same(main.first);
     EXPECT_EQ(number(n), k.passes);
     EXPECT_EQ(number(i), k.last);
+    EXPECT_EQ(number(pad), -1);
+  }
+}
+
+// Sums and differences of two whole numbers into a binary field with no
+// decimals (worked out as integers while their operands are below 2^52 in
+// magnitude), against the general path: the same bytes, also where the
+// result does not fit and the general conversion stores it.
+struct WholeCase {
+  const char *name;
+  uint16_t type;  // of the target and the field operands
+  double a;
+  int opcode;
+  bool b_field;   // b is a field of the type, else a literal
+  double b;
+  bool fits;      // the result fits the field
+};
+
+TEST_F(HotPath, WholeNumberSumsLeaveWhatTheGeneralPathLeaves) {
+  const uint16_t u4 = 0x2000 | (9 << 5), s2 = 0x2000 | 0x0400 | (4 << 5),
+                 s6 = 0x2000 | 0x0400 | (12 << 5), s8 = 0x2000 | 0x0400 | (18 << 5),
+                 u6 = 0x2000 | (12 << 5);
+  const double p52 = 4503599627370496.0, p47 = 140737488355328.0;
+  const WholeCase cases[] = {
+      {"unsigned 4-byte, two fields", u4, 5, rc::ADD, true, 7, true},
+      {"unsigned 4-byte, below zero", u4, 5, rc::SUB, false, 7, true},
+      {"signed 2-byte, past its limit", s2, -300, rc::SUB, false, 32600, false},
+      {"signed 8-byte, to 2^52", s8, p52 - 1, rc::ADD, false, 1, true},
+      {"signed 8-byte, below -2^52", s8, -p52, rc::SUB, true, 1, true},
+      {"signed 8-byte, an operand from 2^52 on", s8, p52 + 3, rc::ADD, false, 1, true},
+      {"signed 8-byte, two large fields", s8, 3e15, rc::SUB, true, -4e15, true},
+      {"a literal with a fraction", s8, 40, rc::ADD, false, 0.5, true},
+      {"signed 6-byte, just inside its limit", s6, p47 - 3, rc::ADD, false, 1, true},
+      // the limit itself is left to the general conversion
+      {"signed 6-byte, to its limit", s6, p47 - 2, rc::ADD, true, 1, true},
+      {"unsigned 6-byte, to its limit", u6, 2 * p47 - 2, rc::ADD, false, 1, true},
+      {"unsigned 6-byte, past its limit", u6, 2 * p47 - 2, rc::ADD, false, 2, false},
+  };
+  for (const WholeCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    b = kor_test::OptabBuilder();
+    uint32_t unit = b.add_proc("main", ot::proc::PROCEDURE);
+    uint32_t pad = b.add_field("pad", 0x2000 | 0x0400 | (18 << 5), 'N');
+    uint32_t a = b.add_field("a", k.type, 'N');
+    uint32_t bf = b.add_field("b", k.type, 'N');
+    uint32_t c = b.add_field("c", k.type, 'N');
+    uint32_t after = b.add_field("after", kNum, 'N');
+    Chain main;
+    assign_pair(main, c, a, 0, k.opcode, k.b_field ? bf : 0, k.b);
+    assign_pair(main, after, after, 0, rc::ADD, 0, 1);
+    b.set(unit, ot::proc::detail, main.first);
+    load_checked();
+    for (uint32_t f : {pad, c, after}) set_number(f, -1);
+    set_number(a, k.a);
+    set_number(bf, k.b);
+    const std::vector<unsigned char> start = frame.data;
+    Ended ends[2];
+    std::vector<unsigned char> data[2];
+    std::string report[2];
+    for (int general = 0; general < 2; ++general) {
+      frame.data = start;
+      services.screen.calls.clear();
+      unsigned char other = 0;
+      services.screen.state().pending_field = general ? &other : nullptr;
+      ends[general] = execute(main.first);
+      services.screen.state().pending_field = nullptr;
+      data[general] = frame.data;
+      report[general] = last_shown();
+      kor::stack_clear();
+    }
+    EXPECT_FALSE(ends[0].ended);
+    EXPECT_FALSE(ends[1].ended);
+    EXPECT_EQ(report[1], report[0]);
+    EXPECT_EQ(data[1], data[0]);
+    double sum = k.opcode == rc::ADD ? k.a + k.b : k.a - k.b;
+    if (sum < 0 && !(k.type & 0x0400)) sum = -sum;  // an unsigned field keeps the magnitude
+    EXPECT_EQ(number(c) == std::round(sum), k.fits);
+    EXPECT_EQ(number(after), 0);
+    EXPECT_EQ(number(pad), -1);
+  }
+}
+
+// A file layer whose GET reads the next of a run of records into the
+// field it is given (its id, 7 apart) and then fails with "end of file";
+// LOOKUP answers as GET does.  It records each call with the nesting it
+// ran at.
+struct RecordReads : kor::ExecServices {
+  std::function<void(double)> into;  // puts a record's id into the record's field
+  int records = 0, read = 0;
+  std::vector<std::string> calls;
+  int answer(const std::string& what) {
+    calls.push_back(what + " depth " + std::to_string(kor::exec_state().depth));
+    if (read == records) {
+      kor::file_error_word() = 9;
+      return -1;
+    }
+    into(7.0 * ++read);
+    return 0;
+  }
+  int get_statement(uint32_t access, uint32_t branch, uint32_t list) override {
+    return answer("get " + std::to_string(access) + " " + std::to_string(branch) + " " +
+                  std::to_string(list));
+  }
+  int lookup(uint32_t access) override { return answer("lookup " + std::to_string(access)); }
+};
+
+// Loops over records: WHILE more = 1 with a GET and its ON ERROR branch
+// among plain statements (before the GET, after it, and the GET inside an
+// IF), the GET's access plain, with key values, or a LOOKUP.
+struct ReadCase {
+  const char *name;
+  uint16_t mode;         // the access's mode
+  bool key_values;       // the access works out key values
+  bool inside_if;        // the GET stands inside IF n > 0
+  int countdown;         // statements before the signal check at the start
+};
+
+TEST_F(HotPath, LoopsOverRecordsLeaveWhatTheGeneralPathLeaves) {
+  const uint16_t next = ot::access_desc::NEXT;
+  const ReadCase cases[] = {
+      {"GET NEXT", next, false, false, 4096},
+      {"GET NEXT, the signal check falling due inside the loop", next, false, false, 9},
+      {"GET with key values", next, true, false, 4096},
+      {"GET inside an IF", next, false, true, 4096},
+      {"LOOKUP", ot::access_desc::LOOKUP, false, false, 4096},
+  };
+  const uint16_t u9 = 0x2000 | (9 << 5), u15 = 0x2000 | (15 << 5), u1 = 0x2000 | (1 << 5);
+  for (const ReadCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    b = kor_test::OptabBuilder();
+    uint32_t unit = b.add_proc("main", ot::proc::PROCEDURE);
+    uint32_t pad = b.add_field("pad", 0x2000 | 0x0400 | (18 << 5), 'N');
+    uint32_t id = b.add_field("id", u9, 'N');
+    uint32_t n = b.add_field("n", u9, 'N');
+    uint32_t chk = b.add_field("chk", u15, 'N');
+    uint32_t more = b.add_field("more", u1, 'N');
+    uint32_t after = b.add_field("after", kNum, 'N');
+    uint32_t object = b.add_object("recs", 'I', 20, "recs");
+    b.add_record_field(object, id, 0);
+    uint32_t access = b.op_alloc(ot::access_desc::size);
+    b.set(access, ot::access_desc::object, object);
+    b.set(access, ot::access_desc::mode, k.mode);
+    if (k.key_values) {
+      Chain key;
+      b.add_number(key, 5);
+      b.add_list_entry(access, ot::access_desc::key_values, ot::expr_list::size, key.first);
+    }
+    // WHILE more = 1: n = n + 1; chk = chk + id;
+    //   [IF n > 0:] GET recs ON ERROR more = 0 END-ON [END-IF];
+    //   after = after + 2.5
+    Chain main, body;
+    uint32_t loop = b.add_op(main, rc::LOOP);
+    b.set(loop, rc::op_loop::condition, compare(more, 0, 1, ot::op_compare::EQ));
+    assign_pair(body, n, n, 0, rc::ADD, 0, 1);
+    assign_pair(body, chk, chk, 0, rc::ADD, id, 0);
+    uint32_t on_error = 0;
+    auto read = [&](Chain& c) {
+      uint32_t get = b.add_op(c, rc::GET);
+      b.set(get, rc::op_first, access);
+      assign_pair(c, more, 0, 0, rc::ADD, 0, 0);
+      on_error = c.last;
+      b.set(get, rc::op_owner::success, on_error);
+    };
+    if (k.inside_if) if_block(body, compare(n, 0, 0, ot::op_compare::GT), read);
+    else read(body);
+    assign_pair(body, after, after, 0, rc::ADD, 0, 2.5);
+    b.set(loop, rc::op_loop::body, body.first);
+    b.set(unit, ot::proc::detail, main.first);
+    load_checked();
+    EXPECT_TRUE(frame.field_cache->sound.has(body.first));
+
+    RecordReads files;
+    files.into = [&](double v) { set_number(id, v); };
+    kor::set_exec_services(&files);
+    for (uint32_t f : {pad, id, n, chk, after}) set_number(f, 0);
+    set_number(pad, -1);
+    set_number(more, 1);
+    const std::vector<unsigned char> start = frame.data;
+    struct Run {
+      std::vector<unsigned char> data;
+      std::vector<std::string> calls;
+      int countdown;
+    } runs[2];
+    for (int general = 0; general < 2; ++general) {
+      frame.data = start;
+      files.records = 30;
+      files.read = 0;
+      files.calls.clear();
+      kor::exec_state().signal_countdown = k.countdown;
+      unsigned char other = 0;
+      services.screen.state().pending_field = general ? &other : nullptr;
+      ASSERT_FALSE(execute(main.first).ended);
+      services.screen.state().pending_field = nullptr;
+      runs[general] = {frame.data, files.calls, kor::exec_state().signal_countdown};
+      EXPECT_EQ(kor::stack_depth(), 0);
+      EXPECT_EQ(kor::exec_state().depth, 0);
+    }
+    EXPECT_EQ(runs[0].data, runs[1].data);
+    EXPECT_EQ(runs[0].calls, runs[1].calls);
+    EXPECT_EQ(runs[0].countdown, runs[1].countdown);
+    ASSERT_EQ(runs[0].calls.size(), 31u);
+    EXPECT_EQ(runs[0].calls[0], k.mode == next ? "get " + std::to_string(access) + " " +
+                                                     std::to_string(on_error) + " 0 depth 2"
+                                               : "lookup " + std::to_string(access) + " depth 2");
+    EXPECT_EQ(number(n), 31);
+    EXPECT_EQ(number(chk), 7.0 * 30 * 31 / 2);
+    EXPECT_EQ(number(more), 0);
+    EXPECT_EQ(number(after), 31 * 2.5);
     EXPECT_EQ(number(pad), -1);
   }
 }

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 const char *kLoop =
     "PROCEDURE main RETURNING n PIC 9(9)\n"
     "SET n = 0\n"
-    "WHILE n < 12000000\n"
+    "WHILE n < 30000000\n"
     "  SET n += 1\n"
     "END-WHILE\n"
     "END-PROCEDURE\n";
@@ -106,7 +106,7 @@ class SignalRun : public ::testing::Test {
 TEST_F(SignalRun, OneTerminationRequestLetsTheLoopFinish) {
   kor_test::RunResult r = loop(true, {SIGTERM});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(result(), "12000000\n");
+  EXPECT_EQ(result(), "30000000\n");
   EXPECT_EQ(error_log(), "");
 }
 
@@ -121,7 +121,7 @@ TEST_F(SignalRun, InterruptAnsweredNoLetsTheProgramFinish) {
   kor_test::RunResult r = loop(false, {SIGINT}, "dump\nline n\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("Really abort program [Y/N] ?"), std::string::npos) << r.err;
-  EXPECT_EQ(result(), "12000000\n");
+  EXPECT_EQ(result(), "30000000\n");
   EXPECT_EQ(error_log(), "");
 }
 
