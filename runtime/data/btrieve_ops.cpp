@@ -13,6 +13,8 @@
 
 #include "runtime/base/services/gui.h"
 #include "runtime/base/install/tempfile.h"
+#include "runtime/data/btrieve.h"
+#include "runtime/data/table_base.h"
 
 namespace kor::btrieve {
 
@@ -174,10 +176,13 @@ int start(const Request& rq, Slot& s) {
 // rm_call for a read; with the record manager itself, a read that
 // succeeds also leaves the record's position in position_buffer and sets
 // positioned.
-int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned) {
+// into: the shared data buffer, or a buffer of at least len bytes that
+// the record manager itself fills.
+int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned,
+            unsigned char *into) {
   Driver& d = driver();
   if (d.rm) return rm_call(op, s, len, k);
-  int st = recman_read_at(op, s.pos_block, d.data, &len, s.key, k, position_buffer);
+  int st = recman_read_at(op, s.pos_block, into, &len, s.key, k, position_buffer);
   positioned = st == 0;
   return st;
 }
@@ -185,8 +190,10 @@ int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned) {
 // A step read; a failure other than a lock leaves the slot positioned
 // after the end (next, last) or before the start (previous, first).
 // positioned: as rm_read (nullptr: the position is not wanted).
-int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len, bool *positioned = nullptr) {
-  int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned)
+// into: as rm_read, when the position is wanted.
+[[gnu::always_inline]] inline int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len,
+                                       bool *positioned = nullptr, unsigned char *into = nullptr) {
+  int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned, into)
                       : rm_call(uint16_t(op + lock), s, len, k);
   if (st != 0 && !locked(st))
     s.state = (op == recman_get_next || op == recman_get_last) ? slot_after_last : slot_before_first;
@@ -207,7 +214,7 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
   int n = build_key(s, rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no);
   if (n < 0) return code_set;
   std::memcpy(key, s.key, size_t(n));
-  int st = rm_read(uint16_t(recman_get_equal + lock), s, len, k, positioned);
+  int st = rm_read(uint16_t(recman_get_equal + lock), s, len, k, positioned, driver().data);
   if (st == 0 || locked(st)) return st;
   s.state = slot_started;
   std::memcpy(s.key, key, size_t(n));
@@ -219,7 +226,19 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
   return st;
 }
 
-int read(const Request& rq, Slot& s) {
+// The record read (file order) into the request's buffer.
+[[gnu::always_inline]] inline void deliver_record(const Request& rq, Slot& s, const unsigned char *from,
+                                                  size_t got) {
+  const TableBase& b = table_base();
+  if (!rq.fields && conversion_ready(s, rq.object, b.ops, b.ops_length))
+    convert_whole(s.conversion, from, rq.buffer, got);
+  else
+    convert_record(s, rq.object, from, rq.buffer, got, rq.fields);
+}
+
+// Made in line in the direct read, whose most frequent case is the next
+// or previous record from the one the slot is on.
+[[gnu::always_inline]] inline int read(const Request& rq, Slot& s) {
   Driver& d = driver();
   std::memset(position_buffer, 0, position_size);
   uint32_t f = rq.flags;
@@ -242,22 +261,28 @@ int read(const Request& rq, Slot& s) {
       len = read_length(rq.length);
       st = step(s, next ? recman_get_next : recman_get_previous, lock, k, len);
     }
-  } else if (next) {
-    st = step(s, recman_get_next, lock, k, len, &positioned);
-  } else if (prev) {
-    st = step(s, recman_get_previous, lock, k, len, &positioned);
-  } else if (f & mode_first) {
-    st = step(s, recman_get_first, lock, k, len, &positioned);
-  } else if (f & mode_last) {
-    st = step(s, recman_get_last, lock, k, len, &positioned);
   } else {
-    st = read_keyed(rq, s, lock, k, len, positioned);
+    // A step whose record fits the image is read straight into it: the
+    // record manager fills the buffer only when it finds a record.
+    bool stepping = next || prev || (f & (mode_first | mode_last));
+    unsigned char *into = (stepping && !d.rm && len <= s.length) ? s.image.get() : d.data;
+    if (next) st = step(s, recman_get_next, lock, k, len, &positioned, into);
+    else if (prev) st = step(s, recman_get_previous, lock, k, len, &positioned, into);
+    else if (f & mode_first) st = step(s, recman_get_first, lock, k, len, &positioned, into);
+    else if (f & mode_last) st = step(s, recman_get_last, lock, k, len, &positioned, into);
+    else st = read_keyed(rq, s, lock, k, len, positioned);
+    if (st == 0 && into != d.data) {
+      s.have_image = true;
+      deliver_record(rq, s, into, std::min<size_t>(len, size_t(rq.length)));
+      if (!positioned) current_position(s, k);
+      return 0;
+    }
   }
   if (st != 0) return st;
   size_t got = std::min<size_t>(len, size_t(rq.length));
   std::memcpy(s.image.get(), d.data, std::min<size_t>(got, s.length));
   s.have_image = true;
-  convert_record(s, rq.object, d.data, rq.buffer, got, rq.fields);
+  deliver_record(rq, s, d.data, got);
   if (!positioned) current_position(s, k);
   return 0;
 }
@@ -448,10 +473,16 @@ int slot_operation(const Request& rq, Slot& s) {
 
 }  // namespace
 
-int read_operation(const Request& rq) {
+namespace {
+
+[[gnu::always_inline]] inline int read_slot(const Request& rq) {
   Slot *s = open_slot(rq.handle);
   return s ? read(rq, *s) : fail(st_not_open);
 }
+
+}  // namespace
+
+int read_operation(const Request& rq) { return read_slot(rq); }
 
 int run_operation(const Request& rq, int& result) {
   result = 0;
@@ -477,3 +508,20 @@ int run_operation(const Request& rq, int& result) {
 }
 
 }  // namespace kor::btrieve
+
+namespace kor {
+
+using namespace btrieve;
+
+int btrieve_read(uint32_t flags, int handle, void *buffer, int length, const key_desc *keys,
+                 int key_no, const unsigned char *object, uint32_t fields) {
+  if (driver().first_call || remote(flags))
+    return btrieve_driver(op_read, flags, handle, buffer, length, keys, key_no, object, fields);
+  count_call();
+  if (key_no < 1) key_no = 1;
+  return run_held(Request{op_read, flags, handle, static_cast<unsigned char *>(buffer), length,
+                          key_no, object, fields},
+                  [](const Request& rq, int&) { return read_slot(rq); });
+}
+
+}  // namespace kor

@@ -164,8 +164,9 @@ namespace {
 
 // One GET after its first steps: the read by the rewritten mode.  Sets
 // from_log when the record came through the scroll log.
-int read_by_mode(Access& s, unsigned char *target, bool& from_log, bool& keyed) {
-  ObjectInfo& info = object_info(s.object);
+// found: the statistics the statement's get went to.
+int read_by_mode(Access& s, ObjectInfo& info, unsigned char *target, bool& from_log, bool& keyed,
+                 const ReadStats& found) {
   ObjectState& st = object_state();
   if (s.mode & (ad::NEXT | ad::PREVIOUS)) {
     if (info.obj_flags & of_inserted) {
@@ -189,7 +190,7 @@ int read_by_mode(Access& s, unsigned char *target, bool& from_log, bool& keyed) 
     }
     if (s.mode & ad::SAME) return get_same(s, target);
     if (s.mode & ad::DIFFERENT) return get_different(s, target);
-    return get_next_prev(s.object, s.mode, target, s.fields);
+    return next_prev(s.object, info, s.mode, target, s.fields, &found);
   }
   if (s.mode & ad::CURRENT) return get_current(s.object, s.mode, target, 0);
   keyed = true;
@@ -238,15 +239,16 @@ int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
   uint32_t object = s.object;
   unsigned char *target = (s.mode & read_into_key) ? key_buffer() : record_area(object);
   bool restart = false, from_log = false, keyed = false;
-  int r = ensure_open(object, true);
   ObjectInfo& info = object_info(object);
+  int r = info.handle >= 0 ? 0 : open_closed_object(object, true);
   std::array<unsigned char, position_size> before = info.saved_position;
   if (r == 0) {
     if (s.index && s.index != info.cur_index) {
       select_index(object, s.index);
       restart = true;
     }
-    count_record_operation(info, RecordCount::get);
+    ReadStats found{top_stats()};
+    count_record_operation(info, RecordCount::get, found.stats);
     bool done = false;
     if (s.mode & (ad::FIRST | ad::LAST)) {
       restart = true;
@@ -269,13 +271,13 @@ int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
     }
     if (!done) {
       before = info.saved_position;
-      r = read_by_mode(s, target, from_log, keyed);
+      r = read_by_mode(s, info, target, from_log, keyed, found);
       keep_log(object, info, restart, keyed, from_log, s.mode & ad::CURRENT, r, before);
     }
   }
   if (r == 0 && !(s.mode & read_into_key)) {
     if (s.fields) propagate_field_list(object, s.fields);
-    else propagate_joined_fields(object);
+    else propagate_joined_fields(object, info);
   }
   if (r != 0 && !(on_error && on_error_match(status_list))) {
     st.internal_get = false;

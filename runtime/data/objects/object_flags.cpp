@@ -12,10 +12,7 @@ namespace kor {
 
 namespace ot = optab;
 
-ObjectState& object_state() {
-  static ObjectState state;
-  return state;
-}
+ObjectState the_object_state;
 
 namespace {
 
@@ -133,10 +130,16 @@ int object_read_call(uint32_t object, ObjectInfo& info, uint32_t flags, void *bu
   if (info.driver_letter != 'I')
     return object_call(object, info, op_read, flags, info.handle, buffer, length, key_no, fields);
   ProgFrame *p = current_program();
-  TableBaseScope scope(program_base());
   const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
-  return btrieve_read(flags, info.handle, buffer, length, keys, key_no, p->table.ops() + object,
-                      fields);
+  const unsigned char *desc = p->table.ops() + object;
+  // Reads follow one another in the same program: its areas are mostly
+  // the current base already.
+  const TableBase& now = table_base();
+  if (now.ops == p->table.ops() && now.ops_length == p->table.ops_length() &&
+      now.data == p->data.data() && now.data_length == p->data.size())
+    return btrieve_read(flags, info.handle, buffer, length, keys, key_no, desc, fields);
+  TableBaseScope scope(program_base());
+  return btrieve_read(flags, info.handle, buffer, length, keys, key_no, desc, fields);
 }
 
 }  // namespace kor

@@ -66,7 +66,8 @@ struct ObjectState {
   bool server_keeps_isam = false; // the file server holds ISAM files itself
   bool option_c = false;          // runtime option -c
 };
-ObjectState& object_state();
+extern ObjectState the_object_state;
+inline ObjectState& object_state() { return the_object_state; }
 
 // The entry of an object of the current program (ends the program as a
 // broken table when the number is out of range).

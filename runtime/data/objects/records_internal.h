@@ -25,6 +25,16 @@ inline void mark_direction(ObjectInfo& info, uint32_t own) {
   info.obj_flags |= (info.obj_flags & 0x1F00) ? (of_read_back | of_read_fwd) : own;
 }
 
+// The screen statistics a GET's own count went to, handed on to its read
+// so that the read need not find them again.
+struct ReadStats {
+  ScreenStats *stats = nullptr;
+};
+// get_next_prev of an open object whose entry is at hand; stats: those the
+// statement's get was counted in, or none to find them.
+int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer,
+              uint32_t fields, const ReadStats *stats);
+
 // A driver call repeated while the record is locked and the user wants
 // to wait; the "WAITING FOR" message is cleared afterwards.
 int call_waiting(uint32_t object, int op, uint32_t flags, int handle, void *buffer, int length,
