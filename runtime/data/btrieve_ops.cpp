@@ -226,23 +226,44 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
   return st;
 }
 
-// The record read (file order) into the request's buffer.
-[[gnu::always_inline]] inline void deliver_record(const Request& rq, Slot& s, const unsigned char *from,
-                                                  size_t got) {
-  const TableBase& b = table_base();
-  if (!rq.fields && conversion_ready(s, rq.object, b.ops, b.ops_length))
-    convert_whole(s.conversion, from, rq.buffer, got);
-  else
-    convert_record(s, rq.object, from, rq.buffer, got, rq.fields);
+// Whether a read is a step through the file (next, previous, first or
+// last, in this order of choice) that the record manager itself makes
+// straight into the slot's image, of the whole record by the slot's kept
+// layout for the object in the table base of ops: then nothing of the
+// read needs the table base.
+bool image_step(const Slot& s, uint32_t flags, int length, uint32_t fields,
+                const unsigned char *object, const unsigned char *ops, size_t ops_length) {
+  return (flags & (mode_next | mode_prev | mode_first | mode_last)) && !(flags & mode_current) &&
+         !driver().rm && !fields && read_length(length) <= s.length &&
+         conversion_ready(s, object, ops, ops_length);
 }
 
-// Made in line in the direct read, whose most frequent case is the next
-// or previous record from the one the slot is on.
-[[gnu::always_inline]] inline int read(const Request& rq, Slot& s) {
-  Driver& d = driver();
-  std::memset(position_buffer, 0, position_size);
+// The step image_step allows; the slot is on its record or past a turn
+// already dealt with.  The record manager fills the image only when it
+// finds a record.
+[[gnu::always_inline]] inline int step_into_image(const Request& rq, Slot& s) {
   uint32_t f = rq.flags;
-  bool next = f & mode_next, prev = f & mode_prev, turned = false;
+  uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
+  int16_t k = rm_key(rq.key_no);
+  uint16_t len = read_length(rq.length);
+  uint16_t op = (f & mode_next)    ? recman_get_next
+                : (f & mode_prev)  ? recman_get_previous
+                : (f & mode_first) ? recman_get_first
+                                   : recman_get_last;
+  bool positioned = false;
+  int st = step(s, op, lock, k, len, &positioned, s.image.get());
+  if (st != 0) return st;
+  s.have_image = true;
+  convert_whole(s.conversion, s.image.get(), rq.buffer, std::min<size_t>(len, size_t(rq.length)));
+  if (!positioned) current_position(s, k);
+  return 0;
+}
+
+// The slot's state before a read: 0 to go on (a step from the ends turned
+// into a read of the current record), else the end of file.
+int enter_read(Slot& s, uint32_t f, bool& turned) {
+  bool next = f & mode_next, prev = f & mode_prev;
+  turned = false;
   if (s.state != slot_on_record) {
     bool ahead = s.state == slot_started || s.state == slot_before_first;
     if ((next && ahead) || (prev && s.state == slot_after_last)) turned = true;
@@ -250,6 +271,19 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
       return recman_end_of_file;
   }
   s.state = slot_on_record;
+  return 0;
+}
+
+int read(const Request& rq, Slot& s) {
+  Driver& d = driver();
+  std::memset(position_buffer, 0, position_size);
+  uint32_t f = rq.flags;
+  bool turned;
+  if (int st = enter_read(s, f, turned)) return st;
+  const TableBase& b = table_base();
+  if (!turned && image_step(s, f, rq.length, rq.fields, rq.object, b.ops, b.ops_length))
+    return step_into_image(rq, s);
+  bool next = f & mode_next, prev = f & mode_prev;
   uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
   int16_t k = rm_key(rq.key_no);
   uint16_t len = read_length(rq.length);
@@ -261,28 +295,22 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
       len = read_length(rq.length);
       st = step(s, next ? recman_get_next : recman_get_previous, lock, k, len);
     }
+  } else if (next) {
+    st = step(s, recman_get_next, lock, k, len, &positioned, d.data);
+  } else if (prev) {
+    st = step(s, recman_get_previous, lock, k, len, &positioned, d.data);
+  } else if (f & mode_first) {
+    st = step(s, recman_get_first, lock, k, len, &positioned, d.data);
+  } else if (f & mode_last) {
+    st = step(s, recman_get_last, lock, k, len, &positioned, d.data);
   } else {
-    // A step whose record fits the image is read straight into it: the
-    // record manager fills the buffer only when it finds a record.
-    bool stepping = next || prev || (f & (mode_first | mode_last));
-    unsigned char *into = (stepping && !d.rm && len <= s.length) ? s.image.get() : d.data;
-    if (next) st = step(s, recman_get_next, lock, k, len, &positioned, into);
-    else if (prev) st = step(s, recman_get_previous, lock, k, len, &positioned, into);
-    else if (f & mode_first) st = step(s, recman_get_first, lock, k, len, &positioned, into);
-    else if (f & mode_last) st = step(s, recman_get_last, lock, k, len, &positioned, into);
-    else st = read_keyed(rq, s, lock, k, len, positioned);
-    if (st == 0 && into != d.data) {
-      s.have_image = true;
-      deliver_record(rq, s, into, std::min<size_t>(len, size_t(rq.length)));
-      if (!positioned) current_position(s, k);
-      return 0;
-    }
+    st = read_keyed(rq, s, lock, k, len, positioned);
   }
   if (st != 0) return st;
   size_t got = std::min<size_t>(len, size_t(rq.length));
   std::memcpy(s.image.get(), d.data, std::min<size_t>(got, s.length));
   s.have_image = true;
-  deliver_record(rq, s, d.data, got);
+  convert_record(s, rq.object, d.data, rq.buffer, got, rq.fields);
   if (!positioned) current_position(s, k);
   return 0;
 }
@@ -473,16 +501,10 @@ int slot_operation(const Request& rq, Slot& s) {
 
 }  // namespace
 
-namespace {
-
-[[gnu::always_inline]] inline int read_slot(const Request& rq) {
+int read_operation(const Request& rq) {
   Slot *s = open_slot(rq.handle);
   return s ? read(rq, *s) : fail(st_not_open);
 }
-
-}  // namespace
-
-int read_operation(const Request& rq) { return read_slot(rq); }
 
 int run_operation(const Request& rq, int& result) {
   result = 0;
@@ -513,15 +535,25 @@ namespace kor {
 
 using namespace btrieve;
 
-int btrieve_read(uint32_t flags, int handle, void *buffer, int length, const key_desc *keys,
-                 int key_no, const unsigned char *object, uint32_t fields) {
-  if (driver().first_call || remote(flags))
+int btrieve_read(const TableBase& base, uint32_t flags, int handle, void *buffer, int length,
+                 const key_desc *keys, int key_no, const unsigned char *object, uint32_t fields) {
+  if (driver().first_call || remote(flags)) {
+    TableBaseScope scope(base);
     return btrieve_driver(op_read, flags, handle, buffer, length, keys, key_no, object, fields);
+  }
   count_call();
   if (key_no < 1) key_no = 1;
-  return run_held(Request{op_read, flags, handle, static_cast<unsigned char *>(buffer), length,
-                          key_no, object, fields},
-                  [](const Request& rq, int&) { return read_slot(rq); });
+  Request rq{op_read, flags, handle, static_cast<unsigned char *>(buffer), length, key_no, object, fields};
+  return run_held(rq, [&base](const Request& rq, int&) {
+    Slot *s = open_slot(rq.handle);
+    if (s && s->state == slot_on_record &&
+        image_step(*s, rq.flags, rq.length, rq.fields, rq.object, base.ops, base.ops_length)) {
+      std::memset(position_buffer, 0, position_size);
+      return step_into_image(rq, *s);
+    }
+    TableBaseScope scope(base);
+    return s ? read(rq, *s) : fail(st_not_open);
+  });
 }
 
 }  // namespace kor

@@ -229,8 +229,35 @@ void keep_log(uint32_t object, ObjectInfo& info, bool restart, bool keyed, bool 
 
 }  // namespace
 
+namespace {
+
+// The end of every GET: the joined fields after a record read into the
+// object's buffer, the failure report unless ON ERROR takes the status.
+int finish_get(uint32_t object, ObjectInfo& info, uint32_t mode, uint32_t fields, int r,
+               uint32_t on_error, uint32_t status_list) {
+  ObjectState& st = object_state();
+  if (r == 0 && !(mode & read_into_key)) {
+    if (fields) propagate_field_list(object, fields);
+    else propagate_joined_fields(object, info);
+  }
+  if (r != 0 && !(on_error && on_error_match(status_list))) {
+    st.internal_get = false;
+    io_error_report(get_operation_text(mode).c_str(), object, -1,
+                    (mode & (ad::NEXT | ad::PREVIOUS)) ? 0 : 1);
+  }
+  st.internal_get = false;
+  return r == 0 ? 0 : -1;
+}
+
+}  // namespace
+
 int get_statement(uint32_t access, uint32_t on_error, uint32_t status_list) {
-  return get_statement(read_access(access), on_error, status_list);
+  Access s = read_access(access);
+  ObjectInfo& info = object_info(s.object);
+  if (!plain_step(s, info)) return get_statement(s, on_error, status_list);
+  if (on_error == 1) object_state().internal_get = true;
+  int r = step_record(s.object, info, s.mode, record_area(s.object));
+  return finish_get(s.object, info, s.mode, 0, r, on_error, status_list);
 }
 
 int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
@@ -275,17 +302,7 @@ int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
       keep_log(object, info, restart, keyed, from_log, s.mode & ad::CURRENT, r, before);
     }
   }
-  if (r == 0 && !(s.mode & read_into_key)) {
-    if (s.fields) propagate_field_list(object, s.fields);
-    else propagate_joined_fields(object, info);
-  }
-  if (r != 0 && !(on_error && on_error_match(status_list))) {
-    st.internal_get = false;
-    io_error_report(get_operation_text(s.mode).c_str(), object, -1,
-                    (s.mode & (ad::NEXT | ad::PREVIOUS)) ? 0 : 1);
-  }
-  st.internal_get = false;
-  return r == 0 ? 0 : -1;
+  return finish_get(object, info, s.mode, s.fields, r, on_error, status_list);
 }
 
 }  // namespace kor

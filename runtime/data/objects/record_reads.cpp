@@ -78,7 +78,7 @@ int driver_read(uint32_t object, ObjectInfo& info, const Read& rd, uint32_t flag
 }
 
 // The frame of every read; the object is open.
-int read_record(uint32_t object, ObjectInfo& info, const Read& rd) {
+[[gnu::always_inline]] inline int read_record(uint32_t object, ObjectInfo& info, const Read& rd) {
   uint32_t flags = rd.flags | file_call_flags(info);
   if (!rd.keeps_lock && (info.lock_state & lock_record)) drop_earlier_lock(object);
   if (rd.clear_position || ((info.obj_flags & of_server_held) && object_letter(object) != 'I'))
@@ -122,6 +122,23 @@ Read& aimed(Read& rd, uint32_t object, const ObjectInfo& info, unsigned char *bu
     rd.target = list_buffer();
   }
   return rd;
+}
+
+// A next (mode bit 0x0001) or previous read, LOCK (0x0040) or not.
+Read step_read(uint32_t mode, const ReadStats *stats) {
+  Read rd;
+  rd.flags = ((mode & 0x0001) ? mode_next : mode_prev) | ((mode & 0x0040) ? mode_lock : 0);
+  rd.retry_current = true;
+  rd.stats = stats;
+  return rd;
+}
+
+// The object's ends and directions after a next or previous read.
+void after_step(ObjectInfo& info, uint32_t mode, int r) {
+  bool next = mode & 0x0001;
+  info.obj_flags &= ~(of_updated | of_lost | of_at_start | of_at_end);
+  if (r < 0) info.obj_flags |= next ? of_at_end : of_at_start;
+  else mark_direction(info, next ? of_read_fwd : of_read_back);
 }
 
 int open_keyed(uint32_t object) {
@@ -252,15 +269,20 @@ int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *b
     iserrno = 10007;
     return -1;
   }
-  bool next = mode & 0x0001;
-  Read rd;
-  rd.flags = (next ? mode_next : mode_prev) | ((mode & 0x0040) ? mode_lock : 0);
-  rd.retry_current = true;
-  rd.stats = stats;
+  Read rd = step_read(mode, stats);
   int r = read_record(object, info, aimed(rd, object, info, buffer, fields));
-  info.obj_flags &= ~(of_updated | of_lost | of_at_start | of_at_end);
-  if (r < 0) info.obj_flags |= next ? of_at_end : of_at_start;
-  else mark_direction(info, next ? of_read_fwd : of_read_back);
+  after_step(info, mode, r);
+  return r;
+}
+
+int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer) {
+  ReadStats found{top_stats()};
+  count_record_operation(info, RecordCount::get, found.stats);
+  Read rd = step_read(mode, &found);
+  rd.key_no = info.cur_index;
+  rd.target = buffer;
+  int r = read_record(object, info, rd);
+  after_step(info, mode, r);
   return r;
 }
 
