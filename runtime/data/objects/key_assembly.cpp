@@ -175,7 +175,7 @@ void build_joins(uint32_t object, ObjectPlan& plan) {
 
 void propagate_joined_fields(uint32_t object) { propagate_joined_fields(object, object_info(object)); }
 
-void propagate_joined_fields(uint32_t object, ObjectInfo& info) {
+void propagate_all_joins(uint32_t object, ObjectInfo& info) {
   // A plan with its copies made belongs to an object with joins: the
   // descriptor's flag was read when they were made.
   ObjectPlan *plan = info.plan.get();

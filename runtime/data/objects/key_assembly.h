@@ -15,8 +15,6 @@
 
 namespace kor {
 
-struct ObjectInfo;
-
 // An access_desc as read from the table; GET rewrites a copy of it.
 struct Access {
   uint32_t object = 0;
@@ -80,7 +78,13 @@ KeyFields cached_index_fields(uint32_t object, int index);
 // the program's field); nothing for a NO-JOINS object.
 void propagate_joined_fields(uint32_t object);
 // The same with the object's entry at hand.
-void propagate_joined_fields(uint32_t object, ObjectInfo& info);
+void propagate_all_joins(uint32_t object, ObjectInfo& info);
+inline void propagate_joined_fields(uint32_t object, ObjectInfo& info) {
+  // Most objects have none: known once their copies were worked out.
+  const ObjectPlan *plan = info.plan.get();
+  if (plan && plan->joins_ready && plan->joins.empty()) return;
+  propagate_all_joins(object, info);
+}
 // The same for the listed fields only (none: every field); the other
 // records are written also when their objects are NO-JOINS.
 void propagate_field_list(uint32_t object, uint32_t list);

@@ -57,7 +57,8 @@ struct Read {
   const ReadStats *stats = nullptr;  // the statistics the statement's get went to
 };
 
-int driver_read(uint32_t object, ObjectInfo& info, const Read& rd, uint32_t flags, int length) {
+[[gnu::always_inline]] inline int driver_read(uint32_t object, ObjectInfo& info, const Read& rd,
+                                              uint32_t flags, int length) {
   return rd.op == op_read
              ? object_read_call(object, info, flags, rd.target, length, rd.key_no, rd.fields)
              : object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no,
