@@ -191,8 +191,9 @@ int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned,
 // after the end (next, last) or before the start (previous, first).
 // positioned: as rm_read (nullptr: the position is not wanted).
 // into: as rm_read, when the position is wanted.
-[[gnu::always_inline]] inline int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len,
-                                       bool *positioned = nullptr, unsigned char *into = nullptr) {
+[[gnu::always_inline]] inline int step(Slot& s, uint16_t op, uint16_t lock, int16_t k,
+                                       uint16_t& len, bool *positioned = nullptr,
+                                       unsigned char *into = nullptr) {
   int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned, into)
                       : rm_call(uint16_t(op + lock), s, len, k);
   if (st != 0 && !locked(st))
@@ -543,7 +544,8 @@ int btrieve_read(const TableBase& base, uint32_t flags, int handle, void *buffer
   }
   count_call();
   if (key_no < 1) key_no = 1;
-  Request rq{op_read, flags, handle, static_cast<unsigned char *>(buffer), length, key_no, object, fields};
+  Request rq{op_read, flags, handle, static_cast<unsigned char *>(buffer), length, key_no,
+             object, fields};
   return run_held(rq, [&base](const Request& rq, int&) {
     Slot *s = open_slot(rq.handle);
     if (s && s->state == slot_on_record &&

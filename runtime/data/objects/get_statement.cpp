@@ -227,14 +227,11 @@ void keep_log(uint32_t object, ObjectInfo& info, bool restart, bool keyed, bool 
   if (append) append_scroll_log(log, info.saved_position.data(), false);
 }
 
-}  // namespace
-
-namespace {
-
 // The end of every GET: the joined fields after a record read into the
 // object's buffer, the failure report unless ON ERROR takes the status.
-[[gnu::always_inline]] inline int finish_get(uint32_t object, ObjectInfo& info, uint32_t mode, uint32_t fields, int r,
-               uint32_t on_error, uint32_t status_list) {
+[[gnu::always_inline]] inline int finish_get(uint32_t object, ObjectInfo& info, uint32_t mode,
+                                             uint32_t fields, int r, uint32_t on_error,
+                                             uint32_t status_list) {
   ObjectState& st = object_state();
   if (r == 0 && !(mode & read_into_key)) {
     if (fields) propagate_field_list(object, fields);

@@ -173,7 +173,9 @@ void build_joins(uint32_t object, ObjectPlan& plan) {
 
 }  // namespace
 
-void propagate_joined_fields(uint32_t object) { propagate_joined_fields(object, object_info(object)); }
+void propagate_joined_fields(uint32_t object) {
+  propagate_joined_fields(object, object_info(object));
+}
 
 void propagate_all_joins(uint32_t object, ObjectInfo& info) {
   // A plan with its copies made belongs to an object with joins: the

@@ -132,21 +132,21 @@ int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffe
 // The same for the object's entry, already at hand.
 int object_call(uint32_t object, ObjectInfo& info, int op, uint32_t flags, int handle, void *buffer,
                 int length, int key_no, uint32_t fields);
-// object_call(object, info, op_read, flags, info.handle, ...), straight to
-// the record-manager driver's read for an object of type I.
 // The current program's areas as a table base.
 inline TableBase program_base() {
   ProgFrame *p = current_program();
   return TableBase{p->table.ops(), p->table.ops_length(), p->data.data(), p->data.size()};
 }
-
+// object_call(object, info, op_read, flags, info.handle, ...), straight to
+// the record-manager driver's read for an object of type I.
 inline int object_read_call(uint32_t object, ObjectInfo& info, uint32_t flags, void *buffer,
                             int length, int key_no, uint32_t fields) {
   if (info.driver_letter != 'I')
     return object_call(object, info, op_read, flags, info.handle, buffer, length, key_no, fields);
   ProgFrame *p = current_program();
   const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
-  return btrieve_read(program_base(), flags, info.handle, buffer, length, keys, key_no, p->table.ops() + object, fields);
+  return btrieve_read(program_base(), flags, info.handle, buffer, length, keys, key_no,
+                      p->table.ops() + object, fields);
 }
 
 // The field's offset in the object's record; a field the object does not

@@ -65,10 +65,10 @@ struct Read {
                            rd.fields);
 }
 
-// The waits for a locked record, the call made again after each.
+// The waits for a locked record, the call made again after each; r: the
+// result of the call that found the record locked.
 [[gnu::noinline]] int retry_locked(uint32_t object, ObjectInfo& info, const Read& rd, uint32_t& flags,
-                                   int length) {
-  int r = -1;
+                                   int length, int r) {
   while (r < 0 && locked_status(iserrno) && retry_lock(object)) {
     if (rd.retry_current && object_letter(object) != 'I')
       flags = (flags & ~(mode_next | mode_prev)) | mode_current;
@@ -89,7 +89,7 @@ struct Read {
   int r = driver_read(object, info, rd, flags, length);
   bool waited = false;
   if (r < 0 && locked_status(iserrno)) {
-    r = retry_locked(object, info, rd, flags, length);
+    r = retry_locked(object, info, rd, flags, length, r);
     waited = true;
   }
   int status = iserrno;

@@ -41,9 +41,10 @@ int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *b
 // buffer.
 int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer);
 // GET NEXT or PREVIOUS, LOCK or not, with no field list and on the
-// current index (the primary index's mark changes nothing of a read), of an open record-manager object with no record
-// inserted, no field list in force, no scroll log and not held by a file
-// server: a GET that is only its read.
+// current index (the primary index's mark changes nothing of a read), of
+// an open record-manager object with no record inserted, no field list in
+// force, no scroll log and not held by a file server: a GET that is only
+// its read.
 inline bool plain_step(const Access& s, const ObjectInfo& info) {
   uint32_t m = s.mode & ~uint32_t(optab::access_desc::LOCK | optab::access_desc::PRIMARY_INDEX);
   return (m == optab::access_desc::NEXT || m == optab::access_desc::PREVIOUS) && !s.fields &&
