@@ -79,10 +79,6 @@ void pump_idle() {
   }
 }
 
-bool remote(uint32_t flags) {
-  return !(flags & flag_local) &&
-         (file_server_mode() == server_mode::on || (flags & flag_server_slot) != 0);
-}
 
 Driver the_driver;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/data/btrieve.h"
+#include "runtime/data/file_server.h"
 #include "runtime/data/recman/recman.h"
 
 namespace kor::btrieve {
@@ -88,7 +89,10 @@ inline void count_call() {
 }
 
 // Whether a call with these flags goes to the file server.
-bool remote(uint32_t flags);
+inline bool remote(uint32_t flags) {
+  return !(flags & flag_local) &&
+         ((flags & flag_server_slot) != 0 || file_server_mode() == server_mode::on);
+}
 
 // The code a failing status leaves in iserrno (a code the operation set
 // itself stays).
