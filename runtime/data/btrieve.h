@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/data/file_driver.h"
+#include "runtime/data/table_base.h"
 
 namespace kor {
 
@@ -14,12 +15,13 @@ int btrieve_driver(int op, uint32_t flags, int handle, void *buffer, int length,
                    const key_desc *keys, int key_no, const unsigned char *object,
                    uint32_t fields);
 
-// btrieve_driver(op_read, ...) for a caller that has chosen this driver
-// and set the table base itself: a local read goes from here straight to
-// the slot, anything else (a file server, the first call) takes the
-// whole frame.
-int btrieve_read(uint32_t flags, int handle, void *buffer, int length, const key_desc *keys,
-                 int key_no, const unsigned char *object, uint32_t fields);
+// btrieve_driver(op_read, ...) for a caller that has chosen this driver,
+// within the table base given: a local read goes from here straight to
+// the slot, selecting the base only when the read needs more of it than
+// the slot keeps; anything else (a file server, the first call) takes
+// the whole frame.
+int btrieve_read(const TableBase& base, uint32_t flags, int handle, void *buffer, int length,
+                 const key_desc *keys, int key_no, const unsigned char *object, uint32_t fields);
 
 // The record manager the driver calls: recman_call unless a test puts a
 // double in its place (nullptr: back to recman_call); returns the previous.

@@ -18,7 +18,6 @@ namespace btrieve {
 
 namespace {
 
-constexpr int pump_every = 100;
 constexpr int64_t pump_ms = 2000;
 
 struct status_map {
@@ -43,31 +42,6 @@ const status_map status_codes[] = {
 
 constexpr int recman_inactive = 20;
 
-// The code a failing status leaves in iserrno (a code the operation set
-// itself stays).
-void map_status(int status) {
-  if (status == recman_inactive && !driver().in_use) {
-    screen().display_message_fmt("BTRIEVE record manager not activated - aborting");
-    data_prog_exit(-1);
-  }
-  if (iserrno != 0) return;
-  iserrno = -status;
-  for (const status_map& m : status_codes)
-    if (m.status == status) iserrno = m.code;
-}
-
-void count_call() {
-  Driver& d = driver();
-  if (++d.calls <= pump_every) return;
-  d.calls = 0;
-  int64_t now = gui().clock_ms();
-  if (now - d.last_pump > pump_ms) {
-    gui().gui_idle_pump();
-    recman_idle();
-    d.last_pump = now;
-  }
-}
-
 void first_local_call() {
   Driver& d = driver();
   if (!d.first_call) return;
@@ -81,12 +55,30 @@ void first_local_call() {
   }
 }
 
-bool remote(uint32_t flags) {
-  return !(flags & flag_local) &&
-         (file_server_mode() == server_mode::on || (flags & flag_server_slot) != 0);
+}  // namespace
+
+void map_status(int status) {
+  if (status == recman_inactive && !driver().in_use) {
+    screen().display_message_fmt("BTRIEVE record manager not activated - aborting");
+    data_prog_exit(-1);
+  }
+  if (iserrno != 0) return;
+  iserrno = -status;
+  for (const status_map& m : status_codes)
+    if (m.status == status) iserrno = m.code;
 }
 
-}  // namespace
+void pump_idle() {
+  Driver& d = driver();
+  d.calls = 0;
+  int64_t now = gui().clock_ms();
+  if (now - d.last_pump > pump_ms) {
+    gui().gui_idle_pump();
+    recman_idle();
+    d.last_pump = now;
+  }
+}
+
 
 Driver the_driver;
 
@@ -101,24 +93,6 @@ int rm_call(uint16_t op, unsigned char *pos_block, unsigned char *key, uint16_t&
 
 using namespace btrieve;
 
-namespace {
-
-// A local operation with signals held: its status mapped into iserrno, -1
-// for any failure, else the operation's result.
-template <class Run>
-int run_held(const Request& rq, Run run) {
-  iserrno = 0;
-  hold_signals();
-  int result = 0;
-  int status = run(rq, result);
-  if (status > 0) map_status(status);
-  if (status != 0) result = -1;
-  release_signals();
-  return result;
-}
-
-}  // namespace
-
 int btrieve_driver(int op, uint32_t flags, int handle, void *buffer, int length,
                    const key_desc *keys, int key_no, const unsigned char *object,
                    uint32_t fields) {
@@ -132,17 +106,6 @@ int btrieve_driver(int op, uint32_t flags, int handle, void *buffer, int length,
   return run_held(Request{op, flags, handle, static_cast<unsigned char *>(buffer), length, key_no,
                           object, fields},
                   run_operation);
-}
-
-int btrieve_read(uint32_t flags, int handle, void *buffer, int length, const key_desc *keys,
-                 int key_no, const unsigned char *object, uint32_t fields) {
-  if (driver().first_call || remote(flags))
-    return btrieve_driver(op_read, flags, handle, buffer, length, keys, key_no, object, fields);
-  count_call();
-  if (key_no < 1) key_no = 1;
-  return run_held(Request{op_read, flags, handle, static_cast<unsigned char *>(buffer), length,
-                          key_no, object, fields},
-                  [](const Request& rq, int&) { return read_operation(rq); });
 }
 
 record_manager set_record_manager(record_manager rm) {

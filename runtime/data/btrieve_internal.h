@@ -4,11 +4,14 @@
 #pragma once
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "runtime/data/btrieve.h"
+#include "runtime/data/file_server.h"
 #include "runtime/data/recman/recman.h"
 
 namespace kor::btrieve {
@@ -76,6 +79,25 @@ struct Driver {
 extern Driver the_driver;
 inline Driver& driver() { return the_driver; }
 
+// Every call counts; each pump_every-th runs the idle pump, which gives
+// the GUI and the record manager their idle work at most every two
+// seconds.
+inline constexpr int pump_every = 100;
+void pump_idle();
+inline void count_call() {
+  if (++driver().calls > pump_every) pump_idle();
+}
+
+// Whether a call with these flags goes to the file server.
+inline bool remote(uint32_t flags) {
+  return !(flags & flag_local) &&
+         ((flags & flag_server_slot) != 0 || file_server_mode() == server_mode::on);
+}
+
+// The code a failing status leaves in iserrno (a code the operation set
+// itself stays).
+void map_status(int status);
+
 // A record-manager call with the shared data buffer; len is the data
 // length in and out.
 int rm_call(uint16_t op, unsigned char *pos_block, unsigned char *key, uint16_t& len,
@@ -89,6 +111,27 @@ inline int rm_call(uint16_t op, Slot& s, uint16_t& len, int16_t key_no) {
 // (length bytes, by the slot's kept layout); else only the listed fields.
 void convert_record(Slot& s, const unsigned char *object, const unsigned char *from,
                     unsigned char *to, size_t length, uint32_t fields);
+
+// Whether the slot's kept layout is the one of the object in the table
+// base of ops (ops_length bytes).
+inline bool conversion_ready(const Slot& s, const unsigned char *object, const unsigned char *ops,
+                             size_t ops_length) {
+  const Conversion& c = s.conversion;
+  return object && c.object == object && c.base == ops && c.base_length == ops_length;
+}
+
+// The whole-record conversion by a ready layout: the record copied, then
+// the binary elements within length reversed.
+inline void convert_whole(const Conversion& c, const unsigned char *from, unsigned char *to,
+                          size_t length) {
+  if (from != to) std::memcpy(to, from, length);
+  for (const binary_run& r : c.runs) {
+    if (r.offset >= length || r.size == 0) continue;
+    size_t n = std::min(size_t(r.size) * r.count, length - r.offset);
+    for (size_t e = 0; e + r.size <= n; e += r.size)
+      std::reverse(to + r.offset + e, to + r.offset + e + r.size);
+  }
+}
 
 // Builds the key of index `index` from the record (length bytes) into key
 // (file order); its length, or -1 with iserrno set (102 no such index, 103

@@ -13,6 +13,8 @@
 
 #include "runtime/base/services/gui.h"
 #include "runtime/base/install/tempfile.h"
+#include "runtime/data/btrieve.h"
+#include "runtime/data/table_base.h"
 
 namespace kor::btrieve {
 
@@ -174,10 +176,13 @@ int start(const Request& rq, Slot& s) {
 // rm_call for a read; with the record manager itself, a read that
 // succeeds also leaves the record's position in position_buffer and sets
 // positioned.
-int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned) {
+// into: the shared data buffer, or a buffer of at least len bytes that
+// the record manager itself fills.
+int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned,
+            unsigned char *into) {
   Driver& d = driver();
   if (d.rm) return rm_call(op, s, len, k);
-  int st = recman_read_at(op, s.pos_block, d.data, &len, s.key, k, position_buffer);
+  int st = recman_read_at(op, s.pos_block, into, &len, s.key, k, position_buffer);
   positioned = st == 0;
   return st;
 }
@@ -185,8 +190,11 @@ int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned) {
 // A step read; a failure other than a lock leaves the slot positioned
 // after the end (next, last) or before the start (previous, first).
 // positioned: as rm_read (nullptr: the position is not wanted).
-int step(Slot& s, uint16_t op, uint16_t lock, int16_t k, uint16_t& len, bool *positioned = nullptr) {
-  int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned)
+// into: as rm_read, when the position is wanted.
+[[gnu::always_inline]] inline int step(Slot& s, uint16_t op, uint16_t lock, int16_t k,
+                                       uint16_t& len, bool *positioned = nullptr,
+                                       unsigned char *into = nullptr) {
+  int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned, into)
                       : rm_call(uint16_t(op + lock), s, len, k);
   if (st != 0 && !locked(st))
     s.state = (op == recman_get_next || op == recman_get_last) ? slot_after_last : slot_before_first;
@@ -207,7 +215,7 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
   int n = build_key(s, rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no);
   if (n < 0) return code_set;
   std::memcpy(key, s.key, size_t(n));
-  int st = rm_read(uint16_t(recman_get_equal + lock), s, len, k, positioned);
+  int st = rm_read(uint16_t(recman_get_equal + lock), s, len, k, positioned, driver().data);
   if (st == 0 || locked(st)) return st;
   s.state = slot_started;
   std::memcpy(s.key, key, size_t(n));
@@ -219,11 +227,44 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
   return st;
 }
 
-int read(const Request& rq, Slot& s) {
-  Driver& d = driver();
-  std::memset(position_buffer, 0, position_size);
+// Whether a read is a step through the file (next, previous, first or
+// last, in this order of choice) that the record manager itself makes
+// straight into the slot's image, of the whole record by the slot's kept
+// layout for the object in the table base of ops: then nothing of the
+// read needs the table base.
+bool image_step(const Slot& s, uint32_t flags, int length, uint32_t fields,
+                const unsigned char *object, const unsigned char *ops, size_t ops_length) {
+  return (flags & (mode_next | mode_prev | mode_first | mode_last)) && !(flags & mode_current) &&
+         !driver().rm && !fields && read_length(length) <= s.length &&
+         conversion_ready(s, object, ops, ops_length);
+}
+
+// The step image_step allows; the slot is on its record or past a turn
+// already dealt with.  The record manager fills the image only when it
+// finds a record.
+[[gnu::always_inline]] inline int step_into_image(const Request& rq, Slot& s) {
   uint32_t f = rq.flags;
-  bool next = f & mode_next, prev = f & mode_prev, turned = false;
+  uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
+  int16_t k = rm_key(rq.key_no);
+  uint16_t len = read_length(rq.length);
+  uint16_t op = (f & mode_next)    ? recman_get_next
+                : (f & mode_prev)  ? recman_get_previous
+                : (f & mode_first) ? recman_get_first
+                                   : recman_get_last;
+  bool positioned = false;
+  int st = step(s, op, lock, k, len, &positioned, s.image.get());
+  if (st != 0) return st;
+  s.have_image = true;
+  convert_whole(s.conversion, s.image.get(), rq.buffer, std::min<size_t>(len, size_t(rq.length)));
+  if (!positioned) current_position(s, k);
+  return 0;
+}
+
+// The slot's state before a read: 0 to go on (a step from the ends turned
+// into a read of the current record), else the end of file.
+int enter_read(Slot& s, uint32_t f, bool& turned) {
+  bool next = f & mode_next, prev = f & mode_prev;
+  turned = false;
   if (s.state != slot_on_record) {
     bool ahead = s.state == slot_started || s.state == slot_before_first;
     if ((next && ahead) || (prev && s.state == slot_after_last)) turned = true;
@@ -231,6 +272,19 @@ int read(const Request& rq, Slot& s) {
       return recman_end_of_file;
   }
   s.state = slot_on_record;
+  return 0;
+}
+
+int read(const Request& rq, Slot& s) {
+  Driver& d = driver();
+  std::memset(position_buffer, 0, position_size);
+  uint32_t f = rq.flags;
+  bool turned;
+  if (int st = enter_read(s, f, turned)) return st;
+  const TableBase& b = table_base();
+  if (!turned && image_step(s, f, rq.length, rq.fields, rq.object, b.ops, b.ops_length))
+    return step_into_image(rq, s);
+  bool next = f & mode_next, prev = f & mode_prev;
   uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
   int16_t k = rm_key(rq.key_no);
   uint16_t len = read_length(rq.length);
@@ -243,13 +297,13 @@ int read(const Request& rq, Slot& s) {
       st = step(s, next ? recman_get_next : recman_get_previous, lock, k, len);
     }
   } else if (next) {
-    st = step(s, recman_get_next, lock, k, len, &positioned);
+    st = step(s, recman_get_next, lock, k, len, &positioned, d.data);
   } else if (prev) {
-    st = step(s, recman_get_previous, lock, k, len, &positioned);
+    st = step(s, recman_get_previous, lock, k, len, &positioned, d.data);
   } else if (f & mode_first) {
-    st = step(s, recman_get_first, lock, k, len, &positioned);
+    st = step(s, recman_get_first, lock, k, len, &positioned, d.data);
   } else if (f & mode_last) {
-    st = step(s, recman_get_last, lock, k, len, &positioned);
+    st = step(s, recman_get_last, lock, k, len, &positioned, d.data);
   } else {
     st = read_keyed(rq, s, lock, k, len, positioned);
   }
@@ -477,3 +531,31 @@ int run_operation(const Request& rq, int& result) {
 }
 
 }  // namespace kor::btrieve
+
+namespace kor {
+
+using namespace btrieve;
+
+int btrieve_read(const TableBase& base, uint32_t flags, int handle, void *buffer, int length,
+                 const key_desc *keys, int key_no, const unsigned char *object, uint32_t fields) {
+  if (driver().first_call || remote(flags)) {
+    TableBaseScope scope(base);
+    return btrieve_driver(op_read, flags, handle, buffer, length, keys, key_no, object, fields);
+  }
+  count_call();
+  if (key_no < 1) key_no = 1;
+  Request rq{op_read, flags, handle, static_cast<unsigned char *>(buffer), length, key_no,
+             object, fields};
+  return run_held(rq, [&base](const Request& rq, int&) {
+    Slot *s = open_slot(rq.handle);
+    if (s && s->state == slot_on_record &&
+        image_step(*s, rq.flags, rq.length, rq.fields, rq.object, base.ops, base.ops_length)) {
+      std::memset(position_buffer, 0, position_size);
+      return step_into_image(rq, *s);
+    }
+    TableBaseScope scope(base);
+    return s ? read(rq, *s) : fail(st_not_open);
+  });
+}
+
+}  // namespace kor

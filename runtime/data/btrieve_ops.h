@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/base/os/signals.h"
 #include "runtime/data/btrieve_internal.h"
 
 namespace kor::btrieve {
@@ -24,5 +25,19 @@ int run_operation(const Request& rq, int& result);
 
 // op_read alone, as run_operation carries it out.
 int read_operation(const Request& rq);
+
+// A local operation with signals held: its status mapped into iserrno, -1
+// for any failure, else the operation's result.
+template <class Run>
+int run_held(const Request& rq, Run run) {
+  iserrno = 0;
+  hold_signals();
+  int result = 0;
+  int status = run(rq, result);
+  if (status > 0) map_status(status);
+  if (status != 0) result = -1;
+  release_signals();
+  return result;
+}
 
 }  // namespace kor::btrieve

@@ -83,16 +83,9 @@ void convert_record(Slot& s, const unsigned char *object, const unsigned char *f
     }
     return;
   }
-  Conversion& c = s.conversion;
-  if (c.object != object || c.base != table_base().ops || c.base_length != table_base().ops_length)
-    make_conversion(c, object);
-  if (from != to) std::memcpy(to, from, length);
-  for (const binary_run& r : c.runs) {
-    if (r.offset >= length || r.size == 0) continue;
-    size_t n = std::min(size_t(r.size) * r.count, length - r.offset);
-    for (size_t e = 0; e + r.size <= n; e += r.size)
-      std::reverse(to + r.offset + e, to + r.offset + e + r.size);
-  }
+  const TableBase& b = table_base();
+  if (!conversion_ready(s, object, b.ops, b.ops_length)) make_conversion(s.conversion, object);
+  convert_whole(s.conversion, from, to, length);
 }
 
 namespace {

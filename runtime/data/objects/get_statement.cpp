@@ -164,8 +164,9 @@ namespace {
 
 // One GET after its first steps: the read by the rewritten mode.  Sets
 // from_log when the record came through the scroll log.
-int read_by_mode(Access& s, unsigned char *target, bool& from_log, bool& keyed) {
-  ObjectInfo& info = object_info(s.object);
+// found: the statistics the statement's get went to.
+int read_by_mode(Access& s, ObjectInfo& info, unsigned char *target, bool& from_log, bool& keyed,
+                 const ReadStats& found) {
   ObjectState& st = object_state();
   if (s.mode & (ad::NEXT | ad::PREVIOUS)) {
     if (info.obj_flags & of_inserted) {
@@ -189,7 +190,7 @@ int read_by_mode(Access& s, unsigned char *target, bool& from_log, bool& keyed) 
     }
     if (s.mode & ad::SAME) return get_same(s, target);
     if (s.mode & ad::DIFFERENT) return get_different(s, target);
-    return get_next_prev(s.object, s.mode, target, s.fields);
+    return next_prev(s.object, info, s.mode, target, s.fields, &found);
   }
   if (s.mode & ad::CURRENT) return get_current(s.object, s.mode, target, 0);
   keyed = true;
@@ -226,10 +227,34 @@ void keep_log(uint32_t object, ObjectInfo& info, bool restart, bool keyed, bool 
   if (append) append_scroll_log(log, info.saved_position.data(), false);
 }
 
+// The end of every GET: the joined fields after a record read into the
+// object's buffer, the failure report unless ON ERROR takes the status.
+[[gnu::always_inline]] inline int finish_get(uint32_t object, ObjectInfo& info, uint32_t mode,
+                                             uint32_t fields, int r, uint32_t on_error,
+                                             uint32_t status_list) {
+  ObjectState& st = object_state();
+  if (r == 0 && !(mode & read_into_key)) {
+    if (fields) propagate_field_list(object, fields);
+    else propagate_joined_fields(object, info);
+  }
+  if (r != 0 && !(on_error && on_error_match(status_list))) {
+    st.internal_get = false;
+    io_error_report(get_operation_text(mode).c_str(), object, -1,
+                    (mode & (ad::NEXT | ad::PREVIOUS)) ? 0 : 1);
+  }
+  st.internal_get = false;
+  return r == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int get_statement(uint32_t access, uint32_t on_error, uint32_t status_list) {
-  return get_statement(read_access(access), on_error, status_list);
+  Access s = read_access(access);
+  ObjectInfo& info = object_info(s.object);
+  if (!plain_step(s, info)) return get_statement(s, on_error, status_list);
+  if (on_error == 1) object_state().internal_get = true;
+  int r = step_record(s.object, info, s.mode, record_area(s.object));
+  return finish_get(s.object, info, s.mode, 0, r, on_error, status_list);
 }
 
 int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
@@ -238,15 +263,16 @@ int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
   uint32_t object = s.object;
   unsigned char *target = (s.mode & read_into_key) ? key_buffer() : record_area(object);
   bool restart = false, from_log = false, keyed = false;
-  int r = ensure_open(object, true);
   ObjectInfo& info = object_info(object);
+  int r = info.handle >= 0 ? 0 : open_closed_object(object, true);
   std::array<unsigned char, position_size> before = info.saved_position;
   if (r == 0) {
     if (s.index && s.index != info.cur_index) {
       select_index(object, s.index);
       restart = true;
     }
-    count_record_operation(info, RecordCount::get);
+    ReadStats found{top_stats()};
+    count_record_operation(info, RecordCount::get, found.stats);
     bool done = false;
     if (s.mode & (ad::FIRST | ad::LAST)) {
       restart = true;
@@ -269,21 +295,11 @@ int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
     }
     if (!done) {
       before = info.saved_position;
-      r = read_by_mode(s, target, from_log, keyed);
+      r = read_by_mode(s, info, target, from_log, keyed, found);
       keep_log(object, info, restart, keyed, from_log, s.mode & ad::CURRENT, r, before);
     }
   }
-  if (r == 0 && !(s.mode & read_into_key)) {
-    if (s.fields) propagate_field_list(object, s.fields);
-    else propagate_joined_fields(object);
-  }
-  if (r != 0 && !(on_error && on_error_match(status_list))) {
-    st.internal_get = false;
-    io_error_report(get_operation_text(s.mode).c_str(), object, -1,
-                    (s.mode & (ad::NEXT | ad::PREVIOUS)) ? 0 : 1);
-  }
-  st.internal_get = false;
-  return r == 0 ? 0 : -1;
+  return finish_get(object, info, s.mode, s.fields, r, on_error, status_list);
 }
 
 }  // namespace kor

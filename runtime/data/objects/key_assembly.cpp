@@ -130,19 +130,11 @@ void propagate_field(uint32_t object, uint32_t field, bool no_joins_too) {
 
 }  // namespace
 
-Access read_access(uint32_t access) {
+Access read_access_checked(uint32_t access) {
   ot::Rec r = current_program()->table.rec(access, ot::access_desc::size);
   if (!r) optab_error_abort();
   // The record is of the descriptor's size: its fields lie inside.
-  const unsigned char *d = r.bytes();
-  Access a;
-  a.object = ot::get_raw(d, ot::access_desc::object);
-  a.key_count = int(ot::get_raw(d, ot::access_desc::key_count));
-  a.index = int(ot::get_raw(d, ot::access_desc::index));
-  a.mode = ot::get_raw(d, ot::access_desc::mode);
-  a.fields = ot::get_raw(d, ot::access_desc::fields);
-  a.key_values = ot::get_raw(d, ot::access_desc::key_values);
-  return a;
+  return decode_access(r.bytes());
 }
 
 namespace {
@@ -182,11 +174,20 @@ void build_joins(uint32_t object, ObjectPlan& plan) {
 }  // namespace
 
 void propagate_joined_fields(uint32_t object) {
-  if (ot::get_raw(object_desc(object), ot::object::flags) & ot::object::no_joins) return;
-  ObjectPlan& plan = object_plan(object);
-  if (!plan.joins_ready) build_joins(object, plan);
+  propagate_joined_fields(object, object_info(object));
+}
+
+void propagate_all_joins(uint32_t object, ObjectInfo& info) {
+  // A plan with its copies made belongs to an object with joins: the
+  // descriptor's flag was read when they were made.
+  ObjectPlan *plan = info.plan.get();
+  if (!plan || !plan->joins_ready) {
+    if (ot::get_raw(object_desc(object), ot::object::flags) & ot::object::no_joins) return;
+    plan = &object_plan(object);
+    if (!plan->joins_ready) build_joins(object, *plan);
+  }
   unsigned char *data = current_program()->data.data();
-  for (const ObjectPlan::Copy& c : plan.joins) std::memmove(data + c.to, data + c.from, c.length);
+  for (const ObjectPlan::Copy& c : plan->joins) std::memmove(data + c.to, data + c.from, c.length);
 }
 
 void propagate_field_list(uint32_t object, uint32_t list) {

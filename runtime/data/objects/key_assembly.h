@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/interp/exec/field_address.h"
+#include "runtime/interp/frames/prog_frame.h"
 
 namespace kor {
 
@@ -23,7 +24,29 @@ struct Access {
   uint32_t fields = 0;    // field list
   uint32_t key_values = 0;
 };
-Access read_access(uint32_t access);
+// The fields of the descriptor's bytes.
+inline Access decode_access(const unsigned char *d) {
+  namespace ad = optab::access_desc;
+  Access a;
+  a.object = optab::get_raw(d, ad::object);
+  a.key_count = int(optab::get_raw(d, ad::key_count));
+  a.index = int(optab::get_raw(d, ad::index));
+  a.mode = optab::get_raw(d, ad::mode);
+  a.fields = optab::get_raw(d, ad::fields);
+  a.key_values = optab::get_raw(d, ad::key_values);
+  return a;
+}
+// The descriptor found through the table's own checks (a broken table
+// ends the program).
+Access read_access_checked(uint32_t access);
+inline Access read_access(uint32_t access) {
+  // The common case, a descriptor inside the loaded table, read in place.
+  const optab::Table& t = current_program()->table;
+  if (!t.ops() || access < optab::header::size || access > t.ops_length() ||
+      optab::access_desc::size > t.ops_length() - access)
+    return read_access_checked(access);
+  return decode_access(t.ops() + access);
+}
 
 // One key field of an index: the field, its offset in the record (and the
 // key buffer), its direction.
@@ -54,6 +77,14 @@ KeyFields cached_index_fields(uint32_t object, int index);
 // After a read: every field of the object into the other records (and
 // the program's field); nothing for a NO-JOINS object.
 void propagate_joined_fields(uint32_t object);
+// The same with the object's entry at hand.
+void propagate_all_joins(uint32_t object, ObjectInfo& info);
+inline void propagate_joined_fields(uint32_t object, ObjectInfo& info) {
+  // Most objects have none: known once their copies were worked out.
+  const ObjectPlan *plan = info.plan.get();
+  if (plan && plan->joins_ready && plan->joins.empty()) return;
+  propagate_all_joins(object, info);
+}
 // The same for the listed fields only (none: every field); the other
 // records are written also when their objects are NO-JOINS.
 void propagate_field_list(uint32_t object, uint32_t list);

@@ -12,10 +12,7 @@ namespace kor {
 
 namespace ot = optab;
 
-ObjectState& object_state() {
-  static ObjectState state;
-  return state;
-}
+ObjectState the_object_state;
 
 namespace {
 
@@ -100,15 +97,6 @@ bool is_empty_position(const unsigned char *position) {
   return true;
 }
 
-namespace {
-
-TableBase program_base() {
-  ProgFrame *p = current_program();
-  return TableBase{p->table.ops(), p->table.ops_length(), p->data.data(), p->data.size()};
-}
-
-}  // namespace
-
 int object_rec_offs(uint32_t object, uint32_t field) {
   TableBaseScope scope(program_base());
   return rec_offs(object, field);
@@ -126,17 +114,6 @@ int object_call(uint32_t object, ObjectInfo& info, int op, uint32_t flags, int h
   TableBaseScope scope(program_base());
   const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
   return d(op, flags, handle, buffer, length, keys, key_no, p->table.ops() + object, fields);
-}
-
-int object_read_call(uint32_t object, ObjectInfo& info, uint32_t flags, void *buffer, int length,
-                     int key_no, uint32_t fields) {
-  if (info.driver_letter != 'I')
-    return object_call(object, info, op_read, flags, info.handle, buffer, length, key_no, fields);
-  ProgFrame *p = current_program();
-  TableBaseScope scope(program_base());
-  const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
-  return btrieve_read(flags, info.handle, buffer, length, keys, key_no, p->table.ops() + object,
-                      fields);
 }
 
 }  // namespace kor

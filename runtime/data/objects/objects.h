@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/btrieve.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/interp/frames/prog_frame.h"
 
@@ -66,7 +67,8 @@ struct ObjectState {
   bool server_keeps_isam = false; // the file server holds ISAM files itself
   bool option_c = false;          // runtime option -c
 };
-ObjectState& object_state();
+extern ObjectState the_object_state;
+inline ObjectState& object_state() { return the_object_state; }
 
 // The entry of an object of the current program (ends the program as a
 // broken table when the number is out of range).
@@ -130,10 +132,22 @@ int object_call(uint32_t object, int op, uint32_t flags, int handle, void *buffe
 // The same for the object's entry, already at hand.
 int object_call(uint32_t object, ObjectInfo& info, int op, uint32_t flags, int handle, void *buffer,
                 int length, int key_no, uint32_t fields);
+// The current program's areas as a table base.
+inline TableBase program_base() {
+  ProgFrame *p = current_program();
+  return TableBase{p->table.ops(), p->table.ops_length(), p->data.data(), p->data.size()};
+}
 // object_call(object, info, op_read, flags, info.handle, ...), straight to
 // the record-manager driver's read for an object of type I.
-int object_read_call(uint32_t object, ObjectInfo& info, uint32_t flags, void *buffer, int length,
-                     int key_no, uint32_t fields);
+inline int object_read_call(uint32_t object, ObjectInfo& info, uint32_t flags, void *buffer,
+                            int length, int key_no, uint32_t fields) {
+  if (info.driver_letter != 'I')
+    return object_call(object, info, op_read, flags, info.handle, buffer, length, key_no, fields);
+  ProgFrame *p = current_program();
+  const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
+  return btrieve_read(program_base(), flags, info.handle, buffer, length, keys, key_no,
+                      p->table.ops() + object, fields);
+}
 
 // The field's offset in the object's record; a field the object does not
 // hold ends the program ("Internal error in rec_offs").

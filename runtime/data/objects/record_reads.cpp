@@ -26,62 +26,20 @@ unsigned char *list_buffer() {
   return image;
 }
 
-unsigned char *record_area(uint32_t object) {
-  const unsigned char *o = object_desc(object);
-  std::vector<unsigned char>& data = current_program()->data;
-  uint32_t at = ot::get_raw(o, ot::object::buffer), size = ot::get_raw(o, ot::object::record_size);
-  if (size > record_image_size || uint64_t(at) + size > data.size()) optab_error_abort();
-  return data.data() + at;
-}
-
-int record_length(uint32_t object) { return int(ot::get_raw(object_desc(object), ot::object::record_size)); }
-
-namespace {
-
-// The statistics of the screen, menu or procedure on top, when it
-// belongs to the current program.
-ScreenStats *top_stats() {
+// The statistics when the procedure's record needs the table's checks.
+ScreenStats *top_stats_checked() {
   ProgFrame *p = current_program();
-  ScreenFrame *top = screen_top();
-  if (!top || top->program != p || !top->proc) return nullptr;
-  const ot::Table& t = p->table;
-  uint32_t proc = top->proc;
-  const unsigned char *at = (proc >= ot::header::size && proc <= t.ops_length() &&
-                             ot::proc::size <= t.ops_length() - proc)
-                                ? t.ops() + proc
-                                : t.rec(proc, ot::proc::size).bytes();
-  uint32_t unit = ot::get_raw(at, ot::proc::unit_number);
+  uint32_t proc = screen_top()->proc;
+  uint32_t unit = ot::get_raw(p->table.rec(proc, ot::proc::size).bytes(), ot::proc::unit_number);
   return unit < p->screen_stats.size() ? &p->screen_stats[unit] : nullptr;
 }
 
-}  // namespace
-
 void count_record_operation(uint32_t object, RecordCount what) {
-  count_record_operation(object_info(object), what);
+  count_record_operation(object_info(object), what, top_stats());
 }
 
 void count_record_operation(ObjectInfo& info, RecordCount what) {
-  info.use_stamp = ++object_state().use_counter;
-  info.row_owner = 0;
-  ScreenStats *s = top_stats();
-  switch (what) {
-    case RecordCount::read: {
-      info.reads++;
-      if (s) s->reads++;
-      ObjectState& st = object_state();
-      if (st.get_with_read == &info) {
-        st.get_with_read = nullptr;
-        info.gets++;
-        if (s) s->gets++;
-      }
-      break;
-    }
-    case RecordCount::insert: info.inserts++; if (s) s->inserts++; break;
-    case RecordCount::update: info.updates++; if (s) s->updates++; break;
-    case RecordCount::remove: info.deletes++; if (s) s->deletes++; break;
-    case RecordCount::position: info.positions++; if (s) s->positions++; break;
-    case RecordCount::get: info.gets++; if (s) s->gets++; break;
-  }
+  count_record_operation(info, what, top_stats());
 }
 
 namespace {
@@ -96,29 +54,43 @@ struct Read {
   bool clear_position = false;
   bool retry_current = false;  // a retried next/previous of a plain file rereads the record
   unsigned char *copy_to = nullptr;  // the listed fields go on from the target to here
+  const ReadStats *stats = nullptr;  // the statistics the statement's get went to
 };
 
+[[gnu::always_inline]] inline int driver_read(uint32_t object, ObjectInfo& info, const Read& rd,
+                                              uint32_t flags, int length) {
+  return rd.op == op_read
+             ? object_read_call(object, info, flags, rd.target, length, rd.key_no, rd.fields)
+             : object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no,
+                           rd.fields);
+}
+
+// The waits for a locked record, the call made again after each; r: the
+// result of the call that found the record locked.
+[[gnu::noinline]] int retry_locked(uint32_t object, ObjectInfo& info, const Read& rd, uint32_t& flags,
+                                   int length, int r) {
+  while (r < 0 && locked_status(iserrno) && retry_lock(object)) {
+    if (rd.retry_current && object_letter(object) != 'I')
+      flags = (flags & ~(mode_next | mode_prev)) | mode_current;
+    iserrno = 0;
+    r = driver_read(object, info, rd, flags, length);
+  }
+  return r;
+}
+
 // The frame of every read; the object is open.
-int read_record(uint32_t object, Read rd) {
-  ObjectInfo& info = object_info(object);
+[[gnu::always_inline]] inline int read_record(uint32_t object, ObjectInfo& info, const Read& rd) {
   uint32_t flags = rd.flags | file_call_flags(info);
   if (!rd.keeps_lock && (info.lock_state & lock_record)) drop_earlier_lock(object);
   if (rd.clear_position || ((info.obj_flags & of_server_held) && object_letter(object) != 'I'))
     std::memset(position_buffer, 0, position_size);
   int length = record_length(object);
   iserrno = 0;
-  auto call = [&] {
-    return rd.op == op_read
-               ? object_read_call(object, info, flags, rd.target, length, rd.key_no, rd.fields)
-               : object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no,
-                             rd.fields);
-  };
-  int r = call();
-  while (r < 0 && locked_status(iserrno) && retry_lock(object)) {
-    if (rd.retry_current && object_letter(object) != 'I')
-      flags = (flags & ~(mode_next | mode_prev)) | mode_current;
-    iserrno = 0;
-    r = call();
+  int r = driver_read(object, info, rd, flags, length);
+  bool waited = false;
+  if (r < 0 && locked_status(iserrno)) {
+    r = retry_locked(object, info, rd, flags, length, r);
+    waited = true;
   }
   int status = iserrno;
   clear_wait_message();
@@ -129,7 +101,9 @@ int read_record(uint32_t object, Read rd) {
     if (rd.copy_to) copy_field_list(object, rd.fields, rd.copy_to, rd.target);
     if (info.audit_count) audit_get(object, rd.copy_to ? rd.copy_to : rd.target);
   }
-  count_record_operation(info, RecordCount::read);
+  // A wait may have run other screens: their statistics are found again.
+  count_record_operation(info, RecordCount::read,
+                         rd.stats && !waited ? rd.stats->stats : top_stats());
   iserrno = status;
   return r;
 }
@@ -149,6 +123,23 @@ Read& aimed(Read& rd, uint32_t object, const ObjectInfo& info, unsigned char *bu
     rd.target = list_buffer();
   }
   return rd;
+}
+
+// A next (mode bit 0x0001) or previous read, LOCK (0x0040) or not.
+Read step_read(uint32_t mode, const ReadStats *stats) {
+  Read rd;
+  rd.flags = ((mode & 0x0001) ? mode_next : mode_prev) | ((mode & 0x0040) ? mode_lock : 0);
+  rd.retry_current = true;
+  rd.stats = stats;
+  return rd;
+}
+
+// The object's ends and directions after a next or previous read.
+void after_step(ObjectInfo& info, uint32_t mode, int r) {
+  bool next = mode & 0x0001;
+  info.obj_flags &= ~(of_updated | of_lost | of_at_start | of_at_end);
+  if (r < 0) info.obj_flags |= next ? of_at_end : of_at_start;
+  else mark_direction(info, next ? of_read_fwd : of_read_back);
 }
 
 int open_keyed(uint32_t object) {
@@ -237,7 +228,7 @@ int get_by_position(uint32_t object, uint32_t fields, bool direct) {
   rd.fields = fields;
   unsigned char kept[position_size];
   std::memcpy(kept, position_buffer, position_size);
-  int r = read_record(object, rd);
+  int r = read_record(object, info, rd);
   if (r < 0) info.obj_flags |= of_at_end;
   else std::memcpy(info.saved_position.data(), kept, position_size);
   return r < 0 ? -1 : 0;
@@ -258,7 +249,7 @@ int get_by_key(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t f
     rd.target = list_buffer();
     rd.copy_to = buffer;
   }
-  int r = read_record(object, rd);
+  int r = read_record(object, info, rd);
   int status = iserrno;
   if (r < 0 && !locked_status(status)) position_object(object, 0, rd.target, fields);
   info.obj_flags &= ~(of_updated | of_inserted | of_reverse | of_lost | of_at_start | of_at_end);
@@ -270,19 +261,29 @@ int get_by_key(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t f
 
 int get_next_prev(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t fields) {
   if (int r = ensure_open(object, true)) return r;
-  ObjectInfo& info = object_info(object);
+  return next_prev(object, object_info(object), mode, buffer, fields, nullptr);
+}
+
+int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer,
+              uint32_t fields, const ReadStats *stats) {
   if ((fields || !info.field_ids.empty()) && check_field_list(object, info, fields, false) != 0) {
     iserrno = 10007;
     return -1;
   }
-  bool next = mode & 0x0001;
-  Read rd;
-  rd.flags = (next ? mode_next : mode_prev) | ((mode & 0x0040) ? mode_lock : 0);
-  rd.retry_current = true;
-  int r = read_record(object, aimed(rd, object, info, buffer, fields));
-  info.obj_flags &= ~(of_updated | of_lost | of_at_start | of_at_end);
-  if (r < 0) info.obj_flags |= next ? of_at_end : of_at_start;
-  else mark_direction(info, next ? of_read_fwd : of_read_back);
+  Read rd = step_read(mode, stats);
+  int r = read_record(object, info, aimed(rd, object, info, buffer, fields));
+  after_step(info, mode, r);
+  return r;
+}
+
+int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer) {
+  ReadStats found{top_stats()};
+  count_record_operation(info, RecordCount::get, found.stats);
+  Read rd = step_read(mode, &found);
+  rd.key_no = info.cur_index;
+  rd.target = buffer;
+  int r = read_record(object, info, rd);
+  after_step(info, mode, r);
   return r;
 }
 
@@ -298,7 +299,7 @@ int get_current(uint32_t object, uint32_t mode, unsigned char *buffer, uint32_t 
   rd.flags = mode_current | ((mode & 0x0040) ? mode_lock : 0);
   rd.keeps_lock = mode & 0x0040;
   rd.clear_position = object_letter(object) != 'I';
-  int r = read_record(object, aimed(rd, object, info, buffer, fields));
+  int r = read_record(object, info, aimed(rd, object, info, buffer, fields));
   info.obj_flags &= ~(of_updated | of_at_start | of_at_end);
   if (r < 0) info.obj_flags |= of_at_start;
   return r;

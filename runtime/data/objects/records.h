@@ -17,7 +17,10 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/base/messages/fatal.h"
+#include "runtime/data/objects/objects.h"
 #include "runtime/interp/frames/prog_frame.h"
+#include "runtime/interp/frames/screen_frame.h"
 
 namespace kor {
 
@@ -29,8 +32,17 @@ unsigned char *key_buffer();
 unsigned char *list_buffer();
 
 // The object's record buffer in the program's data area, and its length.
-unsigned char *record_area(uint32_t object);
-int record_length(uint32_t object);
+inline unsigned char *record_area(uint32_t object) {
+  const unsigned char *o = object_desc(object);
+  std::vector<unsigned char>& data = current_program()->data;
+  uint32_t at = optab::get_raw(o, optab::object::buffer);
+  uint32_t size = optab::get_raw(o, optab::object::record_size);
+  if (size > record_image_size || uint64_t(at) + size > data.size()) optab_error_abort();
+  return data.data() + at;
+}
+inline int record_length(uint32_t object) {
+  return int(optab::get_raw(object_desc(object), optab::object::record_size));
+}
 
 // Positioning and reads.
 int select_index(uint32_t object, int index);
@@ -80,7 +92,8 @@ struct TransactionState {
   int16_t active = 0;      // 0 none, 1 every object written, -1 a list of objects
   int16_t free_locks = 0;
 };
-TransactionState& transaction_state();
+extern TransactionState the_transaction_state;
+inline TransactionState& transaction_state() { return the_transaction_state; }
 int begin_transaction(uint32_t list, int flags);
 int commit_transaction();
 int rollback_transaction();
@@ -118,5 +131,43 @@ enum class RecordCount { read = 1, insert = 2, update = 3, remove = 4, position 
 void count_record_operation(uint32_t object, RecordCount what);
 // The same for the object's entry, already at hand.
 void count_record_operation(ObjectInfo& info, RecordCount what);
+// The screen statistics the counts go to: those of the screen, menu or
+// procedure on top when it belongs to the current program, else none.
+ScreenStats *top_stats_checked();
+inline ScreenStats *top_stats() {
+  ProgFrame *p = current_program();
+  ScreenFrame *top = screen_top();
+  if (!top || top->program != p || !top->proc) return nullptr;
+  const optab::Table& t = p->table;
+  uint32_t proc = top->proc;
+  if (!t.ops() || proc < optab::header::size || proc > t.ops_length() ||
+      optab::proc::size > t.ops_length() - proc)
+    return top_stats_checked();
+  uint32_t unit = optab::get_raw(t.ops() + proc, optab::proc::unit_number);
+  return unit < p->screen_stats.size() ? &p->screen_stats[unit] : nullptr;
+}
+// The count with the statistics already found.
+inline void count_record_operation(ObjectInfo& info, RecordCount what, ScreenStats *s) {
+  info.use_stamp = ++object_state().use_counter;
+  info.row_owner = 0;
+  switch (what) {
+    case RecordCount::read: {
+      info.reads++;
+      if (s) s->reads++;
+      ObjectState& st = object_state();
+      if (st.get_with_read == &info) {
+        st.get_with_read = nullptr;
+        info.gets++;
+        if (s) s->gets++;
+      }
+      break;
+    }
+    case RecordCount::insert: info.inserts++; if (s) s->inserts++; break;
+    case RecordCount::update: info.updates++; if (s) s->updates++; break;
+    case RecordCount::remove: info.deletes++; if (s) s->deletes++; break;
+    case RecordCount::position: info.positions++; if (s) s->positions++; break;
+    case RecordCount::get: info.gets++; if (s) s->gets++; break;
+  }
+}
 
 }  // namespace kor

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/data/objects/key_assembly.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 
@@ -23,6 +24,33 @@ void drop_earlier_lock(uint32_t object);
 // read bits once anything was recorded since the screen last looked.
 inline void mark_direction(ObjectInfo& info, uint32_t own) {
   info.obj_flags |= (info.obj_flags & 0x1F00) ? (of_read_back | of_read_fwd) : own;
+}
+
+// The screen statistics a GET's own count went to, handed on to its read
+// so that the read need not find them again.
+struct ReadStats {
+  ScreenStats *stats = nullptr;
+};
+// get_next_prev of an open object whose entry is at hand; stats: those the
+// statement's get was counted in, or none to find them.
+int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer,
+              uint32_t fields, const ReadStats *stats);
+
+// A GET's own next or previous read when nothing else of the statement
+// applies (plain_step): its get and its read counted, the record into
+// buffer.
+int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer);
+// GET NEXT or PREVIOUS, LOCK or not, with no field list and on the
+// current index (the primary index's mark changes nothing of a read), of
+// an open record-manager object with no record inserted, no field list in
+// force, no scroll log and not held by a file server: a GET that is only
+// its read.
+inline bool plain_step(const Access& s, const ObjectInfo& info) {
+  uint32_t m = s.mode & ~uint32_t(optab::access_desc::LOCK | optab::access_desc::PRIMARY_INDEX);
+  return (m == optab::access_desc::NEXT || m == optab::access_desc::PREVIOUS) && !s.fields &&
+         !s.key_values && (!s.index || s.index == info.cur_index) && info.handle >= 0 &&
+         info.driver_letter == 'I' && !(info.obj_flags & (of_inserted | of_server_held)) &&
+         info.field_ids.empty() && !info.scroll_log;
 }
 
 // A driver call repeated while the record is locked and the user wants

@@ -9,10 +9,7 @@ namespace kor {
 
 namespace ot = optab;
 
-TransactionState& transaction_state() {
-  static TransactionState state;
-  return state;
-}
+TransactionState the_transaction_state;
 
 namespace {
 

@@ -104,6 +104,66 @@ TEST_F(Get, TheModesOfGet) {
   }
 }
 
+// A GET that is only its next or previous read goes a shorter way than
+// the statement's whole frame (the Access overload): after every step of
+// a walk both leave the same result, status, record, counts, lock, flags
+// and kept position.
+TEST_F(Get, ABareNextOrPreviousLeavesWhatTheWholeFrameLeaves) {
+  uint16_t N = ad::NEXT, P = ad::PREVIOUS, L = ad::LOCK;
+  std::vector<uint32_t> walk;
+  for (uint16_t mode : {uint16_t(ad::FIRST), N, uint16_t(N | L), P, uint16_t(N | ad::PRIMARY_INDEX), N, N,
+                        N, N, P, uint16_t(P | L), P, P, P, P, N})
+    walk.push_back(access_desc(ord, 0, 0, mode));
+  load_objects();
+  orders();
+  struct Seen {
+    int r, status;
+    std::string rec;
+    uint32_t flags;
+    int16_t lock;
+    std::array<unsigned char, kor::position_size> position;
+    int32_t gets, reads, positions;
+    bool operator==(const Seen&) const = default;
+  };
+  auto steps = [&](bool whole) {
+    kor::close_object(ord, 0);
+    EXPECT_EQ(kor::open_object(ord, 0, 0, 0, true), 0);
+    kor::ObjectInfo& info = kor::object_info(ord);
+    int32_t gets = info.gets, reads = info.reads, positions = info.positions;
+    std::vector<Seen> seen;
+    for (uint32_t acc : walk) {
+      int got = whole ? kor::get_statement(kor::read_access(acc), 1, 0) : kor::get_statement(acc, 1, 0);
+      seen.push_back({got, kor::iserrno, held(), info.obj_flags, info.lock_state, info.saved_position,
+                      info.gets - gets, info.reads - reads, info.positions - positions});
+    }
+    return seen;
+  };
+  std::vector<Seen> bare = steps(false), whole = steps(true);
+  ASSERT_EQ(bare.size(), whole.size());
+  for (size_t i = 0; i < bare.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bare[i].r, whole[i].r);
+    EXPECT_EQ(bare[i].status, whole[i].status);
+    EXPECT_EQ(bare[i].rec, whole[i].rec);
+    EXPECT_EQ(bare[i].flags, whole[i].flags);
+    EXPECT_EQ(bare[i].lock, whole[i].lock);
+    EXPECT_TRUE(bare[i].position == whole[i].position);
+    EXPECT_EQ(bare[i].gets, whole[i].gets);
+    EXPECT_EQ(bare[i].reads, whole[i].reads);
+    EXPECT_EQ(bare[i].positions, whole[i].positions);
+  }
+  // The walk itself: four records, the end after the fourth, back to the
+  // first, the start before it.
+  EXPECT_EQ(bare[5].rec, "C2  ab1 ");
+  EXPECT_EQ(bare[6].r, -1);
+  EXPECT_EQ(bare[6].status, 110);
+  EXPECT_EQ(bare[9].rec, "C2  ab1 ");
+  EXPECT_EQ(bare[10].lock & kor::lock_record, kor::lock_record);
+  EXPECT_EQ(bare[13].r, -1);
+  EXPECT_EQ(bare[15].rec, "C1  ab1 ");
+  EXPECT_EQ(bare.back().gets, int32_t(walk.size()));
+}
+
 TEST_F(Get, FailuresAreReportedWithTheRewrittenMode) {
   struct Case {
     const char *name;
