@@ -281,12 +281,22 @@ struct Hot {
   // (and so used the temporary string area); cleared by its reader.
   bool evaluated = false;
   Areas areas;
+  ExecServices *services;  // the file layer's statements
   explicit Hot(ProgFrame& p)
       : prog(p), cache(&field_cache()), s(eval_stack()),
         typed(screen().state().pending_field != nullptr), debug(p.table.debug() ? 1 : 0),
-        areas(p) {}
+        areas(p), services(&exec_services()) {}
   void refresh() {
     cache = &field_cache();
+    typed = screen().state().pending_field != nullptr;
+    areas.read(prog);
+    services = &exec_services();
+  }
+  // After a GET: what it may change.  It neither loads nor unloads the
+  // running program (its table, data area and cache stay) nor changes the
+  // file layer; a wait for a locked record may run other screens, which
+  // may leave another top frame or typed text.
+  void after_get() {
     typed = screen().state().pending_field != nullptr;
     areas.read(prog);
   }
@@ -409,17 +419,12 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // are in bounds is worked out as integers.  The record at offset lies
 // inside the area; sound: the loader's check passed it (and so its value
 // chain).  No typed text may be pending, and the stack must be empty.
-[[gnu::always_inline]] inline bool fast_assign(Hot& h, uint32_t offset, bool sound) {
-  const FieldCache::Target& t = target_at(*h.cache, offset);
+[[gnu::always_inline]] inline bool fast_assign(Hot& h, const Areas& a, const FieldCache::Target& t,
+                                               bool sound) {
   if (!t.plain) return false;
-  const Areas& a = h.areas;
-  unsigned char *dst = a.storage(t.local, t.f.storage, t.f.storage + t.f.extent);
-  if (!dst) return false;
-  int64_t wa, wb;
-  if (t.whole && whole_operand(a, t.a, wa) && whole_operand(a, t.b, wb)) {
-    if (!store_wide_whole(dst + t.f.bytes, t.o1 == rc::ADD ? wa + wb : wa - wb, t.f, t.wide_mask))
-      return false;
-  } else {
+  if (!t.whole || !whole_sum(a, t)) {
+    unsigned char *dst = a.storage(t.local, t.f.storage, t.f.storage + t.f.extent);
+    if (!dst) return false;
     double x;
     if (!fast_value(h.prog, a, *h.cache, t, sound, x)) return false;
     if (t.f.codec == FieldCodec::binary) {
@@ -473,18 +478,52 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
 // which the chain goes on (the GET itself on a failure); h is brought up
 // to date after it, and h.evaluated set when it may have worked out
 // expressions (key values, or a status list after a failure).
+// Its callers run below the nesting limit, so the nesting one deeper
+// never reaches it (Deeper counts it without the check).
+struct Deeper {
+  Deeper() { ++exec_state().depth; }
+  ~Deeper() {
+    if (exec_state().depth > 0) --exec_state().depth;
+  }
+};
 inline uint32_t hot_get(Hot& h, const FieldCache::Get& g, uint32_t offset) {
-  const uint32_t access = g.access, branch = g.branch, list = g.list;
+  const uint32_t branch = g.branch;
   const bool key_values = g.key_values;
   int status;
   {
-    Nesting nesting;
-    status = exec_services().get_statement(access, branch, list);
+    Deeper deeper;
+    status = h.services->get_statement(g.access, branch, g.list);
   }
-  h.refresh();
+  h.after_get();
   if (status != 0 || key_values) h.evaluated = true;
   return status == 0 && branch ? branch : offset;
 }
+
+// A counted loop's condition (k: the control field, a binary whole
+// number read in one 8-byte access, against a number) worked out from
+// its decoded entry, as fast_condition would; false when the field's
+// storage is not at hand (nothing changed then).
+[[gnu::always_inline]] inline bool counted_condition(Hot& h, const Areas& a,
+                                                     const FieldCache::Condition& k, bool& truth) {
+  if (k.left.end > a.size[k.left.local]) return false;
+  double left = load_wide_integer(a.base[k.left.local] + k.left.wide_at, k.left.high, k.left.mask);
+  exec_state().curr_sub = 0;
+  truth = compare_numbers(left, k.right.value, k.flags);
+  h.s.top = -1;
+  return true;
+}
+
+// A WHILE loop whose passes fast_statements goes on with by itself: at
+// the end of the body, when the pass ran only what it takes and no GET
+// that worked out expressions, and the temporary string area needs no
+// reset, the next pass's signal check and condition (k, a counted one)
+// are made at once, as hot_loop would make them.  ended: the condition
+// was found false.
+struct Passes {
+  const FieldCache::Condition& k;
+  uint32_t body;
+  bool ended = false;
+};
 
 // The statements of a chain from offset on that the hot path takes
 // whole, run here: plain assignments (fast_assign), IFs of plain
@@ -495,20 +534,37 @@ inline uint32_t hot_get(Hot& h, const FieldCache::Get& g, uint32_t offset) {
 // which the check falls due is left to the general loop.  A GET runs one
 // execution deeper: its callers come here only below the nesting limit
 // (after_plain_statements).
-[[gnu::always_inline]] inline uint32_t fast_statements(Hot& h, uint32_t offset) {
-  FieldCache& c = *h.cache;
+[[gnu::noinline]] uint32_t fast_statements(Hot& h, uint32_t offset, Passes *passes = nullptr) {
   if (h.typed || h.s.top != -1) return offset;
+  FieldCache& c = *h.cache;
   const ot::Table& t = h.prog.table;
-  const unsigned char *ops = t.ops();
-  int& countdown = exec_state().signal_countdown;
-  while (offset != 0) {
+  const unsigned char *const ops = t.ops();
+  ExecState& es = exec_state();
+  // Kept here while the statements run (the stores into fields may touch
+  // any byte, so that what is held in memory would be read again after
+  // each), and put back before a GET and at the end.
+  int countdown = es.signal_countdown;
+  Areas a = h.areas;
+  for (;;) {
+    if (offset == 0) {
+      // The body's end: the next pass here, or back to hot_loop.
+      bool truth;
+      if (!passes || h.evaluated || countdown <= 1 || !counted_condition(h, a, passes->k, truth))
+        break;
+      --countdown;
+      if (!truth) {
+        passes->ended = true;
+        break;
+      }
+      offset = passes->body;
+    }
+    if (countdown <= 1) break;
     const unsigned char *p = ops + offset;
     uint32_t w = load_be32(p);
     int code = static_cast<int>(w & 0xFF);
-    if (countdown <= 1) return offset;
     uint32_t after;
     if (code == rc::ASSIGN) {
-      if (!fast_assign(h, offset, true)) return offset;
+      if (!fast_assign(h, a, target_at(c, offset), true)) break;
       --countdown;
       offset = w >> 8;
       continue;
@@ -516,7 +572,7 @@ inline uint32_t hot_get(Hot& h, const FieldCache::Get& g, uint32_t offset) {
     if (code == rc::IF) {
       uint32_t chain = be24(p + 4);
       bool truth;
-      if (chain == 0 || !fast_condition(h.prog, h.areas, c, chain, true, truth)) return offset;
+      if (chain == 0 || !fast_condition(h.prog, a, c, chain, true, truth)) break;
       --countdown;
       h.s.top = -1;
       if (truth) {
@@ -525,19 +581,24 @@ inline uint32_t hot_get(Hot& h, const FieldCache::Get& g, uint32_t offset) {
       }
       after = target(be24(p + 9));
     } else if (code == rc::GET) {
-      exec_state().io_statement = "GET";
+      es.io_statement = "GET";
       const FieldCache::Get& g = get_at(c, offset);
-      if (g.lookup) return offset;
-      --countdown;
+      if (g.lookup) break;
+      es.signal_countdown = countdown - 1;
       after = hot_get(h, g, offset);
-      if (h.cache != &c || h.typed || h.s.top != -1)
-        return after == offset ? w >> 8 : link_of(rec_at(t, after, ot::op::min_size));
-      if (after == offset) {
-        offset = w >> 8;
-        continue;
-      }
-    } else {
+      countdown = es.signal_countdown;
+      a = h.areas;
+      // On a failure the chain goes on at the GET's link (into the ON
+      // ERROR branch), else after the success target.
+      const bool failed = after == offset;
+      offset = failed ? w >> 8
+               : g.resume_sound ? g.resume
+                                : link_of(rec_at(t, after, ot::op::min_size));
+      if (h.typed || h.s.top != -1) return offset;
+      if (failed || g.resume_sound || offset == 0 || c.sound.has(offset)) continue;
       return offset;
+    } else {
+      break;
     }
     // As run_chain goes on after a jump (the links of a sound operation
     // lead only to sound ones).
@@ -546,9 +607,10 @@ inline uint32_t hot_get(Hot& h, const FieldCache::Get& g, uint32_t offset) {
       continue;
     }
     offset = link_of(rec_at(t, after, ot::op::min_size));
-    if (offset != 0 && !c.sound.has(offset)) return offset;
+    if (offset != 0 && !c.sound.has(offset)) break;
   }
-  return 0;
+  es.signal_countdown = countdown;
+  return offset;
 }
 
 // What is left of a chain run from inside the running one (a loop's
@@ -609,14 +671,7 @@ struct CountedLoop {
   }
   // The condition worked out here: false leaves it to hot_condition.
   [[gnu::always_inline]] bool test(Hot& h, bool& truth) const {
-    const Areas& a = h.areas;
-    if (!condition || h.typed || k.left.end > a.size[k.left.local]) return false;
-    double left = load_wide_integer(a.base[k.left.local] + k.left.wide_at, k.left.high,
-                                    k.left.mask);
-    exec_state().curr_sub = 0;
-    truth = compare_numbers(left, k.right.value, k.flags);
-    h.s.top = -1;
-    return true;
+    return condition && !h.typed && counted_condition(h, h.areas, k, truth);
   }
 };
 
@@ -634,6 +689,10 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
   const bool body_plain = below_limit && h.cache->sound.has(body);
   const bool step_plain = below_limit && h.cache->sound.has(step);
   const CountedLoop counted(h, step, step_plain, cond, sound);
+  // A WHILE loop of a counted condition whose body fast_statements runs
+  // goes on there from pass to pass (Passes).
+  const bool chained = inline_body && body_plain && !step && counted.condition;
+  Passes passes{counted.k, body};
   bool area_reset = false;
   for (;;) {
     h.boundary();
@@ -645,7 +704,10 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
     }
     if (!truth) break;
     int32_t result = 0;
-    uint32_t rest = inline_body ? after_plain_statements(h, body, body_plain) : body;
+    uint32_t rest = !inline_body ? body
+                    : chained && area_reset ? fast_statements(h, body, &passes)
+                                            : after_plain_statements(h, body, body_plain);
+    if (passes.ended) break;
     if (h.evaluated) {
       h.evaluated = false;
       area_reset = false;
@@ -661,7 +723,7 @@ Outcome hot_loop(Hot& h, const unsigned char *p, uint32_t offset, bool sound) {
       if (pass == Pass::stop) return end_with(result);
     }
     if (counted.run_step(h)) continue;
-    uint32_t left = after_plain_statements(h, step, step_plain);
+    uint32_t left = step ? after_plain_statements(h, step, step_plain) : 0;
     if (left) nested_chain(h, left);
     if (left || h.evaluated) {
       h.evaluated = false;
@@ -690,7 +752,7 @@ int32_t run_chain(Hot& h, uint32_t offset) {
     int code = p[3];
     if (code == rc::ASSIGN) {
       h.boundary();
-      if (h.typed || h.s.top != -1 || !fast_assign(h, offset, sound)) {
+      if (h.typed || h.s.top != -1 || !fast_assign(h, h.areas, target_at(*h.cache, offset), sound)) {
         if (!hot_assign(h, p)) op_assign(op_rec(p, offset, debug));
         h.refresh();
       }

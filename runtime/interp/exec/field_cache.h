@@ -66,6 +66,12 @@ struct FieldCache {
     // binary field with no decimals and a wide_mask: worked out as
     // integers (whole_sum).
     bool whole = false;
+    // A whole sum's bounds: the end of the storage it reads and writes in
+    // the data area (0) and in local storage (1), each 0 when it has none
+    // there, and the magnitude below which its result surely fits (as
+    // store_wide_binary finds it for a whole number).
+    uint64_t whole_need[2] = {0, 0};
+    uint64_t whole_limit = 0;
     uint32_t value = 0;      // the value chain
     uint32_t field = 0;
     // A binary field whose first element ends 8 bytes or more into its area: the
@@ -102,6 +108,10 @@ struct FieldCache {
     bool key_values = false;  // the access works out key values (expressions)
     uint32_t access = 0, object = 0;
     uint32_t branch = 0, list = 0;
+    // The success target is one the loader's check passed: the chain goes
+    // on at its link (resume).
+    bool resume_sound = false;
+    uint32_t resume = 0;
   };
   std::array<Operand, kSlots> operands{};
   std::array<Target, kStatementSlots> targets{};

@@ -163,18 +163,6 @@ constexpr uint64_t binary_mask(int bytes) {
   return true;
 }
 
-// Store the whole number r, of a magnitude below 2^53, into the binary
-// field of f with no decimals that ends at end, as store_wide_binary
-// stores it (r is exact as a double, so the limit, the bytes and the sign
-// are those it gives); false leaves the store to dbl_to_fld.
-[[gnu::always_inline]] inline bool store_wide_whole(unsigned char *end, int64_t r,
-                                                    const FieldInfo& f, uint64_t mask) {
-  uint64_t m = r < 0 ? ~static_cast<uint64_t>(r) + 1 : static_cast<uint64_t>(r);
-  if (!(static_cast<double>(m) < f.store_limit)) return false;
-  store_wide_bits(end, r < 0 && f.is_signed ? ~m + 1 : m, mask);
-  return true;
-}
-
 // The decimal kinds (zoned, float, sortable) out of line: their
 // conversions are long beside a call.
 double load_decimal(const unsigned char *p, FieldCodec codec, type_word type);

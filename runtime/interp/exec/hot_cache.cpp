@@ -2,6 +2,7 @@
 // pushes and literals (operands), assignments (targets), conditions and
 // GETs,
 // each read from its records with every check, once per loaded program.
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/base/messages/fatal.h"
@@ -159,6 +160,24 @@ void plain_shape(const ot::Table& tab, FieldCache::Target& t) {
   }
 }
 
+// The bounds of the whole sum t: each area's end of its storage, and
+// its magnitude limit.  A whole result is below 2^53 in magnitude, exact
+// as a number: it is below store_limit exactly when it is below that
+// limit rounded up.
+void whole_bounds(FieldCache::Target& t) {
+  auto need = [&t](bool local, uint64_t end) {
+    uint64_t& n = t.whole_need[local ? 1 : 0];
+    n = std::max(n, end);
+  };
+  need(t.local, t.f.storage + t.f.extent);
+  for (const FieldCache::Operand *o : {&t.a, &t.b})
+    if (o->kind != FieldCache::Operand::number) need(o->local, uint64_t(o->end));
+  const double past = 2 * static_cast<double>(kWholeLimit);
+  double limit = t.f.store_limit;
+  t.whole_limit = !(limit > 0) ? 0 : limit >= past ? static_cast<uint64_t>(past)
+                                                   : static_cast<uint64_t>(std::ceil(limit));
+}
+
 }  // namespace
 
 const FieldCache::Target& fill_target(uint32_t offset) {
@@ -184,6 +203,7 @@ const FieldCache::Target& fill_target(uint32_t offset) {
       t.wide_mask = binary_mask(t.f.bytes);
     t.whole = t.shape == FieldCache::Target::pair && (t.o1 == rc::ADD || t.o1 == rc::SUB) &&
               t.wide_mask != 0 && t.f.decimals == 0 && t.a.whole && t.b.whole;
+    if (t.whole) whole_bounds(t);
   }
   t.op = offset;
   FieldCache::Target& slot = field_cache().targets[FieldCache::statement_slot(offset)];
@@ -202,7 +222,10 @@ const FieldCache::Get& fill_get(uint32_t offset) {
   g.branch = raw(r, rc::op_owner::success);
   g.list = raw(r, rc::op_owner::list1);
   g.op = offset;
-  FieldCache::Get& slot = field_cache().gets[FieldCache::statement_slot(offset)];
+  FieldCache& c = field_cache();
+  g.resume_sound = g.branch && c.sound.has(g.branch);
+  if (g.resume_sound) g.resume = link_of(table().ops() + g.branch);
+  FieldCache::Get& slot = c.gets[FieldCache::statement_slot(offset)];
   slot = g;
   return slot;
 }

@@ -135,18 +135,36 @@ inline constexpr int64_t kWholeLimit = int64_t(1) << 52;
   }
   return true;
 }
-// The whole number of an operand of a whole sum (o.whole): false when
-// the field's storage is not at hand or its value's magnitude reaches
-// kWholeLimit (the sum is then worked out as numbers).
+// The whole number of an operand of a whole sum (o.whole), its storage
+// at hand: false when its value's magnitude reaches kWholeLimit (the sum
+// is then worked out as numbers).
 [[gnu::always_inline]] inline bool whole_operand(const Areas& a, const FieldCache::Operand& o,
                                                  int64_t& v) {
   if (o.kind == FieldCache::Operand::number) {
     v = o.whole_value;
     return true;
   }
-  if (o.end > a.size[o.local]) return false;
   v = load_wide_whole(a.base[o.local] + o.wide_at, o.high, o.mask);
   return static_cast<uint64_t>(v + kWholeLimit) < 2 * static_cast<uint64_t>(kWholeLimit);
+}
+
+// A whole sum (t.whole) worked out as integers and stored as
+// store_wide_binary stores the same number (below 2^53 in magnitude, it
+// is exact as a number, so the limit, the bytes and the sign are those it
+// gives): false when its storage is not at hand, an
+// operand's value reaches kWholeLimit or the result may not fit (nothing
+// is changed then, and the number path takes it).  curr_sub is left to
+// the caller.
+[[gnu::always_inline]] inline bool whole_sum(const Areas& a, const FieldCache::Target& t) {
+  if (t.whole_need[0] > a.size[0] || t.whole_need[1] > a.size[1]) return false;
+  int64_t x, y;
+  if (!whole_operand(a, t.a, x) || !whole_operand(a, t.b, y)) return false;
+  int64_t r = t.o1 == oprec::ADD ? x + y : x - y;
+  uint64_t m = r < 0 ? ~static_cast<uint64_t>(r) + 1 : static_cast<uint64_t>(r);
+  if (m >= t.whole_limit) return false;
+  store_wide_bits(a.base[t.local] + t.f.storage + t.f.bytes, r < 0 && t.f.is_signed ? ~m + 1 : m,
+                  t.wide_mask);
+  return true;
 }
 
 // operand_value, curr_sub 0 after a field.
