@@ -292,14 +292,6 @@ struct Hot {
     areas.read(prog);
     services = &exec_services();
   }
-  // After a GET: what it may change.  It neither loads nor unloads the
-  // running program (its table, data area and cache stay) nor changes the
-  // file layer; a wait for a locked record may run other screens, which
-  // may leave another top frame or typed text.
-  void after_get() {
-    typed = screen().state().pending_field != nullptr;
-    areas.read(prog);
-  }
   // A statement's start: the signal check when it falls due.
   void boundary() {
     if (--exec_state().signal_countdown <= 0) {
@@ -472,32 +464,16 @@ int32_t nested_chain(Hot& h, uint32_t offset) {
   return run_chain(h, offset);
 }
 
-// A GET (at offset, g its entry) run from fast_statements: as
-// op_database runs it, one nested execution deeper (where the general
-// loop would run it, inside the body's nested run).  The record after
-// which the chain goes on (the GET itself on a failure); h is brought up
-// to date after it, and h.evaluated set when it may have worked out
-// expressions (key values, or a status list after a failure).
-// Its callers run below the nesting limit, so the nesting one deeper
-// never reaches it (Deeper counts it without the check).
+
+// A nested execution run from fast_statements (a GET): its callers run
+// below the nesting limit, so one level deeper never reaches it, and it
+// is counted without the check.
 struct Deeper {
   Deeper() { ++exec_state().depth; }
   ~Deeper() {
     if (exec_state().depth > 0) --exec_state().depth;
   }
 };
-inline uint32_t hot_get(Hot& h, const FieldCache::Get& g, uint32_t offset) {
-  const uint32_t branch = g.branch;
-  const bool key_values = g.key_values;
-  int status;
-  {
-    Deeper deeper;
-    status = h.services->get_statement(g.access, branch, g.list);
-  }
-  h.after_get();
-  if (status != 0 || key_values) h.evaluated = true;
-  return status == 0 && branch ? branch : offset;
-}
 
 // A counted loop's condition (k: the control field, a binary whole
 // number read in one 8-byte access, against a number) worked out from
@@ -581,22 +557,38 @@ struct Passes {
       }
       after = target(be24(p + 9));
     } else if (code == rc::GET) {
+      // As op_database runs it, one nested execution deeper (where the
+      // general loop would run it, inside the body's nested run).
       es.io_statement = "GET";
       const FieldCache::Get& g = get_at(c, offset);
       if (g.lookup) break;
+      // The entry is copied first: what the GET runs may take its slot.
+      const uint32_t branch = g.branch, resume = g.resume;
+      const bool resume_sound = g.resume_sound, key_values = g.key_values;
       es.signal_countdown = countdown - 1;
-      after = hot_get(h, g, offset);
+      int status;
+      {
+        Deeper deeper;
+        status = h.services->get_statement(g.access, branch, g.list);
+      }
       countdown = es.signal_countdown;
-      a = h.areas;
+      // What a GET may change: it neither loads nor unloads the running
+      // program (its table, data area and cache stay) nor changes the
+      // file layer, but a wait for a locked record may run other screens,
+      // which may leave another top frame or typed text.
+      h.typed = screen().state().pending_field != nullptr;
+      a.read_local();
+      // A status list after a failure, or key values, are expressions.
+      if (status != 0 || key_values) h.evaluated = true;
       // On a failure the chain goes on at the GET's link (into the ON
       // ERROR branch), else after the success target.
-      const bool failed = after == offset;
-      offset = failed ? w >> 8
-               : g.resume_sound ? g.resume
-                                : link_of(rec_at(t, after, ot::op::min_size));
-      if (h.typed || h.s.top != -1) return offset;
-      if (failed || g.resume_sound || offset == 0 || c.sound.has(offset)) continue;
-      return offset;
+      const bool jumps = status == 0 && branch;
+      offset = !jumps ? w >> 8
+               : resume_sound ? resume
+                              : link_of(rec_at(t, branch, ot::op::min_size));
+      if (h.typed || h.s.top != -1) break;
+      if (jumps && !resume_sound && offset != 0 && !c.sound.has(offset)) break;
+      continue;
     } else {
       break;
     }
@@ -610,6 +602,7 @@ struct Passes {
     if (offset != 0 && !c.sound.has(offset)) break;
   }
   es.signal_countdown = countdown;
+  h.areas = a;
   return offset;
 }
 

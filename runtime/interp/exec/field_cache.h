@@ -72,6 +72,11 @@ struct FieldCache {
     // store_wide_binary finds it for a whole number).
     uint64_t whole_need[2] = {0, 0};
     uint64_t whole_limit = 0;
+    // The offset of the 8-byte word that ends with the target field in
+    // its area, and whether a is the target field itself (its load is the
+    // store's word).
+    uint32_t whole_at = 0;
+    bool whole_self = false;
     uint32_t value = 0;      // the value chain
     uint32_t field = 0;
     // A binary field whose first element ends 8 bytes or more into its area: the

@@ -172,6 +172,9 @@ void whole_bounds(FieldCache::Target& t) {
   need(t.local, t.f.storage + t.f.extent);
   for (const FieldCache::Operand *o : {&t.a, &t.b})
     if (o->kind != FieldCache::Operand::number) need(o->local, uint64_t(o->end));
+  t.whole_at = static_cast<uint32_t>(t.f.storage + t.f.bytes - 8);
+  t.whole_self = t.a.kind == FieldCache::Operand::integer && t.a.local == t.local &&
+                 t.a.wide_at == t.whole_at;
   const double past = 2 * static_cast<double>(kWholeLimit);
   double limit = t.f.store_limit;
   t.whole_limit = !(limit > 0) ? 0 : limit >= past ? static_cast<uint64_t>(past)

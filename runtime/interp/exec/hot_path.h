@@ -102,6 +102,9 @@ struct Areas {
   void read(ProgFrame& prog) {
     base[0] = prog.data.data();
     size[0] = prog.data.size();
+    read_local();
+  }
+  void read_local() {
     ScreenFrame *top = screen_top();
     base[1] = top ? top->locals.data() : nullptr;
     size[1] = top ? top->locals.size() : 0;
@@ -157,13 +160,27 @@ inline constexpr int64_t kWholeLimit = int64_t(1) << 52;
 // the caller.
 [[gnu::always_inline]] inline bool whole_sum(const Areas& a, const FieldCache::Target& t) {
   if (t.whole_need[0] > a.size[0] || t.whole_need[1] > a.size[1]) return false;
+  unsigned char *at = a.base[t.local] + t.whole_at;
   int64_t x, y;
-  if (!whole_operand(a, t.a, x) || !whole_operand(a, t.b, y)) return false;
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  word = __builtin_bswap64(word);
+  if (t.whole_self) {
+    // a is the target: the word loaded once for both.
+    x = (static_cast<int64_t>(word << t.a.high) >> t.a.high) & static_cast<int64_t>(t.a.mask);
+    if (static_cast<uint64_t>(x + kWholeLimit) >= 2 * static_cast<uint64_t>(kWholeLimit))
+      return false;
+  } else if (!whole_operand(a, t.a, x)) {
+    return false;
+  }
+  if (!whole_operand(a, t.b, y)) return false;
   int64_t r = t.o1 == oprec::ADD ? x + y : x - y;
   uint64_t m = r < 0 ? ~static_cast<uint64_t>(r) + 1 : static_cast<uint64_t>(r);
   if (m >= t.whole_limit) return false;
-  store_wide_bits(a.base[t.local] + t.f.storage + t.f.bytes, r < 0 && t.f.is_signed ? ~m + 1 : m,
-                  t.wide_mask);
+  // As store_wide_bits writes it (the bytes before the field as they were).
+  uint64_t u = r < 0 && t.f.is_signed ? ~m + 1 : m;
+  word = __builtin_bswap64((word & ~t.wide_mask) | (u & t.wide_mask));
+  std::memcpy(at, &word, 8);
   return true;
 }
 

@@ -49,6 +49,15 @@ class HotPath : public ExecTest {
     b.set(b.add_op(c, rc::COMPARE), rc::op_flags, code);
     return c.first;
   }
+  // A fresh table with its main procedure (returned) and a signed 8-byte
+  // field first (pad), so that the fields after it lie away from the
+  // area's start.
+  uint32_t fresh_main(uint32_t& pad) {
+    b = kor_test::OptabBuilder();
+    uint32_t unit = b.add_proc("main", ot::proc::PROCEDURE);
+    pad = b.add_field("pad", 0x2000 | 0x0400 | (18 << 5), 'N');
+    return unit;
+  }
   // Load with the loader's check, its marks in the program's cache.
   void load_checked() {
     load();
@@ -233,9 +242,8 @@ TEST_F(HotPath, WholeNumberSumsLeaveWhatTheGeneralPathLeaves) {
   };
   for (const WholeCase& k : cases) {
     SCOPED_TRACE(k.name);
-    b = kor_test::OptabBuilder();
-    uint32_t unit = b.add_proc("main", ot::proc::PROCEDURE);
-    uint32_t pad = b.add_field("pad", 0x2000 | 0x0400 | (18 << 5), 'N');
+    uint32_t pad;
+    uint32_t unit = fresh_main(pad);
     uint32_t a = b.add_field("a", k.type, 'N');
     uint32_t bf = b.add_field("b", k.type, 'N');
     uint32_t c = b.add_field("c", k.type, 'N');
@@ -272,6 +280,88 @@ TEST_F(HotPath, WholeNumberSumsLeaveWhatTheGeneralPathLeaves) {
     EXPECT_EQ(number(c) == std::round(sum), k.fits);
     EXPECT_EQ(number(after), 0);
     EXPECT_EQ(number(pad), -1);
+  }
+}
+
+// WHILE loops whose condition compares a binary whole number with a
+// number and whose body is plain statements (whole sums into the fields
+// they read, a difference into another field, an IF): the hot path goes
+// on from pass to pass by itself, against the general path, also with the
+// signal check falling due inside and with a sum that leaves its field's
+// range part way (the general conversion then stores it).
+struct WhileCase {
+  const char *name;
+  uint16_t type;     // of s
+  double from;       // s at the start
+  int opcode;        // s = s (opcode) i
+  int countdown;     // statements before the signal check at the start
+};
+
+TEST_F(HotPath, CountedWhileLoopsLeaveWhatTheGeneralPathLeaves) {
+  const uint16_t u9 = 0x2000 | (9 << 5), s4 = 0x2000 | 0x0400 | (4 << 5),
+                 u6 = 0x2000 | (12 << 5), s8 = 0x2000 | 0x0400 | (18 << 5);
+  const WhileCase cases[] = {
+      {"unsigned 4-byte sums", u9, 0, rc::ADD, 4096},
+      {"the signal check falling due inside the loop", u9, 0, rc::ADD, 11},
+      {"an unsigned field below zero keeps the magnitude", u6, 100, rc::SUB, 4096},
+      {"signed 8-byte below zero", s8, 100, rc::SUB, 4096},
+      {"signed 2-byte past its limit part way", s4, 9700, rc::ADD, 4096},
+  };
+  for (const WhileCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    uint32_t pad;
+    uint32_t unit = fresh_main(pad);
+    uint32_t i = b.add_field("i", u9, 'N');
+    uint32_t sum = b.add_field("s", k.type, 'N');
+    uint32_t diff = b.add_field("d", 0x2000 | 0x0400 | (18 << 5), 'N');
+    uint32_t below = b.add_field("below", u9, 'N');
+    // WHILE i < 30: i = i + 1; s = s (op) i; d = i - s; IF d < 0: below = below + 1
+    Chain main, body;
+    uint32_t loop = b.add_op(main, rc::LOOP);
+    b.set(loop, rc::op_loop::condition, compare(i, 0, 30, ot::op_compare::LT));
+    assign_pair(body, i, i, 0, rc::ADD, 0, 1);
+    assign_pair(body, sum, sum, 0, k.opcode, i, 0);
+    assign_pair(body, diff, i, 0, rc::SUB, sum, 0);
+    if_block(body, compare(diff, 0, 0, ot::op_compare::LT),
+             [&](Chain& c) { assign_pair(c, below, below, 0, rc::ADD, 0, 1); });
+    b.set(loop, rc::op_loop::body, body.first);
+    b.set(unit, ot::proc::detail, main.first);
+    load_checked();
+    EXPECT_TRUE(frame.field_cache->sound.has(body.first));
+
+    for (uint32_t f : {i, sum, diff, below}) set_number(f, 0);
+    set_number(pad, -1);
+    set_number(sum, k.from);
+    const std::vector<unsigned char> start = frame.data;
+    struct Run {
+      std::vector<unsigned char> data;
+      std::string report;
+      int countdown;
+    } runs[2];
+    for (int general = 0; general < 2; ++general) {
+      frame.data = start;
+      services.screen.calls.clear();
+      kor::exec_state().signal_countdown = k.countdown;
+      unsigned char other = 0;
+      services.screen.state().pending_field = general ? &other : nullptr;
+      ASSERT_FALSE(execute(main.first).ended);
+      services.screen.state().pending_field = nullptr;
+      runs[general] = {frame.data, last_shown(), kor::exec_state().signal_countdown};
+      EXPECT_EQ(kor::stack_depth(), 0);
+    }
+    EXPECT_EQ(runs[0].data, runs[1].data);
+    EXPECT_EQ(runs[0].report, runs[1].report);
+    EXPECT_EQ(runs[0].countdown, runs[1].countdown);
+    EXPECT_EQ(number(i), 30);
+    EXPECT_EQ(number(pad), -1);
+    if (k.type != s4) {  // s by hand: an unsigned field keeps each result's magnitude
+      double want = k.from;
+      for (int n = 1; n <= 30; ++n) {
+        want = k.opcode == rc::ADD ? want + n : want - n;
+        if (want < 0 && !(k.type & 0x0400)) want = -want;
+      }
+      EXPECT_EQ(number(sum), want);
+    }
   }
 }
 
@@ -322,9 +412,8 @@ TEST_F(HotPath, LoopsOverRecordsLeaveWhatTheGeneralPathLeaves) {
   const uint16_t u9 = 0x2000 | (9 << 5), u15 = 0x2000 | (15 << 5), u1 = 0x2000 | (1 << 5);
   for (const ReadCase& k : cases) {
     SCOPED_TRACE(k.name);
-    b = kor_test::OptabBuilder();
-    uint32_t unit = b.add_proc("main", ot::proc::PROCEDURE);
-    uint32_t pad = b.add_field("pad", 0x2000 | 0x0400 | (18 << 5), 'N');
+    uint32_t pad;
+    uint32_t unit = fresh_main(pad);
     uint32_t id = b.add_field("id", u9, 'N');
     uint32_t n = b.add_field("n", u9, 'N');
     uint32_t chk = b.add_field("chk", u15, 'N');
