@@ -282,15 +282,17 @@ struct Hot {
   bool evaluated = false;
   Areas areas;
   ExecServices *services;  // the file layer's statements
+  ScreenState *screen_state;  // the screen's, which holds the typed text
   explicit Hot(ProgFrame& p)
       : prog(p), cache(&field_cache()), s(eval_stack()),
         typed(screen().state().pending_field != nullptr), debug(p.table.debug() ? 1 : 0),
-        areas(p), services(&exec_services()) {}
+        areas(p), services(&exec_services()), screen_state(&screen().state()) {}
   void refresh() {
     cache = &field_cache();
     typed = screen().state().pending_field != nullptr;
     areas.read(prog);
     services = &exec_services();
+    screen_state = &screen().state();
   }
   // A statement's start: the signal check when it falls due.
   void boundary() {
@@ -413,8 +415,8 @@ inline bool hot_assign(Hot& h, const unsigned char *p) {
 // chain).  No typed text may be pending, and the stack must be empty.
 [[gnu::always_inline]] inline bool fast_assign(Hot& h, const Areas& a, const FieldCache::Target& t,
                                                bool sound) {
-  if (!t.plain) return false;
-  if (!t.whole || !whole_sum(a, t)) {
+  if (!(t.whole && whole_sum(a, t))) {
+    if (!t.plain) return false;
     unsigned char *dst = a.storage(t.local, t.f.storage, t.f.storage + t.f.extent);
     if (!dst) return false;
     double x;
@@ -574,9 +576,10 @@ struct Passes {
       countdown = es.signal_countdown;
       // What a GET may change: it neither loads nor unloads the running
       // program (its table, data area and cache stay) nor changes the
-      // file layer, but a wait for a locked record may run other screens,
-      // which may leave another top frame or typed text.
-      h.typed = screen().state().pending_field != nullptr;
+      // file layer or the screen services, but a wait for a locked record
+      // may run other screens, which may leave another top frame or typed
+      // text.
+      h.typed = h.screen_state->pending_field != nullptr;
       a.read_local();
       // A status list after a failure, or key values, are expressions.
       if (status != 0 || key_values) h.evaluated = true;

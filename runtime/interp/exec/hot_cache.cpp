@@ -160,10 +160,10 @@ void plain_shape(const ot::Table& tab, FieldCache::Target& t) {
   }
 }
 
-// The bounds of the whole sum t: each area's end of its storage, and
-// its magnitude limit.  A whole result is below 2^53 in magnitude, exact
-// as a number: it is below store_limit exactly when it is below that
-// limit rounded up.
+// The bounds of the whole sum t: each area's end of the storage it reads
+// and writes, its word and its magnitude limit.  A whole result is below
+// 2^53 in magnitude, exact as a number: it is below store_limit exactly
+// when it is below that limit rounded up.
 void whole_bounds(FieldCache::Target& t) {
   auto need = [&t](bool local, uint64_t end) {
     uint64_t& n = t.whole_need[local ? 1 : 0];

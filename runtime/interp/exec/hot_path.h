@@ -139,41 +139,35 @@ inline constexpr int64_t kWholeLimit = int64_t(1) << 52;
   return true;
 }
 // The whole number of an operand of a whole sum (o.whole), its storage
-// at hand: false when its value's magnitude reaches kWholeLimit (the sum
-// is then worked out as numbers).
-[[gnu::always_inline]] inline bool whole_operand(const Areas& a, const FieldCache::Operand& o,
-                                                 int64_t& v) {
-  if (o.kind == FieldCache::Operand::number) {
-    v = o.whole_value;
-    return true;
-  }
-  v = load_wide_whole(a.base[o.local] + o.wide_at, o.high, o.mask);
-  return static_cast<uint64_t>(v + kWholeLimit) < 2 * static_cast<uint64_t>(kWholeLimit);
+// at hand.
+[[gnu::always_inline]] inline int64_t whole_operand(const Areas& a, const FieldCache::Operand& o) {
+  return o.kind == FieldCache::Operand::number
+             ? o.whole_value
+             : load_wide_whole(a.base[o.local] + o.wide_at, o.high, o.mask);
 }
 
 // A whole sum (t.whole) worked out as integers and stored as
 // store_wide_binary stores the same number (below 2^53 in magnitude, it
 // is exact as a number, so the limit, the bytes and the sign are those it
-// gives): false when its storage is not at hand, an
-// operand's value reaches kWholeLimit or the result may not fit (nothing
-// is changed then, and the number path takes it).  curr_sub is left to
-// the caller.
+// gives): false when its storage is not at hand, an operand's value
+// reaches kWholeLimit in magnitude or the result may not fit (nothing is
+// changed then, and the number path takes it).  curr_sub is left to the
+// caller.
 [[gnu::always_inline]] inline bool whole_sum(const Areas& a, const FieldCache::Target& t) {
   if (t.whole_need[0] > a.size[0] || t.whole_need[1] > a.size[1]) return false;
   unsigned char *at = a.base[t.local] + t.whole_at;
-  int64_t x, y;
   uint64_t word;
   std::memcpy(&word, at, 8);
   word = __builtin_bswap64(word);
-  if (t.whole_self) {
-    // a is the target: the word loaded once for both.
-    x = (static_cast<int64_t>(word << t.a.high) >> t.a.high) & static_cast<int64_t>(t.a.mask);
-    if (static_cast<uint64_t>(x + kWholeLimit) >= 2 * static_cast<uint64_t>(kWholeLimit))
-      return false;
-  } else if (!whole_operand(a, t.a, x)) {
+  // a may be the target: the word is then loaded once for both.
+  const FieldCache::Operand& o = t.a;
+  int64_t x = t.whole_self ? (static_cast<int64_t>(word << o.high) >> o.high) &
+                                 static_cast<int64_t>(o.mask)
+                           : whole_operand(a, o);
+  int64_t y = whole_operand(a, t.b);
+  if (((static_cast<uint64_t>(x + kWholeLimit) | static_cast<uint64_t>(y + kWholeLimit)) >> 53) !=
+      0)
     return false;
-  }
-  if (!whole_operand(a, t.b, y)) return false;
   int64_t r = t.o1 == oprec::ADD ? x + y : x - y;
   uint64_t m = r < 0 ? ~static_cast<uint64_t>(r) + 1 : static_cast<uint64_t>(r);
   if (m >= t.whole_limit) return false;
