@@ -178,8 +178,8 @@ int start(const Request& rq, Slot& s) {
 // positioned.
 // into: the shared data buffer, or a buffer of at least len bytes that
 // the record manager itself fills.
-int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned,
-            unsigned char *into) {
+[[gnu::always_inline]] inline int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k,
+                                          bool& positioned, unsigned char *into) {
   Driver& d = driver();
   if (d.rm) return rm_call(op, s, len, k);
   int st = recman_read_at(op, s.pos_block, into, &len, s.key, k, position_buffer);
@@ -232,21 +232,22 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
 // straight into the slot's image, of the whole record by the slot's kept
 // layout for the object in the table base of ops: then nothing of the
 // read needs the table base.
-bool image_step(const Slot& s, uint32_t flags, int length, uint32_t fields,
-                const unsigned char *object, const unsigned char *ops, size_t ops_length) {
+[[gnu::always_inline]] inline bool image_step(const Slot& s, uint32_t flags, int length,
+                                              uint32_t fields, const unsigned char *object,
+                                              const unsigned char *ops, size_t ops_length) {
   return (flags & (mode_next | mode_prev | mode_first | mode_last)) && !(flags & mode_current) &&
          !driver().rm && !fields && read_length(length) <= s.length &&
          conversion_ready(s, object, ops, ops_length);
 }
 
-// The step image_step allows; the slot is on its record or past a turn
-// already dealt with.  The record manager fills the image only when it
-// finds a record.
-[[gnu::always_inline]] inline int step_into_image(const Request& rq, Slot& s) {
-  uint32_t f = rq.flags;
+// The step image_step allows (flags, key_no and length those of the read,
+// into buffer); the slot is on its record or past a turn already dealt
+// with.  The record manager fills the image only when it finds a record.
+[[gnu::always_inline]] inline int step_into_image(Slot& s, uint32_t f, int key_no,
+                                                  unsigned char *buffer, int length) {
   uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
-  int16_t k = rm_key(rq.key_no);
-  uint16_t len = read_length(rq.length);
+  int16_t k = rm_key(key_no);
+  uint16_t len = read_length(length);
   uint16_t op = (f & mode_next)    ? recman_get_next
                 : (f & mode_prev)  ? recman_get_previous
                 : (f & mode_first) ? recman_get_first
@@ -255,7 +256,7 @@ bool image_step(const Slot& s, uint32_t flags, int length, uint32_t fields,
   int st = step(s, op, lock, k, len, &positioned, s.image.get());
   if (st != 0) return st;
   s.have_image = true;
-  convert_whole(s.conversion, s.image.get(), rq.buffer, std::min<size_t>(len, size_t(rq.length)));
+  convert_whole(s.conversion, s.image.get(), buffer, std::min<size_t>(len, size_t(length)));
   if (!positioned) current_position(s, k);
   return 0;
 }
@@ -283,7 +284,7 @@ int read(const Request& rq, Slot& s) {
   if (int st = enter_read(s, f, turned)) return st;
   const TableBase& b = table_base();
   if (!turned && image_step(s, f, rq.length, rq.fields, rq.object, b.ops, b.ops_length))
-    return step_into_image(rq, s);
+    return step_into_image(s, f, rq.key_no, rq.buffer, rq.length);
   bool next = f & mode_next, prev = f & mode_prev;
   uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
   int16_t k = rm_key(rq.key_no);
@@ -544,16 +545,27 @@ int btrieve_read(const TableBase& base, uint32_t flags, int handle, void *buffer
   }
   count_call();
   if (key_no < 1) key_no = 1;
+  Slot *s = open_slot(handle);
+  if (s && s->state == slot_on_record &&
+      image_step(*s, flags, length, fields, object, base.ops, base.ops_length)) {
+    // run_held's frame around the step, which needs nothing of the base.
+    iserrno = 0;
+    hold_signals();
+    std::memset(position_buffer, 0, position_size);
+    int status = step_into_image(*s, flags, key_no, static_cast<unsigned char *>(buffer), length);
+    int result = 0;
+    if (status != 0) {
+      if (status > 0) map_status(status);
+      result = -1;
+    }
+    release_signals();
+    return result;
+  }
   Request rq{op_read, flags, handle, static_cast<unsigned char *>(buffer), length, key_no,
              object, fields};
   return run_held(rq, [&base](const Request& rq, int&) {
-    Slot *s = open_slot(rq.handle);
-    if (s && s->state == slot_on_record &&
-        image_step(*s, rq.flags, rq.length, rq.fields, rq.object, base.ops, base.ops_length)) {
-      std::memset(position_buffer, 0, position_size);
-      return step_into_image(rq, *s);
-    }
     TableBaseScope scope(base);
+    Slot *s = open_slot(rq.handle);
     return s ? read(rq, *s) : fail(st_not_open);
   });
 }

@@ -79,12 +79,13 @@ struct Read {
 }
 
 // The frame of every read; the object is open.
-[[gnu::always_inline]] inline int read_record(uint32_t object, ObjectInfo& info, const Read& rd) {
+// length: the object's record length.
+[[gnu::always_inline]] inline int read_record(uint32_t object, ObjectInfo& info, const Read& rd,
+                                              int length) {
   uint32_t flags = rd.flags | file_call_flags(info);
   if (!rd.keeps_lock && (info.lock_state & lock_record)) drop_earlier_lock(object);
   if (rd.clear_position || ((info.obj_flags & of_server_held) && object_letter(object) != 'I'))
     std::memset(position_buffer, 0, position_size);
-  int length = record_length(object);
   iserrno = 0;
   int r = driver_read(object, info, rd, flags, length);
   bool waited = false;
@@ -106,6 +107,9 @@ struct Read {
                          rd.stats && !waited ? rd.stats->stats : top_stats());
   iserrno = status;
   return r;
+}
+[[gnu::always_inline]] inline int read_record(uint32_t object, ObjectInfo& info, const Read& rd) {
+  return read_record(object, info, rd, record_length(object));
 }
 
 unsigned char *or_record(uint32_t object, unsigned char *buffer) {
@@ -276,13 +280,14 @@ int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *b
   return r;
 }
 
-int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer) {
+int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer,
+                int length) {
   ReadStats found{top_stats()};
   count_record_operation(info, RecordCount::get, found.stats);
   Read rd = step_read(mode, &found);
   rd.key_no = info.cur_index;
   rd.target = buffer;
-  int r = read_record(object, info, rd);
+  int r = read_record(object, info, rd, length);
   after_step(info, mode, r);
   return r;
 }
