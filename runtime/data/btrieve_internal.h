@@ -30,6 +30,7 @@ struct Conversion {
   const unsigned char *base = nullptr;
   size_t base_length = 0;
   std::vector<binary_run> runs;
+  size_t covers = 0;  // the end of the last binary element
 };
 
 // The key fields of one index as build_key walks them, kept per slot
@@ -153,6 +154,12 @@ inline void put_word(unsigned char *p, Word w) {
 [[gnu::always_inline]] inline void convert_whole(const Conversion& c, const unsigned char *from,
                                                  unsigned char *to, size_t length) {
   if (from != to) std::memcpy(to, from, length);
+  if (length >= c.covers) {
+    // Every element lies within the record.
+    for (const binary_run& r : c.runs)
+      for (size_t e = 0, at = r.offset; e < r.count; e++, at += r.size) reverse_element(to + at, r.size);
+    return;
+  }
   for (const binary_run& r : c.runs) {
     if (r.offset >= length || r.size == 0) continue;
     size_t n = std::min(size_t(r.size) * r.count, length - r.offset);
@@ -188,6 +195,14 @@ int page_size(int record_length, const index_shape *indexes, int count);
 // Whether the network guard lets the name be opened; on a refusal it
 // shows its box the first time.
 bool guard_allows(const char *name);
+
+// position_buffer cleared in word stores (every local read clears it).
+inline void clear_position_buffer() {
+  static_assert(position_size == 18);
+  put_word(position_buffer, uint64_t(0));
+  put_word(position_buffer + 8, uint64_t(0));
+  put_word(position_buffer + 16, uint16_t(0));
+}
 
 // The shown end of a driver that lost its object: two lines, then -1.
 [[noreturn]] void object_missing();

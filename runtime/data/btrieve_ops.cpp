@@ -551,7 +551,7 @@ int btrieve_read(const TableBase& base, uint32_t flags, int handle, void *buffer
     // run_held's frame around the step, which needs nothing of the base.
     iserrno = 0;
     hold_signals();
-    std::memset(position_buffer, 0, position_size);
+    clear_position_buffer();
     int status = step_into_image(*s, flags, key_no, static_cast<unsigned char *>(buffer), length);
     int result = 0;
     if (status != 0) {

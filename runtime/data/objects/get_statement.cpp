@@ -6,6 +6,7 @@
 
 #include "runtime/base/messages/fatal.h"
 #include "runtime/data/objects/file_statements.h"
+#include "runtime/data/objects/read_frame.h"
 #include "runtime/data/objects/records_internal.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/field_address.h"

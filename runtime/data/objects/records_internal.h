@@ -36,11 +36,7 @@ struct ReadStats {
 int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer,
               uint32_t fields, const ReadStats *stats);
 
-// A GET's own next or previous read when nothing else of the statement
-// applies (plain_step): its get and its read counted, the record of
-// length bytes into buffer.
-int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer,
-                int length);
+// A GET that is only its read (step_record, read_frame.h):
 // GET NEXT or PREVIOUS, LOCK or not, with no field list and no key values
 // (the primary index's mark changes nothing of a read): what the
 // descriptor itself lets be a plain step.
