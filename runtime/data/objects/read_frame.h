@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/data/btrieve_step.h"
 #include "runtime/data/objects/audit.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records_internal.h"
@@ -25,8 +26,16 @@ struct Read {
   const ReadStats *stats = nullptr;  // the statistics the statement's get went to
 };
 
+// The read's driver call; in_line: a read of the record-manager driver
+// takes its step in line.
+template <bool in_line = false>
 [[gnu::always_inline]] inline int driver_read(uint32_t object, ObjectInfo& info, const Read& rd,
                                               uint32_t flags, int length) {
+  if (in_line && rd.op == op_read && info.driver_letter == 'I') {
+    const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
+    return btrieve_read_in_line(program_base(), flags, info.handle, rd.target, length, keys,
+                                rd.key_no, current_program()->table.ops() + object, rd.fields);
+  }
   return rd.op == op_read
              ? object_read_call(object, info, flags, rd.target, length, rd.key_no, rd.fields)
              : object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no,
@@ -41,6 +50,7 @@ struct Read {
 
 // The frame of every read; the object is open.
 // length: the object's record length.
+template <bool in_line = false>
 [[gnu::always_inline]] inline int read_record(uint32_t object, ObjectInfo& info, const Read& rd,
                                               int length) {
   uint32_t flags = rd.flags | file_call_flags(info);
@@ -48,7 +58,7 @@ struct Read {
   if (rd.clear_position || ((info.obj_flags & of_server_held) && object_letter(object) != 'I'))
     std::memset(position_buffer, 0, position_size);
   iserrno = 0;
-  int r = driver_read(object, info, rd, flags, length);
+  int r = driver_read<in_line>(object, info, rd, flags, length);
   bool waited = false;
   if (r < 0 && locked_status(iserrno)) {
     r = retry_locked(object, info, rd, flags, length, r);
@@ -100,7 +110,7 @@ inline void after_step(ObjectInfo& info, uint32_t mode, int r) {
   Read rd = step_read(mode, &found);
   rd.key_no = info.cur_index;
   rd.target = buffer;
-  int r = read_record(object, info, rd, length);
+  int r = read_record<true>(object, info, rd, length);
   after_step(info, mode, r);
   return r;
 }
