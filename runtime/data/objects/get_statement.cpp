@@ -261,7 +261,7 @@ struct DecodedGet {
   const unsigned char *ops = nullptr;
   uint32_t access = 0;
   const ObjectPlan *plan = nullptr;
-  size_t number = 0;     // the object's entry in the program
+  uint32_t number = 0;   // the object's entry in the program
   Access a;
   bool plain = false;    // plain_access, and the record place is sound
   uint32_t buffer = 0;   // the record's place in the data area
@@ -289,7 +289,7 @@ bool decode_get(DecodedGet& g, uint32_t access) {
   g.ops = p->table.ops();
   g.access = access;
   g.plan = &object_plan(a.object);
-  g.number = size_t(&info - p->objects.data());
+  g.number = uint32_t(&info - p->objects.data());
   g.a = a;
   g.plain = plain_access(a) && size <= record_image_size;
   g.buffer = at;
@@ -308,7 +308,7 @@ int get_statement(uint32_t access, uint32_t on_error, uint32_t status_list) {
   ProgFrame *p = current_program();
   DecodedGet& g = decoded_slot(access);
   if (g.access != access || g.program != p || g.ops != p->table.ops() ||
-      g.number >= p->objects.size() || p->objects[g.number].plan.get() != g.plan) {
+      !holds_index(p->objects, g.number) || p->objects[g.number].plan.get() != g.plan) {
     if (!decode_get(g, access)) return get_statement(read_access(access), on_error, status_list);
   }
   ObjectInfo& info = p->objects[g.number];
