@@ -315,9 +315,14 @@ int get_statement(uint32_t access, uint32_t on_error, uint32_t status_list) {
   std::vector<unsigned char>& data = p->data;
   if (!g.plain || !plain_object(g.a.index, info) || uint64_t(g.buffer) + uint32_t(g.length) > data.size())
     return get_statement(g.a, on_error, status_list);
+  // The step may run other code (a lock wait): what follows it is taken
+  // from the entry now.
+  uint32_t object = g.a.object, mode = g.a.mode;
+  unsigned char *record = data.data() + g.buffer;
+  int length = g.length;
   if (on_error == 1) object_state().internal_get = true;
-  int r = step_record(g.a.object, info, g.a.mode, data.data() + g.buffer, g.length);
-  return finish_get(g.a.object, info, g.a.mode, 0, r, on_error, status_list);
+  int r = step_record(object, info, mode, record, length);
+  return finish_get(object, info, mode, 0, r, on_error, status_list);
 }
 
 int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
