@@ -30,6 +30,7 @@ struct Conversion {
   const unsigned char *base = nullptr;
   size_t base_length = 0;
   std::vector<binary_run> runs;
+  size_t covers = 0;  // the end of the last binary element
 };
 
 // The key fields of one index as build_key walks them, kept per slot
@@ -120,16 +121,49 @@ inline bool conversion_ready(const Slot& s, const unsigned char *object, const u
   return object && c.object == object && c.base == ops && c.base_length == ops_length;
 }
 
+// One binary element's bytes reversed in place; the widths binary and
+// floating fields have, in whole-word loads and stores.
+template <class Word>
+inline Word word_at(const unsigned char *p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+template <class Word>
+inline void put_word(unsigned char *p, Word w) {
+  std::memcpy(p, &w, sizeof w);
+}
+[[gnu::always_inline]] inline void reverse_element(unsigned char *p, size_t size) {
+  switch (size) {
+    case 2: put_word(p, __builtin_bswap16(word_at<uint16_t>(p))); return;
+    case 4: put_word(p, __builtin_bswap32(word_at<uint32_t>(p))); return;
+    case 6: {
+      // The last two bytes turned lead, the first four turned follow.
+      uint32_t head = word_at<uint32_t>(p);
+      put_word(p, __builtin_bswap16(word_at<uint16_t>(p + 4)));
+      put_word(p + 2, __builtin_bswap32(head));
+      return;
+    }
+    case 8: put_word(p, __builtin_bswap64(word_at<uint64_t>(p))); return;
+    default: std::reverse(p, p + size);
+  }
+}
+
 // The whole-record conversion by a ready layout: the record copied, then
 // the binary elements within length reversed.
-inline void convert_whole(const Conversion& c, const unsigned char *from, unsigned char *to,
-                          size_t length) {
+[[gnu::always_inline]] inline void convert_whole(const Conversion& c, const unsigned char *from,
+                                                 unsigned char *to, size_t length) {
   if (from != to) std::memcpy(to, from, length);
+  if (length >= c.covers) {
+    // Every element lies within the record.
+    for (const binary_run& r : c.runs)
+      for (size_t e = 0, at = r.offset; e < r.count; e++, at += r.size) reverse_element(to + at, r.size);
+    return;
+  }
   for (const binary_run& r : c.runs) {
     if (r.offset >= length || r.size == 0) continue;
     size_t n = std::min(size_t(r.size) * r.count, length - r.offset);
-    for (size_t e = 0; e + r.size <= n; e += r.size)
-      std::reverse(to + r.offset + e, to + r.offset + e + r.size);
+    for (size_t e = 0; e + r.size <= n; e += r.size) reverse_element(to + r.offset + e, r.size);
   }
 }
 
@@ -161,6 +195,14 @@ int page_size(int record_length, const index_shape *indexes, int count);
 // Whether the network guard lets the name be opened; on a refusal it
 // shows its box the first time.
 bool guard_allows(const char *name);
+
+// position_buffer cleared in word stores (every local read clears it).
+inline void clear_position_buffer() {
+  static_assert(position_size == 18);
+  put_word(position_buffer, uint64_t(0));
+  put_word(position_buffer + 8, uint64_t(0));
+  put_word(position_buffer + 16, uint16_t(0));
+}
 
 // The shown end of a driver that lost its object: two lines, then -1.
 [[noreturn]] void object_missing();

@@ -14,9 +14,22 @@
 #include "runtime/base/services/gui.h"
 #include "runtime/base/install/tempfile.h"
 #include "runtime/data/btrieve.h"
+#include "runtime/data/btrieve_step.h"
 #include "runtime/data/table_base.h"
 
 namespace kor::btrieve {
+
+// The position of the slot's current record into position_buffer: the
+// record manager's own entry for it, or Get Position through the call
+// when another record manager stands in.
+int current_position(Slot& s, int16_t key) {
+  Driver& d = driver();
+  if (!d.rm) return recman_position(s.pos_block, position_buffer);
+  uint16_t four = 4;
+  int st = rm_call(recman_get_position, s, four, key);
+  if (st == 0) std::memcpy(position_buffer, d.data, 4);
+  return st;
+}
 
 namespace {
 
@@ -27,18 +40,6 @@ constexpr size_t name_max = key_buffer_size - 5;  // room for ".btr" and the NUL
 int fail(int code) {
   iserrno = code;
   return code_set;
-}
-
-int16_t rm_key(int key_no) { return int16_t(key_no - 1); }
-
-uint16_t read_length(int length) { return uint16_t(std::clamp(length, 0, int(recman_record_max))); }
-
-bool locked(int status) { return status == recman_record_locked || status == recman_file_locked; }
-
-Slot *open_slot(int handle) {
-  if (handle < 0 || handle >= slot_count) return nullptr;
-  Slot& s = driver().slots[handle];
-  return s.state == slot_free ? nullptr : &s;
 }
 
 void free_slot(Slot& s) {
@@ -60,18 +61,6 @@ void file_name(const char *name, unsigned char *out) {
 void reposition(Slot& s, uint16_t op, int16_t key) {
   uint16_t len = s.length;
   rm_call(op, s, len, key);
-}
-
-// The position of the slot's current record into position_buffer: the
-// record manager's own entry for it, or Get Position through the call
-// when another record manager stands in.
-int current_position(Slot& s, int16_t key) {
-  Driver& d = driver();
-  if (!d.rm) return recman_position(s.pos_block, position_buffer);
-  uint16_t four = 4;
-  int st = rm_call(recman_get_position, s, four, key);
-  if (st == 0) std::memcpy(position_buffer, d.data, 4);
-  return st;
 }
 
 // ---------------------------------------------------------------------------
@@ -173,34 +162,6 @@ int start(const Request& rq, Slot& s) {
   return st;
 }
 
-// rm_call for a read; with the record manager itself, a read that
-// succeeds also leaves the record's position in position_buffer and sets
-// positioned.
-// into: the shared data buffer, or a buffer of at least len bytes that
-// the record manager itself fills.
-int rm_read(uint16_t op, Slot& s, uint16_t& len, int16_t k, bool& positioned,
-            unsigned char *into) {
-  Driver& d = driver();
-  if (d.rm) return rm_call(op, s, len, k);
-  int st = recman_read_at(op, s.pos_block, into, &len, s.key, k, position_buffer);
-  positioned = st == 0;
-  return st;
-}
-
-// A step read; a failure other than a lock leaves the slot positioned
-// after the end (next, last) or before the start (previous, first).
-// positioned: as rm_read (nullptr: the position is not wanted).
-// into: as rm_read, when the position is wanted.
-[[gnu::always_inline]] inline int step(Slot& s, uint16_t op, uint16_t lock, int16_t k,
-                                       uint16_t& len, bool *positioned = nullptr,
-                                       unsigned char *into = nullptr) {
-  int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned, into)
-                      : rm_call(uint16_t(op + lock), s, len, k);
-  if (st != 0 && !locked(st))
-    s.state = (op == recman_get_next || op == recman_get_last) ? slot_after_last : slot_before_first;
-  return st;
-}
-
 int read_current(Slot& s, uint16_t lock, int16_t k, uint16_t& len) {
   uint16_t four = 4;
   if (int st = rm_call(recman_get_position, s, four, k)) return st;
@@ -227,39 +188,6 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
   return st;
 }
 
-// Whether a read is a step through the file (next, previous, first or
-// last, in this order of choice) that the record manager itself makes
-// straight into the slot's image, of the whole record by the slot's kept
-// layout for the object in the table base of ops: then nothing of the
-// read needs the table base.
-bool image_step(const Slot& s, uint32_t flags, int length, uint32_t fields,
-                const unsigned char *object, const unsigned char *ops, size_t ops_length) {
-  return (flags & (mode_next | mode_prev | mode_first | mode_last)) && !(flags & mode_current) &&
-         !driver().rm && !fields && read_length(length) <= s.length &&
-         conversion_ready(s, object, ops, ops_length);
-}
-
-// The step image_step allows; the slot is on its record or past a turn
-// already dealt with.  The record manager fills the image only when it
-// finds a record.
-[[gnu::always_inline]] inline int step_into_image(const Request& rq, Slot& s) {
-  uint32_t f = rq.flags;
-  uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
-  int16_t k = rm_key(rq.key_no);
-  uint16_t len = read_length(rq.length);
-  uint16_t op = (f & mode_next)    ? recman_get_next
-                : (f & mode_prev)  ? recman_get_previous
-                : (f & mode_first) ? recman_get_first
-                                   : recman_get_last;
-  bool positioned = false;
-  int st = step(s, op, lock, k, len, &positioned, s.image.get());
-  if (st != 0) return st;
-  s.have_image = true;
-  convert_whole(s.conversion, s.image.get(), rq.buffer, std::min<size_t>(len, size_t(rq.length)));
-  if (!positioned) current_position(s, k);
-  return 0;
-}
-
 // The slot's state before a read: 0 to go on (a step from the ends turned
 // into a read of the current record), else the end of file.
 int enter_read(Slot& s, uint32_t f, bool& turned) {
@@ -283,7 +211,7 @@ int read(const Request& rq, Slot& s) {
   if (int st = enter_read(s, f, turned)) return st;
   const TableBase& b = table_base();
   if (!turned && image_step(s, f, rq.length, rq.fields, rq.object, b.ops, b.ops_length))
-    return step_into_image(rq, s);
+    return step_into_image(s, f, rq.key_no, rq.buffer, rq.length);
   bool next = f & mode_next, prev = f & mode_prev;
   uint16_t lock = (f & mode_lock) ? recman_lock_single : 0;
   int16_t k = rm_key(rq.key_no);
@@ -538,24 +466,22 @@ using namespace btrieve;
 
 int btrieve_read(const TableBase& base, uint32_t flags, int handle, void *buffer, int length,
                  const key_desc *keys, int key_no, const unsigned char *object, uint32_t fields) {
-  if (driver().first_call || remote(flags)) {
-    TableBaseScope scope(base);
-    return btrieve_driver(op_read, flags, handle, buffer, length, keys, key_no, object, fields);
-  }
-  count_call();
-  if (key_no < 1) key_no = 1;
+  return btrieve_read_in_line(base, flags, handle, buffer, length, keys, key_no, object, fields);
+}
+
+namespace btrieve {
+
+int counted_read(const TableBase& base, uint32_t flags, int handle, void *buffer, int length,
+                 int key_no, const unsigned char *object, uint32_t fields) {
   Request rq{op_read, flags, handle, static_cast<unsigned char *>(buffer), length, key_no,
              object, fields};
   return run_held(rq, [&base](const Request& rq, int&) {
-    Slot *s = open_slot(rq.handle);
-    if (s && s->state == slot_on_record &&
-        image_step(*s, rq.flags, rq.length, rq.fields, rq.object, base.ops, base.ops_length)) {
-      std::memset(position_buffer, 0, position_size);
-      return step_into_image(rq, *s);
-    }
     TableBaseScope scope(base);
+    Slot *s = open_slot(rq.handle);
     return s ? read(rq, *s) : fail(st_not_open);
   });
 }
+
+}  // namespace btrieve
 
 }  // namespace kor

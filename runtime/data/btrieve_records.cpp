@@ -49,6 +49,7 @@ namespace {
 // The binary fields of the object's record into c.
 void make_conversion(Conversion& c, const unsigned char *object) {
   c.runs.clear();
+  c.covers = 0;
   ot::Rec o = base_rec(base_offset(object), ot::object::size);
   for (uint32_t e = at(o, ot::object::record); e != 0;) {
     ot::Rec rf = base_rec(e, ot::record_field::size);
@@ -56,9 +57,12 @@ void make_conversion(Conversion& c, const unsigned char *object) {
     // An entry without a field is the row identifier: copied as it is.
     if (field != 0) {
       ot::Rec f = base_rec(field, ot::field::size);
-      if (binary(uint16_t(at(f, ot::field::type))))
-        c.runs.push_back({uint16_t(at(rf, ot::record_field::offset)),
-                          uint16_t(at(f, ot::field::elem_size)), uint16_t(at(f, ot::field::occurs))});
+      if (binary(uint16_t(at(f, ot::field::type)))) {
+        binary_run r{uint16_t(at(rf, ot::record_field::offset)), uint16_t(at(f, ot::field::elem_size)),
+                     uint16_t(at(f, ot::field::occurs))};
+        c.runs.push_back(r);
+        c.covers = std::max(c.covers, size_t(r.offset) + size_t(r.size) * r.count);
+      }
     }
     e = at(rf, ot::record_field::next_field);
   }

@@ -14,7 +14,10 @@ namespace kor {
 
 enum class server_mode { undecided, off, on };
 
-server_mode file_server_mode();
+// The mode of this run; every driver call reads it, so it is kept where
+// a call reads it in line.
+extern server_mode the_server_mode;
+inline server_mode file_server_mode() { return the_server_mode; }
 
 inline constexpr int max_servers = 7;
 

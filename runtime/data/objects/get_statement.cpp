@@ -6,6 +6,7 @@
 
 #include "runtime/base/messages/fatal.h"
 #include "runtime/data/objects/file_statements.h"
+#include "runtime/data/objects/read_frame.h"
 #include "runtime/data/objects/records_internal.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/exec/field_address.h"
@@ -248,13 +249,80 @@ void keep_log(uint32_t object, ObjectInfo& info, bool restart, bool keyed, bool 
 
 }  // namespace
 
+namespace {
+
+// The GETs run by their descriptor's offset, each decoded once: its
+// Access, the object's entry, whether the descriptor lets it be a plain
+// step and the object's record place, for the program and table it was
+// read from.  An entry holds while the plan it was made with is still its
+// object's own; a plan that goes forgets the entries made with it.
+struct DecodedGet {
+  const ProgFrame *program = nullptr;
+  const unsigned char *ops = nullptr;
+  uint32_t access = 0;
+  const ObjectPlan *plan = nullptr;
+  uint32_t number = 0;   // the object's entry in the program
+  Access a;
+  bool plain = false;    // plain_access, and the record place is sound
+  uint32_t buffer = 0;   // the record's place in the data area
+  int length = 0;
+};
+constexpr size_t decoded_get_count = 16;
+DecodedGet decoded_gets[decoded_get_count];
+
+DecodedGet& decoded_slot(uint32_t access) {
+  return decoded_gets[(access * 2654435761u) >> 28];
+}
+
+// The descriptor read with every check into its slot; false (the slot
+// left empty) when its object's entry is not one of the program's own.
+bool decode_get(DecodedGet& g, uint32_t access) {
+  g = DecodedGet{};
+  Access a = read_access(access);
+  ProgFrame *p = current_program();
+  ObjectInfo& info = object_info(a.object);
+  if (&info < p->objects.data() || &info >= p->objects.data() + p->objects.size()) return false;
+  const unsigned char *o = object_desc(a.object);
+  uint32_t at = optab::get_raw(o, optab::object::buffer);
+  uint32_t size = optab::get_raw(o, optab::object::record_size);
+  g.program = p;
+  g.ops = p->table.ops();
+  g.access = access;
+  g.plan = &object_plan(a.object);
+  g.number = uint32_t(&info - p->objects.data());
+  g.a = a;
+  g.plain = plain_access(a) && size <= record_image_size;
+  g.buffer = at;
+  g.length = int(size);
+  return true;
+}
+
+}  // namespace
+
+ObjectPlan::~ObjectPlan() {
+  for (DecodedGet& g : decoded_gets)
+    if (g.plan == this) g = DecodedGet{};
+}
+
 int get_statement(uint32_t access, uint32_t on_error, uint32_t status_list) {
-  Access s = read_access(access);
-  ObjectInfo& info = object_info(s.object);
-  if (!plain_step(s, info)) return get_statement(s, on_error, status_list);
+  ProgFrame *p = current_program();
+  DecodedGet& g = decoded_slot(access);
+  if (g.access != access || g.program != p || g.ops != p->table.ops() ||
+      !holds_index(p->objects, g.number) || p->objects[g.number].plan.get() != g.plan) {
+    if (!decode_get(g, access)) return get_statement(read_access(access), on_error, status_list);
+  }
+  ObjectInfo& info = p->objects[g.number];
+  std::vector<unsigned char>& data = p->data;
+  if (!g.plain || !plain_object(g.a.index, info) || uint64_t(g.buffer) + uint32_t(g.length) > data.size())
+    return get_statement(g.a, on_error, status_list);
+  // The step may run other code (a lock wait): what follows it is taken
+  // from the entry now.
+  uint32_t object = g.a.object, mode = g.a.mode;
+  unsigned char *record = data.data() + g.buffer;
+  int length = g.length;
   if (on_error == 1) object_state().internal_get = true;
-  int r = step_record(s.object, info, s.mode, record_area(s.object));
-  return finish_get(s.object, info, s.mode, 0, r, on_error, status_list);
+  int r = step_record(object, info, mode, record, length);
+  return finish_get(object, info, mode, 0, r, on_error, status_list);
 }
 
 int get_statement(Access s, uint32_t on_error, uint32_t status_list) {

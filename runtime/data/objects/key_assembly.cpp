@@ -46,13 +46,13 @@ bool read_index_fields(uint32_t object, int index, std::vector<KeyField>& out) {
   return true;
 }
 
+}  // namespace
+
 ObjectPlan& object_plan(uint32_t object) {
   ObjectInfo& info = object_info(object);
   if (!info.plan) info.plan = std::make_shared<ObjectPlan>();
   return *info.plan;
 }
-
-}  // namespace
 
 KeyFields cached_index_fields(uint32_t object, int index) {
   ObjectPlan& plan = object_plan(object);

@@ -64,6 +64,10 @@ bool index_fields(uint32_t object, int index, std::vector<KeyField>& out);
 // date after a read, and the key fields of each index asked for.
 using KeyFields = std::shared_ptr<const std::vector<KeyField>>;
 struct ObjectPlan {
+  ObjectPlan() = default;
+  ObjectPlan(const ObjectPlan&) = delete;
+  ObjectPlan& operator=(const ObjectPlan&) = delete;
+  ~ObjectPlan();  // forgets the GETs decoded with it (get_statement.cpp)
   struct Copy {
     uint32_t from, to, length;  // offsets in the program's data area
   };
@@ -71,6 +75,8 @@ struct ObjectPlan {
   std::vector<Copy> joins;
   std::vector<std::pair<int, KeyFields>> indexes;  // none: the object has no such index
 };
+// The object's plan, made on first use.
+ObjectPlan& object_plan(uint32_t object);
 // The key fields of the index, or none when the object has no such index.
 KeyFields cached_index_fields(uint32_t object, int index);
 

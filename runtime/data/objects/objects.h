@@ -70,6 +70,17 @@ struct ObjectState {
 extern ObjectState the_object_state;
 inline ObjectState& object_state() { return the_object_state; }
 
+// Whether i indexes an element of v: i < v.size() worked out on the
+// vector's bytes, without a division by the element's size.
+// (A 32-bit index times the size cannot overflow.)
+template <class T>
+inline bool holds_index(const std::vector<T>& v, uint32_t i) {
+  static_assert(sizeof(T) < (size_t(1) << 31));
+  auto bytes = size_t(reinterpret_cast<const char *>(v.data() + v.size()) -
+                      reinterpret_cast<const char *>(v.data()));
+  return uint64_t(i) * sizeof(T) < bytes;
+}
+
 // The entry of an object of the current program (ends the program as a
 // broken table when the number is out of range).
 ObjectInfo& object_info_checked(uint32_t object);
@@ -82,7 +93,7 @@ inline ObjectInfo& object_info(uint32_t object) {
     if (t.ops() && object >= optab::header::size && object <= t.ops_length() &&
         optab::object::size <= t.ops_length() - object) {
       uint32_t n = optab::get_raw(t.ops() + object, optab::object::number);
-      if (n < p->objects.size()) return p->objects[n];
+      if (holds_index(p->objects, n)) return p->objects[n];
     }
   }
   return object_info_checked(object);

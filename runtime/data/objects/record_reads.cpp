@@ -8,6 +8,7 @@
 #include "runtime/base/messages/fatal.h"
 #include "runtime/data/objects/audit.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/read_frame.h"
 #include "runtime/data/objects/records_internal.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/run/fatal_reports.h"
@@ -42,33 +43,9 @@ void count_record_operation(ObjectInfo& info, RecordCount what) {
   count_record_operation(info, what, top_stats());
 }
 
-namespace {
-
-struct Read {
-  int op = op_read;
-  uint32_t flags = 0;          // mode flags
-  unsigned char *target = nullptr;
-  int key_no = 0;
-  uint32_t fields = 0;         // the driver's extra argument
-  bool keeps_lock = false;     // CURRENT with LOCK: the earlier lock stays
-  bool clear_position = false;
-  bool retry_current = false;  // a retried next/previous of a plain file rereads the record
-  unsigned char *copy_to = nullptr;  // the listed fields go on from the target to here
-  const ReadStats *stats = nullptr;  // the statistics the statement's get went to
-};
-
-[[gnu::always_inline]] inline int driver_read(uint32_t object, ObjectInfo& info, const Read& rd,
-                                              uint32_t flags, int length) {
-  return rd.op == op_read
-             ? object_read_call(object, info, flags, rd.target, length, rd.key_no, rd.fields)
-             : object_call(object, info, rd.op, flags, info.handle, rd.target, length, rd.key_no,
-                           rd.fields);
-}
-
-// The waits for a locked record, the call made again after each; r: the
-// result of the call that found the record locked.
-[[gnu::noinline]] int retry_locked(uint32_t object, ObjectInfo& info, const Read& rd, uint32_t& flags,
-                                   int length, int r) {
+// The waits for a locked record, the call made again after each.
+int retry_locked(uint32_t object, ObjectInfo& info, const Read rd, uint32_t& flags, int length,
+                 int r) {
   while (r < 0 && locked_status(iserrno) && retry_lock(object)) {
     if (rd.retry_current && object_letter(object) != 'I')
       flags = (flags & ~(mode_next | mode_prev)) | mode_current;
@@ -78,35 +55,7 @@ struct Read {
   return r;
 }
 
-// The frame of every read; the object is open.
-[[gnu::always_inline]] inline int read_record(uint32_t object, ObjectInfo& info, const Read& rd) {
-  uint32_t flags = rd.flags | file_call_flags(info);
-  if (!rd.keeps_lock && (info.lock_state & lock_record)) drop_earlier_lock(object);
-  if (rd.clear_position || ((info.obj_flags & of_server_held) && object_letter(object) != 'I'))
-    std::memset(position_buffer, 0, position_size);
-  int length = record_length(object);
-  iserrno = 0;
-  int r = driver_read(object, info, rd, flags, length);
-  bool waited = false;
-  if (r < 0 && locked_status(iserrno)) {
-    r = retry_locked(object, info, rd, flags, length, r);
-    waited = true;
-  }
-  int status = iserrno;
-  clear_wait_message();
-  if (may_drop_lock(info)) info.lock_state &= ~lock_record;
-  if (r >= 0) {
-    if (flags & mode_lock) info.lock_state |= lock_record;
-    std::memcpy(info.saved_position.data(), position_buffer, position_size);
-    if (rd.copy_to) copy_field_list(object, rd.fields, rd.copy_to, rd.target);
-    if (info.audit_count) audit_get(object, rd.copy_to ? rd.copy_to : rd.target);
-  }
-  // A wait may have run other screens: their statistics are found again.
-  count_record_operation(info, RecordCount::read,
-                         rd.stats && !waited ? rd.stats->stats : top_stats());
-  iserrno = status;
-  return r;
-}
+namespace {
 
 unsigned char *or_record(uint32_t object, unsigned char *buffer) {
   return buffer ? buffer : record_area(object);
@@ -123,23 +72,6 @@ Read& aimed(Read& rd, uint32_t object, const ObjectInfo& info, unsigned char *bu
     rd.target = list_buffer();
   }
   return rd;
-}
-
-// A next (mode bit 0x0001) or previous read, LOCK (0x0040) or not.
-Read step_read(uint32_t mode, const ReadStats *stats) {
-  Read rd;
-  rd.flags = ((mode & 0x0001) ? mode_next : mode_prev) | ((mode & 0x0040) ? mode_lock : 0);
-  rd.retry_current = true;
-  rd.stats = stats;
-  return rd;
-}
-
-// The object's ends and directions after a next or previous read.
-void after_step(ObjectInfo& info, uint32_t mode, int r) {
-  bool next = mode & 0x0001;
-  info.obj_flags &= ~(of_updated | of_lost | of_at_start | of_at_end);
-  if (r < 0) info.obj_flags |= next ? of_at_end : of_at_start;
-  else mark_direction(info, next ? of_read_fwd : of_read_back);
 }
 
 int open_keyed(uint32_t object) {
@@ -272,17 +204,6 @@ int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *b
   }
   Read rd = step_read(mode, stats);
   int r = read_record(object, info, aimed(rd, object, info, buffer, fields));
-  after_step(info, mode, r);
-  return r;
-}
-
-int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer) {
-  ReadStats found{top_stats()};
-  count_record_operation(info, RecordCount::get, found.stats);
-  Read rd = step_read(mode, &found);
-  rd.key_no = info.cur_index;
-  rd.target = buffer;
-  int r = read_record(object, info, rd);
   after_step(info, mode, r);
   return r;
 }

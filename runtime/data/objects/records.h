@@ -144,7 +144,7 @@ inline ScreenStats *top_stats() {
       optab::proc::size > t.ops_length() - proc)
     return top_stats_checked();
   uint32_t unit = optab::get_raw(t.ops() + proc, optab::proc::unit_number);
-  return unit < p->screen_stats.size() ? &p->screen_stats[unit] : nullptr;
+  return holds_index(p->screen_stats, unit) ? &p->screen_stats[unit] : nullptr;
 }
 // The count with the statistics already found.
 inline void count_record_operation(ObjectInfo& info, RecordCount what, ScreenStats *s) {

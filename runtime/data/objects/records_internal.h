@@ -36,21 +36,26 @@ struct ReadStats {
 int next_prev(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer,
               uint32_t fields, const ReadStats *stats);
 
-// A GET's own next or previous read when nothing else of the statement
-// applies (plain_step): its get and its read counted, the record into
-// buffer.
-int step_record(uint32_t object, ObjectInfo& info, uint32_t mode, unsigned char *buffer);
-// GET NEXT or PREVIOUS, LOCK or not, with no field list and on the
-// current index (the primary index's mark changes nothing of a read), of
-// an open record-manager object with no record inserted, no field list in
-// force, no scroll log and not held by a file server: a GET that is only
-// its read.
-inline bool plain_step(const Access& s, const ObjectInfo& info) {
+// A GET that is only its read (step_record, read_frame.h):
+// GET NEXT or PREVIOUS, LOCK or not, with no field list and no key values
+// (the primary index's mark changes nothing of a read): what the
+// descriptor itself lets be a plain step.
+inline bool plain_access(const Access& s) {
   uint32_t m = s.mode & ~uint32_t(optab::access_desc::LOCK | optab::access_desc::PRIMARY_INDEX);
   return (m == optab::access_desc::NEXT || m == optab::access_desc::PREVIOUS) && !s.fields &&
-         !s.key_values && (!s.index || s.index == info.cur_index) && info.handle >= 0 &&
-         info.driver_letter == 'I' && !(info.obj_flags & (of_inserted | of_server_held)) &&
-         info.field_ids.empty() && !info.scroll_log;
+         !s.key_values;
+}
+// On the current index (index 0 or the object's), of an open
+// record-manager object with no record inserted, no field list in force,
+// no scroll log and not held by a file server.
+inline bool plain_object(int index, const ObjectInfo& info) {
+  return (!index || index == info.cur_index) && info.handle >= 0 && info.driver_letter == 'I' &&
+         !(info.obj_flags & (of_inserted | of_server_held)) && info.field_ids.empty() &&
+         !info.scroll_log;
+}
+// Both: a GET that is only its read.
+inline bool plain_step(const Access& s, const ObjectInfo& info) {
+  return plain_access(s) && plain_object(s.index, info);
 }
 
 // A driver call repeated while the record is locked and the user wants

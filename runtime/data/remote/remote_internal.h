@@ -22,7 +22,6 @@ struct Client {
   Server servers[max_servers];
   std::string main_host;
   int level = 0;
-  server_mode mode = server_mode::undecided;
   bool read_only = false;
   int read_only_word = 0;
   std::string notice;  // at most 60 characters

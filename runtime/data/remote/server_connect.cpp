@@ -37,7 +37,7 @@ struct Failure {
   Server& s = c.servers[f.server];
   if (s.socket >= 0) close(s.socket);
   s.socket = failed;
-  c.mode = server_mode::off;
+  the_server_mode = server_mode::off;
   std::string text = "SERVER " + s.host + " CONNECTION (" + f.stage + ")";
   connection_failure(text.c_str(), f.status);
 }
@@ -165,7 +165,7 @@ int connect_server(const std::string& given) {
   if (main_spec) {
     const char *env = getenv("KORSERVER");
     if (!env || !*env) {
-      c.mode = server_mode::off;
+      the_server_mode = server_mode::off;
       iserrno = st_server_lacks;
       return -1;
     }
@@ -192,7 +192,7 @@ int connect_server(const std::string& given) {
   int fd = connect_with_retries(to);
   if (fd < 0) fail_connection({n, "connect", errno ? errno : ECONNREFUSED});
   s.socket = fd;
-  int refused = handshake(fd, n == 0 && c.mode != server_mode::off);
+  int refused = handshake(fd, n == 0 && the_server_mode != server_mode::off);
   if (refused != 0) fail_connection({n, "user validation", refused < 0 ? errno : refused});
   if (!directory.empty()) {
     std::string d = directory;
@@ -208,7 +208,7 @@ int connect_server(const std::string& given) {
     if (level >= 0) disconnect(n);
     fail_connection({n, "CHECK SERVER LEVEL", st_server_lacks});
   }
-  if (c.mode == server_mode::undecided) c.mode = server_mode::on;
+  if (the_server_mode == server_mode::undecided) the_server_mode = server_mode::on;
   return n;
 }
 

@@ -159,7 +159,7 @@ int exchange(int s, const wire::request_head& head, const unsigned char *payload
 
 using namespace remote;
 
-server_mode file_server_mode() { return client().mode; }
+server_mode the_server_mode = server_mode::undecided;
 
 int server_level() { return client().level; }
 
@@ -391,7 +391,7 @@ int server_request(char letter, int op, uint32_t flags, int handle, void *buffer
                        uint16_t(op == op_open ? (keys ? key_no : 0) : key_no), 0};
   if (op == op_close_all && s == 0) {
     to_other_servers(op);
-    if (c.mode == server_mode::on) h.flags = uint16_t(letter);
+    if (the_server_mode == server_mode::on) h.flags = uint16_t(letter);
     else h.type = op_reset;
   } else if (op == op_reset && s == 0) {
     to_other_servers(op);
@@ -405,7 +405,7 @@ int server_request(char letter, int op, uint32_t flags, int handle, void *buffer
 
 int resolve_server_number(std::string& path) {
   Client& c = client();
-  if (c.mode == server_mode::undecided) {
+  if (the_server_mode == server_mode::undecided) {
     int saved = iserrno;
     if (connect_server("") < 0) iserrno = saved;  // no KORSERVER: nothing to report
   }
@@ -430,7 +430,7 @@ bool resolve_server_path(std::string& path, uint32_t& flags) {
   int s = resolve_server_number(path);
   if (s < 0) return false;
   flags &= ~flag_server_slot;
-  if (!(s == 0 && client().mode == server_mode::on)) flags |= server_slot(s);
+  if (!(s == 0 && the_server_mode == server_mode::on)) flags |= server_slot(s);
   return true;
 }
 

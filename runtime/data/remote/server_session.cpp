@@ -21,7 +21,7 @@ int on_server(int s, int op, void *buffer = nullptr, int length = 0) {
   return server_request('I', op, server_slot(s), 0, buffer, length, nullptr, 0, nullptr, 0);
 }
 
-int first_additional() { return client().mode == server_mode::on ? 1 : 0; }
+int first_additional() { return the_server_mode == server_mode::on ? 1 : 0; }
 
 bool connected(int s) { return client().servers[s].socket >= 0; }
 
@@ -67,7 +67,7 @@ int get_server_info() {
   Client& c = client();
   c.read_only_word = 0;
   c.notice.clear();
-  if (c.mode == server_mode::on) {
+  if (the_server_mode == server_mode::on) {
     unsigned char info[514] = {};
     if (on_server(0, op_server_info, info, int(sizeof info)) >= 0) {
       c.read_only_word = wire::get16(info);
@@ -88,7 +88,7 @@ int set_data_directory(const char *, const char *directory) {
     d.clear();
     return 0;
   }
-  if (client().mode == server_mode::on || directory[0] == '/' || directory[0] == '\\') {
+  if (the_server_mode == server_mode::on || directory[0] == '/' || directory[0] == '\\') {
     d = std::string(directory).substr(0, directory_max);
     return 0;
   }
@@ -153,7 +153,7 @@ void forget_file_servers() {
   }
   c.main_host.clear();
   c.level = 0;
-  c.mode = server_mode::undecided;
+  the_server_mode = server_mode::undecided;
   c.read_only = false;
   c.read_only_word = 0;
   c.notice.clear();

@@ -128,6 +128,55 @@ TEST_F(BtrieveTest, BinaryFieldsAreLittleEndianInTheFile) {
   EXPECT_EQ(r.get(12, 4), 0x01020304);
 }
 
+// Every width a binary field has, with a neighbour on each side: in the
+// file least significant byte first, back in program order through a
+// keyed read, a first and a next (the step into the slot's image) alike.
+TEST_F(DriverTest, EveryBinaryWidthTurnsBothWays) {
+  ObjectTable t;
+  uint32_t key = t.field("k", int16_signed);
+  t.field("a", 1);
+  t.field("w4", int32_signed);
+  t.field("w6", make_type_word(TW_BINARY, true, 12, 0));
+  t.field("w8", int64_signed);
+  t.field("z", 1);
+  t.key(1, false, {key});
+  t.publish();
+  ASSERT_EQ(t.offsets, (std::vector<int>{0, 2, 3, 7, 13, 21}));
+  int h = open(t, dir / "widths", open_create);
+  ASSERT_GE(h, 0) << io_error_text(-1);
+  auto make = [&](int k) {
+    Record r(t.length);
+    r.put(0, k, 2);
+    r.text(2, "<", 1);
+    r.put(3, 0x01020304 + k, 4);
+    r.put(7, 0x0a0b0c0d0e0f + k, 6);
+    r.put(13, 0x1112131415161718 + k, 8);
+    r.text(21, ">", 1);
+    return r;
+  };
+  for (int k : {1, 2, 3}) {
+    Record r = make(k);
+    ASSERT_EQ(call(t, op_insert, 0, h, r.data(), t.length), 0) << io_error_text(-1);
+  }
+  ASSERT_EQ(call(t, op_close, 0, h, nullptr, 0), 0);
+  std::string dump = btrdump({"-p", dir / "widths.btr"});
+  // Record 1 as the file holds it.
+  EXPECT_NE(dump.find("01 00 3c 05 03 02 01 10 0e 0d 0c 0b 0a 19 17 16"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("15 14 13 12 11 3e"), std::string::npos) << dump;
+  h = open(t, dir / "widths");
+  ASSERT_GE(h, 0);
+  Record keyed = make(2);
+  ASSERT_EQ(call(t, op_read, 0, h, keyed.data(), t.length), 0);
+  EXPECT_EQ(keyed.bytes, make(2).bytes);
+  const uint32_t walk[] = {mode_first, mode_next, mode_next};
+  for (int k = 1; k <= 3; k++) {
+    SCOPED_TRACE(k);
+    Record r(t.length);
+    ASSERT_EQ(call(t, op_read, walk[k - 1], h, r.data(), t.length), 0);
+    EXPECT_EQ(r.bytes, make(k).bytes);
+  }
+}
+
 TEST_F(BtrieveTest, FieldListReadsAndUpdatesTouchOnlyThoseFields) {
   insert(7, "seven", 70);
   uint32_t only_amount = people.t.field_list({people.amount});

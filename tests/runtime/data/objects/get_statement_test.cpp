@@ -114,6 +114,8 @@ TEST_F(Get, ABareNextOrPreviousLeavesWhatTheWholeFrameLeaves) {
   for (uint16_t mode : {uint16_t(ad::FIRST), N, uint16_t(N | L), P, uint16_t(N | ad::PRIMARY_INDEX), N, N,
                         N, N, P, uint16_t(P | L), P, P, P, P, N})
     walk.push_back(access_desc(ord, 0, 0, mode));
+  // ON INDEX of the current index is a plain step too.
+  walk.push_back(access_desc(ord, 1, 0, N));
   load_objects();
   orders();
   struct Seen {
@@ -161,6 +163,7 @@ TEST_F(Get, ABareNextOrPreviousLeavesWhatTheWholeFrameLeaves) {
   EXPECT_EQ(bare[10].lock & kor::lock_record, kor::lock_record);
   EXPECT_EQ(bare[13].r, -1);
   EXPECT_EQ(bare[15].rec, "C1  ab1 ");
+  EXPECT_EQ(bare[16].rec, "C1  ab2 ");
   EXPECT_EQ(bare.back().gets, int32_t(walk.size()));
 }
 
