@@ -18,7 +18,9 @@
 //   colinfo ID            Get Col Info: frames until the one whose word 2 is 0
 //   rows ID N             fetches up to N rows, decoded by the column frames
 //   fuzz SEED COUNT       random frames (codes -5..40 but 2, lengths 0..4096),
-//                         each checked to get exactly one final reply
+//                         each checked to get exactly one final reply;
+//                         "fuzz ok COUNT next ID" (the id the next New
+//                         Statement must get), else what went wrong
 //   wait                  waits for kordbc's end
 //   kill                  the driver dies at once (SIGKILL)
 // Output: "reply W1 W2 LEN" with the data as text (or "hex ..."), one line
@@ -370,7 +372,7 @@ void fuzz(unsigned seed, int count, int& next_id) {
     std::printf("fuzz: a reply too many\n");
     return;
   }
-  std::printf("fuzz ok %d\n", count);
+  std::printf("fuzz ok %d next %d\n", count, next_id);
   std::fflush(stdout);
 }
 
