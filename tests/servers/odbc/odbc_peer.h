@@ -33,6 +33,7 @@ class OdbcInstall {
   const std::string& root() const { return inst_.root(); }
   std::string path(const std::string& rel) const { return inst_.path(rel); }
   std::string dictionary() const { return inst_.path("dict/korvel"); }
+  void write(const std::string& rel, const std::string& text) const { inst_.write(rel, text); }
 
   // The environment of a run: this installation and its dictionary, none
   // of the other dictionaries, no trace and no batch log.
