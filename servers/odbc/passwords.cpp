@@ -126,19 +126,20 @@ bool read_line(std::string& out) {
   return n == 1 || !out.empty();
 }
 
-// One line from the terminal with its echo off.
+// One line from the terminal with its echo off (before the prompt shows,
+// so that nothing typed after it is echoed).
 bool read_hidden(const std::string& prompt, std::string& out) {
-  std::fputs(prompt.c_str(), stderr);
-  std::fflush(stderr);
   termios saved;
   bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (restore) {
     termios quiet = saved;
     quiet.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
+  std::fputs(prompt.c_str(), stderr);
+  std::fflush(stderr);
   bool got = read_line(out);
-  if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (restore) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   std::fputs("\n", stderr);
   return got;
 }

@@ -73,19 +73,32 @@ TEST_F(Connection, StepsEndWithTheirCodes) {
   }
 }
 
-// The driver dies after the challenge: kordbc notices within its wait and
-// ends by itself with the second receive's code.
+// The driver dies: kordbc notices within its wait and ends by itself,
+// after the challenge with the second receive's code, in the request loop
+// with 0.  This process takes the orphan over to see its end.
 TEST_F(Connection, DeadDriverEndsTheServer) {
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  RunResult r = inst->driver("-n", "frame 19 0\nkill\n");
-  EXPECT_EQ(r.signal, SIGKILL);
-  EXPECT_EQ(lines_of(r.out).size(), 1u) << r.out;
-  int status = 0;
-  pid_t orphan = waitpid(-1, &status, 0);
-  prctl(PR_SET_CHILD_SUBREAPER, 0);
-  ASSERT_GT(orphan, 0) << "kordbc was not left to this process";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 252);
+  std::string connection = std::string("DSN=d;UID=Smith;PWD=") + kSmithPassword;
+  struct {
+    std::string commands;
+    size_t replies;
+    int exit_code;
+  } cases[] = {
+      {"frame 19 0\nkill\n", 1, 252},
+      {connect_commands(connection) + "frame 3 0\nkill\n", 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commands);
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    RunResult r = inst->driver("-n", c.commands);
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_EQ(lines_of(r.out).size(), c.replies) << r.out;
+    int status = 0;
+    pid_t orphan = waitpid(-1, &status, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(orphan, 0) << "kordbc was not left to this process";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+  }
 }
 
 std::vector<std::string> trace_files(const std::string& dir) {

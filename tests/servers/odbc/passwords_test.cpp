@@ -1,8 +1,14 @@
 // kordbc -p: setting ODBC passwords, and the connection that checks them.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <regex>
 
 #include "tests/servers/odbc/odbc_peer.h"
@@ -53,6 +59,65 @@ TEST(Passwords, NewPasswordReplacesTheOld) {
   EXPECT_EQ(lines[1].rfind("jones:$y$", 0), 0u);
   EXPECT_EQ(connect_reply(inst, "smith", "new-secret"), "reply 0 32 0");
   EXPECT_EQ(connect_reply(inst, "smith", "old-secret"), "reply 13 32 0");
+}
+
+// kordbc -p on a terminal: each typed line answers the next prompt.
+struct terminal_run {
+  int exit_code = -1;
+  std::string shown;  // what the terminal showed
+};
+
+terminal_run on_terminal(const OdbcInstall& inst, const std::string& login,
+                         const std::vector<std::string>& typed) {
+  terminal_run t;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return t;
+  if (pid == 0) {
+    for (const auto& [k, v] : inst.env()) {
+      if (v.empty()) unsetenv(k.c_str());
+      else setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::string kordbc = inst.path("bin/kordbc");
+    execl(kordbc.c_str(), "kordbc", "-p", login.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  size_t answered = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  char buf[512];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    t.shown.append(buf, size_t(n));
+    size_t prompts = 0;
+    for (size_t at = 0; (at = t.shown.find(": ", at)) != std::string::npos; at += 2) ++prompts;
+    for (; answered < std::min(prompts, typed.size()); ++answered) {
+      std::string line = typed[answered] + "\n";
+      if (write(master, line.data(), line.size()) != ssize_t(line.size())) break;
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) t.exit_code = WEXITSTATUS(status);
+  return t;
+}
+
+TEST(Passwords, TerminalAsksTwiceWithoutEcho) {
+  OdbcInstall inst;
+  terminal_run t = on_terminal(inst, "smith", {"typed-secret", "typed-secret"});
+  EXPECT_EQ(t.exit_code, 0) << t.shown;
+  EXPECT_NE(t.shown.find("New ODBC password for smith: "), std::string::npos) << t.shown;
+  EXPECT_NE(t.shown.find("Retype the password: "), std::string::npos) << t.shown;
+  EXPECT_EQ(t.shown.find("typed-secret"), std::string::npos) << t.shown;
+  EXPECT_EQ(connect_reply(inst, "smith", "typed-secret"), "reply 0 32 0");
+
+  terminal_run differ = on_terminal(inst, "smith", {"one-secret", "other-secret"});
+  EXPECT_EQ(differ.exit_code, 255);
+  EXPECT_NE(differ.shown.find("The passwords do not match"), std::string::npos) << differ.shown;
+  EXPECT_EQ(connect_reply(inst, "smith", "typed-secret"), "reply 0 32 0");
 }
 
 TEST(Passwords, SamePasswordDifferentHashes) {

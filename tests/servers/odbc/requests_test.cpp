@@ -68,6 +68,7 @@ TEST_F(Requests, StatementsBeforeTheirQueries) {
       "frame 7 7 select x\n"     // no such statement
       "frame 8 2\n"              // fetch: no rows
       "frame 8 7\n"
+      "rows 2 5\n"              // the first fetch ends the rows
       "colinfo 2\n"              // no query: only the final frame
       "colinfo 7\n"
       "frame 4 1\n"
@@ -83,6 +84,7 @@ TEST_F(Requests, StatementsBeforeTheirQueries) {
                      "reply -1 0 31 Internal error - lost statement",
                      "reply -1 110 0",
                      "reply -1 0 0",
+                     "reply -1 110 0",
                      "reply 0 0 0",
                      "reply -1 0 0",
                      "reply 0 0 0",
