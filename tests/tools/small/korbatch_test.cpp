@@ -46,17 +46,35 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// A line as the mail's body holds it: in pieces of 1023 characters.
+std::vector<std::string> pieces(const std::string& line) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  do {
+    out.push_back(line.substr(at, 1023));
+    at += 1023;
+  } while (at < line.size());
+  return out;
+}
+
 // The body korbatch mails: the job text, the times and the log between.
 void expect_body(const kor_test::mail_message& m, const std::string& job,
                  const std::vector<std::string>& log) {
-  ASSERT_EQ(m.body.size(), log.size() + 6) << m.headers;
-  EXPECT_EQ(m.body[0], "Program:");
-  EXPECT_EQ(m.body[1], job);
-  EXPECT_TRUE(is_time_line(m.body[2], "Start")) << m.body[2];
-  EXPECT_EQ(m.body[3], "");
-  for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(m.body[4 + i], log[i]);
-  EXPECT_EQ(m.body[4 + log.size()], "");
-  EXPECT_TRUE(is_time_line(m.body[5 + log.size()], "End")) << m.body[5 + log.size()];
+  std::vector<std::string> want = {"Program:"};
+  for (const std::string& p : pieces(job)) want.push_back(p);
+  size_t start_at = want.size();
+  want.push_back("(start time)");
+  want.push_back("");
+  for (const std::string& line : log)
+    for (const std::string& p : pieces(line)) want.push_back(p);
+  want.push_back("");
+  want.push_back("(end time)");
+  ASSERT_EQ(m.body.size(), want.size()) << m.headers;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (i == start_at) EXPECT_TRUE(is_time_line(m.body[i], "Start")) << m.body[i];
+    else if (i + 1 == want.size()) EXPECT_TRUE(is_time_line(m.body[i], "End")) << m.body[i];
+    else EXPECT_EQ(m.body[i], want[i]) << "line " << i;
+  }
 }
 
 bool has(const std::string& text, const std::string& part) {
@@ -182,6 +200,23 @@ TEST_F(Korbatch, EnquiryQueueFormReachesKorsqlWhole) {
   expect_body(mail_number(1), "-f \"" + enq + "\" " + copy, {});
 }
 
+// The maintenance front end's background compiles (Tcomp, Zcomp): the
+// compiler gets the file name as one argument, shell characters and all,
+// and no shell is in between.
+TEST_F(Korbatch, BackgroundCompileFormsPassTheNameWhole) {
+  kor_test::TestInstall& inst = make_own_install();
+  kor_test::link_program(inst, "korcmp", "standin-recorder");
+  std::string source = dir.file("src/a b;touch pwned $(touch pwned2).spl");
+  for (const char *option : {"-ls", "-lsd"}) {
+    RunResult r = korbatch({"-q", "c", "-b", "2", "korcmp", option, source});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(read_file(recorder_log()),
+            "korcmp\n-ls\n" + source + "\n--\nkorcmp\n-lsd\n" + source + "\n--\n");
+  EXPECT_EQ(kor_test::names_in(dir.path(), "pwned"), std::vector<std::string>{});
+}
+
 // Command mode: each argument reaches the program as one argument, and
 // the mail's job text quotes the ones that need it.
 TEST_F(Korbatch, CommandArgumentsArriveWhole) {
@@ -197,19 +232,48 @@ TEST_F(Korbatch, CommandArgumentsArriveWhole) {
   EXPECT_EQ(logs().size(), 1u);
 }
 
-TEST_F(Korbatch, LongCommandIsNotCut) {
-  std::vector<std::string> args = {"-q", "c", "-w", "rec"};
+// Long jobs and long log lines: nothing is cut; the mail carries a line
+// longer than 1023 characters in pieces.
+TEST_F(Korbatch, LongJobsAndLinesAreNotCut) {
+  std::vector<std::string> job = {"rec"};
   std::string want = "rec\n";
   for (int i = 0; i < 300; ++i) {
     char arg[32];
     std::snprintf(arg, sizeof arg, "argument-%04d-abcdef", i);
     ASSERT_EQ(std::strlen(arg), 20u);
-    args.push_back(arg);
+    job.push_back(arg);
     want += std::string(arg) + "\n";
   }
+  std::vector<std::string> args = {"-q", "c", "-m"};
+  args.insert(args.end(), job.begin(), job.end());
   RunResult r = korbatch(args);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_file(recorder_log()), want + "--\n");
+  std::string text;
+  for (const std::string& a : job) text += (text.empty() ? "" : " ") + a;
+  ASSERT_EQ(mails().size(), 1u);
+  expect_body(mail_number(1), text, {});
+
+  // A command that writes its own log line of 2500 characters.
+  std::string line(2500, 'L');
+  std::string command = "printf '%s\\n' first " + line + " last >> $KORBATCHLOG";
+  r = korbatch({"-q", "c", "-m", "/bin/sh", "-c", command});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(mails().size(), 2u);
+  expect_body(mail_number(2), "/bin/sh -c \"" + command + "\"", {"first", line, "last"});
+}
+
+// The job has no descriptor of the runner's: it holds what a program the
+// test starts itself holds (the standard three, the listing's own
+// directory and whatever the test was given).
+TEST_F(Korbatch, JobInheritsNoOtherDescriptors) {
+  RunResult direct = kor_test::run({"/bin/ls", "-1", "/proc/self/fd"}, options());
+  ASSERT_TRUE(has(direct.out, "0\n1\n")) << direct.out;
+  RunResult r = korbatch({"-q", "c", "-m", "/bin/ls", "-1", "/proc/self/fd"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, direct.out);
+  r = korbatch({"-q", "c", "-w", "/bin/ls", "-1", "/proc/self/fd"});
+  EXPECT_EQ(r.out, direct.out);
 }
 
 // A job the system cannot pass whole (here its KORBATCHLOG setting is

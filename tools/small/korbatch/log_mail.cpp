@@ -14,22 +14,23 @@ namespace {
 
 constexpr const char *kSubject = "Output of background job";
 constexpr size_t kMaxRecipient = 200;
-constexpr size_t kMaxLogLine = 1023;
+constexpr size_t kMaxLine = 1023;
 
+// A line of the body; a longer one in pieces of kMaxLine characters.
 void add_line(const std::string& text) {
-  mail_add_line(text.c_str(), static_cast<int>(text.size()));
+  size_t at = 0;
+  do {
+    std::string piece = text.substr(at, kMaxLine);
+    mail_add_line(piece.c_str(), static_cast<int>(piece.size()));
+    at += kMaxLine;
+  } while (at < text.size());
 }
 
-// The log's lines, a longer one in pieces of kMaxLogLine characters.
 void add_log_lines(std::ifstream& log) {
   std::string line;
   while (std::getline(log, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t at = 0;
-    do {
-      add_line(line.substr(at, kMaxLogLine));
-      at += kMaxLogLine;
-    } while (at < line.size());
+    add_line(line);
   }
 }
 
