@@ -148,6 +148,23 @@ TEST_F(Korbatch, CallerReturnsAtOnceWhileTheJobRuns) {
   expect_body(mail_number(1), "prog stdin env KORBATCHLOG cwd", {});
 }
 
+// The second copy's vector: the mode, -m and -z, then the job as given,
+// so that a job beginning with an option stays the job.
+TEST_F(Korbatch, SecondCopyGetsTheJobAfterZ) {
+  kor_test::TestInstall& inst = make_own_install();
+  kor_test::link_program(inst, "korbatch", "standin-recorder");
+  std::string runner = kor_test::build_bin() + "/korbatch";
+  RunResult r = kor_test::run({runner, "-q", "s", "prog", "a b"}, options());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = kor_test::run({runner, "-q", "Q", "-b", "2", "-z", "-f", "e.enq", "copy.enq"}, options());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string second = inst.path("bin/korbatch");
+  EXPECT_EQ(read_file(recorder_log()),
+            second + "\n-q\ns\n-m\n-z\nprog\na b\n--\n" +
+            second + "\n-q\nq\n-m\n-z\n-f\ne.enq\ncopy.enq\n--\n");
+  EXPECT_TRUE(logs().empty());
+}
+
 // Waited runs make no log of their own and mail nothing: korspl's output
 // goes to standard output, or to the -o file; korsql runs with -b.
 TEST_F(Korbatch, WaitedRunsMailNothing) {
@@ -360,6 +377,11 @@ TEST_F(Korbatch, JobThatCannotStartIsReported) {
     EXPECT_EQ(r.exit_code, 1) << c.said;
     EXPECT_EQ(r.err, "KORBATCH: Can't run program " + c.said + "\n");
   }
+  // A log that cannot be made: the job is not run without it.
+  RunResult r = korbatch({"-q", "c", "-m", "rec"}, {{"TMPDIR", dir.file("no-tmp")}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "KORBATCH: Can't run program (error=2)\nProgram : " +
+                       install().path("bin/rec") + "\n");
   EXPECT_EQ(read_file(recorder_log()), "");
   EXPECT_TRUE(logs().empty());
   EXPECT_TRUE(mails().empty());

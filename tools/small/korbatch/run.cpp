@@ -58,7 +58,7 @@ int run(int argc, char **argv) {
   install_messages();
   init_install_dirs();
   batch_settings s;
-  options_outcome o = read_options(arg_list(argv + 1, argv + argc), s);
+  options_outcome o = read_options(arg_list(argc > 0 ? argv + 1 : argv, argv + argc), s);
   if (o == options_outcome::done) return 0;
   if (o == options_outcome::refused) {
     tell(incorrect_parameters_text());
