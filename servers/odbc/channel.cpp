@@ -45,8 +45,7 @@ bool driver_gone() { return ch.driver > 0 && getppid() != ch.driver; }
 
 std::string posix_name(const char *name) {
   std::string n = name ? name : "";
-  if (n.empty() || n[0] != '/') n.insert(0, "/");
-  return n;
+  return !n.empty() && n[0] == '/' ? n : "/" + n;
 }
 
 void close_semaphore(semaphore& s) {
@@ -175,6 +174,8 @@ int read_head() {
     return -1;
   }
   std::memcpy(ch.buffer, ch.area, kHeaderSize + size_t(n));
+  // The length checked, whatever the driver may have written since.
+  put_be16(ch.buffer + kLengthAt, uint16_t(n));
   ch.buffer[kHeaderSize + size_t(n)] = 0;
   return 0;
 }
