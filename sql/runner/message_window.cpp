@@ -36,9 +36,16 @@ void end_echo_line() {
   if (win.w && win.echo_open) echo("\n");
 }
 
+// Rows cleared over the widest a text may run (past the window's width:
+// only objects that lie wholly inside are removed).
+constexpr int kWidestText = 255;
+
+void clear_rows(int first, int count) {
+  screen().clear_window_area(win.w, first, 0, count, kWidestText, 1);
+}
+
 void clear_message_rows() {
-  screen().clear_window_area(win.w, kFirstSqlMessageRow, 0,
-                             sql_window_last_row() - kFirstSqlMessageRow + 1, win.w->width, 1);
+  clear_rows(kFirstSqlMessageRow, sql_window_last_row() - kFirstSqlMessageRow + 1);
 }
 
 void new_line() {
@@ -69,7 +76,7 @@ void sql_window_open(const std::string& title) {
   if (!w) return;
   screen().show_window(w, title.c_str());
   win.w = w;
-  screen().clear_window_area(w, 0, 0, 1, w->width, 1);
+  clear_rows(0, 1);
   win.row = kFirstSqlMessageRow - 1;
   win.column = 0;
 }

@@ -285,6 +285,58 @@ TEST_F(Korsql, TerminatedWhileWaitingForTheAcknowledgement) {
   EXPECT_TRUE(entries(tmp.path()).empty()) << testing::PrintToString(entries(tmp.path()));
 }
 
+TEST_F(Korsql, MessagesScrollPageByPageUpToTheErrorLimit) {
+  std::string text = "select\n";
+  for (int i = 0; i < 45; ++i) text += "$9\n";
+  app.write("rep.enq", text);
+  RunResult r = run({"rep"}, "dump\nkey enter\ndump\nkey enter\ndump\nkey enter\n");
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  std::string refused = "Parameter number invalid or not in range - '$9'";
+  // Each page starts at row 2: 20 messages, 20 more, then the 41st error
+  // and the limit.
+  std::vector<std::string> dumps;
+  for (std::size_t at = r.err.find("=== window"); at != std::string::npos;
+       at = r.err.find("=== window", at + 1))
+    dumps.push_back(r.err.substr(at, r.err.find("\n===\n", at) - at));
+  ASSERT_EQ(dumps.size(), 3u) << r.err;
+  auto row_text = [](const std::string& dump, int row) {
+    std::string tag = "\n- text 0 " + std::to_string(row) + " 0 1 ";
+    std::size_t at = dump.find(tag);
+    if (at == std::string::npos) return std::string();
+    at = dump.find(" 0x0 ", at) + 5;
+    return dump.substr(at, dump.find('\n', at) - at);
+  };
+  EXPECT_EQ(row_text(dumps[0], 2), diagnostic("rep", 2, refused));
+  EXPECT_EQ(row_text(dumps[0], 21), diagnostic("rep", 21, refused));
+  EXPECT_EQ(row_text(dumps[0], 22), "");
+  EXPECT_EQ(row_text(dumps[1], 2), diagnostic("rep", 22, refused));
+  EXPECT_EQ(row_text(dumps[1], 21), diagnostic("rep", 41, refused));
+  EXPECT_EQ(row_text(dumps[2], 2), diagnostic("rep", 42, refused));
+  EXPECT_EQ(row_text(dumps[2], 3), "Error limit exceeded - aborting");
+  EXPECT_EQ(row_text(dumps[2], 4), "");
+}
+
+TEST_F(Korsql, APreprocessorThatCannotRunOrIsKilled) {
+  kor_test::TestInstall own;
+  app.write("rep.enq", "foo\n");
+  kor_test::RunOptions o = options("");
+  for (auto& [name, value] : o.env)
+    if (name == "KORVEL") value = own.root();
+  std::string korpp = own.path("bin/korpp");
+  unlink(korpp.c_str());
+  RunResult r = kor_test::run({own.path("bin/korsql"), "rep"}, o);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.err.find("Can't execute '" + korpp + "'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nErrors during preprocessing (-1)\n"), std::string::npos) << r.err;
+
+  own.write("bin/korpp", "#!/bin/sh\nkill -KILL $$\n");
+  chmod(korpp.c_str(), 0755);
+  r = kor_test::run({own.path("bin/korsql"), "rep"}, o);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.err.find("\nErrors during preprocessing (137)\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(entries(tmp.path()).empty()) << testing::PrintToString(entries(tmp.path()));
+}
+
 TEST_F(Korsql, ExternalTextKeepsStandardOutputForRows) {
   app.write("rep.enq", "\n\nfoo\n");
   RunResult r = run({"-e", "rep"});
