@@ -117,7 +117,6 @@ int sql_window_acknowledge() {
 }
 
 void sql_window_close() {
-  if (!win.w) return;
   end_echo_line();
   win.w = nullptr;
   screen().free_root_window();

@@ -33,7 +33,8 @@ void sql_message(const std::string& text);
 void sql_window_print_at(int row, int column, std::uint32_t flags, const std::string& text);
 // Waits for the user's acknowledgement: 0 OK, -1 refused.
 int sql_window_acknowledge();
-// The window and the root window removed.
+// The root window removed with every window, the message window too
+// (also when none was shown).
 void sql_window_close();
 
 }  // namespace kor::sql
