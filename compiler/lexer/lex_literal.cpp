@@ -110,20 +110,27 @@ bool repeat_literal() {
   return true;
 }
 
-// A parameter word: '$' and digits only.  The compiler allows none.
+// A parameter word: '$' and digits only.  The compiler allows none; a
+// host may give $0 (the name of its text) besides $1 onwards.
 bool parameter_word() {
   std::string& t = token.text;
   if (t.size() < 2 || t[0] != '$' || !all_digits(std::string_view(t).substr(1))) return false;
   std::string word = t;
   long n = digits_value(std::string_view(t).substr(1));
   t.clear();
+  const std::string *value = nullptr;
   if (lex_modes.param_count < 0) {
     error_str("Parameter substitution not allowed", word);
+  } else if (n == 0 && lex_modes.param_zero) {
+    value = &*lex_modes.param_zero;
   } else if (n < 1 || n > lex_modes.param_count ||
              n > static_cast<long>(lex_modes.params.size())) {
     error_str("Parameter number invalid or not in range", word);
   } else {
-    t = lex_modes.params[static_cast<std::size_t>(n - 1)];
+    value = &lex_modes.params[static_cast<std::size_t>(n - 1)];
+  }
+  if (value) {
+    t = *value;
     if (t.size() > kTokenTextMax) {
       t.resize(kTokenTextMax);
       error_num(68);

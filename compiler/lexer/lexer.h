@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct LexModes {
   bool keep_quotes = false;    // the quotes stay in an alpha literal's text
   int param_count = -1;        // -1: parameter substitution not allowed
   std::vector<std::string> params;  // $1 .. $param_count
+  std::optional<std::string> param_zero;  // $0, when the host gives one
 };
 
 // Masks of the token code, set by the compile loop for each program.

@@ -2,6 +2,8 @@
 // one test installation for the whole test program, a fresh directory
 // (also the program search path and the temporary directory) per test.
 #pragma once
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -12,8 +14,12 @@ namespace kor_test {
 
 class ProgramDir {
  public:
+  // The enquiry runner of this installation is the recording stand-in,
+  // so that QUERY statements leave their command lines to read back.
   static TestInstall& install() {
     static TestInstall shared;
+    static bool linked = link_query_standin(shared);
+    (void)linked;
     return shared;
   }
   RunResult run(const std::vector<std::string>& argv,
@@ -31,6 +37,11 @@ class ProgramDir {
   bool exists(const std::string& name) const { return !read_file(dir.file(name)).empty(); }
 
  private:
+  static bool link_query_standin(const TestInstall& inst) {
+    std::string link = inst.path("bin/korsql");
+    unlink(link.c_str());
+    return symlink((build_bin() + "/korsql-standin").c_str(), link.c_str()) == 0;
+  }
   TempDir dir;
 };
 

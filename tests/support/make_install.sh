@@ -20,9 +20,10 @@ if [ -d "$bin" ]; then
   if [ ! -e "$root/bin/korprint" ] && [ -x "$bin/korprint-standin" ]; then
     ln -sf "$bin/korprint-standin" "$root/bin/korprint"
   fi
-  # The print spooler and the XML spool program are outside the system;
-  # the enquiry runner is a stand-in until it is built.
-  for s in lp korxmlspool korsql; do
+  # The print spooler and the XML spool program are outside the system.
+  # bin/korsql is the enquiry runner itself; tests of QUERY link
+  # korsql-standin there by name.
+  for s in lp korxmlspool; do
     if [ ! -e "$root/bin/$s" ] && [ -x "$bin/$s-standin" ]; then
       ln -sf "$bin/$s-standin" "$root/bin/$s"
     fi

@@ -37,10 +37,15 @@ static void child(const std::vector<std::string>& argv, const RunOptions& opts, 
 }
 
 // Feed the input and drain both outputs until the child closes them.
-static void pump(int in_w, int out_r, int err_r, const std::string& input, RunResult& r,
-                 std::chrono::steady_clock::time_point deadline, pid_t pid) {
+static void pump(int in_w, int out_r, int err_r, const std::string& input, bool hold_input,
+                 RunResult& r, std::chrono::steady_clock::time_point deadline, pid_t pid) {
   size_t sent = 0;
-  if (input.empty()) { close(in_w); in_w = -1; }
+  int held = -1;  // the input's end once everything is sent, when it is held open
+  auto input_done = [&] {
+    if (hold_input) held = in_w; else close(in_w);
+    in_w = -1;
+  };
+  if (input.empty()) input_done();
   bool out_open = true, err_open = true;
   char buf[4096];
   while (out_open || err_open) {
@@ -56,7 +61,7 @@ static void pump(int in_w, int out_r, int err_r, const std::string& input, RunRe
       if (fds[i].fd == in_w) {
         ssize_t w = write(in_w, input.data() + sent, input.size() - sent);
         if (w > 0) sent += size_t(w);
-        if (w < 0 || sent == input.size()) { close(in_w); in_w = -1; }
+        if (w < 0 || sent == input.size()) input_done();
         continue;
       }
       ssize_t got = read(fds[i].fd, buf, sizeof buf);
@@ -68,6 +73,7 @@ static void pump(int in_w, int out_r, int err_r, const std::string& input, RunRe
     }
   }
   if (in_w >= 0) close(in_w);
+  if (held >= 0) close(held);
 }
 
 RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
@@ -80,7 +86,7 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   close(in[0]); close(out[1]); close(err[1]);
   if (opts.on_start) opts.on_start(int(pid));
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opts.timeout_seconds);
-  pump(in[1], out[0], err[0], opts.input, r, deadline, pid);
+  pump(in[1], out[0], err[0], opts.input, opts.hold_input, r, deadline, pid);
   close(out[0]); close(err[0]);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -19,6 +19,9 @@ struct RunOptions {
   std::string cwd;        // working directory, empty: inherit
   std::string input;      // standard input
   int timeout_seconds = 60;
+  // Standard input stays open after the input until the child ends (a
+  // program reading keys from it then waits instead of seeing the end).
+  bool hold_input = false;
   // Called with the child's pid once it has started (to signal it, say);
   // its output is read after this returns.
   std::function<void(int pid)> on_start;

@@ -232,4 +232,16 @@ TEST_F(CompilerTest, ParametersOfAHost) {
   EXPECT_EQ(messages, err(1, "Parameter number invalid or not in range - '$2'"));
 }
 
+TEST_F(CompilerTest, ParameterZeroIsTheNameAHostGives) {
+  kor::lex_modes.param_count = 1;
+  kor::lex_modes.params = {"one"};
+  EXPECT_EQ(dump("$0\n"), "0x00000001 '' type=0x0000 line=1\n");
+  EXPECT_EQ(messages, err(1, "Parameter number invalid or not in range - '$0'"));
+  messages.clear();
+  kor::lex_modes.param_zero = "sales/north";
+  EXPECT_EQ(dump("$0 $1\n"), "0x00000001 'sales/north' type=0x000B line=1\n"
+                              "0x00000001 'one' type=0x0003 line=1\n");
+  EXPECT_EQ(messages, "");
+}
+
 }  // namespace

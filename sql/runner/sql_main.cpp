@@ -1,0 +1,121 @@
+// korsql's start, in order: the installation and the user, the options,
+// the batch queue's lock, the file server and the data directory, the
+// message window, the dictionaries, the preprocessed enquiry read by the
+// parser, and the end with its exit status.
+#include "sql/runner/sql_main.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "compiler/driver/diagnostics.h"
+#include "compiler/driver/recovery.h"
+#include "compiler/lexer/lexer.h"
+#include "runtime/base/install/environs.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/install/user.h"
+#include "runtime/base/messages/messages.h"
+#include "runtime/base/services/screen.h"
+#include "runtime/data/dictionary/dictionary.h"
+#include "runtime/data/file_server.h"
+#include "sql/runner/compiler_host.h"
+#include "sql/runner/message_window.h"
+#include "sql/runner/parse_query.h"
+#include "sql/runner/preprocess.h"
+#include "sql/runner/prog_exit.h"
+#include "sql/runner/sql_messages.h"
+#include "sql/runner/sql_state.h"
+
+namespace kor::sql {
+
+namespace {
+
+// The batch queue takes enquiries only while its lock file exists.
+constexpr const char *kBatchLock = "batch/LOCK_A";
+constexpr std::size_t kDirectoryMax = 260;
+
+[[noreturn]] void usage(const SqlRun& r) {
+  for (const std::string& line : sql_usage_lines(r.program)) sql_message(line);
+  sql_output("\n");
+  prog_exit(-1);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The data directory: the file server's current directory when one is
+// connected, else the process's.
+void take_data_directory() {
+  connect_server("");
+  char dir[kDirectoryMax + 1] = "";
+  if (file_server_mode() == server_mode::on)
+    server_request('I', op_getcwd, 0, 0, dir, int(sizeof dir), nullptr, 0, nullptr, 0);
+  else if (!getcwd(dir, sizeof dir))
+    dir[0] = 0;
+  set_data_directory(nullptr, dir);
+  get_server_info();
+}
+
+std::string window_title(const SqlOptions& o) {
+  return std::string(get_msg(MSG_SQL_TITLE)) + " - " +
+         (o.report_name.empty() ? o.enquiry : o.report_name);
+}
+
+// The preprocessed enquiry through the parser: the exit status.
+int read_enquiry() {
+  if (preprocess_enquiry() < 0 || open_enquiry_text() < 0) return -1;
+  parse_query();
+  lex_close();
+  return diag.error_count > 0 ? diag.error_flag : 0;
+}
+
+[[noreturn]] void run(int argc, char **argv) {
+  SqlRun& r = sql_run();
+  init_install_dirs();
+  init_environment();
+  load_user_profile();
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!parse_sql_options(words, r.options)) usage(r);
+  const SqlOptions& o = r.options;
+  r.spooled = !o.screen;
+  r.submission_offered = submission_allowed(o) && exists(install_dirs().root + kBatchLock);
+  take_data_directory();
+  screen().init_root_window();
+  if (has_message_window(o)) sql_window_open(window_title(o));
+  if (open_dictionary(nullptr, true) != 0) prog_exit(-1);
+  r.dictionaries_open = true;
+  host_compiler();
+  r.status = read_enquiry();
+  close_dictionaries();
+  r.dictionaries_open = false;
+  if (diag.error_count > 0 && text_to_stdout(o)) {
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+  prog_exit(r.status);
+}
+
+}  // namespace
+
+void korsql_main(int argc, char **argv) {
+  SqlRun& r = sql_run();
+  r = SqlRun();
+  r.program = argc > 0 ? argv[0] : "korsql";
+  install_sql_messages();
+  diag = DiagState();
+  install_sql_exit_paths();
+  try {
+    run(argc, argv);
+  } catch (const CompilerExit& e) {
+    prog_exit(e.code);
+  } catch (const CompileAbort&) {
+    prog_exit(-1);
+  }
+}
+
+}  // namespace kor::sql
