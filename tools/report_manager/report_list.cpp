@@ -229,8 +229,8 @@ int select_reports_by_name(std::string& n) {
   if (n == "*.xml" || n == "*.XML") n = "?*" + n.substr(1);
   else if (n == "*") n = "?*";
   manager().user_filter.clear();
-  if (!is_single_name(n)) return select_user_reports("");
   manager().name_pattern = n;
+  if (!is_single_name(n)) return select_user_reports("");
   scan_reports();
   list_screen_state& s = list_screen();
   s.from_page = "1";

@@ -231,6 +231,9 @@ int open_report(const std::string& name, bool show_errors) {
   r.handle = fd;
   report_file_status st;
   if (read_report_header(name) < 0 || rfile(op_stat, 0, fd, &st, sizeof st, -1) < 0) {
+    // A file that is no report (its header cut short) is one that cannot
+    // be opened as a report.
+    if (show_errors) report_message_fmt("%s '%s'", get_msg(11304), name.c_str());
     close_report();
     return -1;
   }
