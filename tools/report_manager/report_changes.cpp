@@ -2,12 +2,15 @@
 // rewritten in place, and removal with the companion files.
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/report/report_records.h"
+#include "runtime/base/services/screen.h"
+#include "runtime/data/file_driver.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/report_drivers.h"
 #include "tools/report_manager/report_file.h"
@@ -109,6 +112,60 @@ int delete_report() {
     }
   lower_counters(size);
   return rc;
+}
+
+namespace {
+
+bool confirmed(int question) {
+  return screen().confirm_box(get_msg(11116), 1, get_msg(question), false, false) == 1;
+}
+
+// The tagged entries, in list order.
+int remove_tagged(bool ask) {
+  report_list *l = reports();
+  if (ask && !confirmed(11206)) return -1;
+  int removed = 0, highest = 0;
+  for (int i = 0; i < l->entries->count;) {
+    auto *e = *static_cast<report_entry_rec **>(array_item(l->entries, i));
+    if (!e->tagged) {
+      ++i;
+      continue;
+    }
+    highest = i + removed;
+    if (open_report(e->file_name, false) < 0) {
+      ++i;
+      continue;
+    }
+    if (delete_report() < 0) break;
+    remove_report_entry(i);
+    ++removed;
+  }
+  l->current = std::clamp(highest - removed + 1, 0, std::max(0, report_count() - 1));
+  report_message_fmt("%s = %d", get_msg(11207), removed);
+  return removed;
+}
+
+}  // namespace
+
+int remove_reports(bool ask) {
+  if (manager().restricted) return 0;
+  report_list *l = reports();
+  if (l && l->tagged_count > 0) return remove_tagged(ask);
+  report_entry_rec *e = l ? report_entry(l->current) : nullptr;
+  if (!e || open_report(e->file_name, true) < 0) return -1;
+  if (ask && !confirmed(11208)) return -1;
+  std::string name = e->file_name;
+  if (delete_report() < 0) {
+    report_message_fmt("%s %s (%s=%d)", get_msg(11209), name.c_str(), get_msg(11210), iserrno);
+    return -1;
+  }
+  int index = l->current;
+  if (l->filter) {
+    auto *at = static_cast<int32_t *>(array_item(l->filter, l->current));
+    index = at ? *at : -1;
+  }
+  remove_report_entry(index);
+  return 1;
 }
 
 int remove_multiple() {

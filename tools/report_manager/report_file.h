@@ -99,6 +99,9 @@ void rewind_report();
 int set_printed_flag(bool printed);
 // Removes the report (and an XML report's .xsl and .acl): the driver's result.
 int delete_report();
+// Removes the tagged reports, else the current one (asking first with
+// ask): the number removed, or -1 when refused.
+int remove_reports(bool ask);
 // Removes the reports of the list that qualify (-d, Remove of many).
 int remove_multiple();
 

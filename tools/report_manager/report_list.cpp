@@ -156,6 +156,17 @@ void remove_report_entry(int index) {
   untag_report(e);
   delete e;
   array_remove(the_list->entries, index);
+  // The filter's indexes follow the entries down.
+  dyn_array *f = the_list->filter;
+  for (int32_t i = 0; f && i < f->count;) {
+    auto *at = static_cast<int32_t *>(array_item(f, i));
+    if (*at == index) {
+      array_remove(f, i);
+      continue;
+    }
+    if (*at > index) --*at;
+    ++i;
+  }
 }
 
 void tag_report(report_entry_rec *e) {

@@ -207,4 +207,17 @@ TEST_F(ReportFile, LongLinesComeInPieces) {
   EXPECT_EQ(all, "\f" + longest) << "no byte lost or added";
 }
 
+TEST(PageLength, FromKorlength) {
+  struct {
+    const char *value;
+    int length;
+  } cases[] = {{"66", 66}, {"66a", 70}, {"", 70}, {nullptr, 70}, {"-5", 70}};
+  for (auto& c : cases) {
+    if (c.value) setenv("KORLENGTH", c.value, 1);
+    else unsetenv("KORLENGTH");
+    EXPECT_EQ(rm::page_length_from_env(), c.length) << (c.value ? c.value : "unset");
+  }
+  unsetenv("KORLENGTH");
+}
+
 }  // namespace

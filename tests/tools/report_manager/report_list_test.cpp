@@ -156,4 +156,41 @@ TEST_F(ReportList, SelectingByName) {
   EXPECT_EQ(listed(), (names{"00003.xml", "100003.xml"}));
 }
 
+TEST_F(ReportList, RemovingTheCurrentOrTheTaggedReports) {
+  scan("?*");
+  rm::reports()->current = 2;
+  services.screen.confirms = {0};
+  EXPECT_EQ(rm::remove_reports(true), -1) << "No keeps it";
+  EXPECT_TRUE(kor_test::read_file(dir.file("00003.xml")).size() > 0);
+  services.screen.confirms = {1};
+  EXPECT_EQ(rm::remove_reports(true), 1);
+  EXPECT_EQ(listed(), (names{"#P00001", "#P00002", "100003.xml"}));
+  EXPECT_EQ(access(dir.file("00003.xml").c_str(), F_OK), -1);
+  EXPECT_EQ(access(dir.file("00003.xsl").c_str(), F_OK), -1) << "with its style sheet";
+  EXPECT_EQ(rm::reports()->current, 2) << "the cursor stays";
+
+  rm::toggle_tag(2);
+  rm::toggle_tag(0);
+  services.screen.calls.clear();
+  EXPECT_EQ(rm::remove_reports(false), 2);
+  EXPECT_EQ(listed(), names{"#P00002"});
+  EXPECT_EQ(messages(), names{"Reports deleted = 2"});
+  EXPECT_EQ(rm::reports()->tagged_count, 0);
+
+  rm::manager().restricted = true;
+  EXPECT_EQ(rm::remove_reports(false), 0) << "nothing in restricted mode";
+  EXPECT_EQ(listed(), names{"#P00002"});
+}
+
+TEST_F(ReportList, RemovingUnderTheUnprintedFilter) {
+  scan("?*");
+  rm::filter_reports(rm::is_unprinted);  // #P00002, 00003.xml
+  rm::reports()->current = 1;
+  EXPECT_EQ(rm::remove_reports(false), 1);
+  EXPECT_EQ(listed(), names{"#P00002"}) << "the filter follows the entries";
+  EXPECT_EQ(access(dir.file("00003.xml").c_str(), F_OK), -1);
+  rm::clear_filter();
+  EXPECT_EQ(listed(), (names{"#P00001", "#P00002", "100003.xml"}));
+}
+
 }  // namespace
