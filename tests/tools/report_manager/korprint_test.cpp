@@ -202,9 +202,8 @@ TEST_F(Korprint, XmlReportFromTheWriter) {
   std::string name = fs::path(xml).filename();
   EXPECT_EQ(r.err, "Now converting " + name + " - X & Y\nHTML file '" + dir.file("out.html") +
                        "' created\n");
-  EXPECT_EQ(left().size(), 2u) << "the report and its style sheet, no temporary file";
-  EXPECT_TRUE(fs::is_empty(dir.file("work")) ||
-              !fs::exists(dir.file("work/") + name.substr(0, 5) + ".tmphtm"));
+  EXPECT_EQ(left().size(), 2u) << "the report and its style sheet";
+  EXPECT_TRUE(fs::is_empty(dir.file("work"))) << "no temporary file left in TMPDIR";
 }
 
 TEST_F(Korprint, MissingReportsAndUnwritableOutput) {
