@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/install/paths.h"
 #include "runtime/base/release.h"
 
 namespace kor {
@@ -41,9 +42,8 @@ int compiler_main(int argc, char **argv);
 using WindowServicesInstaller = void (*)();
 void set_window_services(WindowServicesInstaller install);
 
-// The source path with ".spl", and its ".op6" and ".err" paths (in the
+// The source path's ".op6" and ".err" paths (in the
 // output directory when one is given).
-std::string with_extension(const std::string& path, const std::string& ext);
 std::string result_path(const std::string& source, const std::string& output_dir,
                         const std::string& ext);
 

@@ -18,14 +18,6 @@
 
 namespace kor {
 
-std::string with_extension(const std::string& path, const std::string& ext) {
-  std::size_t slash = path.find_last_of('/');
-  std::size_t dot = path.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    return path.substr(0, dot) + ext;
-  return path + ext;
-}
-
 std::string result_path(const std::string& source, const std::string& output_dir,
                         const std::string& ext) {
   std::string path = with_extension(source, ext);

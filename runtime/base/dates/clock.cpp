@@ -35,4 +35,13 @@ bool clock_is_fixed() { return fixed; }
 
 unsigned clock_generation() { return generation; }
 
+std::string time_24(std::int64_t utc_seconds) {
+  std::time_t t = static_cast<std::time_t>(utc_seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &tm);
+  return buf;
+}
+
 }  // namespace kor

@@ -116,4 +116,14 @@ std::string expand_path(std::string_view path) {
   return normalise_path(out);
 }
 
+std::string with_extension(std::string_view path, std::string_view ext) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
+    path = path.substr(0, dot);
+  std::string out(path);
+  out += ext;
+  return out;
+}
+
 }  // namespace kor

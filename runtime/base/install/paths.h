@@ -27,4 +27,8 @@ std::string expand_path(std::string_view path);
 // relative path and is dropped at the root.  An empty relative result is ".".
 std::string normalise_path(std::string_view path);
 
+// The path with the extension of its last component replaced by ext (or
+// ext added when it has none).
+std::string with_extension(std::string_view path, std::string_view ext);
+
 }  // namespace kor

@@ -10,6 +10,13 @@ namespace kor {
 
 static end_program_hook current_hook = nullptr;
 static close_request_hook close_hook = nullptr;
+static fatal_error_hook error_hook = nullptr;
+
+fatal_error_hook set_fatal_error_hook(fatal_error_hook hook) {
+  fatal_error_hook old = error_hook;
+  error_hook = hook;
+  return old;
+}
 
 close_request_hook set_close_request_hook(close_request_hook hook) {
   close_request_hook old = close_hook;
@@ -35,6 +42,7 @@ void end_program(int code) {
 }
 
 void fatal_error(const char *text) {
+  if (error_hook) error_hook(text);
   screen().display_message_fmt("%s", text);
   end_program(-1);
 }

@@ -31,6 +31,12 @@ close_request_hook set_close_request_hook(close_request_hook hook);
 // for OK, or the message line in batch mode) and ends the program with -1.
 [[noreturn]] void fatal_error(const char *text);
 
+// A program without screens takes fatal_error over: the hook gets the
+// text and does not return (it ends the program, or throws to the
+// program's point of recovery).  nullptr: the default above.
+using fatal_error_hook = void (*)(const char *text);
+fatal_error_hook set_fatal_error_hook(fatal_error_hook hook);
+
 [[noreturn]] inline void stack_overflow_abort() { fatal_error(kStackOverflowText); }
 [[noreturn]] inline void optab_error_abort() { fatal_error(kOptabErrorText); }
 

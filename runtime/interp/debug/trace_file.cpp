@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/base/dates/clock.h"
 #include "runtime/interp/debug/debug_state.h"
 #include "runtime/interp/frames/prog_frame.h"
 
@@ -18,14 +19,7 @@ namespace {
 
 constexpr size_t kTracePathMax = 400;
 
-std::string now_text() {
-  std::time_t t = std::time(nullptr);
-  char buf[64];
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &tm);
-  return buf;
-}
+std::string now_text() { return time_24(std::time(nullptr)); }
 
 std::string trace_path(const std::string& dir, const std::string& program) {
   size_t slash = program.find_last_of("/\\");

@@ -90,15 +90,6 @@ void release_table(ProgFrame& p) {
 
 using namespace loader;
 
-std::string with_extension(const std::string& path, const char *ext) {
-  size_t slash = path.find_last_of('/');
-  size_t dot = path.find_last_of('.');
-  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                         ? path.substr(0, dot)
-                         : path;
-  return base + ext;
-}
-
 // KORPATH's elements: separated by ':' (or ';'); a separator at the very
 // end adds no element; an empty element is the current directory; unset
 // or empty, only the current directory.  Elements are cut at 259.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/base/install/paths.h"
 #include "runtime/interp/frames/prog_frame.h"
 
 namespace kor {
@@ -64,8 +65,5 @@ void check_param_lists(uint32_t callee_proc, uint32_t caller_proc, const ProgFra
 
 // Free everything the current program's loading made (areas, table, NLS).
 void free_program_tables(ProgFrame& p);
-
-// The path with its last extension replaced (or added).
-std::string with_extension(const std::string& path, const char *ext);
 
 }  // namespace kor

@@ -33,6 +33,7 @@ namespace ot = optab;
 namespace {
 
 FatalState fatal;
+FatalReportHooks hooks;
 bool overflow_mark = false;
 uint32_t stored_field = 0;  // the field a statement stores into, 0 none
 
@@ -249,7 +250,16 @@ void acknowledge(screen_window *w) {
   }
 }
 
+// A report taken over by the program's hook.
+void hooked_text(const std::string& text) {
+  if (hooks.text) {
+    hooks.text(text.c_str());
+    end_program(-1);
+  }
+}
+
 [[noreturn]] void report_text(const char *title, const std::string& text) {
+  hooked_text(text);
   open_report(title);
   line(0, text + "\n");
   end_fatal_report();
@@ -259,6 +269,12 @@ void acknowledge(screen_window *w) {
 }  // namespace
 
 FatalState& fatal_state() { return fatal; }
+
+FatalReportHooks set_fatal_report_hooks(const FatalReportHooks& h) {
+  FatalReportHooks old = hooks;
+  hooks = h;
+  return old;
+}
 bool& divide_overflow_mark() { return overflow_mark; }
 
 // The value is not representable: the next formatting shows it as '?'.
@@ -358,6 +374,11 @@ void io_error_report(const char *operation, uint32_t object, int status, int sho
     if (file_error_word() != 0) status = file_error_word();
     else if (errno != 0) status = errno;
   }
+  if (hooks.io_error) {
+    std::string name = object ? table_name(object, ot::object::name, ot::object::size) : "";
+    hooks.io_error(operation ? operation : "", name.c_str(), status);
+    end_program(-1);
+  }
   std::string status_text = report_data().io_error_text(status);
   open_report("I/O ERROR");
   line(0, format("I/O OPERATION: %s\n", operation ? operation : ""));
@@ -368,6 +389,10 @@ void io_error_report(const char *operation, uint32_t object, int status, int sho
 
 void subscript_error(uint32_t field, long value) {
   std::string name = table_name(field, ot::field::name, ot::field::size);
+  if (hooks.subscript) {
+    hooks.subscript(name.c_str(), value);
+    end_program(-1);
+  }
   open_report("SUBSCRIPTING ERROR");
   line(0, format("FIELD: %s\n", name.c_str()));
   line(0, format("SUBSCRIPTED VALUE: %ld\n", value));
@@ -391,6 +416,7 @@ void misc_error(const char *fmt, ...) {
 }
 
 void abort_report(const char *message) {
+  hooked_text(message ? message : "");
   if (fatal.fatal_report_active) end_program(-1);
   fatal.fatal_report_active = 1;
   begin_fatal_report(1);
@@ -402,12 +428,18 @@ void abort_report(const char *message) {
 
 void zero_divide_report() {
   if (!regional().strict_numbers) return;
+  hooked_text("ZERO DIVIDE");
   open_report("ZERO DIVIDE");
   end_fatal_report();
 }
 
 void numeric_overflow_report(const char *field, double value) {
   if (!regional().strict_numbers) return;
+  if (hooks.text) {
+    char value_text[64];
+    std::snprintf(value_text, sizeof value_text, "%.15g", value);
+    hooked_text(std::string("NUMERIC OVERFLOW - ") + (field ? field : "") + " " + value_text);
+  }
   open_report("NUMERIC OVERFLOW");
   if (field) line(0, format("FIELD: %s\n", field));
   line(0, format("VALUE: %.15g\n", value));

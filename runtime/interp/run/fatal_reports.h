@@ -36,6 +36,24 @@ void zero_divide_report();
 // "VALUE: %s", with strict numbers only; else it returns.
 void numeric_overflow_report(const char *field, double value);
 
+// A program without screens (the ODBC server) takes the reports over:
+// with its hooks set, a report makes no window, trace back or error-log
+// entry and hands its parts to the hook, which does not return (it ends
+// the program or throws to the program's point of recovery).
+struct FatalReportHooks {
+  // The operation, the object's name ("" without one) and the status,
+  // -1 already replaced by the error word or errno.
+  void (*io_error)(const char *operation, const char *object, int status) = nullptr;
+  // The field's name and the subscript.
+  void (*subscript)(const char *field, long value) = nullptr;
+  // The text of every other report (the message of an abort, the title
+  // of a zero divide).
+  void (*text)(const char *text) = nullptr;
+};
+// Installs the hooks (null entries: the framed reports); returns the
+// previous set.
+FatalReportHooks set_fatal_report_hooks(const FatalReportHooks& hooks);
+
 // The store overflow hook of the run: numeric_overflow_report naming the
 // field that a statement stores into (StoringField), if any.
 void store_overflow_report(double value);

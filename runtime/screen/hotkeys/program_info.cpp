@@ -82,14 +82,7 @@ void screen_rows(program_info& info, const ScreenFrame& f) {
   info.version = version_of(*p);
 }
 
-std::string time_text(long long now) {
-  std::time_t t = static_cast<std::time_t>(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char b[32];
-  std::strftime(b, sizeof b, "%a %b %e %H:%M:%S %Y", &tm);
-  return b;
-}
+std::string time_text(long long now) { return time_24(now); }
 
 void row(model_window *w, int& r, const char *label, const std::string& value) {
   print_at(w, kLabel, r, 2, label);

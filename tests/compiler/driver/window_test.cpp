@@ -241,26 +241,24 @@ TEST_F(KorcmpWindow, HotKeysAtAnAcknowledgementGetTheCompilersAnswers) {
 }
 
 TEST_F(KorcmpWindow, TheLanguagePassRunsAfterAWrittenTable) {
-  kor_test::TestInstall& inst = own_install();
-  std::string pass = inst.path("bin/korcmpnls");
-  fs::remove(pass);
-  ASSERT_EQ(symlink((kor_test::build_bin() + "/korcmpnls-standin").c_str(), pass.c_str()), 0);
   src.write("p.spl", kClean);
   kor_test::TempDir lang;
   std::vector<std::pair<std::string, std::string>> env{{"KORLANGUAGE", "fr"},
                                                        {"KORLANGDIR", lang.path()}};
   RunResult r = korcmp({"-l", "-n", "p.spl"}, "", env);
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_TRUE(fs::exists(src.file("p_fr.nls"))) << r.out;  // the stand-in had the table's path
+  EXPECT_TRUE(fs::exists(src.file("p_fr.nls"))) << r.out;  // the pass had the table's path
   EXPECT_TRUE(fs::exists(lang.file("LANGPROG.btr")));
   EXPECT_TRUE(fs::exists(lang.file("LANGfr1.btr")));
-  // A failing pass: its message, the table kept, the exit code unchanged.
+  // A failing pass (a directory stands where its file must go): its
+  // message, the table kept, the exit code unchanged.
   fs::remove(src.file("p_fr.nls"));
-  env.push_back({"KORCMPNLS_STANDIN_EXIT", "1"});
+  fs::create_directory(src.file("p_fr.nls"));
   r = korcmp({"-l", "-n", "p.spl"}, "", env);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "\nErrors during NLS processing\n")) << r.out;
   EXPECT_TRUE(fs::exists(src.file("p.op6")));
+  fs::remove(src.file("p_fr.nls"));
   // Without KORLANGDIR it does not run.
   r = korcmp({"-l", "-n", "p.spl"}, "", {{"KORLANGUAGE", "fr"}});
   EXPECT_FALSE(fs::exists(src.file("p_fr.nls")));

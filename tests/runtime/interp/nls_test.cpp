@@ -101,7 +101,8 @@ TEST_F(Nls, OfferRunsTheLanguagePassOnYes) {
   setenv("KORLANGDIR", dir.path().c_str(), 1);
   std::string pass = root.file("bin/korcmpnls");
   kor_test::write_file(root.file("bin/.keep"), "");
-  ASSERT_EQ(symlink((kor_test::build_bin() + "/korcmpnls-standin").c_str(), pass.c_str()), 0);
+  kor_test::write_file(root.file("lib/koruser"), kor::login_name() + ":9::Test User:::a:::\n");
+  ASSERT_EQ(symlink((kor_test::build_bin() + "/korcmpnls").c_str(), pass.c_str()), 0);
   setenv("KORLANGUAGE", "fr", 1);
 
   services.screen.confirms = {0};  // No: nothing is run

@@ -8,6 +8,7 @@
 //   env NAME      print the variable's value (or "<unset>")
 //   touch FILE    create FILE
 //   cwd           print the working directory
+//   stdin         read standard input to its end
 // Without an exit step it ends with 0.
 #include <signal.h>
 #include <unistd.h>
@@ -41,6 +42,12 @@ int main(int argc, char **argv) {
     if (step == "cwd") {
       char buf[4096];
       std::fprintf(out, "%s\n", getcwd(buf, sizeof buf) ? buf : "?");
+      continue;
+    }
+    if (step == "stdin") {
+      char buf[4096];
+      while (read(0, buf, sizeof buf) > 0) {
+      }
       continue;
     }
     if (step == "env") {

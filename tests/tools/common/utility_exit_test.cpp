@@ -1,0 +1,102 @@
+// The small tools' exit: the code kept, the screen left alone when it was
+// never set up, and a message still waiting for its acknowledgement shown
+// before the end, also when the end comes through the runtime library's
+// fatal path or the data layer's exit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "gui/headless/headless.h"
+#include "runtime/base/messages/fatal.h"
+#include "runtime/base/services/screen.h"
+#include "runtime/data/data_hooks.h"
+#include "tools/common/utility_exit.h"
+
+namespace {
+
+struct Ended {
+  int code = -1;
+  std::string err;
+};
+
+// Runs body in a child with standard input empty and standard error
+// collected; the child's exit code.
+Ended in_child(const std::function<void()>& body) {
+  int err[2];
+  EXPECT_EQ(pipe(err), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(err[1], 2);
+    close(err[0]);
+    unsetenv("KORVEL_KEYS");
+    body();
+    _exit(99);  // the body must not come back
+  }
+  close(err[1]);
+  Ended e;
+  char buf[4096];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) e.err.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  e.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return e;
+}
+
+void pending_message() {
+  kor::headless::install();
+  kor::screen().init_root_window();
+  kor::screen().message_line("Nothing was translated");
+  kor::screen().state().pending_acknowledge = true;
+}
+
+TEST(UtilityExit, EndsWithTheCodeAndShowsAWaitingMessage) {
+  struct Case {
+    const char *what;
+    std::function<void()> body;
+    int code;
+    bool shown;
+  } cases[] = {
+      {"before the screen", [] { kor::utility_exit(4); }, 4, false},
+      {"a fatal error before the screen",
+       [] {
+         kor::install_utility_exit();
+         kor::end_program(-1);
+       },
+       255, false},
+      {"a waiting message", [] { pending_message(); kor::utility_exit(3); }, 3, true},
+      {"the end-program hook",
+       [] {
+         pending_message();
+         kor::install_utility_exit();
+         kor::end_program(-1);
+       },
+       255, true},
+      {"the data layer's exit",
+       [] {
+         pending_message();
+         kor::install_utility_exit();
+         kor::data_prog_exit(2);
+       },
+       2, true},
+  };
+  for (const Case& c : cases) {
+    Ended e = in_child(c.body);
+    EXPECT_EQ(e.code, c.code) << c.what << "\n" << e.err;
+    EXPECT_EQ(e.err.find("Nothing was translated") != std::string::npos, c.shown)
+        << c.what << "\n" << e.err;
+    if (!c.shown) {
+      EXPECT_EQ(e.err, "") << c.what;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// The end of a small tool (the report painter, the language pass, the
+// editor): no program frames, statistics or transactions to unwind, only
+// the screen to put away.  Fatal reports of the runtime library and of the
+// data layer end here too once install_utility_exit has run.
+#pragma once
+
+namespace kor {
+
+// Shows a message-line text still waiting for its acknowledgement, frees
+// the root window with everything under it (when the screen was set up),
+// and ends the process with the code.
+[[noreturn]] void utility_exit(int code);
+
+// Makes utility_exit the program's ending: the end-program hook and the
+// data layer's exit.
+void install_utility_exit();
+
+}  // namespace kor
