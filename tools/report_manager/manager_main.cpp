@@ -104,8 +104,9 @@ std::string output_path(const char *arg) {
   }
   m.name_pattern = exact_pattern(report_arg);
   conversion().keep_form_feeds = true;
-  scan_reports();
-  if (report_count() <= 0) {
+  // A pattern the scan would cut short could match other names.
+  if (m.name_pattern.size() <= kMaxScanPattern) scan_reports();
+  if (m.name_pattern.size() > kMaxScanPattern || report_count() <= 0) {
     report_message(get_msg(11122));
     prog_exit(kExitOk);
   }

@@ -86,8 +86,7 @@ std::string match_pattern(const std::string& p) {
 std::string exact_pattern(const std::string& name) {
   std::string out = "^";
   for (char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!plain) out += '\\';
+    if (std::strchr("\\?*[]^~$", c)) out += '\\';
     out += c;
   }
   return out + "$";

@@ -59,8 +59,10 @@ int select_current_report(int visible_index);
 
 // The pattern scan_reports matches with, from the current name pattern.
 std::string match_pattern(const std::string& name_pattern);
-// A pattern matching exactly the name (every character literal).
+// A pattern matching exactly the name (its pattern characters escaped).
 std::string exact_pattern(const std::string& name);
+// The longest pattern a directory scan takes whole.
+inline constexpr size_t kMaxScanPattern = 259;
 
 void scan_reports();
 void free_report_list();

@@ -247,6 +247,15 @@ TEST_F(Korprint, TheReportArgumentIsMatchedWhole) {
   EXPECT_FALSE(fs::exists(dir.file("work/pattern.txt"))) << "no pattern characters";
   r = korprint({"-t", "x\\y.xml", "back.txt"});
   EXPECT_EQ(r.err, "Can't open the file 'x\\y.xml'\n") << "a backslash is a character";
+
+  // A name whose pattern the scan would cut short is never taken for
+  // another that begins with it.
+  std::string marks = "#P" + std::string(150, '?');
+  dir.write("reports/" + marks + "-other", text_spool("\fother\n"));
+  r = korprint({"-t", marks, "long.txt"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "No reports found for user\n");
+  EXPECT_FALSE(fs::exists(dir.file("work/long.txt")));
 }
 
 class RemoveOld : public Korprint {

@@ -58,7 +58,8 @@ TEST_F(ReportList, PatternsOfTheScan) {
     EXPECT_EQ(scan(c.typed), c.found) << c.typed;
   }
   // The whole name, matched exactly: another file that ends in it is not found.
-  EXPECT_EQ(rm::exact_pattern("00003.xml"), "^00003\\.xml$");
+  EXPECT_EQ(rm::exact_pattern("00003.xml"), "^00003.xml$");
+  EXPECT_EQ(rm::exact_pattern("a?b*c[d]^~$\\"), "^a\\?b\\*c\\[d\\]\\^\\~\\$\\\\$");
   EXPECT_EQ(scan(rm::exact_pattern("00003.xml")), names{"00003.xml"});
   EXPECT_EQ(scan(rm::exact_pattern("#P0000?")), names{});
   EXPECT_EQ(rm::scan_counts().seen, 0);
