@@ -57,6 +57,9 @@ manager_state& manager();
 // Installs korprint's message block.
 void install_manager_messages();
 
+// The working directory, or "" when it cannot be had.
+std::string current_directory();
+
 // The page length from KORLENGTH: its digits, else 70.
 int page_length_from_env();
 

@@ -21,11 +21,6 @@ namespace kor::report_manager {
 
 namespace {
 
-std::string current_directory() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) ? buf : "";
-}
-
 void set_batch(bool on) {
   manager().batch = on;
   screen().state().batch_mode = on;

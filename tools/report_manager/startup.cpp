@@ -22,11 +22,6 @@ namespace kor::report_manager {
 
 namespace {
 
-std::string current_directory() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) ? buf : "";
-}
-
 // A host:directory form: a ':' that is not the second character.
 bool is_host_directory(const std::string& path) {
   return path.find(':') != std::string::npos && !(path.size() > 1 && path[1] == ':');
@@ -38,6 +33,11 @@ void not_entered(const std::string& path, int error) {
 }
 
 }  // namespace
+
+std::string current_directory() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? buf : "";
+}
 
 manager_state& manager() {
   static manager_state m;
