@@ -3,7 +3,8 @@
 #   make_install.sh ROOT BUILD_BIN
 # ROOT gets bin/ (links to every built program and stand-in; korprint is
 # the stand-in while no report manager is built; lp and korxmlspool are
-# stand-ins), lib/ (a
+# stand-ins; korwp is the recorder while no editor is built), the
+# painters' help files beside them, lib/ (a
 # koruser naming the current account at level 9), nls/ and sysinfo/.
 # Nothing outside ROOT is touched.
 set -eu
@@ -20,6 +21,10 @@ if [ -d "$bin" ]; then
   if [ ! -e "$root/bin/korprint" ] && [ -x "$bin/korprint-standin" ]; then
     ln -sf "$bin/korprint-standin" "$root/bin/korprint"
   fi
+  # The editor the painter starts, until one is built.
+  if [ ! -e "$root/bin/korwp" ] && [ -x "$bin/standin-recorder" ]; then
+    ln -sf "$bin/standin-recorder" "$root/bin/korwp"
+  fi
   # The print spooler and the XML spool program are outside the system;
   # the enquiry runner is a stand-in until it is built.
   for s in lp korxmlspool korsql; do
@@ -28,6 +33,9 @@ if [ -d "$bin" ]; then
     fi
   done
 fi
+# The screen painter's help file.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+cp "$src/tools/korpaint/korpaint.hlp" "$root/bin/korpaint.hlp"
 # A small dictionary, so that compiling without -n finds one (KORDICT).
 if [ ! -e "$root/dict/korvel-dict.ver" ] && [ -x "$bin/kordict-standin" ]; then
   mkdir -p "$root/dict"
