@@ -37,6 +37,8 @@ void scan_word(bool picture) {
   while (!line_end(s, s.pos)) {
     char c = s.buffer[s.pos];
     if (two(s, s.pos, '/', '/') || c == ' ' || c == '\t' || c == '\r') break;
+    if (c == '\\' && (line_end(s, s.pos + 1) || (s.buffer[s.pos + 1] == '\r' && line_end(s, s.pos + 2))))
+      break;
     if (!picture && (c == ',' || c == ';')) break;
     if (in_comment && two(s, s.pos, '*', '/')) {
       s.pos += 2;
