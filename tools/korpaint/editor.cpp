@@ -36,6 +36,17 @@ bool run_editor(const std::string& file) {
   return status != -1;
 }
 
+std::string file_bytes(const std::string& path) {
+  std::string out;
+  int fd = open_for_reading(path);
+  if (fd < 0) return out;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  return out;
+}
+
 }  // namespace
 
 int edit_in_editor(int whole_file) {
@@ -43,14 +54,18 @@ int edit_in_editor(int whole_file) {
   if (!whole_file && !extract_screen_text()) return -1;
   std::string file = whole_file ? f.work_path : temp_path(Temp::p1);
   FileStamp before = stamp_of(file);
+  std::string bytes_before = file_bytes(file);
   bool ran = run_editor(file);
-  if (!ran || stamp_of(file) == before) {
+  // A rewrite is seen from the file's stamp, or from its bytes when it
+  // fell within the file system's tick.
+  if (!ran || (stamp_of(file) == before && file_bytes(file) == bytes_before)) {
     close_temp(Temp::p2);
     screen().clear_message_line();
     return 1;
   }
   if (whole_file) {
     relock_work_file();
+    f.work_written = true;
     reparse_in_window();
     return 1;
   }
