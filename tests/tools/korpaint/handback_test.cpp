@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "runtime/base/messages/fatal.h"
+#include "runtime/base/os/signals.h"
 #include "tests/tools/korpaint/painter_fixture.h"
 
 namespace {
@@ -98,5 +100,64 @@ TEST_F(HandBack, AnUnchangedWorkFileIsNoChange) {
   write_file(dir.file("prog.pnt"), "screen s22\n");
   EXPECT_TRUE(kp::work_file_changed());
 }
+
+}  // namespace
+
+namespace {
+
+using kor_test::write_file;
+using painter_test::in_child;
+using painter_test::names_in;
+using painter_test::PainterTest;
+namespace kp = kor::korpaint;
+
+using ExitPath = PainterTest;
+
+TEST_F(ExitPath, AnInterruptDuringTheHandBackWaitsForItsEnd) {
+  std::string new_text(1 << 20, 'n');
+  dir.write("prog.spl", "old\n");
+  auto r = in_child([&] {
+    kp::install_exit_paths();
+    begin({});
+    write_file(dir.file("prog.pnt"), new_text);
+    kp::set_handback_watch([](const char *step, off_t) {
+      if (std::string(step) == "copy") raise(SIGINT);
+    });
+    kp::save_source();
+    _exit(77);  // not reached: the interrupt is acted on when the hand-back ends
+  });
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(source(), new_text);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"prog.spl"});
+}
+
+struct Ending {
+  const char *name;
+  std::function<void()> end;
+  int code;
+};
+
+class EndsOfTheRun : public PainterTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EndsOfTheRun, GoThroughTheExitPath) {
+  dir.write("prog.spl", "screen s1\n");
+  auto r = in_child([&] {
+    kp::install_exit_paths();
+    begin({{"s1", 1}});
+    kp::session().current = 0;
+    kp::extract_screen_text();  // P1 and P2 exist now
+    GetParam().end();
+  });
+  EXPECT_EQ(r.code, GetParam().code) << GetParam().name;
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"prog.spl"});
+  EXPECT_TRUE(names_in(tmp.path()).empty());
+  EXPECT_EQ(source(), "screen s1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndsOfTheRun,
+    ::testing::Values(Ending{"close request", [] { kor::request_close(15); }, 15},
+                      Ending{"fatal end", [] { kor::end_program(-1); }, 255},
+                      Ending{"interrupt", [] { raise(SIGINT); kor::dispatch_signals(); }, 2}));
 
 }  // namespace
