@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "runtime/base/install/tempfile.h"
 #include "runtime/base/os/signals.h"
 #include "tools/korpaint/file_copy.h"
@@ -41,20 +43,36 @@ void sync_directory(const std::string& dir) {
   close(fd);
 }
 
+// The file the hand-back replaces: the source, or the file a link named
+// as the source leads to (the link itself stays).
+std::string handback_target() {
+  const std::string& source = files().source_path;
+  char *real = realpath(source.c_str(), nullptr);
+  std::string target = real ? real : source;
+  std::free(real);
+  return target;
+}
+
 // Writes the work file into a new file beside the source and renames it
 // over the source.  False (and nothing left behind) on any failure.
 bool replace_source(int from) {
-  const PaintFiles& f = files();
+  std::string target = handback_target();
   struct stat st;
-  if (stat(f.source_path.c_str(), &st) != 0) return false;
-  std::string dir = f.source_dir, tmp;
-  int to = temp_file_open(dir, "." + f.base_name + ".", ".new", tmp);
+  if (stat(target.c_str(), &st) != 0) return false;
+  std::size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? files().source_dir
+                                               : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string tmp;
+  int to = temp_file_open(dir, "." + files().base_name + ".", ".new", tmp);
   if (to < 0) return false;
+  // The group is kept where the owner may keep it; the permission bits always.
+  int group_kept = fchown(to, static_cast<uid_t>(-1), st.st_gid);
+  (void)group_kept;
   bool ok = fchmod(to, st.st_mode & 07777) == 0 &&
             copy_all(from, to, [](off_t n) { tell("copy", n); }) && fsync(to) == 0;
   ok = close_checked(to) && ok;
   if (ok) tell("synced", 0);
-  if (ok && rename(tmp.c_str(), f.source_path.c_str()) != 0) ok = false;
+  if (ok && rename(tmp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) {
     unlink(tmp.c_str());
     return false;

@@ -42,7 +42,7 @@ int open_and_lock(mode_t mode) {
 
 void make_work_file() {
   PaintFiles& f = files();
-  int src = open_for_reading(f.source_path);
+  int src = open(f.source_path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (src < 0 || fstat(src, &st) != 0) {
     show(msg(M_CANT_OPEN_FILE) + " '" + f.source_path + "'");

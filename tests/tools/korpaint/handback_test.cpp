@@ -36,6 +36,19 @@ TEST_F(HandBack, TheSourceGetsTheWorkFilesBytesAndKeepsItsPermissions) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"prog.spl"});
 }
 
+TEST_F(HandBack, ASourceNamedThroughALinkIsReplacedWhereTheLinkLeads) {
+  dir.write("real/prog.spl", "old\n");
+  ASSERT_EQ(symlink(dir.file("real/prog.spl").c_str(), dir.file("prog.spl").c_str()), 0);
+  begin({});
+  write_file(dir.file("prog.pnt"), "new\n");
+  kp::save_source();
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("prog.spl").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(dir.file("real/prog.spl")), "new\n");
+  EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>{"prog.spl"});
+}
+
 TEST_F(HandBack, AWriteThatFailsHalfWayKeepsTheSourceAndTheWorkFile) {
   std::string old_text(4096, 'o'), new_text(1 << 20, 'n');
   dir.write("prog.spl", old_text);
