@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "runtime/base/os/fd_write.h"
 #include "runtime/base/services/screen.h"
@@ -102,17 +103,23 @@ int load_screen_text() {
   open_source_scan();
   LineStore& store = line_store();
   store.lines.clear();
-  bool too_long = false;
+  int refused = 0;  // the message that refuses the screen
   bool loaded = copy_lines_before() && read_screen_lines([&](const std::string& line) {
     if (shown_length(line) > kLineMax) {
-      too_long = true;
+      refused = M_LINE_TOO_LONG;
       return false;
     }
-    store.lines.push_back(line);
+    try {
+      store.lines.push_back(line);
+    } catch (const std::bad_alloc&) {
+      // A screen loaded in part would be written back without its tail.
+      refused = M_MEMORY_FULL;
+      return false;
+    }
     return true;
   });
   if (!loaded) {
-    show(msg(too_long ? M_LINE_TOO_LONG : M_ERROR_LOADING_TEXT));
+    show(msg(refused ? refused : M_ERROR_LOADING_TEXT));
     store.lines.clear();
     abandon_p2();
     return 0;
