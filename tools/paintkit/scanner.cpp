@@ -207,6 +207,19 @@ void next_src_line() {
 
 void push_back_token() { scan_state().flags |= TOK_PUSH_BACK; }
 
+uint32_t skip_to_keyword(uint32_t classes) {
+  ScanState& s = scan_state();
+  for (;;) {
+    if (!(s.flags & TOK_PUSH_BACK)) s.flags = 0;
+    uint32_t code = scan_paint_token();
+    bool keyword = code != TOK_END && code > TOK_DEFINED && (code & classes & 0xff000000u);
+    if (keyword || code == TOK_END) {
+      push_back_token();
+      return code;
+    }
+  }
+}
+
 FileReadPlace save_read_place() {
   const ScanState& s = scan_state();
   FileReadPlace p;

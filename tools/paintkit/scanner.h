@@ -104,6 +104,9 @@ void rescan_from(int line, int column);
 
 // The current token asked for again by the next scan.
 void push_back_token();
+// Skips tokens up to one whose class byte has a bit of `classes` (the
+// CLASS_* masks) and leaves it pushed back; the end of the input stops too.
+uint32_t skip_to_keyword(uint32_t classes);
 // Clears the token flags (ends a sticky statement keyword).
 inline void clear_token_flags() { scan_state().flags = 0; }
 

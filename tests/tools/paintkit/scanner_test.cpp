@@ -275,6 +275,15 @@ TEST_F(ScannerTest, FilePassCountsRealLinesOfAnyLength) {
   close(fd);
 }
 
+TEST_F(ScannerTest, SkipToKeywordLeavesTheKeywordPushedBack) {
+  use_store({"x = 1 + y\n", "display z\n"});
+  EXPECT_EQ(kp::skip_to_keyword(kp::CLASS_STATEMENT), kor::VERB_DISPLAY);
+  kp::clear_token_flags();
+  EXPECT_EQ(kp::scan_paint_token(), kp::TOK_WORD);
+  EXPECT_EQ(kp::scan_state().text, "z");
+  EXPECT_EQ(kp::skip_to_keyword(kp::CLASS_STATEMENT), kp::TOK_END);
+}
+
 TEST_F(ScannerTest, RescanFromAPlaceOfTheLineStore) {
   use_store({"display a\n", "display b c\n"});
   kp::rescan_from(1, 10);
