@@ -63,23 +63,34 @@ int current_line(const ScanState& s) {
   return s.source == ScanSource::store ? s.store_index : s.file_lines;
 }
 
+// The end of the source line the scan stands in (a line-store line may
+// hold several).
+std::size_t source_line_end(const ScanState& s) {
+  std::size_t nl = s.buffer.find('\n', s.pos);
+  return nl == std::string::npos ? s.buffer.size() : nl;
+}
+
 // A directive line in column 0: define and include lines are acted on,
 // and the line (with its continuations) is skipped.
 void directive_line(ScanState& s) {
   std::string word = s.text.substr(1);
   std::transform(word.begin(), word.end(), word.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::size_t start = static_cast<std::size_t>(s.column), end = source_line_end(s);
+  std::string line = s.buffer.substr(start, end - start);
   const ScanSettings& set = scan_settings();
   if (word == "define")
-    define_macro(s.buffer);
+    define_macro(line);
   else if (word == "include" && !set.skip_includes)
-    include_file(set.source_stem, s.buffer);
-  bool more = line_continues(s.buffer);
-  s.pos = s.buffer.size();
-  while (more && s.line_state != 0) {
+    include_file(set.source_stem, line);
+  bool more = line_continues(line);
+  s.pos = end;
+  while (more) {
     next_src_line();
-    more = s.line_state != 0 && line_continues(s.buffer);
-    s.pos = s.buffer.size();
+    if (s.line_state == 0) break;
+    end = source_line_end(s);
+    more = line_continues(s.buffer.substr(s.pos, end - s.pos));
+    s.pos = end;
   }
   s.text.clear();
 }
@@ -181,8 +192,9 @@ std::size_t read_src_line() {
 void next_src_line() {
   ScanState& s = scan_state();
   if (s.source == ScanSource::store) {
-    if (at(s, s.pos, '\n') && s.pos + 1 < s.buffer.size()) {
-      ++s.pos;
+    std::size_t nl = s.buffer.find('\n', s.pos);
+    if (nl != std::string::npos && nl + 1 < s.buffer.size()) {
+      s.pos = nl + 1;
       return;
     }
     const LineSource& store = scan_settings().store;
@@ -270,7 +282,7 @@ uint32_t scan_paint_token() {
     }
     read_word(picture);
     if (s.comment_state == 1 || s.text.empty()) continue;
-    if (s.text[0] == '#' && s.column == 0) {
+    if (s.text[0] == '#' && (s.column == 0 || s.buffer[static_cast<std::size_t>(s.column) - 1] == '\n')) {
       directive_line(s);
       continue;
     }

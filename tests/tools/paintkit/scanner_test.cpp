@@ -284,6 +284,15 @@ TEST_F(ScannerTest, SkipToKeywordLeavesTheKeywordPushedBack) {
   EXPECT_EQ(kp::skip_to_keyword(kp::CLASS_STATEMENT), kp::TOK_END);
 }
 
+TEST_F(ScannerTest, ALineStoreLineMayHoldSeveralSourceLines) {
+  auto t = tokens_of({"a // comment\nb\n#define C\nC d\n", "e\n"});
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[1].text, "b");
+  EXPECT_EQ(t[2].code, kp::TOK_DEFINED);
+  EXPECT_EQ(t[3].text, "d");
+  EXPECT_EQ(t[4].text, "e");
+}
+
 TEST_F(ScannerTest, RescanFromAPlaceOfTheLineStore) {
   use_store({"display a\n", "display b c\n"});
   kp::rescan_from(1, 10);
