@@ -79,6 +79,11 @@ bool read_screen_lines(Take take) {
   return any;
 }
 
+bool has_current_screen() {
+  const PaintSession& s = session();
+  return s.current >= 0 && static_cast<std::size_t>(s.current) < s.screens.size();
+}
+
 void abandon_p2() {
   close_temp(Temp::p2);
   remove_temp(Temp::p2);
@@ -96,6 +101,7 @@ void mark_p2_failed() { p2_failed = true; }
 
 int load_screen_text() {
   p2_failed = false;
+  if (!has_current_screen()) return 0;
   if (create_temp(Temp::p2) < 0) {
     show(msg(M_CANT_CREATE_TEMP));
     return 0;
@@ -129,6 +135,7 @@ int load_screen_text() {
 
 int extract_screen_text() {
   p2_failed = false;
+  if (!has_current_screen()) return 0;
   int p1 = create_temp(Temp::p1);
   if (p1 < 0) {
     show(msg(M_CANT_CREATE_WORK) + " '" + temp_path(Temp::p1) + "' - " + msg(M_ERROR) + " " +
@@ -202,7 +209,7 @@ std::string text_span(int from_line, int from_column, int to_line, int to_column
 int paint_screen() {
   PaintSession& s = session();
   PainterHooks& h = painter_hooks();
-  if (s.current < 0 || static_cast<std::size_t>(s.current) >= s.screens.size()) return -1;
+  if (!has_current_screen()) return -1;
   s.screen_changed = false;
   if (!load_screen_text()) return -1;
   int loaded = h.load_screen_objects ? h.load_screen_objects(s.display_only) : 1;

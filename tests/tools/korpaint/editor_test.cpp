@@ -139,6 +139,16 @@ TEST_F(Editor, AnEditorNamedWithoutADirectoryIsLookedUpOnThePath) {
   EXPECT_EQ(recorded()[0], bin + "/myeditor");
 }
 
+TEST_F(Editor, WithNoCurrentScreenNothingIsStarted) {
+  start(kSource, entries_of_source());
+  use_editor(recorder());
+  kp::session().current = 3;
+  EXPECT_EQ(kp::edit_in_editor(0), -1);
+  EXPECT_EQ(kp::print_work_file(), 0);
+  EXPECT_EQ(read_file(log), "");
+  EXPECT_TRUE(names_in(tmp.path()).empty());
+}
+
 using Printing = PainterTest;
 
 TEST_F(Printing, TheScreensTextGoesToASpoolFile) {
