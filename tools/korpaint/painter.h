@@ -78,6 +78,10 @@ struct LineStore {
   std::vector<std::string> lines;
 };
 LineStore& line_store();
+// Drops the line store's lines from index n on.
+void free_lines_from(std::size_t n);
+// Turns the letters a to z of the text into capitals, in place.
+void upper_case_text(std::string& text);
 
 // The run's screen list and the screen being painted.
 struct PaintSession {
@@ -111,6 +115,8 @@ int korpaint_main(int argc, char **argv);
 void set_painter_messages();
 void install_exit_paths();
 int read_arguments(int argc, char **argv);
+// KORDICT / KORUSRDICT (one must be set) and the editor (EDIT, else korwp).
+void check_environment();
 void derive_names(const std::string& file_argument);
 void make_work_file();
 void reparse_work_file();

@@ -62,19 +62,6 @@ std::string last_component(const std::string& dir) {
                     end - (slash == std::string::npos ? 0 : slash + 1) + 1);
 }
 
-void check_environment() {
-  PaintFiles& f = files();
-  f.global_dict = env("KORDICT");
-  f.local_dict = env("KORUSRDICT");
-  if (f.global_dict.empty() && f.local_dict.empty()) {
-    show(msg(M_NO_KORDICT));
-    prog_exit(-1);
-  }
-  std::string edit = env("EDIT");
-  f.editor_from_env = !edit.empty();
-  f.editor = f.editor_from_env ? edit : with_slash(install_dirs().root) + "bin/korwp";
-}
-
 void check_source() {
   const PaintFiles& f = files();
   if (access(f.source_path.c_str(), F_OK) != 0) {
@@ -88,6 +75,19 @@ void check_source() {
 }
 
 }  // namespace
+
+void check_environment() {
+  PaintFiles& f = files();
+  f.global_dict = env("KORDICT");
+  f.local_dict = env("KORUSRDICT");
+  if (f.global_dict.empty() && f.local_dict.empty()) {
+    show(msg(M_NO_KORDICT));
+    prog_exit(-1);
+  }
+  std::string edit = env("EDIT");
+  f.editor_from_env = !edit.empty();
+  f.editor = f.editor_from_env ? edit : with_slash(install_dirs().root) + "bin/korwp";
+}
 
 int read_arguments(int argc, char **argv) {
   PaintFiles& f = files();

@@ -16,6 +16,16 @@ LineStore& line_store() {
   return s;
 }
 
+void free_lines_from(std::size_t n) {
+  std::vector<std::string>& lines = line_store().lines;
+  if (n < lines.size()) lines.resize(n);
+}
+
+void upper_case_text(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
 PaintSession& session() {
   static PaintSession s;
   return s;

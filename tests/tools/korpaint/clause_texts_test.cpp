@@ -161,6 +161,18 @@ TEST(ShiftScreenLines, MovesTheLaterScreens) {
   kp::session() = kp::PaintSession{};
 }
 
+TEST(LineStore, LinesFreedFromAnIndexAndCapitals) {
+  kp::line_store().lines = {"a\n", "b\n", "c\n"};
+  kp::free_lines_from(5);
+  EXPECT_EQ(kp::line_store().lines.size(), 3u);
+  kp::free_lines_from(1);
+  EXPECT_EQ(kp::line_store().lines, std::vector<std::string>{"a\n"});
+  kp::line_store().lines.clear();
+  std::string t = "display 'x' @ 1,1 \xe9";
+  kp::upper_case_text(t);
+  EXPECT_EQ(t, "DISPLAY 'X' @ 1,1 \xe9");
+}
+
 TEST(TopCodes, RunsAndClearedSpans) {
   kp::TopCodeMap& m = kp::top_codes();
   m = kp::TopCodeMap{};

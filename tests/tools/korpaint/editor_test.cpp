@@ -34,9 +34,10 @@ class Editor : public PainterTest {
     setenv("RECORDER_COPY_ARG", "1", 1);
     setenv("RECORDER_WRITE_FROM", tmp_out.file("new").c_str(), 1);
   }
+  // The editor as the painter takes it from EDIT.
   void use_editor(const std::string& program) {
-    kp::files().editor = program;
-    kp::files().editor_from_env = true;
+    setenv("EDIT", program.c_str(), 1);
+    kp::check_environment();
   }
   std::vector<std::string> recorded() {
     std::vector<std::string> out;
@@ -101,8 +102,9 @@ TEST_F(Editor, TheWholeWorkFileCanBeEdited) {
 
 TEST_F(Editor, WithoutEditTheInstallationsKorwpIsStarted) {
   start(kSource, entries_of_source());
-  kp::files().editor = kor::install_dirs().root + "bin/korwp";
-  kp::files().editor_from_env = false;
+  unsetenv("EDIT");
+  kp::check_environment();
+  EXPECT_FALSE(kp::files().editor_from_env);
   kp::session().current = 0;
   EXPECT_EQ(kp::edit_in_editor(0), 1);
   std::vector<std::string> args = recorded();
