@@ -1,6 +1,9 @@
 // Cutting one screen's text out of the work file and putting it back:
 // every byte of the lines around it stays, and a screen line too long for
 // the painter refuses the screen.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "tests/tools/korpaint/painter_fixture.h"
 
 namespace {
@@ -65,6 +68,29 @@ TEST_F(ScreenText, NothingToSaveLeavesTheWorkFileAlone) {
   EXPECT_EQ(paint(1, 0), 1);
   EXPECT_EQ(work(), fixture());
   EXPECT_FALSE(kp::work_file_changed());
+  EXPECT_TRUE(names_in(tmp.path()).empty());
+}
+
+TEST_F(ScreenText, AWriteBackThatCannotBeWrittenWholeLeavesTheWorkFile) {
+  std::string rest;
+  for (int i = 0; i < 400; ++i) rest += "  // " + std::string(290, 'r') + "\n";
+  std::string text = "screen s1\n  display 'a' @ 1,1\nprocedure p\n" + rest;
+  dir.write("prog.spl", text);
+  auto r = painter_test::in_child([&] {
+    begin({{"s1", 1}, {"p", 3}});
+    kp::painter_hooks().edit_painting = [] {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {32 * 1024, 32 * 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      return 1;
+    };
+    kp::session().current = 0;
+    _exit(kp::paint_screen() == 1 ? 0 : 1);
+  });
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("Can't create temporary file"), std::string::npos) << r.err;
+  EXPECT_EQ(work(), text);
+  EXPECT_EQ(source(), text);
   EXPECT_TRUE(names_in(tmp.path()).empty());
 }
 
