@@ -30,8 +30,14 @@ std::string env(const char *name) {
 // the work file, the line reached and the text, on the message line.
 void report_parse_error(int number, const std::string& text, const std::string& arg) {
   std::string what = text.empty() ? "error " + paint::int_to_text(number) : text;
-  show("'" + files().work_path + "' line " + paint::int_to_text(paint::scan_state().file_lines) +
-       ": ERROR " + what + (arg.empty() ? "" : " " + arg));
+  const paint::ScanState& scan = paint::scan_state();
+  const PaintSession& ps = session();
+  int line = scan.file_lines;
+  if (scan.source == paint::ScanSource::store && ps.current >= 0 &&
+      static_cast<std::size_t>(ps.current) < ps.screens.size())
+    line = ps.screens[static_cast<std::size_t>(ps.current)].line + scan.store_index;
+  show("'" + files().work_path + "' line " + paint::int_to_text(line) + ": ERROR " + what +
+       (arg.empty() ? "" : " " + arg));
 }
 
 // The line store as the scanner reads it.
