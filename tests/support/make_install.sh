@@ -2,9 +2,10 @@
 # Lay out a KORVEL installation for tests and the demo:
 #   make_install.sh ROOT BUILD_BIN
 # ROOT gets bin/ (links to every built program and stand-in; lp,
-# korxmlspool and tagpeel are stand-ins), lib/ (a koruser naming the
-# current account at level 9, a printers file with the one printer lp1 on
-# the print queue lp1, an empty printcap), nls/ and sysinfo/.
+# korxmlspool and tagpeel are stand-ins), the painters' help files beside
+# them, lib/ (a koruser naming the current account at level 9, a printers
+# file with the one printer lp1 on the print queue lp1, an empty
+# printcap), nls/ and sysinfo/.
 # Nothing outside ROOT is touched.
 set -eu
 root=${1:?root}
@@ -25,6 +26,9 @@ if [ -d "$bin" ]; then
     fi
   done
 fi
+# The screen painter's help file.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+cp "$src/tools/korpaint/korpaint.hlp" "$root/bin/korpaint.hlp"
 # A small dictionary, so that compiling without -n finds one (KORDICT).
 if [ ! -e "$root/dict/korvel-dict.ver" ] && [ -x "$bin/kordict-standin" ]; then
   mkdir -p "$root/dict"
