@@ -179,7 +179,7 @@ TEST_F(Printing, TheScreensTextGoesToASpoolFile) {
   std::string raw = read_file(spool);
   EXPECT_EQ(raw.substr(0, 21), " KORPAINT FILE PRINT\n");
   std::string text_file = reports.file("text");
-  auto r = kor_test::run({kor_test::build_bin() + "/korprint-standin", "-t", spool, text_file});
+  auto r = kor_test::run({kor_test::build_bin() + "/korprint", "-t", spool, text_file});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_file(text_file), "screen one\n        display 'a'        @ 1,1\nend_screen\n");
   for (const std::string& name : names_in(tmp.path())) EXPECT_NE(name[0], 'P') << name;
