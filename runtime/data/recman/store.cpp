@@ -93,10 +93,6 @@ int insert_spec_rows(sqlite3 *conn, const FileSpec &spec) {
   return rc;
 }
 
-void unlink_sidecars(const std::string &path) {
-  for (const char *ext : {"-wal", "-shm", "-journal"}) unlink((path + ext).c_str());
-}
-
 // A new empty file beside path, for building the database before it is
 // renamed into place.
 int make_temp_beside(const std::string &path, std::string &temp) {
@@ -241,6 +237,10 @@ int sqlite_run(sqlite3_stmt *stmt) {
   int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void unlink_sidecars(const std::string &path) {
+  for (const char *ext : {"-wal", "-shm", "-journal"}) unlink((path + ext).c_str());
 }
 
 void sync_directory_of(const std::string &path) {
