@@ -82,7 +82,18 @@ bool claim_fresh_name() {
     return false;
   }
   close(fd);
+  d.mode = DestinationMode::fresh;
+  output().undo_destination = undo_destination;
   return true;
+}
+
+// The fresh file and what the record manager keeps beside it.
+void remove_fresh_file() {
+  Destination& d = destination();
+  if (d.fresh.empty()) return;
+  std::string name = with_ending(d.fresh);
+  if (!dest_keyed() || recman_remove(name.c_str()) != 0) unlink(name.c_str());
+  d.fresh.clear();
 }
 
 // Opens the fresh file with the create mode; the object's name is the
@@ -96,13 +107,13 @@ bool open_fresh(bool deferred) {
   ot::put(desc, ot::object::version_char, 0);
   if (open_object_quiet(dest, 0, deferred ? mode_create_deferred : mode_create, 0, true) < 0) {
     int status = iserrno;
-    unlink(with_ending(d.fresh).c_str());
-    d.fresh.clear();
+    remove_fresh_file();
+    d.mode = DestinationMode::none;
+    output().undo_destination = nullptr;
     open_failed(status);
     return false;
   }
   if (copy_table().flat[1]) object_info(dest).obj_flags |= of_strict_lines;
-  d.mode = DestinationMode::fresh;
   d.deferred = deferred;
   return true;
 }
@@ -177,13 +188,22 @@ bool open_destination(bool deferred) {
     d.old_length = file_length(d.target);
     d.mode = DestinationMode::merge_flat;
   }
+  output().undo_destination = undo_destination;
   return true;
+}
+
+void discard_fresh_destination() {
+  close_object(dest_object(), 0);
+  remove_fresh_file();
+  destination().mode = DestinationMode::none;
+  output().undo_destination = nullptr;
 }
 
 bool reopen_fresh_destination() { return claim_fresh_name() && open_fresh(false); }
 
 bool place_destination() {
   Destination& d = destination();
+  output().undo_destination = nullptr;
   uint32_t dest = dest_object();
   int status = 0;
   if (d.mode == DestinationMode::merge_keyed) {
@@ -210,7 +230,7 @@ bool place_destination() {
 
 void undo_destination() {
   Destination& d = destination();
-  uint32_t dest = dest_object();
+  output().undo_destination = nullptr;
   switch (d.mode) {
     case DestinationMode::merge_keyed:
       rollback_transaction();
@@ -222,7 +242,7 @@ void undo_destination() {
       break;
     case DestinationMode::fresh:
       close_both();
-      if (!d.fresh.empty()) remove_object(dest);
+      remove_fresh_file();
       break;
     case DestinationMode::none: return;
   }

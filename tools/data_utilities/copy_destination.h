@@ -24,8 +24,9 @@ Destination& destination();
 // Opens the destination, asking Merge or Truncate for an existing one
 // unless the run settles it: true when open.  Reported when not.
 bool open_destination(bool deferred);
-// Opens the fresh file again (after it was removed) without deferred
-// indices: the regeneration after an index failure.
+// The fresh file removed, and opened anew without deferred indices: the
+// regeneration after an index failure.
+void discard_fresh_destination();
 bool reopen_fresh_destination();
 // Puts a complete copy in place (the fresh file renamed over the target,
 // the merge committed); false after a failure, reported, with the target

@@ -69,11 +69,11 @@ void exec_stub(const char *) { unexpected_io_call(2); }
 void io_stub(const char *, int) { unexpected_io_call(3); }
 void exit_hook(int code) { copy_exit(code); }
 
-void aborted(int sig) {
-  log_message(" ");
-  log_message("%s %d", get_msg(m_aborted), sig);
-  copy_exit(2);
-}
+// The signal that asked for the end of the run, acted on at the next
+// safe point (between records, between the steps of the start-up), never
+// inside a driver's call.
+int abort_signal = 0;
+void aborted(int sig) { abort_signal = sig; }
 
 }  // namespace
 
@@ -169,6 +169,14 @@ void copy_exit(int code) {
   if (code >= 0 && code < o.worst) code = o.worst;
   shutdown_file_services();
   std::exit(code);
+}
+
+void check_abort() {
+  dispatch_signals();
+  if (!abort_signal) return;
+  log_message(" ");
+  log_message("%s %d", get_msg(m_aborted), abort_signal);
+  copy_exit(2);
 }
 
 void install_abort_handler() {

@@ -43,8 +43,10 @@ void raise_status(int level);
 // code is 2 or the confirmation mode not 2, the code raised to the worst
 // status, the file services shut down.
 [[noreturn]] void copy_exit(int code);
-// SIGINT and SIGTERM end the run through the abort handler.
+// SIGINT and SIGTERM end the run through the abort handler, at the next
+// check_abort: an empty line and "Aborted by signal N", then the end with 2.
 void install_abort_handler();
+void check_abort();
 // The data layer's calls korcopy has no use for end the run with 2.
 void install_copy_data_hooks();
 

@@ -75,9 +75,11 @@ void build_definitions(const CopySide& source, const CopySide& dest) {
     log_message("%s", get_msg(m_same_objects));
     copy_exit(2);
   }
+  check_abort();
   build_definitions(source, dest);
   int result;
   do {
+    check_abort();
     if (!open_source() || !open_destination(settings().deferred)) copy_exit(2);
     result = copy_records();
   } while (result < 0);

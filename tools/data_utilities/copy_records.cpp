@@ -12,7 +12,6 @@
 #include "runtime/base/edit/edit.h"
 #include "runtime/base/install/install.h"
 #include "runtime/base/messages/messages.h"
-#include "runtime/base/os/signals.h"
 #include "runtime/base/services/gui.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/data/objects/objects.h"
@@ -96,14 +95,13 @@ int regenerate(int status) {
   if (status != 0 && status != 100) log_message("%s", io_error_text(status));
   log_message("%s", get_msg(m_regenerating));
   log_message(" ");
-  remove_object(dest_object());
+  discard_fresh_destination();
   if (!reopen_fresh_destination()) copy_exit(2);
   return copy_records();
 }
 
 // The end of a copy that failed: the destination back as it was.
 int failed(int result) {
-  output().undo_destination = nullptr;
   if (result == 0) raise_status(2);
   undo_destination();
   return result;
@@ -135,7 +133,6 @@ int copy_records() {
   CopyOutput& o = output();
   uint32_t src = source_object(), dest = dest_object();
   log_time(m_start_time);
-  o.undo_destination = undo_destination;
   position_object(src, s.reverse ? position_last : position_first, nullptr, 0);
   if (object_letter(src) == 'I') {
     stat_record st{};
@@ -146,7 +143,7 @@ int copy_records() {
   long long last_shown = -1;
   int read_status = st_end_of_file;
   for (;;) {
-    dispatch_signals();
+    check_abort();
     if (get_next_prev(src, s.reverse ? read_previous : read_next, nullptr, 0) != 0) {
       read_status = iserrno;
       break;
@@ -179,12 +176,7 @@ int copy_records() {
   }
   close_object(src, 0);
   Destination& d = destination();
-  if (d.mode == DestinationMode::fresh && close_object(dest, 0) < 0 && d.deferred) {
-    int status = iserrno;
-    o.undo_destination = nullptr;
-    return regenerate(status);
-  }
-  o.undo_destination = nullptr;
+  if (d.mode == DestinationMode::fresh && close_object(dest, 0) < 0 && d.deferred) return regenerate(iserrno);
   if (!place_destination()) return 0;
   log_message("%s", get_msg(m_finished));
   log_message("%s '%s' = %ld", get_msg(m_total_copied), d.shown.c_str(), count);
