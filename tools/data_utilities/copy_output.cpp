@@ -47,7 +47,6 @@ int next_row() {
 
 void window_line(int row, const std::string& text) {
   CopyOutput& o = output();
-  if (!o.window) return;
   screen().clear_window_area(o.window, row, 0, 1, window_columns, 0);
   screen().print_at(o.window, 0, row, 0, text.c_str());
 }
