@@ -213,6 +213,13 @@ size_t format_value(const field_slot& f, const unsigned char *p, char *out, size
   return n - lead;
 }
 
+// Whether a text's bytes hold a line end or the separator (0: none).
+bool breaks_line(const unsigned char *p, size_t n, char sep) {
+  for (size_t i = 0; i < n; i++)
+    if (p[i] == '\n' || p[i] == '\r' || (sep && p[i] == static_cast<unsigned char>(sep))) return true;
+  return false;
+}
+
 // Builds the line into line (line_buffer_size + 1 bytes); its length, -1
 // when it would not fit a line, or -2 when a strict write meets a text
 // that would break the line (a line end; in E the separator).
@@ -234,9 +241,7 @@ int build_line(const Call& c, bool csv, char *line) {
       bool number;
       size_t n = format_value(f, c.buffer + at, value, sizeof value, &number);
       bool quoted = csv && !number;
-      if (strict && !number && std::memchr(value, '\n', n)) refused = true;
-      if (strict && !number && std::memchr(value, '\r', n)) refused = true;
-      if (strict && !csv && std::memchr(value, sep, n)) refused = true;
+      if (strict && !tw_numeric(f.type) && breaks_line(c.buffer + at, f.size, csv ? 0 : sep)) refused = true;
       if (!csv)
         while (n > 0 && value[n - 1] == ' ') n--;
       else if (quoted)
