@@ -1,6 +1,8 @@
 // Single copies that succeed: an object unloaded to a flat file of type
 // E or P and loaded back, one object into another, the conversion of
 // joined fields, progress and totals, duplicates and the reverse order.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "tests/tools/data_utilities/korcopy_fixture.h"
@@ -128,6 +130,56 @@ TEST_F(KorcopyTest, ARecordSizeTheRuntimeCannotHoldIsFatal) {
   EXPECT_TRUE(r.shows("Record size of 5000 for object 'big' is invalid")) << r.window();
   EXPECT_TRUE(r.shows("Fatal errors encountered, can't continue")) << r.window();
   EXPECT_TRUE(names_with("big.txt").empty());
+}
+
+TEST_F(KorcopyTest, AMergeSkipsTheDuplicatesInsideItsTransaction) {
+  fill("cust", customer_lines(1, 3));
+  app.write("more.txt", customer_lines(3, 4));
+  CopyRun r = korcopy({"-b", "-m", "-", "more.txt", "cust"});
+  EXPECT_EQ(r.exit_code, 1) << r.window();
+  EXPECT_TRUE(r.shows("DUPLICATE: cust-no = 3")) << r.window();
+  EXPECT_TRUE(r.shows("Total records copied to 'cust' = 1")) << r.window();
+  std::string held = records("cust.btr");
+  EXPECT_NE(held.find("4 records"), std::string::npos) << held;
+}
+
+// More lines than a page: the window is cleared from row 3 and the copy
+// goes on; the last page holds the end of the run.
+TEST_F(KorcopyTest, LongOutputIsPaged) {
+  std::string lines;
+  for (int i = 1; i <= 15; i++) lines += customer_lines(1, 1);
+  app.write("same.txt", lines);
+  CopyRun r = korcopy({"-b", "-", "same.txt", "cust"});
+  EXPECT_EQ(r.exit_code, 1) << r.window();
+  EXPECT_TRUE(r.shows("Total records copied to 'cust' = 1")) << r.window();
+  EXPECT_TRUE(r.shows("14 duplicate record(s) not copied")) << r.window();
+  // Rows 0 to 2 stay; what was below them is gone.
+  ASSERT_GE(r.rows.size(), 4u);
+  EXPECT_EQ(r.rows[0].rfind("File Copy", 0), 0u) << r.window();
+  EXPECT_EQ(r.rows[2], "Source (flat) : same.txt") << r.window();
+  EXPECT_FALSE(r.shows("Destination : cust")) << r.window();
+  EXPECT_EQ(std::count(r.rows.begin(), r.rows.end(), "DUPLICATE: cust-no = 1"), 5) << r.window();
+}
+
+TEST_F(KorcopyTest, TheWriteDirectoryTakesTheDestination) {
+  fill("cust", customer_lines(1, 2));
+  ASSERT_EQ(mkdir(app.file("out").c_str(), 0755), 0);
+  CopyRun r = korcopy({"-b", "-w", "out", "cust", "-", "c.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.window();
+  EXPECT_TRUE(r.shows("Total records copied to 'out/c.txt' = 2")) << r.window();
+  EXPECT_EQ(read_file(app.file("out/c.txt")), "1|Customer 1|City1|1.50\r\n2|Customer 2|City2|2.50\r\n");
+  CopyRun o = korcopy({"-b", "-w", app.file("out"), "cust", "cust2"});
+  EXPECT_EQ(o.exit_code, 0) << o.window();
+  EXPECT_EQ(records("out/cust2.btr"), records("cust.btr"));
+}
+
+TEST_F(KorcopyTest, TheDictionaryNamedOnTheLine) {
+  fill("cust", customer_lines(1, 2));
+  kor_test::RunOptions o = options();
+  o.env.push_back({"KORDICT", ""});
+  CopyRun r = korcopy({"-b", "-d", app.file("copy"), "cust", "-", "c.txt"}, o);
+  EXPECT_EQ(r.exit_code, 0) << r.window();
+  EXPECT_TRUE(r.shows("Dict: " + app.file("copy"))) << r.window();
 }
 
 }  // namespace
