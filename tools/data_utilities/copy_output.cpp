@@ -2,7 +2,9 @@
 // the program, the abort handler and the data layer's hooks.
 #include "tools/data_utilities/copy_output.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -125,6 +127,14 @@ void print_heading(int row, int column, const char *text, bool right) {
   if (!o.window || settings().child()) return;
   int at = right ? column + 1 - int(std::strlen(text)) : column;
   screen().print_at(o.window, 0, row, at < 0 ? 0 : at, text);
+}
+
+bool open_child_output(const std::string& file) {
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  output().log = fdopen(fd, "w");
+  if (!output().log) close(fd);
+  return output().log != nullptr;
 }
 
 void raise_status(int level) {

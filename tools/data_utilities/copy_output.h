@@ -3,6 +3,7 @@
 // the program and the abort on SIGINT and SIGTERM.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "runtime/base/services/screen.h"
 
@@ -33,6 +34,10 @@ void progress_message(const char *format, ...) __attribute__((format(printf, 1, 
 // A text at a place of the window (the heading rows); right-aligned when
 // right is set.
 void print_heading(int row, int column, const char *text, bool right = false);
+
+// Child mode: every line goes to the file (made or emptied) in place of
+// the window; false when it cannot be written.
+bool open_child_output(const std::string& file);
 
 // A warning (1) or an error (2) of the run.
 void raise_status(int level);

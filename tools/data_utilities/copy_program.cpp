@@ -105,6 +105,12 @@ void korcopy_main(int argc, char **argv) {
   if (s.batch) screen().state().batch_mode = false;
   if (!ok) show_usage();
   open_copy_window();
+  if (s.child() && !open_child_output(s.output_file)) {
+    std::string file = s.output_file;
+    s.output_file.clear();  // the window takes the message
+    log_message("Error: Can't open output file (%s)", file.c_str());
+    copy_exit(2);
+  }
   if (s.data_area) {
     log_message("%s", get_msg(m_z_option));
     copy_exit(2);

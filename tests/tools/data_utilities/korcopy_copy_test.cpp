@@ -182,5 +182,16 @@ TEST_F(KorcopyTest, TheDictionaryNamedOnTheLine) {
   EXPECT_TRUE(r.shows("Dict: " + app.file("copy"))) << r.window();
 }
 
+// Child mode: the lines go to the output file, the window stays empty.
+TEST_F(KorcopyTest, AChildWritesItsLinesToItsOutputFile) {
+  fill("cust", customer_lines(1, 2));
+  CopyRun r = korcopy({"-f", "child.out", "cust", "-", "c.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.window();
+  EXPECT_FALSE(r.shows("Total records copied")) << r.window();
+  std::string out = read_file(app.file("child.out"));
+  EXPECT_EQ(out.rfind("Source : cust\nDestination (flat) : c.txt\n \nStart time: ", 0), 0u) << out;
+  EXPECT_NE(out.find("\nFinished.\nTotal records copied to 'c.txt' = 2\nEnd time: "), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace korcopy_test
