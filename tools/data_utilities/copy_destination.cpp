@@ -158,6 +158,12 @@ bool open_destination(bool deferred) {
   d.target = object_file_name(dest);
   d.shown = shown_file_name(dest);
   bool exists = open_object_quiet(dest, 0, mode_read, 0, true) == 0;
+  // A destination that is there but does not open is replaced only when
+  // the run says truncate.
+  if (!exists && iserrno != ENOENT && !s.truncate) {
+    open_failed(iserrno);
+    return false;
+  }
   if (exists) {
     close_object(dest, 0);
     if (!s.truncate && !s.merge && !s.batch) {

@@ -171,7 +171,8 @@ void copy_exit(int code) {
     if (!settings().child()) screen_message("%s", get_msg(m_log_created));
   }
   if (o.window) {
-    if (code == 2 || settings().confirm != 2) screen().wait_acknowledge(o.window);
+    // A child (-f) never waits: its parent is no user.
+    if (!settings().child() && (code == 2 || settings().confirm != 2)) screen().wait_acknowledge(o.window);
     o.window = nullptr;
     screen().free_root_window();
   }

@@ -139,5 +139,19 @@ TEST_F(FailedCopy, AnAbortBySignalLeavesTheDestinationAsItWas) {
   expect_unchanged(r);
 }
 
+// A destination that is there but is no record file is not taken for a
+// missing one: without -t it stays; -t replaces it.
+TEST_F(KorcopyTest, ADestinationThatDoesNotOpenIsKeptUnlessTruncated) {
+  app.write("cust.btr", "not a record file");
+  app.write("new.txt", customer_lines(1, 2));
+  CopyRun r = korcopy({"-b", "-", "new.txt", "cust"});
+  EXPECT_EQ(r.exit_code, 2) << r.window();
+  EXPECT_TRUE(r.shows("Can't open/create destination file 'cust'")) << r.window();
+  EXPECT_EQ(read_file(app.file("cust.btr")), "not a record file");
+  CopyRun t = korcopy({"-b", "-t", "-", "new.txt", "cust"});
+  EXPECT_EQ(t.exit_code, 0) << t.window();
+  EXPECT_NE(records("cust.btr").find("2 records"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korcopy_test
