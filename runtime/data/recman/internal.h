@@ -161,7 +161,7 @@ int sqlite_run(sqlite3_stmt *stmt);
 bool sync_full();
 void sync_directory_of(const std::string &path);
 // Removes what SQLite keeps beside a database (write-ahead log, its index, a journal).
-void unlink_sidecars(const std::string &path);
+void remove_sidecars(const std::string &path);
 int ensure_read(Db &db);
 void end_read(Db &db);
 void end_all_reads();

@@ -55,10 +55,10 @@ int op_replace(const char *source, const char *target) {
     lock_close(source_lock);
     return st;
   }
-  unlink_sidecars(from);
+  remove_sidecars(from);
   if (rename(from.c_str(), to.c_str()) != 0) st = status_from_errno(errno);
   if (st == recman_ok) {
-    unlink_sidecars(to);
+    remove_sidecars(to);
     unlink((from + "-lock").c_str());
     sync_directory_of(to);
   }

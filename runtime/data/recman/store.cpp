@@ -93,6 +93,10 @@ int insert_spec_rows(sqlite3 *conn, const FileSpec &spec) {
   return rc;
 }
 
+void unlink_sidecars(const std::string &path) {
+  for (const char *ext : {"-wal", "-shm", "-journal"}) unlink((path + ext).c_str());
+}
+
 // A new empty file beside path, for building the database before it is
 // renamed into place.
 int make_temp_beside(const std::string &path, std::string &temp) {
@@ -232,15 +236,13 @@ void finalize_shared(Db &db) {
 
 }  // namespace
 
+void remove_sidecars(const std::string &path) { unlink_sidecars(path); }
+
 // Runs a prepared statement that returns no row, and resets it.
 int sqlite_run(sqlite3_stmt *stmt) {
   int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-void unlink_sidecars(const std::string &path) {
-  for (const char *ext : {"-wal", "-shm", "-journal"}) unlink((path + ext).c_str());
 }
 
 void sync_directory_of(const std::string &path) {
