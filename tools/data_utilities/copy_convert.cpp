@@ -83,7 +83,7 @@ void convert_fields() {
   ProgFrame *p = current_program();
   const ot::Table& t = p->table;
   CopyTable& ct = copy_table();
-  bool any_flat = ct.flat[0] || ct.flat[1];
+  bool any_flat = flat_side(0) || flat_side(1);
   ot::Rec dest = t.rec(ct.object[1], ot::object::size);
   t.walk(dest.get(ot::object::record), RF::size, RF::next_field, [&](const ot::Rec& link) {
     uint32_t df = link.get(RF::field);

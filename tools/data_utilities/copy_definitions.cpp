@@ -235,7 +235,6 @@ uint32_t flat_side_definition(int side, const std::string& file) {
   set(object, O::file_name, text(side == 1 ? settings().write_dir + file : file));
   set(object, O::version_char, ' ');
   set(object, O::number, uint32_t(side));
-  copy_table().flat[side] = true;
   return object;
 }
 

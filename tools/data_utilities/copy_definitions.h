@@ -12,7 +12,6 @@ namespace kor::datautil {
 
 struct CopyTable {
   uint32_t object[2] = {0, 0};  // object_desc offsets, 0 when not built
-  bool flat[2] = {false, false};
   bool failed = false;          // a definition or join failed
 };
 CopyTable& copy_table();
@@ -43,6 +42,9 @@ struct TableImage {
 TableImage copy_table_image();
 // The table as the current program, each object's entry fresh.
 void install_copy_frame();
+// Whether the side is a flat file (type E or P), named on the command line
+// or so defined in the dictionary.
+bool flat_side(int side);
 // The object's file name as the dictionary or the command line gave it,
 // with its version character: the name korcopy's messages show.
 std::string shown_file_name(uint32_t object);

@@ -113,7 +113,7 @@ bool open_fresh(bool deferred) {
     open_failed(status);
     return false;
   }
-  if (copy_table().flat[1]) object_info(dest).obj_flags |= of_strict_lines;
+  if (flat_side(1)) object_info(dest).obj_flags |= of_strict_lines;
   d.deferred = deferred;
   return true;
 }
@@ -182,7 +182,7 @@ bool open_destination(bool deferred) {
     open_failed(iserrno);
     return false;
   }
-  object_info(dest).obj_flags |= copy_table().flat[1] ? of_strict_lines : 0;
+  if (flat_side(1)) object_info(dest).obj_flags |= of_strict_lines;
   if (dest_keyed()) {
     if (begin_transaction(0, 0) < 0) {
       open_failed(iserrno);

@@ -14,6 +14,13 @@ ProgFrame& copy_frame() {
 
 }  // namespace
 
+bool flat_side(int side) {
+  uint32_t object = copy_table().object[side];
+  if (!object) return false;
+  char letter = char(current_program()->table.rec(object, optab::object::size).get(optab::object::file_type));
+  return letter == 'E' || letter == 'P';
+}
+
 std::string shown_file_name(uint32_t object) {
   const optab::Table& t = current_program()->table;
   optab::Rec d = t.rec(object, optab::object::size);

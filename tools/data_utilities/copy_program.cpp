@@ -102,7 +102,6 @@ void korcopy_main(int argc, char **argv) {
   }
   CopySettings& s = settings();
   bool ok = parse_options(argc, argv, s);
-  if (s.batch) screen().state().batch_mode = false;
   if (!ok) show_usage();
   open_copy_window();
   if (s.child() && !open_child_output(s.output_file)) {

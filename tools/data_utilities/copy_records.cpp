@@ -79,7 +79,7 @@ int write_failed(int status) {
 // The source's read that ended the copy with status.
 void read_failed(int status, long line) {
   std::string name = shown_file_name(source_object());
-  if (copy_table().flat[0])
+  if (flat_side(0))
     log_message("%s %d %s '%s' (line %ld)", get_msg(m_error_word), status, get_msg(m_reading_source),
                 name.c_str(), line);
   else
@@ -124,7 +124,7 @@ int open_source() {
     raise_status(1);
     return 0;
   }
-  if (copy_table().flat[0]) object_info(src).obj_flags |= of_strict_lines;
+  if (flat_side(0)) object_info(src).obj_flags |= of_strict_lines;
   return 1;
 }
 

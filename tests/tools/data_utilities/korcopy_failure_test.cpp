@@ -153,5 +153,18 @@ TEST_F(KorcopyTest, ADestinationThatDoesNotOpenIsKeptUnlessTruncated) {
   EXPECT_NE(records("cust.btr").find("2 records"), std::string::npos);
 }
 
+// An object the dictionary defines as a flat file reads as strictly as a
+// file named on the command line, and takes objects' records as one.
+TEST_F(FailedCopy, ADictionaryFlatObjectIsReadStrictly) {
+  app.write("feed.txt", customer_lines(1, 1) + "2|Customer 2\n");
+  CopyRun r = korcopy({"-b", "-t", "feed", "cust"});
+  EXPECT_TRUE(r.shows("Error 105 encountered reading source file 'feed.txt' (line 2)")) << r.window();
+  expect_unchanged(r);
+  CopyRun out = korcopy({"-b", "-t", "cust", "feed"});
+  EXPECT_EQ(out.exit_code, 0) << out.window();
+  EXPECT_EQ(read_file(app.file("feed.txt")),
+            "101|Customer 101|City3|101.50\r\n102|Customer 102|City4|102.50\r\n103|Customer 103|City5|103.50\r\n");
+}
+
 }  // namespace
 }  // namespace korcopy_test

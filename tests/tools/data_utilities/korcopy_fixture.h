@@ -51,6 +51,8 @@ object texts type I file "texts"
   key unique code
 object big type E file "big"
   record big1
+object feed type E file "feed.txt"
+  record cust-no cust-name city balance
 )";
 
 struct CopyRun {
