@@ -110,11 +110,11 @@ void korcopy_main(int argc, char **argv) {
     log_message("Error: Can't open output file (%s)", file.c_str());
     copy_exit(2);
   }
+  if (s.kind != RunKind::single) copy_objects();
   if (s.data_area) {
     log_message("%s", get_msg(m_z_option));
     copy_exit(2);
   }
-  if (s.kind != RunKind::single) copy_objects();
   single_copy();
 }
 
