@@ -66,7 +66,9 @@ int ask_merge_or_truncate() {
   buttons[1].row = 4;
   buttons[1].label_message = m_truncate;
   buttons[1].help_message = m_truncate_help;
+  abort_while_waiting(true);
   int r = button_box(6, 50, -1, -1, "KORCOPY", texts, 2, buttons, 2, 10, nullptr, 0);
+  abort_while_waiting(false);
   return r == 0 ? 1 : r == 1 ? 2 : 0;
 }
 

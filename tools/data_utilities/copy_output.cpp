@@ -74,7 +74,11 @@ void exit_hook(int code) { copy_exit(code); }
 // safe point (between records, between the steps of the start-up), never
 // inside a driver's call.
 int abort_signal = 0;
-void aborted(int sig) { abort_signal = sig; }
+bool abort_at_once = false;  // while korcopy waits for the user
+void aborted(int sig) {
+  abort_signal = sig;
+  if (abort_at_once) check_abort();
+}
 
 }  // namespace
 
@@ -182,11 +186,17 @@ void copy_exit(int code) {
 }
 
 void check_abort() {
-  dispatch_signals();
+  if (!abort_at_once) dispatch_signals();
   if (!abort_signal) return;
+  abort_at_once = false;
   log_message(" ");
   log_message("%s %d", get_msg(m_aborted), abort_signal);
   copy_exit(2);
+}
+
+void abort_while_waiting(bool on) {
+  abort_at_once = on;
+  if (on) check_abort();
 }
 
 void install_abort_handler() {

@@ -52,6 +52,8 @@ void raise_status(int level);
 // check_abort: an empty line and "Aborted by signal N", then the end with 2.
 void install_abort_handler();
 void check_abort();
+// While korcopy waits for the user an abort is acted on at once.
+void abort_while_waiting(bool on);
 // The data layer's calls korcopy has no use for end the run with 2.
 void install_copy_data_hooks();
 

@@ -60,7 +60,9 @@ std::string trimmed(const char *p, size_t n) {
 bool try_again_on_full_device() {
   log_message("%s", get_msg(m_no_space));
   char answer[2] = "";
+  abort_while_waiting(true);
   int n = screen().input_at(output().window, 0, output().row, int(std::strlen(get_msg(m_no_space))), answer, 1);
+  abort_while_waiting(false);
   return n > 0 && (answer[0] == 'Y' || answer[0] == 'y');
 }
 
@@ -220,7 +222,10 @@ void remove_old_data() {
   } else {
     log_message("%s '%s' (Y/N)?", get_msg(m_remove_old_file), name.c_str());
     char answer[2] = "N";
-    if (screen().input_at(output().window, 0, output().row, 0, answer, 1) <= 0) return;
+    abort_while_waiting(true);
+    int n = screen().input_at(output().window, 0, output().row, 0, answer, 1);
+    abort_while_waiting(false);
+    if (n <= 0) return;
     if (answer[0] != 'Y' && answer[0] != 'y') return;
   }
   close_object(src, 0);
