@@ -158,6 +158,18 @@ class KorcopyTest : public ::testing::Test {
     kor::close_dictionaries();
   }
 
+  // The dictionary's record of that kind whose key 1 the setter fills,
+  // removed (a dictionary that no longer holds what others name).
+  template <class Setter>
+  void remove_dict_record(kor::dict_kind kind, Setter set_key) {
+    ASSERT_EQ(kor::open_dictionary(app.file("copy").c_str(), false), 0);
+    kor::DictRec r(kind);
+    set_key(r);
+    ASSERT_EQ(kor::get_dict_rec(kind, 0, r.data(), 1), 0);
+    EXPECT_EQ(kor::delete_dict_rec(kind, 0, r.data()), 0);
+    kor::close_dictionaries();
+  }
+
   // The names in the application directory that hold the text.
   std::vector<std::string> names_with(const std::string& part) {
     std::vector<std::string> out;

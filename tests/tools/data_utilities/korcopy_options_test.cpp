@@ -69,5 +69,24 @@ TEST_F(KorcopyTest, AnObjectTheDictionaryLacksIsFatal) {
   EXPECT_TRUE(names_with("x.txt").empty());
 }
 
+// A dictionary that contradicts itself stops the copy before any file is
+// touched.
+TEST_F(KorcopyTest, ABrokenDefinitionIsFatal) {
+  remove_dict_record(kor::dk_field, [](kor::DictRec& r) { r.set_text("fld_name", "city"); });
+  CopyRun r = korcopy({"-b", "cust", "-", "c.txt"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(r.shows("Record info. corrupt for object 'cust'")) << r.window();
+  EXPECT_TRUE(r.shows("Fatal errors encountered, can't continue")) << r.window();
+  build_dictionary(test_dictionary);
+  remove_dict_record(kor::dk_key, [&](kor::DictRec& k) {
+    k.set_num("obj_id", 2);  // cust2, whose only index this is
+    k.set_num("index_no", 1);
+  });
+  CopyRun k = korcopy({"-b", "cust2", "-", "c.txt"});
+  EXPECT_EQ(k.exit_code, 2);
+  EXPECT_TRUE(k.shows("Can't access key info. for object 'cust2'")) << k.window();
+  EXPECT_TRUE(names_with("c.txt").empty());
+}
+
 }  // namespace
 }  // namespace korcopy_test
