@@ -178,7 +178,13 @@ int copy_records() {
   }
   close_object(src, 0);
   Destination& d = destination();
-  if (d.mode == DestinationMode::fresh && close_object(dest, 0) < 0 && d.deferred) return regenerate(iserrno);
+  if (d.mode == DestinationMode::fresh && close_object(dest, 0) < 0) {
+    int status = iserrno;
+    if (d.deferred) return regenerate(status);
+    log_message("%s '%s'", get_msg(m_write_error), d.shown.c_str());
+    log_message("%s %s", get_msg(m_error_colon), io_error_text(status));
+    return failed(0);
+  }
   if (!place_destination()) return 0;
   log_message("%s", get_msg(m_finished));
   log_message("%s '%s' = %ld", get_msg(m_total_copied), d.shown.c_str(), count);
