@@ -160,6 +160,8 @@ int begin_write_raw(Db &db);  // BEGIN IMMEDIATE only (SQLite's status)
 int sqlite_run(sqlite3_stmt *stmt);
 bool sync_full();
 void sync_directory_of(const std::string &path);
+// Removes what SQLite keeps beside a database (write-ahead log, its index, a journal).
+void remove_sidecars(const std::string &path);
 int ensure_read(Db &db);
 void end_read(Db &db);
 void end_all_reads();
@@ -280,6 +282,9 @@ int add_applied(Db &db, const uint8_t *id, const std::string &log_path);
 void drop_gone_ids(Db &db);
 void clear_marker_of(Db &db, const uint8_t *id);
 void check_at_open(Db &db);
+
+// replace.cpp
+int op_replace(const char *source, const char *target);
 
 // txn.cpp
 int op_begin();

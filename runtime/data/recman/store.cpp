@@ -236,6 +236,8 @@ void finalize_shared(Db &db) {
 
 }  // namespace
 
+void remove_sidecars(const std::string &path) { unlink_sidecars(path); }
+
 // Runs a prepared statement that returns no row, and resets it.
 int sqlite_run(sqlite3_stmt *stmt) {
   int rc = sqlite3_step(stmt);
