@@ -80,7 +80,9 @@ TEST_F(StrictTest, ATextThatWouldBreakItsLineIsNotWritten) {
       int n = d.call(op_insert, strict ? flag_strict_lines : 0, fd, r.data(), l->length);
       EXPECT_EQ(n < 0 ? int(iserrno) : 0, strict ? c.strict : c.plain) << c.letter << " " << c.name;
       close(fd);
-      if (strict && c.strict) EXPECT_EQ(read_file(path), "") << c.name;
+      if (strict && c.strict) {
+        EXPECT_EQ(read_file(path), "") << c.name;
+      }
     }
 }
 
