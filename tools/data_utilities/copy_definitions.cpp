@@ -207,7 +207,12 @@ uint32_t load_object_definition(const std::string& name, int side) {
     set(object, O::version_char, 0);
   }
   set(object, O::file_name, text(file));
-  set(object, O::file_type, uint8_t(d.type));
+  char type = d.type;
+  // A load reads a keyed object's data from its flat (-l) or fixed-length
+  // (-i) file.
+  if (side == 0 && d.type == 'I' && settings().kind == RunKind::load_flat) type = 'P';
+  if (side == 0 && d.type == 'I' && settings().kind == RunKind::load_fixed) type = 'C';
+  set(object, O::file_type, uint8_t(type));
   if (d.type == 'E') set(object, O::separator, uint8_t(d.separator));
   set(object, O::dict_id, d.id);
   set(object, O::dictionary, uint32_t(d.dict));
@@ -219,7 +224,7 @@ uint32_t load_object_definition(const std::string& name, int side) {
   set(object, O::record_size, d.record_size);
   set(object, O::buffer, data_offset(data_alloc((d.record_size + 1) & ~1u)));
   if (!load_fields(object, d.dict, name)) return definition_error();
-  if (d.type == 'I' && !load_keys(object, d.dict, name)) return definition_error();
+  if (type == 'I' && !load_keys(object, d.dict, name)) return definition_error();
   return object;
 }
 

@@ -87,6 +87,19 @@ CopyOutput& output() {
   return o;
 }
 
+std::string working_directory() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
+void show_run_heading(const char *title) {
+  constexpr int right_column = window_columns - 1;
+  print_heading(0, 0, title);
+  print_heading(0, right_column, ("Dict: " + settings().dictionary).c_str(), true);
+  print_heading(1, right_column, (std::string(get_msg(m_directory)) + " " + working_directory()).c_str(),
+                true);
+}
+
 void open_copy_window() {
   CopyOutput& o = output();
   if (o.window) return;
@@ -104,6 +117,8 @@ void log_message(const char *format, ...) {
   va_end(ap);
   show_line(text, true);
 }
+
+void log_text(const std::string& text) { show_line(text, true); }
 
 void screen_message(const char *format, ...) {
   if (settings().child()) return;
@@ -131,6 +146,17 @@ void print_heading(int row, int column, const char *text, bool right) {
   if (!o.window || settings().child()) return;
   int at = right ? column + 1 - int(std::strlen(text)) : column;
   screen().print_at(o.window, 0, row, at < 0 ? 0 : at, text);
+}
+
+bool ask_yes(int message) {
+  CopyOutput& o = output();
+  const char *question = get_msg(message);
+  log_message("%s", question);
+  char answer[2] = "";
+  abort_while_waiting(true);
+  int n = screen().input_at(o.window, 0, o.row - 1, int(std::strlen(question)), answer, 1);
+  abort_while_waiting(false);
+  return n > 0 && (answer[0] == 'Y' || answer[0] == 'y');
 }
 
 bool open_child_output(const std::string& file) {
@@ -162,6 +188,11 @@ void show_usage() {
 
 void copy_exit(int code) {
   CopyOutput& o = output();
+  if (o.finish_children) {
+    void (*finish)() = o.finish_children;
+    o.finish_children = nullptr;
+    finish();
+  }
   if (o.undo_destination) {
     void (*undo)() = o.undo_destination;
     o.undo_destination = nullptr;

@@ -19,14 +19,26 @@ struct CopyOutput {
   int worst = 0;                 // 0 clean, 1 warnings, 2 errors
   // Undoes a destination still being written (set while a copy runs).
   void (*undo_destination)() = nullptr;
+  // Waits for the child copies still running and takes in their output
+  // (set while a run has children).
+  void (*finish_children)() = nullptr;
 };
 CopyOutput& output();
+
+// The working directory as getcwd gives it ("" when it cannot).
+std::string working_directory();
+// The title of a run on row 0 with "Dict: <dictionary>" at the right, and
+// "Directory: <working directory>" at the right of row 1.
+void show_run_heading(const char *title);
 
 // The window over the whole screen, titled "KORCOPY", cleared.
 void open_copy_window();
 // Formats into 200 characters; an empty result shows nothing.  A line of
 // the window (not in child mode) and of the log when one is open.
 void log_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A line as it stands (no format, no cut): a line of the window and of
+// the log.
+void log_text(const std::string& text);
 // The same, without the log, and nothing in child mode.
 void screen_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // A progress line: rewritten on its own row until another line follows.
@@ -34,6 +46,10 @@ void progress_message(const char *format, ...) __attribute__((format(printf, 1, 
 // A text at a place of the window (the heading rows); right-aligned when
 // right is set.
 void print_heading(int row, int column, const char *text, bool right = false);
+
+// The question (a numbered message) as a line, one character answered
+// after it in the window: true for 'Y' or 'y'.
+bool ask_yes(int message);
 
 // Child mode: every line goes to the file (made or emptied) in place of
 // the window; false when it cannot be written.
@@ -44,7 +60,7 @@ void raise_status(int level);
 
 // The usage on rows 0 and 2 to 4; ends with 2 after the acknowledgement.
 [[noreturn]] void show_usage();
-// The end of the program: the log closed, the acknowledgement when the
+// The end of the program: the child copies waited for, the log closed, the acknowledgement when the
 // code is 2 or the confirmation mode not 2, the code raised to the worst
 // status, the file services shut down.
 [[noreturn]] void copy_exit(int code);

@@ -24,19 +24,8 @@ namespace kor::datautil {
 
 namespace {
 
-constexpr int right_column = 79;
-
-std::string working_directory() {
-  char cwd[4096];
-  return getcwd(cwd, sizeof cwd) ? cwd : "";
-}
-
 void heading(const CopySide& source, const CopySide& dest) {
-  CopySettings& s = settings();
-  print_heading(0, 0, get_msg(m_file_copy));
-  print_heading(0, right_column, ("Dict: " + s.dictionary).c_str(), true);
-  print_heading(1, right_column, (std::string(get_msg(m_directory)) + " " + working_directory()).c_str(),
-                true);
+  show_run_heading(get_msg(m_file_copy));
   log_message("%s%s", get_msg(source.flat ? m_source_flat : m_source), source.name.c_str());
   log_message("%s%s", get_msg(dest.flat ? m_dest_flat : m_dest), dest.name.c_str());
   log_message(" ");

@@ -56,21 +56,11 @@ std::string trimmed(const char *p, size_t n) {
   return std::string(p + a, n - a);
 }
 
-// Asks the full-device question: true to try again.
-bool try_again_on_full_device() {
-  log_message("%s", get_msg(m_no_space));
-  char answer[2] = "";
-  abort_while_waiting(true);
-  int n = screen().input_at(output().window, 0, output().row, int(std::strlen(get_msg(m_no_space))), answer, 1);
-  abort_while_waiting(false);
-  return n > 0 && (answer[0] == 'Y' || answer[0] == 'y');
-}
-
 // A write that failed with status; the copy's result (0 failed, -1 again).
 int write_failed(int status) {
   CopySettings& s = settings();
   if ((status == 131 || status == 28) && s.confirm != 2 && s.kind != RunKind::single &&
-      s.kind != RunKind::load_fixed && s.kind != RunKind::load_flat && try_again_on_full_device())
+      s.kind != RunKind::load_fixed && s.kind != RunKind::load_flat && ask_yes(m_no_space))
     return -1;
   log_message("%s '%s'", get_msg(m_write_error), destination().shown.c_str());
   log_message("%s %s", get_msg(m_error_colon), io_error_text(status));

@@ -12,13 +12,6 @@ namespace {
 
 constexpr size_t max_object_name = 30;
 
-bool all_digits(const char *s) {
-  if (!*s) return false;
-  for (; *s; ++s)
-    if (*s < '0' || *s > '9') return false;
-  return true;
-}
-
 void set_kind(CopySettings& s, RunKind k, int confirm) {
   s.kind = k;
   if (confirm > s.confirm) s.confirm = confirm;
@@ -54,6 +47,13 @@ bool take_letter(char c, CopySettings& s, bool& x_seen, bool& update_seen, bool&
 
 }  // namespace
 
+bool all_digits(const char *s) {
+  if (!*s) return false;
+  for (; *s; ++s)
+    if (*s < '0' || *s > '9') return false;
+  return true;
+}
+
 CopySettings& settings() {
   static CopySettings s;
   return s;
@@ -69,11 +69,13 @@ bool parse_options(int argc, char **argv, CopySettings& s) {
       s.names.push_back(a);
       continue;
     }
+    s.option_args.push_back(a);
     for (const char *p = a + 1; *p; ++p) {
       char c = *p;
       if (c == 'd' || c == 'w' || c == 'c' || c == 'f') {
         if (i + 1 >= argc) return false;
         const char *v = argv[++i];
+        s.option_args.push_back(v);
         if (c == 'd') s.dictionary = v;
         if (c == 'w') {
           s.write_dir = v;

@@ -20,6 +20,7 @@ struct CopySettings {
   bool data_area = false;       // -z, -Z
   std::string output_file;      // -f: child mode
   std::vector<std::string> names;  // the arguments after the options ("-" kept)
+  std::vector<std::string> option_args;  // the option arguments with their values, as given
 
   bool child() const { return !output_file.empty(); }
   bool update_run() const { return kind != RunKind::single && kind != RunKind::unload; }
@@ -36,6 +37,9 @@ bool parse_options(int argc, char **argv, CopySettings& s);
 // The source and destination of a single copy from s.names; false when
 // they are not two sides of which at most one is a flat file.
 bool single_copy_sides(const CopySettings& s, CopySide& source, CopySide& dest);
+
+// Whether the text is one or more digits and nothing else.
+bool all_digits(const char *s);
 
 // The settings of this run.
 CopySettings& settings();

@@ -246,6 +246,31 @@ pid_t wait_child(pid_t pid, int *status) {
   return pid;
 }
 
+pid_t wait_any_child(const std::vector<pid_t>& pids, int *status) {
+  std::unique_lock<std::mutex> lock(reaped_mutex);
+  for (;;) {
+    bool any = false;
+    for (pid_t pid : pids) {
+      auto it = reaped.find(pid);
+      if (it == reaped.end()) continue;
+      any = true;
+      if (!it->second->done) continue;
+      if (status) *status = it->second->status;
+      reaped.erase(it);
+      return pid;
+    }
+    if (!any) {
+      errno = ECHILD;
+      return -1;
+    }
+    if (reaped_cv.wait_for(lock, std::chrono::milliseconds(1000)) == std::cv_status::timeout) {
+      lock.unlock();
+      gui().gui_idle_pump();
+      lock.lock();
+    }
+  }
+}
+
 pid_t wait_last_child(int *status) {
   pid_t pid = state.last_child;
   state.last_child = -1;

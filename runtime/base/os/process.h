@@ -49,6 +49,10 @@ inline int run_in_terminal(const std::string& program, const arg_vector& argv,
 // when given.
 pid_t wait_child(pid_t pid, int *status);
 pid_t wait_last_child(int *status);
+// Wait for whichever of these no-wait children ends first (pumping the
+// GUI once a second): its pid, or -1 with errno ECHILD when none of them
+// is a child being reaped.
+pid_t wait_any_child(const std::vector<pid_t>& pids, int *status);
 
 // Find a program: the installation's bin/ first, then each absolute
 // directory of the ':'- (or ';'-) separated list ("." and relative

@@ -59,6 +59,10 @@ const dict_descriptor *dict_descriptor_of(dict_kind kind);
 inline constexpr int dict_version_length = 19;
 descriptor_segment *dict_version_descriptor();
 
+// The objects file's records as a fixed-length file (file type C, no
+// index): the layout of a dictionary's distribution version.
+descriptor_segment *dict_distribution_descriptor();
+
 // A field of a kind's record by name: offset, element size, occurrences,
 // letter.  An unknown name is a fault of the caller and ends the program
 // as an internal error.

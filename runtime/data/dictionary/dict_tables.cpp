@@ -150,6 +150,13 @@ descriptor_segment *dict_version_descriptor() {
   return segment.get();
 }
 
+descriptor_segment *dict_distribution_descriptor() {
+  static file_definition object{"dict_object", 'C', '4', 0};
+  static std::unique_ptr<descriptor_segment> segment =
+      define_file(nullptr, object, object_fields, int(std::size(object_fields)), no_keys, 1);
+  return segment.get();
+}
+
 dict_field_place dict_field_at(dict_kind kind, const char *name) {
   const kind_table& t = tables[kind];
   int i = find_table_field(name, t.fields, t.field_count);

@@ -113,6 +113,10 @@ std::string type_size_text(char letter, uint16_t type);
 // Writes the dictionary at DIR/NAME (nine files, replaced whole); an
 // empty text, or what went wrong.
 std::string write_dictionary(const Description& d, const std::string& path);
+// Writes the distribution version of the description's objects at
+// DIR/NAME: NAMEO4.dat, the object records in the dictionary's layout,
+// each followed by a line end; an empty text, or what went wrong.
+std::string write_distribution(const Description& d, const std::string& path);
 // The description of the dictionary at path, or a Refusal.
 std::string dump_dictionary(const std::string& path);
 

@@ -3,6 +3,8 @@
 //
 //   kordict-standin build DESCRIPTION DIR/NAME   writes the dictionary
 //   kordict-standin dump DIR/NAME                prints it as a description
+//   kordict-standin distribution DESCRIPTION DIR/NAME
+//                                writes its distribution version NAMEO4.dat
 //
 // A description the compiler would refuse is reported on standard error
 // as "DESCRIPTION:LINE: message" and nothing is written.  Exit code 0, 1
@@ -20,11 +22,14 @@ namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: kordict-standin build DESCRIPTION DIR/NAME\n"
-                       "       kordict-standin dump DIR/NAME\n");
+                       "       kordict-standin dump DIR/NAME\n"
+                       "       kordict-standin distribution DESCRIPTION DIR/NAME\n");
   return 2;
 }
 
-int build(const std::string& description, const std::string& target) {
+// The description at the file, read and checked, handed to the writer.
+int write_from(const std::string& description, const std::string& target,
+               std::string (*writer)(const kordict::Description&, const std::string&)) {
   std::ifstream in(description, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -35,7 +40,7 @@ int build(const std::string& description, const std::string& target) {
   try {
     kordict::Description d = kordict::parse_description(text.str());
     kordict::check_description(d);
-    std::string err = kordict::write_dictionary(d, target);
+    std::string err = writer(d, target);
     if (!err.empty()) {
       std::fprintf(stderr, "%s: %s\n", target.c_str(), err.c_str());
       return 1;
@@ -61,7 +66,8 @@ int dump(const std::string& path) {
 
 int main(int argc, char **argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
-  if (cmd == "build" && argc == 4) return build(argv[2], argv[3]);
+  if (cmd == "build" && argc == 4) return write_from(argv[2], argv[3], kordict::write_dictionary);
+  if (cmd == "distribution" && argc == 4) return write_from(argv[2], argv[3], kordict::write_distribution);
   if (cmd == "dump" && argc == 3) return dump(argv[2]);
   return usage();
 }

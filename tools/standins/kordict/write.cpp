@@ -161,22 +161,29 @@ DictRec key_record(const Object& o, int index, const Key& k, const Ids& ids) {
   return r;
 }
 
+// The object's record entries in record order (into out when given);
+// the record's size.
+int record_entries(const Object& o, const Ids& ids, std::vector<DictRec> *out) {
+  int offset = 0;
+  for (const auto& [name, line] : o.record) {
+    const Field *f = ids.fields.at(name);
+    DictRec r(dk_record);
+    r.set_num("obj_id", uint32_t(o.id));
+    r.set_num("fld_id", uint32_t(f->id));
+    r.set_num("rec_offset", uint32_t(offset));
+    if (out) out->push_back(r);
+    offset += value_size(f->type) * f->occurs;
+  }
+  return offset;
+}
+
 // The records of every object: its object record, its record entries
 // in record order and its keys.
 void object_records(const Description& d, const Ids& ids, const Stamp& s,
                      std::vector<DictRec>& out) {
   for (const Object *o : by_id(d.objects)) {
-    int offset = 0;
-    for (const auto& [name, line] : o->record) {
-      const Field *f = ids.fields.at(name);
-      DictRec r(dk_record);
-      r.set_num("obj_id", uint32_t(o->id));
-      r.set_num("fld_id", uint32_t(f->id));
-      r.set_num("rec_offset", uint32_t(offset));
-      out.push_back(r);
-      offset += value_size(f->type) * f->occurs;
-    }
-    out.push_back(object_record(*o, offset, s));
+    int size = record_entries(*o, ids, &out);
+    out.push_back(object_record(*o, size, s));
     for (size_t k = 0; k < o->keys.size(); k++) out.push_back(key_record(*o, int(k + 1), o->keys[k], ids));
   }
 }
@@ -235,10 +242,15 @@ void doc_records(const Description& d, std::vector<DictRec>& out) {
   }
 }
 
-std::vector<DictRec> all_records(const Description& d) {
+Ids ids_of(const Description& d) {
   Ids ids;
   for (const Field& f : d.fields) ids.fields[f.name] = &f;
   for (const Object& o : d.objects) ids.objects[o.name] = o.id;
+  return ids;
+}
+
+std::vector<DictRec> all_records(const Description& d) {
+  Ids ids = ids_of(d);
   Stamp s = stamp_now();
   std::vector<DictRec> out = field_records(d, ids, s);
   object_records(d, ids, s, out);
@@ -299,6 +311,29 @@ std::string write_dictionary(const Description& d, const std::string& path) {
   std::error_code ec;
   fs::remove_all(work, ec);
   return err;
+}
+
+std::string write_distribution(const Description& d, const std::string& path) {
+  Ids ids = ids_of(d);
+  Stamp s = stamp_now();
+  std::string bytes;
+  for (const Object *o : by_id(d.objects)) {
+    DictRec r = object_record(*o, record_entries(*o, ids, nullptr), s);
+    bytes.append(reinterpret_cast<const char *>(r.data()), size_t(r.size()));
+    bytes += '\n';
+  }
+  std::string target = path + "O4.dat", work = target + ".XXXXXX";
+  int fd = mkstemp(work.data());
+  if (fd < 0) return "can't create '" + work + "': " + std::strerror(errno);
+  bool ok = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  ok = close(fd) == 0 && ok;
+  if (ok) chmod(work.c_str(), 0644);
+  if (!ok || std::rename(work.c_str(), target.c_str()) != 0) {
+    std::string err = "can't write '" + target + "': " + std::strerror(errno);
+    std::remove(work.c_str());
+    return err;
+  }
+  return "";
 }
 
 }  // namespace kordict
