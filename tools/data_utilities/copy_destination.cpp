@@ -117,6 +117,9 @@ bool open_fresh(bool deferred) {
   }
   if (flat_side(1)) object_info(dest).obj_flags |= of_strict_lines;
   d.deferred = deferred;
+  // One transaction for all the records: nothing of the new file is ever
+  // seen, and the record manager writes it out once.
+  d.transaction = dest_keyed() && begin_transaction(0, 0) == 0;
   return true;
 }
 
@@ -200,7 +203,15 @@ bool open_destination(bool deferred) {
   return true;
 }
 
+int end_fresh_transaction(bool commit) {
+  Destination& d = destination();
+  if (!d.transaction) return 0;
+  d.transaction = false;
+  return commit ? commit_transaction() : rollback_transaction();
+}
+
 void discard_fresh_destination() {
+  end_fresh_transaction(false);
   close_object(dest_object(), 0);
   remove_fresh_file();
   destination().mode = DestinationMode::none;
@@ -249,6 +260,7 @@ void undo_destination() {
       if (d.old_length >= 0) truncate(d.target.c_str(), d.old_length);
       break;
     case DestinationMode::fresh:
+      end_fresh_transaction(false);
       close_both();
       remove_fresh_file();
       break;

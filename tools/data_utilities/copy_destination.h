@@ -17,6 +17,7 @@ struct Destination {
   std::string fresh;       // the new file's name beside it (fresh)
   long long old_length = 0;  // merge_flat: the file's length before the copy
   bool deferred = false;
+  bool transaction = false;  // fresh keyed: its records go in as one transaction
   int version = -1;        // the object's version character while the fresh name stands in
 };
 Destination& destination();
@@ -28,6 +29,9 @@ bool open_destination(bool deferred);
 // regeneration after an index failure.
 void discard_fresh_destination();
 bool reopen_fresh_destination();
+// A fresh keyed destination's transaction ended: committed (-1 when that
+// failed, iserrno set) or rolled back.  0 when there was none.
+int end_fresh_transaction(bool commit);
 // Puts a complete copy in place (the fresh file renamed over the target,
 // the merge committed); false after a failure, reported, with the target
 // left as it was.

@@ -217,7 +217,9 @@ void copy_exit(int code) {
 }
 
 void check_abort() {
-  if (!abort_at_once) dispatch_signals();
+  // Looked at between every two records: the pipe is read only when one
+  // of the two has come.
+  if (!abort_at_once && (signal_pending(SIGINT) || signal_pending(SIGTERM))) dispatch_signals();
   if (!abort_signal) return;
   abort_at_once = false;
   log_message(" ");

@@ -168,7 +168,7 @@ int copy_records() {
   }
   close_object(src, 0);
   Destination& d = destination();
-  if (d.mode == DestinationMode::fresh && close_object(dest, 0) < 0) {
+  if (d.mode == DestinationMode::fresh && (end_fresh_transaction(true) < 0 || close_object(dest, 0) < 0)) {
     int status = iserrno;
     if (d.deferred) return regenerate(status);
     log_message("%s '%s'", get_msg(m_write_error), d.shown.c_str());
