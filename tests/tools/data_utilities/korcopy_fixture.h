@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -100,10 +101,12 @@ class KorcopyTest : public ::testing::Test {
   }
 
   // korcopy with the arguments; the window as dumped when it ends (each
-  // wait for an acknowledgement answered with Enter).
-  CopyRun korcopy(const std::vector<std::string>& args, kor_test::RunOptions o) {
+  // wait for an acknowledgement answered with Enter).  The answers are
+  // key script lines typed first.
+  CopyRun korcopy(const std::vector<std::string>& args, kor_test::RunOptions o,
+                  const std::string& answers = "") {
     std::remove(app.file("window.dump").c_str());
-    std::string keys;
+    std::string keys = answers;
     for (int i = 0; i < 3; i++) keys += "dump " + app.file("window.dump") + "\nkey enter\n";
     write_file(app.file("copy.keys"), keys);
     std::vector<std::string> argv = {"korcopy"};
@@ -116,6 +119,25 @@ class KorcopyTest : public ::testing::Test {
     return c;
   }
   CopyRun korcopy(const std::vector<std::string>& args) { return korcopy(args, options()); }
+
+  // The lines of korcopy.log (or another file of the directory).
+  std::vector<std::string> log_lines(const std::string& file = "korcopy.log") {
+    std::vector<std::string> out;
+    std::istringstream in(read_file(app.file(file)));
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  static bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines)
+      if (l == line) return true;
+    return false;
+  }
+  static int count_starting(const std::vector<std::string>& lines, const std::string& start) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.rfind(start, 0) == 0;
+    return n;
+  }
+  bool exists(const std::string& file) const { return access(app.file(file).c_str(), F_OK) == 0; }
 
   // The rows of the last KORCOPY window of a dump file.
   static std::vector<std::string> last_window(const std::string& dump) {

@@ -55,10 +55,17 @@ TEST_F(KorcopyTest, AnObjectIsNotCopiedOntoItself) {
   EXPECT_TRUE(names_with("cust").empty());
 }
 
-TEST_F(KorcopyTest, DictionaryRunsAreNotCopiedHere) {
+// An unload takes only objects that have data: a named object without
+// its file writes no flat file, only the log's heading.
+TEST_F(KorcopyTest, AnUnloadPassesOverAnObjectWithoutData) {
   CopyRun r = korcopy({"-b", "-x", "cust"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_TRUE(r.shows("runs over the whole dictionary")) << r.window();
+  EXPECT_EQ(r.exit_code, 0) << r.window();
+  EXPECT_TRUE(r.shows("Unloading Data")) << r.window();
+  EXPECT_FALSE(exists("cust.dif"));
+  std::vector<std::string> log = log_lines();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0], "KORCOPY LOG FILE - UNLOADING DATA");
+  EXPECT_EQ(count_starting(log, "Object :"), 0);
 }
 
 TEST_F(KorcopyTest, AnObjectTheDictionaryLacksIsFatal) {
