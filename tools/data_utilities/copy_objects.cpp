@@ -237,7 +237,10 @@ void take_object(const RunObject& o, const std::string& cwd, int processes) {
   if (s.verbose) log_message("%s %s", get_msg(m_now_at), o.name.c_str());
   if (passed_over(o, cwd)) return;
   if (processes >= 2) return start_child_copy(o.name, processes);
+  // A fresh table and destination: nothing of the last object's copy
+  // carries over.
   start_copy_table();
+  destination() = Destination{};
   if (s.kind == RunKind::unload) {
     unload_object(o);
   } else {
