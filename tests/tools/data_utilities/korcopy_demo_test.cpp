@@ -1,7 +1,10 @@
 // korcopy on the order application's dictionary and the data its batch
 // load writes: customers unloaded to type E and type P files with the
 // source untouched, and loaded back into a fresh object of the same
-// fields record for record.
+// fields record for record; the whole application unloaded and loaded
+// back by the dictionary-driven runs, in this process and by children.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "tests/tools/data_utilities/korcopy_fixture.h"
@@ -28,6 +31,36 @@ class DemoCopy : public KorcopyTest {
     ASSERT_EQ(l.exit_code, 0) << l.out << l.err;
   }
   kor_test::RunResult dump(const std::string& file) { return kor_test::run({"btrdump", app.file(file)}); }
+  // The records of a keyed file by each of its keys, as btrdump lists them.
+  std::string by_every_key(const std::string& file, int keys) {
+    std::string all;
+    for (int k = 0; k < keys; k++) {
+      kor_test::RunResult r = kor_test::run({"btrdump", "-k", std::to_string(k), app.file(file)});
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      all += r.out.substr(std::min(r.out.size(), r.out.find("records by key")));
+    }
+    return all;
+  }
+  struct AppFile {
+    const char *file;
+    int keys;
+  };
+  static constexpr AppFile app_files[] = {
+      {"customers", 2}, {"cities", 1}, {"products", 1}, {"orders", 2}, {"lines", 2}};
+  // Every file's records by every key.
+  std::string listing() {
+    std::string all;
+    for (const AppFile& f : app_files) all += by_every_key(std::string(f.file) + ".btr", f.keys);
+    return all;
+  }
+  void move_data_away() {
+    mkdir(app.file("away").c_str(), 0755);
+    for (const AppFile& f : app_files)
+      for (const char *ending : {".btr", ".btr-lock"}) {
+        std::string name = std::string(f.file) + ending;
+        std::rename(app.file(name).c_str(), app.file("away/" + name).c_str());
+      }
+  }
 };
 
 TEST_F(DemoCopy, CustomersUnloadAndLoadBack) {
@@ -51,6 +84,93 @@ TEST_F(DemoCopy, CustomersUnloadAndLoadBack) {
   EXPECT_EQ(records("customers2.btr"), records("customers.btr"));
   kor_test::RunResult check = kor_test::run({"btrdump", "-c", app.file("customers2.btr")});
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+}
+
+// The application unloaded by -x and loaded back by -l into files moved
+// away: every file's records by every key as before, a customer whose
+// name holds a comma, a double quote and leading blanks and whose balance
+// is negative among them; the orders carry their dates.
+TEST_F(DemoCopy, TheApplicationUnloadsAndLoadsBack) {
+  app.write("odd.txt", "9001|  O\"Brien, Sons|Leeds|500.00|-12.34\n");
+  CopyRun m = korcopy({"-b", "-m", "-", "odd.txt", "customers"});
+  ASSERT_EQ(m.exit_code, 0) << m.window();
+  std::string before = listing();
+  ASSERT_NE(before.find("O\"Brien"), std::string::npos);
+
+  CopyRun x = korcopy({"-x", "-b"});
+  EXPECT_EQ(x.exit_code, 0) << x.window();
+  std::vector<std::string> log = log_lines();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+            (std::vector<std::string>{"KORCOPY LOG FILE - UNLOADING DATA", "Dictionary " + app.file("copy"),
+                                      "Directory " + app.path(), ""}));
+  for (const char *f : {"customers.dif", "cities.dif", "products.dif", "orders.dif", "lines.dif"})
+    EXPECT_TRUE(exists(f)) << f;
+  EXPECT_NE(read_file(app.file("customers.dif")).find("9001,\"  O\"\"Brien, Sons\",\"Leeds\",500.00,-12.34\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(has_line(log, "Total records copied to 'customers.dif' = 201"));
+
+  move_data_away();
+  CopyRun l = korcopy({"-l", "-b"});
+  EXPECT_EQ(l.exit_code, 0) << l.window() << read_file(app.file("korcopy.log"));
+  EXPECT_EQ(log_lines()[0], "KORCOPY LOG FILE - LOADING DATA");
+  EXPECT_EQ(listing(), before);
+}
+
+// -x with a number of processes: a child korcopy per object, at most that
+// many at once, each one's lines in the log, the same files as one
+// process writes, no child file left.
+TEST_F(DemoCopy, ChildrenUnloadAsOneProcessDoes) {
+  ASSERT_EQ(korcopy({"-x", "-b"}).exit_code, 0);
+  std::vector<std::string> names = {"customers.dif", "cities.dif", "products.dif", "orders.dif", "lines.dif"};
+  std::vector<std::string> single;
+  for (const std::string& n : names) single.push_back(read_file(app.file(n)));
+  for (const std::string& n : names) std::remove(app.file(n).c_str());
+
+  CopyRun r = korcopy({"-x", "-b", "3"});
+  EXPECT_EQ(r.exit_code, 0) << r.window();
+  std::vector<std::string> log = log_lines();
+  int running = 0, most = 0, started = 0;
+  for (const std::string& line : log) {
+    if (line.rfind("Invoking ", 0) == 0) {
+      started++;
+      most = std::max(most, ++running);
+    }
+    // A child's lines come in when it has ended; each begins with its object.
+    if (line.rfind("Object : ", 0) == 0) running--;
+  }
+  EXPECT_EQ(started, 5);
+  EXPECT_EQ(most, 3);
+  EXPECT_EQ(running, 0);
+  EXPECT_TRUE(has_line(log, "Invoking customers process ..."));
+  EXPECT_TRUE(has_line(log, "Total records copied to 'customers.dif' = 200"));
+  EXPECT_EQ(count_starting(log, "Elapsed time: "), 1);
+  for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(read_file(app.file(names[i])), single[i]) << names[i];
+  EXPECT_TRUE(names_with("korcopy_").empty());
+}
+
+TEST_F(DemoCopy, VerboseRunsSayWhereTheyAreAndWhichChildSpeaks) {
+  CopyRun r = korcopy({"-x", "-b", "-v", "2", "customers", "cities"});
+  EXPECT_EQ(r.exit_code, 0) << r.window();
+  std::vector<std::string> log = log_lines();
+  EXPECT_TRUE(has_line(log, "Now at: customers"));
+  EXPECT_TRUE(has_line(log, "Invoked korcopy (0)"));
+  EXPECT_TRUE(has_line(log, "Invoked korcopy (1)"));
+  EXPECT_TRUE(has_line(log, "Output of korcopy (0):"));
+  EXPECT_TRUE(has_line(log, "Output of korcopy (1):"));
+  EXPECT_TRUE(exists("customers.dif"));
+  EXPECT_TRUE(exists("cities.dif"));
+}
+
+TEST_F(DemoCopy, AChildThatCannotStartIsAnError) {
+  std::remove(inst.path("bin/korcopy").c_str());
+  CopyRun r = korcopy({"-x", "-b", "2", "customers"});
+  EXPECT_EQ(r.exit_code, 2) << r.window();
+  std::vector<std::string> log = log_lines();
+  EXPECT_TRUE(has_line(log, "Can't execute: " + inst.path("bin/korcopy") + " (errno=2)"));
+  EXPECT_TRUE(has_line(log, "NOTE: Object not processed: customers"));
+  EXPECT_FALSE(exists("customers.dif"));
+  EXPECT_TRUE(names_with("korcopy_").empty());
 }
 
 }  // namespace
