@@ -328,7 +328,8 @@ void copy_objects() {
   }
   check_abort();
   open_run_dictionary();
-  check_dictionary_version(true);
+  // A child's parent has checked the dictionary before starting it.
+  if (!s.child()) check_dictionary_version(true);
   // A first name of digits is the number of processes.
   size_t first = 0;
   int processes = 0;

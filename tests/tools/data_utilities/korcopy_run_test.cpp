@@ -79,6 +79,16 @@ TEST_F(KorcopyTest, AFailingObjectIsLeftAsItWasAndTheRunGoesOn) {
   EXPECT_EQ(records("cust.btr"), cust_before);
   EXPECT_EQ(records("cust2.btr"), cust2_before);
   EXPECT_TRUE(names_with(".kc").empty());
+
+  // The same with a child per object: the failing child's error is the run's.
+  std::remove(app.file("cust2.btr").c_str());
+  CopyRun c = korcopy({"-l", "-b", "-t", "2", "cust", "cust2"});
+  EXPECT_EQ(c.exit_code, 2) << c.window();
+  EXPECT_TRUE(has_line(log_lines(), "Error 105 encountered reading source file 'cust.dif' (line 3)"));
+  EXPECT_TRUE(has_line(log_lines(), "Total records copied to 'cust2' = 5"));
+  EXPECT_EQ(records("cust.btr"), cust_before);
+  EXPECT_EQ(records("cust2.btr"), cust2_before);
+  EXPECT_TRUE(names_with("korcopy_").empty());
 }
 
 // -i loads a keyed object from its fixed-length file: records of the

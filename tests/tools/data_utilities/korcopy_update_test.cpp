@@ -89,6 +89,12 @@ object loopb id 21 old-id 20 type I file "lb"
   EXPECT_TRUE(has_line(log_lines(), "Probable loop in old ID list for 'loopa'"));
   EXPECT_TRUE(names_with("la").empty());
   EXPECT_TRUE(names_with("lb").empty());
+
+  // The same in a child: its warning is the run's.
+  CopyRun child = korcopy({"-u", "-b", "2", "loopa"});
+  EXPECT_EQ(child.exit_code, 1) << child.window();
+  EXPECT_TRUE(has_line(log_lines(), "Invoking loopa process ..."));
+  EXPECT_TRUE(has_line(log_lines(), "Probable loop in old ID list for 'loopa'"));
 }
 
 }  // namespace

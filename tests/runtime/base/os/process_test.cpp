@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "runtime/base/install/install.h"
@@ -127,6 +128,25 @@ TEST_F(Process, NoWaitChildIsReapedOnceByItsWaiter) {
   EXPECT_EQ(kor::wait_last_child(&status), last);
   EXPECT_EQ(status, 6 << 8);
   EXPECT_EQ(kor::child_state().last_child, -1);
+}
+
+TEST_F(Process, WaitingForAnyOfSeveralChildrenGivesEachOnce) {
+  pid_t a = kor::spawn_program(child(), {child(), "exit", "3"});
+  pid_t b = kor::spawn_program(child(), {child(), "signal", "9"});
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  std::map<pid_t, int> ended;
+  for (int i = 0; i < 2; i++) {
+    int status = -1;
+    pid_t pid = kor::wait_any_child({a, b}, &status);
+    ASSERT_TRUE(pid == a || pid == b) << pid;
+    EXPECT_TRUE(ended.emplace(pid, status).second);
+  }
+  EXPECT_EQ(ended[a], 3 << 8);
+  EXPECT_EQ(ended[b], 9);
+  errno = 0;
+  EXPECT_EQ(kor::wait_any_child({a, b}, nullptr), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(Process, WaitingWithoutAChildGivesEchild) {
