@@ -152,5 +152,23 @@ TEST_F(KorcopyTest, AnUnloadTakesKeyedObjectsOfTheWorkingDirectory) {
   EXPECT_TRUE(has_line(log_lines(), "Total records copied to 'out/cust.dif' = 4"));
 }
 
+// The version character belongs to the data file's name and so to the
+// flat file's: ver version 2 unloads to ver2.dif and loads back from it.
+TEST_F(KorcopyTest, TheVersionCharacterNamesTheFlatFile) {
+  build_dictionary(std::string(test_dictionary) +
+                   "object ver type I file \"ver\" version 2\n  record cust-no cust-name\n  key unique cust-no\n");
+  fill("ver", "4|Four\n5|Five\n");
+  ASSERT_TRUE(exists("ver2.btr"));
+  std::string before = records("ver2.btr");
+  CopyRun x = korcopy({"-x", "-b", "ver"});
+  EXPECT_EQ(x.exit_code, 0) << x.window();
+  EXPECT_EQ(read_file(app.file("ver2.dif")), "4,\"Four\"\r\n5,\"Five\"\r\n");
+  std::remove(app.file("ver2.btr").c_str());
+  CopyRun l = korcopy({"-l", "-b", "ver"});
+  EXPECT_EQ(l.exit_code, 0) << l.window();
+  EXPECT_TRUE(has_line(log_lines(), "Total records copied to 'ver2' = 2"));
+  EXPECT_EQ(records("ver2.btr"), before);
+}
+
 }  // namespace
 }  // namespace korcopy_test
