@@ -18,7 +18,7 @@ std::string object_file_name(uint32_t object) {
   if (name.empty()) {
     uint32_t stored = d.get(ot::object::file_name);
     if (stored == 0) return "";
-    name = p->table.name(stored);
+    name = p->table.text(stored);  // a file name, not cut like a name
   }
   std::string out = expand_path(name);
   unsigned char version = static_cast<unsigned char>(d.get(ot::object::version_char));

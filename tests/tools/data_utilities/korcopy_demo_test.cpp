@@ -150,7 +150,10 @@ TEST_F(DemoCopy, ChildrenUnloadAsOneProcessDoes) {
 }
 
 TEST_F(DemoCopy, VerboseRunsSayWhereTheyAreAndWhichChildSpeaks) {
-  CopyRun r = korcopy({"-x", "-b", "-v", "2", "customers", "cities"});
+  // A write directory long enough that a child's lines pass 98 characters.
+  std::string dir(90, 'w');
+  ASSERT_EQ(mkdir(app.file(dir).c_str(), 0755), 0);
+  CopyRun r = korcopy({"-x", "-b", "-v", "-w", dir, "2", "customers", "cities"});
   EXPECT_EQ(r.exit_code, 0) << r.window();
   std::vector<std::string> log = log_lines();
   EXPECT_TRUE(has_line(log, "Now at: customers"));
@@ -158,8 +161,9 @@ TEST_F(DemoCopy, VerboseRunsSayWhereTheyAreAndWhichChildSpeaks) {
   EXPECT_TRUE(has_line(log, "Invoked korcopy (1)"));
   EXPECT_TRUE(has_line(log, "Output of korcopy (0):"));
   EXPECT_TRUE(has_line(log, "Output of korcopy (1):"));
-  EXPECT_TRUE(exists("customers.dif"));
-  EXPECT_TRUE(exists("cities.dif"));
+  EXPECT_TRUE(has_line(log, "Total records copied to '" + dir + "/customers.dif' = 200"));
+  EXPECT_TRUE(exists(dir + "/customers.dif"));
+  EXPECT_TRUE(exists(dir + "/cities.dif"));
 }
 
 TEST_F(DemoCopy, AChildThatCannotStartIsAnError) {

@@ -181,7 +181,10 @@ TEST_F(Objects, FileNamesAndPaths) {
   uint32_t control = add_cust("d", 'I', "/x/z");
   b.set(control, ot::object::version_char, 0x07);
   uint32_t none = add_cust("e", 'I', "");
+  // A file name is no object name: it keeps all its characters.
+  uint32_t deep = add_cust("f", 'I', "/a/directory/name/longer/than/thirty/characters/cust");
   load_objects();
+  EXPECT_EQ(kor::object_file_name(deep), "/a/directory/name/longer/than/thirty/characters/cust");
   EXPECT_EQ(kor::object_file_name(stored), "/data/app/cust");
   EXPECT_EQ(kor::object_file_name(versioned), "/opt/korvel/stock2");
   kor::object_info(versioned).obj_flags |= kor::of_no_version;
