@@ -82,6 +82,9 @@ int free_slot(int processes) {
     for (size_t i = 0; i < slots().size(); ++i)
       if (slots()[i].pid <= 0) return int(i);
     wait_for_one();
+    // An abort that came meanwhile ends the run here (its end waits for
+    // the other children).
+    check_abort();
   }
 }
 
@@ -129,6 +132,7 @@ void finish_child_copies() {
   while (wait_for_one()) {
   }
   output().finish_children = nullptr;
+  check_abort();
 }
 
 }  // namespace kor::datautil

@@ -221,9 +221,11 @@ void check_abort() {
   // of the two has come.
   if (!abort_at_once && (signal_pending(SIGINT) || signal_pending(SIGTERM))) dispatch_signals();
   if (!abort_signal) return;
+  int sig = abort_signal;
+  abort_signal = 0;  // acted on once: the end below may look again
   abort_at_once = false;
   log_message(" ");
-  log_message("%s %d", get_msg(m_aborted), abort_signal);
+  log_message("%s %d", get_msg(m_aborted), sig);
   copy_exit(2);
 }
 

@@ -2,7 +2,10 @@
 // its generations, named objects the dictionary lacks, an object whose
 // copy fails among others that copy, the fixed-length load, and which
 // objects an unload passes over.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "tests/tools/data_utilities/korcopy_fixture.h"
 
@@ -168,6 +171,54 @@ TEST_F(KorcopyTest, TheVersionCharacterNamesTheFlatFile) {
   EXPECT_EQ(l.exit_code, 0) << l.window();
   EXPECT_TRUE(has_line(log_lines(), "Total records copied to 'ver2' = 2"));
   EXPECT_EQ(records("ver2.btr"), before);
+}
+
+void no_action(int) {}
+
+// An abort while a child copies: the parent waits for the child, takes in
+// its lines and then ends with 2.  The child's flat file is a pipe: the
+// child waits in its open until the test has sent the abort and opens the
+// other end (and then fails its read: a flat file is read by position).
+TEST_F(KorcopyTest, AnAbortWaitsForTheChildren) {
+  fill("cust", customer_lines(1, 2));
+  ASSERT_EQ(mkfifo(app.file("cust.dif").c_str(), 0600), 0);
+  write_file(app.file("copy.keys"), "key enter\nkey enter\n");
+  RunOptions o = options();
+  std::string program = kor_test::build_bin() + "/korcopy";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(app.path().c_str()) != 0) _exit(127);
+    for (const auto& [k, v] : o.env) {
+      if (v.empty()) unsetenv(k.c_str());
+      else setenv(k.c_str(), v.c_str(), 1);
+    }
+    execl(program.c_str(), "korcopy", "-l", "-b", "-t", "2", "cust", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  // Should the child never open its pipe, the alarm ends the wait.
+  struct sigaction alarm_action {}, old_action {};
+  alarm_action.sa_handler = no_action;
+  sigaction(SIGALRM, &alarm_action, &old_action);
+  alarm(60);
+  int fd = open(app.file("cust.dif").c_str(), O_WRONLY);
+  alarm(0);
+  sigaction(SIGALRM, &old_action, nullptr);
+  ASSERT_GE(fd, 0) << "the child did not open its flat file";
+  EXPECT_EQ(kill(pid, SIGTERM), 0);
+  std::string lines = "7,\"Seven\",\"Hull\",7.00\r\n8,\"Eight\",\"Bath\",8.00\r\n";
+  EXPECT_EQ(write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
+  close(fd);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::vector<std::string> log = log_lines();
+  EXPECT_TRUE(has_line(log, "Invoking cust process ...")) << read_file(app.file("korcopy.log"));
+  EXPECT_TRUE(has_line(log, "Object : cust"));
+  EXPECT_TRUE(has_line(log, "Destination file 'cust' remains unchanged."));
+  EXPECT_TRUE(has_line(log, "Aborted by signal 15"));
+  EXPECT_TRUE(names_with("korcopy_").empty());
 }
 
 }  // namespace
