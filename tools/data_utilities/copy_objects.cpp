@@ -241,11 +241,10 @@ void take_object(const RunObject& o, const std::string& cwd, int processes) {
   // carries over.
   start_copy_table();
   destination() = Destination{};
+  RunObject source;
   if (s.kind == RunKind::unload) {
     unload_object(o);
-  } else {
-    RunObject source;
-    if (!find_source(o, source)) return;
+  } else if (find_source(o, source)) {
     copy_one_object(o, source);
     object_done();
   }
