@@ -62,6 +62,9 @@ bool declare(query_object *o, const char *object_name) {
   }
   o->o_objname = save_query_name(dict_name.c_str());
   o->o_dict = int16_t(rec.dict);
+  DictKey first;
+  if ((rec.type == 'I' || rec.type == 'M') && !read_key(rec.dict, rec.id, 1, first))
+    dictionary_fatal(titled(MSG_NO_KEY_INFO, dict_name, false));
   o->o_desc = load_object_def(query_descriptors(), o->o_objname);
   if (o->o_desc < 0) dictionary_fatal(titled(MSG_NO_DEFINITION, dict_name, true));
   if (rec.type == 'I' || rec.type == 'M') take_key_descs(o);
