@@ -103,6 +103,8 @@ class QueryTest : public ::testing::Test {
   void open(const std::vector<std::string>& paths, bool readonly = true) {
     for (const std::string& p : paths) ASSERT_EQ(kor::open_dictionary(p.c_str(), readonly), 0) << p;
   }
+
+ public:
   // A dictionary record changed through the dictionary layer: found by
   // key 1 with the fields set by `key`, then changed by `change` (null:
   // deleted).
@@ -121,6 +123,8 @@ class QueryTest : public ::testing::Test {
   void alter_field(const std::string& name, const std::function<void(kor::DictRec&)>& change) {
     alter(kor::dk_field, [&](kor::DictRec& r) { r.set_text("fld_name", name); }, change);
   }
+
+ protected:
   bool has(const std::string& part) const { return messages.find(part) != std::string::npos; }
 
   // A FROM entry as the parser makes it: declared and numbered.
