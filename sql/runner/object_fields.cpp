@@ -84,12 +84,12 @@ void load_indexes(query_object *object) {
       if (index == 1) dictionary_fatal(titled(MSG_NO_KEY_INFO, object->o_name, false));
       break;
     }
-    auto *qi = static_cast<query_index *>(bss_alloc(sizeof(query_index)));
+    auto *qi = bss_new<query_index>();
     qi->qi_number = uint8_t(index);
     qi->qi_unique = (k.flags & 1) ? 0 : 1;
     key_part **parts = &qi->qi_parts;
     for (std::uint32_t j = 0; j < k.field_count && j < 8; ++j) {
-      auto *kp = static_cast<key_part *>(bss_alloc(sizeof(key_part)));
+      auto *kp = bss_new<key_part>();
       kp->kp_field = key_field(object, k.field_id[j]);
       kp->kp_descending = k.descending[j] ? 1 : 0;
       *parts = kp;

@@ -48,7 +48,7 @@ void insert_after(query_field *at, query_field *f) {
 // A joined copy of prev for another object.
 query_field *joined_copy(query_field *prev) {
   prev->f_flags |= F_AUTO_JOINED;
-  auto *copy = static_cast<query_field *>(bss_savemem(prev, sizeof(query_field)));
+  auto *copy = bss_copy(*prev);
   copy->f_flags &= uint16_t(~F_SELECTED);
   copy->f_selected = nullptr;
   copy->f_fldobj = not_in_object();
@@ -68,7 +68,7 @@ void show_auto_join(const query_field *field, const query_object *earlier, const
 }  // namespace
 
 query_field *new_query_field(const char *name, query_object *object) {
-  auto *f = static_cast<query_field *>(bss_alloc(sizeof(query_field)));
+  auto *f = bss_new<query_field>();
   f->f_name = name ? save_query_name(name) : nullptr;
   f->f_object = object;
   f->f_join = f;

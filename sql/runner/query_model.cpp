@@ -18,7 +18,7 @@ query_field unchained;
 query_field *not_in_object() { return &unchained; }
 
 query_header *new_query_header(query_header *parent) {
-  auto *h = static_cast<query_header *>(bss_alloc(sizeof(query_header)));
+  auto *h = bss_new<query_header>();
   h->h_flags = H_NOT_GROUPED;
   h->h_sortfd = -1;
   h->h_parent = parent;

@@ -16,8 +16,10 @@
 // f_object; f_join rings are closed.
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "runtime/data/file_driver.h"
+#include "sql/runner/bss.h"
 
 namespace kor::sql {
 
@@ -152,6 +154,16 @@ inline constexpr uint16_t F_SELECTED = 0x0002, F_CALCULATED = 0x0004, F_RANGED =
                           F_EQUALITY = 0x0010, F_JOIN_BOUND = 0x0020, F_AUTO_JOINED = 0x0040,
                           F_DESCENDING = 0x0080, F_CONSTANT = 0x0100, F_IN_AGGREGATE = 0x0200,
                           F_AGGREGATE = 0x0400, F_OUTER_FIELD = 0x0800;
+
+// A record of the model in the work area: zero-filled, or a copy.
+template <class T>
+T *bss_new() {
+  return new (bss_alloc(sizeof(T))) T();
+}
+template <class T>
+T *bss_copy(const T& from) {
+  return new (bss_alloc(sizeof(T))) T(from);
+}
 
 // The f_fldobj mark of a field that is in no o_fields chain.
 query_field *not_in_object();

@@ -32,7 +32,7 @@ query_object *find_in(query_object *list, const char *name) {
 }
 
 query_object *new_object(const char *name) {
-  auto *o = static_cast<query_object *>(bss_alloc(sizeof(query_object)));
+  auto *o = bss_new<query_object>();
   o->o_name = save_query_name(name);
   o->o_desc = -1;
   o->o_dict = -1;
@@ -90,7 +90,7 @@ bool declare(query_object *o, const char *object_name) {
 // A copy of an enclosing query's object for this query, with its own
 // descriptor.
 query_object *outer_copy(query_object *outer) {
-  auto *o = static_cast<query_object *>(bss_savemem(outer, sizeof(query_object)));
+  auto *o = bss_copy(*outer);
   o->o_next = nullptr;
   o->o_fields = nullptr;
   o->o_flags |= O_OUTER_COPY;
