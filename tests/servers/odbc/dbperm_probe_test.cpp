@@ -26,24 +26,31 @@ class DbpermProbe : public ::testing::Test {
   kor_test::TempDir app;
 };
 
+// The four cases an administrator checks first, each with its table.
 TEST_F(DbpermProbe, GrantedAndRefused) {
-  dbperm_test::write_dbperm(table_path(), {{"clerk", "*", 'G', "cust*"},
-                                           {"clerk", "*", 'D', "customer"},
-                                           {"clerk", "sales", 'D', "*"},
-                                           {"*", "*", 'G', "*"}});
+  struct Check {
+    const char *db, *table, *out;
+  };
   struct Case {
-    const char *user, *db, *table, *out;
-    int code;
+    std::vector<dbperm_test::dbperm_entry> entries;
+    std::vector<Check> checks;
   } cases[] = {
-      {"clerk", "", "customer", "refused\n", 1},
-      {"clerk", "", "custard", "granted\n", 0},
-      {"clerk", "sales", "custard", "refused\n", 1},
-      {"smith", "sales", "stock", "granted\n", 0},
+      {{{"clerk", "*", 'G', "cust*"}, {"clerk", "*", 'D', "customer"}},
+       {{"", "customer", "refused\n"}, {"", "custard", "granted\n"}}},
+      {{{"clerk", "sales", 'D', "*"}, {"*", "*", 'G', "*"}},
+       {{"sales", "customer", "refused\n"}, {"sales", "stock", "refused\n"}, {"stores", "stock", "granted\n"}}},
+      {{{"clerk", "*", 'G', "cust*"}}, {{"", "stock", "refused\n"}, {"", "customer", "granted\n"}}},
+      {{{"smith", "*", 'D', "*"}, {"smith", "sales", 'D', "*"}},
+       {{"", "stock", "granted\n"}, {"sales", "customer", "granted\n"}}},
   };
   for (const Case& c : cases) {
-    kor_test::RunResult r = probe(c.user, c.db, c.table);
-    EXPECT_EQ(r.out, c.out) << c.user << " " << c.db << " " << c.table << r.err;
-    EXPECT_EQ(r.exit_code, c.code);
+    std::filesystem::remove(table_path() + ".btr");
+    dbperm_test::write_dbperm(table_path(), c.entries);
+    for (const Check& k : c.checks) {
+      kor_test::RunResult r = probe("clerk", k.db, k.table);
+      EXPECT_EQ(r.out, k.out) << k.db << " " << k.table << r.err;
+      EXPECT_EQ(r.exit_code, std::string(k.out) == "granted\n" ? 0 : 1);
+    }
   }
 }
 
