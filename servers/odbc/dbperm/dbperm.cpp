@@ -3,9 +3,6 @@
 // the rule that asks them in order.  A table that exists but cannot be
 // defined, opened or read refuses everything from then on; the busy mark
 // of an open under way refuses too.
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 
 #include "runtime/base/install/user.h"
