@@ -205,6 +205,34 @@ TEST_F(ObjectDef, AFieldAnEarlierDictionaryDefinesTakesItsDefinition) {
   EXPECT_EQ(s.keys, (std::vector<SeenKey>{{1, 1, {{"depot", 0}}}}));
 }
 
+// A segment of its own, as the table create and delete utility keeps:
+// the object at offset 0, and the file layer creates, fills and reads
+// the object's file through it.
+TEST_F(ObjectDef, ASegmentOfItsOwnServesTheFileLayer) {
+  open({build("shop", kShopDictionary)});
+  descriptor_segment seg;
+  ASSERT_EQ(load_object_def(seg, "stock"), 0);
+  std::vector<kor::key_desc> keys = kor::make_key_desc(seg);
+  ASSERT_EQ(keys.size(), 1u);
+  std::string path = dir.file("stock");
+  int h = kor::file_call(kor::op_open, kor::open_create, 0, path.data(), 0, keys.data(),
+                         int(keys.size()), seg);
+  ASSERT_GE(h, 0) << kor::io_error_text(-1);
+  std::string rec = std::string("\0\0\0\x07", 4) + "a note    " + "secret  ";
+  ASSERT_EQ(kor::file_call(kor::op_insert, 0, h, rec.data(), 0, keys.data(), 1, seg), 0)
+      << kor::io_error_text(-1);
+  kor::stat_record st{};
+  ASSERT_EQ(kor::file_call(kor::op_stat, 0, h, &st, 0, keys.data(), 0, seg), 0);
+  EXPECT_EQ(st.record_length, 22);
+  EXPECT_EQ(st.n_indexes, 1);
+  std::string back(rec.size(), '\0');
+  back[3] = 7;
+  ASSERT_EQ(kor::file_call(kor::op_read, 0, h, back.data(), 0, keys.data(), 1, seg), 0)
+      << kor::io_error_text(-1);
+  EXPECT_EQ(back, rec);
+  kor::file_call(kor::op_close, 0, h, nullptr, 0, keys.data(), 0, seg);
+}
+
 struct Fault {
   const char *what;
   const char *object;
