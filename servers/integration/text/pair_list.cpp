@@ -239,7 +239,9 @@ int pair_list_parse(pair_list *l, const char *text) {
   const char *chars = c->text.chars;
   int result = 0;
   for (;;) {
-    cursor_skip_blanks(c);
+    // An empty item between two commas is passed over.
+    while (cursor_skip_blanks(c) == ',') {
+    }
     if (cursor_at_end(c)) break;
     cursor_mark(c);
     if (!at_or_find(c, '=')) break;
