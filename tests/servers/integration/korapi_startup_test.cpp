@@ -123,20 +123,26 @@ TEST_F(KorapiStartup, BrokerDownGivesElevenAttemptsThenAborting) {
   EXPECT_EQ(r.err, expected + "korapi: aborting\n");
 }
 
-TEST_F(KorapiStartup, MissingDataDirectoryLeavesTheServiceInItsStartDirectory) {
-  BrokerPeer broker;
-  std::string missing = app.file("NoSuchDir");
-  write_conf(broker.port(), "[Dataset.lost]\nbroker=b1, services=s1, data-dir=" + missing + "\n");
-  auto r = korapi({"-v", "-a", "lost", "demo"}, [&](int) {
-    ASSERT_EQ(broker.line(), "connected");
-    EXPECT_EQ(broker.ask("send who"),
-              "status=0 (type=\"service\",version=\"1.1\",host=\"" + host_name() +
-                  "\",name=\"lost\",data-dir=\"" + last_component_lowered(app.path()) +
-                  "\",program=\"demo\")");
-    broker.command("close");
-  });
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "korapi: The data set directory path '" + missing + "' does not exist.\n");
+TEST_F(KorapiStartup, UnusableDataDirectoryLeavesTheServiceInItsStartDirectory) {
+  app.write("plain-file", "not a directory\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {app.file("NoSuchDir"), "' does not exist.\n"},
+      {app.file("plain-file"), "' is invalid.\n"},
+  };
+  for (const auto& [dir, ending] : cases) {
+    BrokerPeer broker;
+    write_conf(broker.port(), "[Dataset.lost]\nbroker=b1, services=s1, data-dir=" + dir + "\n");
+    auto r = korapi({"-v", "-a", "lost", "demo"}, [&](int) {
+      ASSERT_EQ(broker.line(), "connected");
+      EXPECT_EQ(broker.ask("send who"),
+                "status=0 (type=\"service\",version=\"1.1\",host=\"" + host_name() +
+                    "\",name=\"lost\",data-dir=\"" + last_component_lowered(app.path()) +
+                    "\",program=\"demo\")");
+      broker.command("close");
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "korapi: The data set directory path '" + dir + ending);
+  }
 }
 
 TEST_F(KorapiStartup, DatadirEnvironmentNamesTheDirectoryWhenTheDatasetHasNone) {

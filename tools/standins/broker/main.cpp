@@ -45,15 +45,13 @@ void send_bytes(const std::string& bytes) {
   }
 }
 
-std::string from_hex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    if (hex[i] == ' ') {
-      --i;
-      continue;
-    }
+// The bytes of hex digit pairs; blanks between pairs are ignored.
+std::string from_hex(const std::string& text) {
+  std::string hex, out;
+  for (char c : text)
+    if (c != ' ') hex.push_back(c);
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
     out.push_back(char(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
-  }
   return out;
 }
 
