@@ -98,27 +98,29 @@ TEST_F(KorapiProtocol, WhoWithoutDatasetUsesTheBareSectionAndHasNoName) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
-TEST_F(KorapiProtocol, TerminateUnderVersionOneZeroClosesWithoutReply) {
-  BrokerPeer broker;
-  write_conf(broker.port());
-  auto r = korapi({"-a", "demo", "demo"}, [&](int) {
-    ASSERT_EQ(broker.line(), "connected");
-    broker.command("send terminate");
-    EXPECT_EQ(broker.line(), "closed");
-  });
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-}
-
-TEST_F(KorapiProtocol, TerminateUnderVersionOneOneAnswersThenCloses) {
-  BrokerPeer broker;
-  write_conf(broker.port());
-  auto r = korapi({"-a", "demo", "demo"}, [&](int) {
-    ASSERT_EQ(broker.line(), "connected");
-    EXPECT_EQ(broker.ask("send check-compatible (version=1.1)"), "status=0");
-    EXPECT_EQ(broker.ask("send terminate"), "status=0");
-    EXPECT_EQ(broker.line(), "closed");
-  });
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+// terminate under protocol 1.0 (nothing negotiated, or 1.0 asked for)
+// closes without a reply; under 1.1 it answers first.  Exit code 0.
+TEST_F(KorapiProtocol, TerminateEndsTheServiceWithOrWithoutAnswer) {
+  struct Case {
+    const char *version;  // null: no check-compatible first
+    std::vector<std::string> after_terminate;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, {"closed"}},
+                                         {"1.0", {"closed"}},
+                                         {"1.1", {"< status=0", "closed"}}}) {
+    BrokerPeer broker;
+    write_conf(broker.port());
+    auto r = korapi({"-a", "demo", "demo"}, [&](int) {
+      ASSERT_EQ(broker.line(), "connected");
+      if (c.version) {
+        EXPECT_EQ(broker.ask("send check-compatible (version=" + std::string(c.version) + ")"),
+                  "status=0");
+      }
+      broker.command("send terminate");
+      for (const std::string& l : c.after_terminate) EXPECT_EQ(broker.line(), l);
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
 }
 
 TEST_F(KorapiProtocol, BrokerClosingEndsKorapiWithZero) {

@@ -175,36 +175,35 @@ TEST_F(KorapiStartup, FirstOfTwoServicesOfTheSameProgramIsTaken) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
-TEST_F(KorapiStartup, ProgramThatDoesNotLoadAnswersEveryRequestFirstWithTheFailure) {
-  BrokerPeer broker;
-  write_conf(broker.port(), "", "absent");
-  auto r = korapi({"-a", "demo", "absent"}, [&](int) {
-    ASSERT_EQ(broker.line(), "connected");
-    EXPECT_EQ(broker.ask("send ping"), "status=-1,message=\"Could not load API program\"");
-    EXPECT_EQ(broker.reply(), "status=0");
-    EXPECT_EQ(broker.ask("send frob"), "status=-1,message=\"Could not load API program\"");
-    EXPECT_EQ(broker.reply(), "status=-1,message=\"Unknown command\"");
-    broker.command("close");
-  });
-  EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-}
-
-TEST_F(KorapiStartup, FailingInitAnswersEveryRequestFirstWithTheFailureAndServesOn) {
+// A program that does not load, or whose "api-server-init" ends with a
+// fatal error: every request is answered first by the failure line, then
+// as usual; the broker closing ends korapi with 255.
+TEST_F(KorapiStartup, InitFailureAnswersEveryRequestFirstWithItsLineAndServesOn) {
   compile("failing",
           "PROCEDURE api-server-init\n"
           "ABORT \"no database today\"\n"
           "END-PROCEDURE\n");
-  BrokerPeer broker;
-  write_conf(broker.port(), "", "failing");
-  auto r = korapi({"-a", "demo", "failing"}, [&](int) {
-    ASSERT_EQ(broker.line(), "connected");
-    EXPECT_EQ(broker.ask("send ping"), "status=-1,message=\"api-server-init failed\"");
-    EXPECT_EQ(broker.reply(), "status=0");
-    EXPECT_EQ(broker.ask("send who").rfind("status=-1,message=\"api-server-init failed\"", 0), 0u);
-    EXPECT_EQ(broker.reply().rfind("status=0 (type=\"service\"", 0), 0u);
-    broker.command("close");
-  });
-  EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
+  struct Case {
+    const char *program;
+    std::string failure;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"absent", "status=-1,message=\"Could not load API program\""},
+           {"failing", "status=-1,message=\"api-server-init failed\""}}) {
+    BrokerPeer broker;
+    write_conf(broker.port(), "", c.program);
+    auto r = korapi({"-a", "demo", c.program}, [&](int) {
+      ASSERT_EQ(broker.line(), "connected");
+      EXPECT_EQ(broker.ask("send ping"), c.failure);
+      EXPECT_EQ(broker.reply(), "status=0");
+      EXPECT_EQ(broker.ask("send frob"), c.failure);
+      EXPECT_EQ(broker.reply(), "status=-1,message=\"Unknown command\"");
+      EXPECT_EQ(broker.ask("send who"), c.failure);
+      EXPECT_EQ(broker.reply().rfind("status=0 (type=\"service\"", 0), 0u);
+      broker.command("close");
+    });
+    EXPECT_EQ(r.exit_code, 255) << c.program << r.out << r.err;
+  }
 }
 
 TEST_F(KorapiStartup, SigtermWhileIdleEndsWith15AtOnce) {
