@@ -197,19 +197,17 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
 
 // The slot's state before a read: 0 to go on (a step from the ends turned
 // into a read of the current record), else the end of file, or the fault
-// that left the slot where it is.
+// that left the slot at that end.
 int enter_read(Slot& s, uint32_t f, bool& turned) {
   bool next = f & mode_next, prev = f & mode_prev;
   turned = false;
   if (s.state != slot_on_record) {
-    if (s.fault && (next || prev)) return s.fault;
     bool ahead = s.state == slot_started || s.state == slot_before_first;
     if ((next && ahead) || (prev && s.state == slot_after_last)) turned = true;
     else if ((next && s.state == slot_after_last) || (prev && s.state == slot_before_first))
-      return recman_end_of_file;
+      return s.fault ? s.fault : recman_end_of_file;
   }
   s.state = slot_on_record;
-  s.fault = 0;
   return 0;
 }
 
@@ -218,6 +216,7 @@ int read(const Request& rq, Slot& s) {
   std::memset(position_buffer, 0, position_size);
   uint32_t f = rq.flags;
   bool turned;
+  uint16_t was = s.state;
   if (int st = enter_read(s, f, turned)) return st;
   const TableBase& b = table_base();
   if (!turned && image_step(s, f, rq.length, rq.fields, rq.object, b.ops, b.ops_length))
@@ -230,6 +229,11 @@ int read(const Request& rq, Slot& s) {
   int st;
   if (turned || (f & mode_current)) {
     st = read_current(s, lock, k, len);
+    if (st != 0 && turned && s.fault) {
+      // No record to turn back to: the fault that left the slot here.
+      s.state = was;
+      return s.fault;
+    }
     if (st != 0 && turned) {
       len = read_length(rq.length);
       st = step(s, next ? recman_get_next : recman_get_previous, lock, k, len);

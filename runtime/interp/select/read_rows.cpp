@@ -337,7 +337,11 @@ int nested_loop(SelQuery& q, int direction) {
     if (s == Step::fail) return -1;
     // A read that failed for another reason than the end of the records
     // ends the query's reading with its status: the rows are not complete.
-    if (read_fault(iserrno)) return -1;
+    // The node stays where it was, so that the next read tries again.
+    if (read_fault(iserrno)) {
+      n->state = 0;
+      return -1;
+    }
     if (n->outer_leader == n && q.delivered == n->group_count) {
       n->group_count--;
       FromNode *m = n;
