@@ -1,7 +1,7 @@
-// A REVIEW and a DATA-GRID screen over a file with a damaged page, run by
-// headless korspl: the failed read is shown on the message line with its
-// status, never taken for the end of an empty or shorter list, and a step
-// onto it again says so again.
+// A REVIEW, a DATA-GRID and a record screen over a file with a damaged
+// page, run by headless korspl: the failed read is shown on the message
+// line with its status, never taken for the end of an empty or shorter
+// list, and a step onto it again says so again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +79,23 @@ TEST_F(DamagedReview, PagingOntoADamagedPageSaysSoEachTime) {
     EXPECT_EQ(d[2], d[1]);
     EXPECT_HAS_NOT(d[1], "      1   919");
   }
+}
+
+// A record screen over the same file: its first record cannot be read,
+// which it says, and a find says the read failed, not that the key is
+// missing.
+TEST_F(DamagedReview, ARecordScreenAndItsFindSayTheReadFailed) {
+  compile("one", std::string(damaged::member_object()) +
+                     "SCREEN main PRIMARY member ALWAYS-SHOW\nACCEPT mem-no @ 3,8 PROMPT 'No'\n"
+                     "ACCEPT mname @ 4,8 PROMPT 'Name'\nEND-SCREEN\n");
+  damage_page(damaged::root_page(dir.file("member.btr"), "records"));
+  RunResult r;
+  std::vector<std::string> d = dumps("one", "dump out\nkey enter\nline 7\ndump out\nkey esc\n", r);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  EXPECT_HAS(r.err, "At end (I/O Error)");
+  EXPECT_HAS(d[1], "BTRIEVE error 2 - I/O Error");
+  EXPECT_HAS_NOT(r.err, "Record not found with key specified");
 }
 
 }  // namespace
