@@ -10,7 +10,7 @@ namespace kor::recman {
 enum CommitStep {
   step_marker_written,   // file: the marker of this file is written
   step_log_synced,       // the log is written and synced, not yet named
-  step_log_named,        // the point of no return
+  step_log_named,        // the commit point: committed from here
   step_file_commit,      // file: about to commit (an answer stands for its failure)
   step_file_committed,   // file: committed
   step_log_removed,
