@@ -37,6 +37,7 @@ void take_field(const DictRec& r, int dict, DictField& out) {
   out.occurs = static_cast<int>(r.num("fld_occurs"));
   out.flags = static_cast<std::uint16_t>(r.num("fld_flags"));
   out.column = column_text(r.text("fld_col_name"));
+  out.old_id = r.num("fld_old_id");
   out.security = static_cast<int>(r.num("fld_sec"));
 }
 

@@ -37,6 +37,7 @@ struct DictField {
   int occurs = 0;
   std::uint16_t flags = 0; // bit 0 upper case, 1 lower case, 2 right justify
   std::string column;      // cut at the first blank
+  std::uint32_t old_id = 0; // the field's id in the previous version, 0 none
   int security = 0;        // fld_sec: the level a user needs
 };
 // By name from one dictionary, or from the first that has it (dict -1).

@@ -71,6 +71,31 @@ void draw_box(canvas& cv, const display_object *o) {
   cv.put(o->row + h - 1, o->column, "+" + std::string(w - 2, '-') + "+", w);
 }
 
+// A multi-row field: its lines (ending in CR LF) on its rows.
+void draw_lines(canvas& cv, const display_object *o, int width) {
+  std::string t = text_of(o);
+  int r = 0;
+  for (size_t at = 0; at <= t.size() && r < o->height; ++r) {
+    size_t lf = t.find('\n', at);
+    std::string line = t.substr(at, lf == std::string::npos ? std::string::npos : lf - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    cv.put(o->row + r, o->column, line, width);
+    if (lf == std::string::npos) break;
+    at = lf + 1;
+  }
+}
+
+// An object's text on its one line of the dump: line ends as "\n".
+std::string one_line(const std::string& t) {
+  std::string out;
+  for (char c : t) {
+    if (c == '\r') continue;
+    if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
 // The grid a grid column belongs to.
 const display_object *grid_of(const display_object *column) {
   for (const display_object *o = column->window->oldest; o; o = o->newer)
@@ -82,6 +107,10 @@ void draw(canvas& cv, const display_object *o) {
   int width = static_cast<int>(effective_width(o));
   switch (o->type) {
     case OBJ_FIELD: case OBJ_TEXT:
+      if (o->type == OBJ_FIELD && o->height >= 2) {
+        draw_lines(cv, o, width);
+        break;
+      }
       cv.put(o->row, o->column, aligned(o, text_of(o)), width);
       break;
     case OBJ_BUTTON:  // the label as shown: markers gone
@@ -147,7 +176,7 @@ void HeadlessBridge::dump(std::FILE *out) const {
     for (const display_object *o = w->oldest; o; o = o->newer) {
       if (o->flags & DF_HIDDEN) continue;
       std::fprintf(out, "- %s %u %d %d %d %d 0x%x %s\n", type_name(o->type), o->id, o->row,
-                   o->column, o->height, o->width, o->flags, text_of(o).c_str());
+                   o->column, o->height, o->width, o->flags, one_line(text_of(o)).c_str());
       if (o->type == OBJ_REGION || o->type == OBJ_GRID) dump_region(out, o);
     }
   }

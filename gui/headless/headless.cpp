@@ -94,9 +94,11 @@ static bool has_control_class(uint8_t type) {
 }
 
 // A field's text as its edit holds it: right-aligned ones lose leading
-// blanks, one-row ones trailing blanks.
+// blanks, one-row ones trailing blanks; a multi-row edit takes its text
+// whole, a control of one row at most 1023 characters.
 static std::string edit_text(const display_object *o, const char *text) {
-  std::string t(text, strnlen(text, 1023));
+  bool multi_row = o->type == OBJ_FIELD && o->height >= 2;
+  std::string t = multi_row ? std::string(text) : std::string(text, strnlen(text, 1023));
   if (o->type != OBJ_FIELD) return t;
   if (o->flags & DF_RIGHT) t.erase(0, t.find_first_not_of(' ') == std::string::npos
                                           ? t.size()

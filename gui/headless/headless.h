@@ -142,6 +142,7 @@ class HeadlessBridge : public GuiBridge {
   static void tool(const char *name) { std::fprintf(stderr, "Hot key: %s\n", name); }
   void act(const script_event& e);
   void type_char(int c);
+  void new_line(edit_state *ed);
   void named_key(const script_event& e);
   void click(const script_event& e, bool twice);
   void object_chosen(display_object *o, bool twice);

@@ -52,17 +52,69 @@ void HeadlessBridge::type_char(int c) {
   ed->text->insert(ed->caret++, 1, static_cast<char>(c));
 }
 
+// Lines of a multi-row edit end in CR LF: the caret steps over the pair
+// and moves from line to line keeping its column where the line allows.
+static size_t line_start(const std::string& t, size_t at) {
+  size_t lf = at == 0 ? std::string::npos : t.rfind('\n', at - 1);
+  return lf == std::string::npos ? 0 : lf + 1;
+}
+
+static size_t line_end(const std::string& t, size_t at) {
+  size_t lf = t.find('\n', at);
+  if (lf == std::string::npos) return t.size();
+  return lf > at && t[lf - 1] == '\r' ? lf - 1 : lf;
+}
+
+static size_t caret_on_line(const std::string& t, size_t start, size_t column) {
+  return std::min(start + column, line_end(t, start));
+}
+
+static void caret_up_down(HeadlessBridge::edit_state *ed, bool down) {
+  const std::string& t = *ed->text;
+  size_t start = line_start(t, ed->caret), column = ed->caret - start;
+  if (down) {
+    size_t lf = t.find('\n', ed->caret);
+    if (lf != std::string::npos) ed->caret = caret_on_line(t, lf + 1, column);
+  } else if (start > 0) {
+    ed->caret = caret_on_line(t, line_start(t, start - 1), column);
+  }
+}
+
 // Keys the edit itself acts on when translate_key leaves them to it.
 static void edit_key(HeadlessBridge::edit_state *ed, key_name k) {
-  size_t n = ed->text->size();
+  const std::string& t = *ed->text;
+  size_t n = t.size();
   ed->selected = false;
   switch (k) {
-    case KN_LEFT: if (ed->caret > 0) --ed->caret; break;
-    case KN_RIGHT: if (ed->caret < n) ++ed->caret; break;
+    case KN_LEFT:
+      if (ed->caret > 0) --ed->caret;
+      if (ed->caret > 0 && t[ed->caret] == '\n' && t[ed->caret - 1] == '\r') --ed->caret;
+      break;
+    case KN_RIGHT:
+      if (ed->caret < n) ++ed->caret;
+      if (ed->caret < n && t[ed->caret - 1] == '\r' && t[ed->caret] == '\n') ++ed->caret;
+      break;
+    case KN_UP: if (ed->kind == KIND_MULTI_ROW) caret_up_down(ed, false); break;
+    case KN_DOWN: if (ed->kind == KIND_MULTI_ROW) caret_up_down(ed, true); break;
     case KN_END: ed->caret = n; break;
     case KN_DELETE: if (ed->caret < n) ed->text->erase(ed->caret, 1); break;
     default: break;
   }
+}
+
+// Enter in a multi-row edit: a line end at the caret.
+void HeadlessBridge::new_line(edit_state *ed) {
+  if (ed->selected) {
+    ed->text->clear();
+    ed->caret = 0;
+    ed->selected = false;
+  }
+  if (static_cast<int>(ed->text->size()) + 2 > ed->limit) {
+    beep();
+    return;
+  }
+  ed->text->insert(ed->caret, "\r\n");
+  ed->caret += 2;
 }
 
 void HeadlessBridge::named_key(const script_event& e) {
@@ -206,6 +258,8 @@ void HeadlessBridge::act(const script_event& e) {
         } else if (ed->caret > 0) {
           ed->text->erase(--ed->caret, 1);
         }
+      } else if (c == 13 && editing_ && editing_->kind == KIND_MULTI_ROW && !e.shift) {
+        new_line(editing_);
       } else if ((c == 9 || c == 13) && editing_ && !e.shift) {
         in.input_events |= EV_FIELD_END;
       } else if (c >= 32 && c < 256 && c != 127) {
@@ -374,11 +428,14 @@ static int accept_in(HeadlessBridge *b, HeadlessBridge::edit_state& ed,
   w->focus = o;
   in.input_mode = kModeFieldEntry;
   in.input_events = 0;
-  std::string start = ed.text->substr(0, 1023);
-  ed.selected = !start.empty() && !(flags & IN_NO_SELECT);
-  ed.caret = ed.text->size();
-  ed.limit = std::max(length, 0);
   ed.kind = o->type == OBJ_FIELD ? edit_kind(o) : KIND_ONE_ROW;
+  bool multi_row = ed.kind == KIND_MULTI_ROW;
+  // A multi-row edit takes its whole text with the caret at its start,
+  // nothing selected; a one-row field starts with its text selected.
+  std::string start = multi_row ? *ed.text : ed.text->substr(0, 1023);
+  ed.selected = !multi_row && !start.empty() && !(flags & IN_NO_SELECT);
+  ed.caret = multi_row ? 0 : ed.text->size();
+  ed.limit = std::max(length, 0);
   editing = &ed;
   int k;
   // Typed-ahead keys: characters into the edit, Enter ends it, a special

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Lay out a KORVEL installation for tests and the demo:
 #   make_install.sh ROOT BUILD_BIN
-# ROOT gets bin/ (links to every built program and stand-in; korprint is
-# the stand-in while no report manager is built; lp and korxmlspool are
-# stand-ins), lib/ (a
-# koruser naming the current account at level 9), nls/ and sysinfo/.
+# ROOT gets bin/ (links to every built program and stand-in; lp,
+# korxmlspool and tagpeel are stand-ins), the painters' help files beside
+# them, lib/ (a koruser naming the current account at level 9, a printers
+# file with the one printer lp1 on the print queue lp1, an empty
+# printcap), nls/ and sysinfo/.
 # Nothing outside ROOT is touched.
 set -eu
 root=${1:?root}
@@ -16,19 +17,18 @@ if [ -d "$bin" ]; then
     [ -f "$p" ] && [ -x "$p" ] || continue
     ln -sf "$p" "$root/bin/$(basename "$p")"
   done
-  # The report manager's conversion stand-in, until the report manager exists.
-  if [ ! -e "$root/bin/korprint" ] && [ -x "$bin/korprint-standin" ]; then
-    ln -sf "$bin/korprint-standin" "$root/bin/korprint"
-  fi
-  # The print spooler and the XML spool program are outside the system.
-  # bin/korsql is the enquiry runner itself; tests of QUERY link
-  # korsql-standin there by name.
-  for s in lp korxmlspool; do
+  # The print spooler, the XML spool program and the HTML-to-text
+  # converter are outside the system.  bin/korsql is the enquiry runner
+  # itself; tests of QUERY link korsql-standin there by name.
+  for s in lp korxmlspool tagpeel; do
     if [ ! -e "$root/bin/$s" ] && [ -x "$bin/$s-standin" ]; then
       ln -sf "$bin/$s-standin" "$root/bin/$s"
     fi
   done
 fi
+# The screen painter's help file.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+cp "$src/tools/korpaint/korpaint.hlp" "$root/bin/korpaint.hlp"
 # A small dictionary, so that compiling without -n finds one (KORDICT).
 if [ ! -e "$root/dict/korvel-dict.ver" ] && [ -x "$bin/kordict-standin" ]; then
   mkdir -p "$root/dict"
@@ -43,5 +43,8 @@ EOT
   "$bin/kordict-standin" build "$root/dict/korvel.txt" "$root/dict/korvel" >&2
 fi
 login=$(id -un | tr 'A-Z' 'a-z')
+# The report manager loads the printers at every start.
+[ -f "$root/lib/printers" ] || printf 'lp1,\n\tsysname=lp1,\n' > "$root/lib/printers"
+[ -f "$root/lib/printcap" ] || printf '# no printer types\n' > "$root/lib/printcap"
 [ -f "$root/lib/koruser" ] || printf '%s:9::Test User:::a:::\n' "$login" > "$root/lib/koruser"
 exit 0

@@ -66,7 +66,7 @@ KORXMLREPORTS=no REPORTDIR="$app/spool" KORVEL_HEADLESS=1 KORVEL_KEYS="$app/sess
 grep -q "Internal error" "$log" && fail "a program stopped with an internal error (see $log)"
 spool=$(ls "$app"/spool/'#P'* 2>/dev/null | head -1)
 [ -n "$spool" ] || fail "the report left no spool file"
-"$bin/korprint-standin" -t "$spool" "$out/report.txt" || fail "the spool file could not be read"
+"$root/bin/korprint" -t "$spool" "$out/report.txt" || fail "the spool file could not be read"
 
 KORXMLREPORTS=yes REPORTDIR="$app/xml" "$bin/korspl" -b report 1001 1040 >>"$log" 2>&1 ||
   fail "the XML report failed (see $log)"

@@ -42,7 +42,7 @@ viewer_state viewer;
 #define KOR_XSLT_ENTRIES(X)                                                             \
   X(xmlReadFile) X(xmlFreeDoc) X(xsltParseStylesheetDoc) X(xsltFreeStylesheet)         \
   X(xsltNewTransformContext) X(xsltFreeTransformContext) X(xsltApplyStylesheetUser)    \
-  X(xsltSaveResultToFilename) X(xsltNewSecurityPrefs) X(xsltSetSecurityPrefs)          \
+  X(xsltSaveResultToFd) X(xsltNewSecurityPrefs) X(xsltSetSecurityPrefs)                \
   X(xsltSetCtxtSecurityPrefs) X(xsltSecurityForbid)
 
 struct xslt_library {
@@ -103,11 +103,31 @@ xsltSecurityPrefsPtr safe_prefs() {
   return prefs;
 }
 
-// Writes the HTML of the report next to it (replaced by rename); 0 or -1.
-int render(const std::string& spool) {
+// The directory part of a path ("." when it has none).
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes the result document into a new file beside target and renames
+// it over target; 0 or -1.
+int save_result(xmlDocPtr out, xsltStylesheetPtr style, const std::string& target) {
+  std::string tmp;
+  int fd = temp_file_open(directory_of(target), ".render", "", tmp);
+  if (fd < 0) return -1;
+  bool saved = xslt.xsltSaveResultToFd(fd, out, style) >= 0;
+  if (::close(fd) == 0 && saved && std::rename(tmp.c_str(), target.c_str()) == 0) return 0;
+  unlink(tmp.c_str());
+  return -1;
+}
+
+}  // namespace
+
+int render_xml_report(const std::string& report, const std::string& style_sheet,
+                      const std::string& out_path) {
   if (!load_xslt()) return -1;
   int opts = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr style_doc = xslt.xmlReadFile(with_ext(spool, SPOOL_XSL_EXT).c_str(), nullptr,
+  xmlDocPtr style_doc = xslt.xmlReadFile(style_sheet.c_str(), nullptr,
                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!style_doc) return -1;
   xsltStylesheetPtr style = xslt.xsltParseStylesheetDoc(style_doc);
@@ -115,25 +135,29 @@ int render(const std::string& spool) {
     xslt.xmlFreeDoc(style_doc);
     return -1;
   }
-  xmlDocPtr doc = xslt.xmlReadFile(spool.c_str(), nullptr, opts);
+  xmlDocPtr doc = xslt.xmlReadFile(report.c_str(), nullptr, opts);
   int rc = -1;
   if (doc) {
     xsltTransformContextPtr ctx = xslt.xsltNewTransformContext(style, doc);
     if (ctx && xslt.xsltSetCtxtSecurityPrefs(safe_prefs(), ctx) == 0) {
       xmlDocPtr out = xslt.xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctx);
-      std::string target = html_path(spool), tmp = target + ".new";
-      if (out && xslt.xsltSaveResultToFilename(tmp.c_str(), out, style, 0) >= 0 &&
-          std::rename(tmp.c_str(), target.c_str()) == 0)
-        rc = 0;
-      else
-        unlink(tmp.c_str());
-      if (out) xslt.xmlFreeDoc(out);
+      if (out) {
+        rc = save_result(out, style, out_path);
+        xslt.xmlFreeDoc(out);
+      }
     }
     if (ctx) xslt.xsltFreeTransformContext(ctx);
     xslt.xmlFreeDoc(doc);
   }
   xslt.xsltFreeStylesheet(style);
   return rc;
+}
+
+namespace {
+
+// Writes the HTML of the report next to it; 0 or -1.
+int render(const std::string& spool) {
+  return render_xml_report(spool, with_ext(spool, SPOOL_XSL_EXT), html_path(spool));
 }
 
 bool read_all(const std::string& path, std::string& out) {

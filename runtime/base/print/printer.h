@@ -103,6 +103,14 @@ std::vector<std::string> spooler_words(const std::string& command, const std::st
 int spool_to_printer(const std::string& spool_path, const std::string& printer, int from_page,
                      int to_page, int copies);
 
+// Renders an XML report through a style sheet into out_path (a new file
+// beside it, renamed over it), in this process.  The report is read in
+// recover mode; the style sheet may read files but never write them or
+// reach the network.  0, or -1 when the libraries, the style sheet, the
+// report or the output cannot be had.
+int render_xml_report(const std::string& report, const std::string& style_sheet,
+                      const std::string& out_path);
+
 // The report viewer: a live view in the user's browser and printing XML
 // reports on a print queue.
 int pageglass_start(const std::string& spool_path, int pages);

@@ -38,13 +38,16 @@ std::vector<std::string> lib_entries(const OdbcInstall& inst) {
 
 TEST(Passwords, SetWritesOneHashedLine) {
   OdbcInstall inst;
+  std::vector<std::string> entries = lib_entries(inst);
+  entries.push_back("kordbc.passwd");
+  std::sort(entries.begin(), entries.end());
   RunResult r = inst.kordbc({"-p", "smith"}, "first-secret\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string file = read_file(inst.path("lib/kordbc.passwd"));
   EXPECT_TRUE(std::regex_match(file, std::regex("smith:\\$y\\$[./0-9A-Za-z$]+\n"))) << file;
   EXPECT_EQ(file.find("first-secret"), std::string::npos);
   EXPECT_EQ(mode_bits(inst.path("lib/kordbc.passwd")), 0644);
-  EXPECT_EQ(lib_entries(inst), (std::vector<std::string>{"kordbc.passwd", "koruser"}));
+  EXPECT_EQ(lib_entries(inst), entries) << "the password file and nothing else added";
   EXPECT_EQ(connect_reply(inst, "smith", "first-secret"), "reply 0 32 0");
 }
 

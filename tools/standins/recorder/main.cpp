@@ -5,6 +5,8 @@
 //                      separated by a line "--")
 //   RECORDER_COPY_ARG  index of an argument naming a file to copy ...
 //   RECORDER_COPY_TO   ... to this file, byte for byte
+//   RECORDER_WRITE_FROM  overwrite the file named by the RECORDER_COPY_ARG
+//                      argument with this file's bytes (an editor's save)
 //   RECORDER_SIGNAL    end by this signal
 //   RECORDER_EXIT      exit code (default 0)
 #include <fcntl.h>
@@ -55,10 +57,11 @@ int main(int argc, char **argv) {
   if (const char *log = std::getenv("RECORDER_LOG")) record(log, argc, argv);
   const char *index = std::getenv("RECORDER_COPY_ARG");
   const char *to = std::getenv("RECORDER_COPY_TO");
-  if (index && to) {
-    int i = std::atoi(index);
-    if (i < 0 || i >= argc || !copy_file(argv[i], to)) return 3;
-  }
+  const char *from = std::getenv("RECORDER_WRITE_FROM");
+  int i = index ? std::atoi(index) : -1;
+  if (index && (to || from) && (i < 0 || i >= argc)) return 3;
+  if (index && to && !copy_file(argv[i], to)) return 3;
+  if (index && from && !copy_file(from, argv[i])) return 3;
   if (const char *sig = std::getenv("RECORDER_SIGNAL")) {
     signal(std::atoi(sig), SIG_DFL);
     kill(getpid(), std::atoi(sig));

@@ -41,7 +41,7 @@ size_t count(const std::string& s, const std::string& what) {
 class Mail : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KORVEL", (install.path() + "/").c_str(), 1);
+    setenv("KORVEL", install.root().c_str(), 1);
     kor::reset_install_dirs();
     mkdir(dir.file("log").c_str(), 0700);
     setenv("KORSENDMAIL", (kor_test::build_bin() + "/sendmail-standin").c_str(), 1);
@@ -59,16 +59,17 @@ class Mail : public ::testing::Test {
   std::string args(int run) { return read_file(dir.file("log/" + std::to_string(run) + ".args")); }
   std::string msg(int run) { return read_file(dir.file("log/" + std::to_string(run) + ".msg")); }
   // The installation's korprint logs its arguments into korprint.args,
-  // then converts.
+  // then converts with the report manager.
   void log_korprint() {
+    unlink(install.path("bin/korprint").c_str());  // the link to the program itself
     install.write("bin/korprint", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
                                       dir.file("korprint.args") + "'\nexec '" +
-                                      kor_test::build_bin() + "/korprint-standin' \"$@\"\n");
-    chmod(install.file("bin/korprint").c_str(), 0755);
+                                      kor_test::build_bin() + "/korprint' \"$@\"\n");
+    chmod(install.path("bin/korprint").c_str(), 0755);
   }
   bool ran(int run) { return fs::exists(dir.file("log/" + std::to_string(run) + ".args")); }
 
-  kor_test::TempDir install;  // the installation's root: bin/ and mail/
+  kor_test::TestInstall install;  // the installation's root: bin/, lib/ and mail/
   kor_test::TempDir dir;
 };
 
@@ -139,7 +140,7 @@ TEST_F(Mail, FailuresOfSendmailAndTheOutbox) {
 
   setenv("KORSENDMAIL", dir.file("no-such-sendmail").c_str(), 1);
   ASSERT_EQ(send("bob"), 0);
-  std::string box = install.file("mail/outbox/");
+  std::string box = install.path("mail/outbox/");
   std::vector<fs::path> queued;
   for (auto& e : fs::directory_iterator(box + "new")) queued.push_back(e.path());
   ASSERT_EQ(queued.size(), 1u);
@@ -207,13 +208,23 @@ TEST_F(Mail, AnXmlReportGoesAsHtmlAndIsRemovedWithItsStyleSheet) {
   dir.write("00012.xml", "<?xml version=\"1.0\"?>\r\n<report>\r\n<report_info>\r\n</report_info>\r\n"
                          "<page_detail>\r\n<line><text>x &lt; y</text></line>\r\n</page_detail>\r\n"
                          "</report>\r\n");
-  dir.write("00012.xsl", "<xsl/>");
+  dir.write("00012.xsl",
+            "<?xml version=\"1.0\"?>\n"
+            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+            "<xsl:output method=\"html\"/>\n"
+            "<xsl:template match=\"/report\"><html><body><pre>"
+            "<xsl:apply-templates select=\"page_detail/line\"/></pre></body></html></xsl:template>\n"
+            "<xsl:template match=\"line\"><xsl:value-of select=\".\"/>"
+            "<xsl:text>&#10;</xsl:text></xsl:template>\n"
+            "</xsl:stylesheet>\n");
   start("html");
   ASSERT_EQ(attach(dir.file("00012.xml"), "", false, 1, true), 0);
   const kor::mail_file& f = kor::mail_current()->attachments.back();
   EXPECT_EQ(f.display_name, dir.file("00012.html"));
   EXPECT_EQ(read_file(dir.file("korprint.args")),
             "-t\n-h\n-q\n" + dir.file("00012.xml") + "\n" + f.path + "\n");
+  EXPECT_EQ(read_file(f.path), "<html><body><pre>x &lt; y\n</pre></body></html>\n")
+      << "the report through its style sheet";
   EXPECT_FALSE(fs::exists(dir.file("00012.xml")));
   EXPECT_FALSE(fs::exists(dir.file("00012.xsl")));
   std::string temp = f.path;
@@ -235,7 +246,7 @@ TEST_F(Mail, ASwappedMessageComesBack) {
 }
 
 TEST_F(Mail, ReadingTheInbox) {
-  std::string inbox = install.file("mail/" + kor::login_name() + "/new/");
+  std::string inbox = install.path("mail/" + kor::login_name() + "/new/");
   EXPECT_EQ(kor::mail_logon("someone-else", 0, "secret", 0), -1);
   EXPECT_FALSE(fs::exists(inbox));
   EXPECT_EQ(kor::mail_read(), -1) << "no inbox";
