@@ -1,5 +1,5 @@
 // Reading key scripts into events.
-#include "gui/headless/key_script.h"
+#include "gui/records/key_script.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,7 @@
 
 #include "runtime/base/os/signals.h"
 
-namespace kor::headless {
+namespace kor::frontend {
 
 namespace {
 
@@ -274,4 +274,4 @@ void KeyScript::add_line(const std::string& raw) {
                       ": unknown key script line: " + line);
 }
 
-}  // namespace kor::headless
+}  // namespace kor::frontend

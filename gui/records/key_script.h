@@ -1,4 +1,4 @@
-// The key script of a headless run: what the user does, one token a line,
+// The key script of a run: what the user does, one token a line,
 // from the file KORVEL_KEYS names or from standard input.  The language is
 // described in docs/key-script.md.  A file is checked whole before the run;
 // standard input is read a line at a time as the program waits.
@@ -10,7 +10,7 @@
 
 #include "runtime/screen/keys.h"
 
-namespace kor::headless {
+namespace kor::frontend {
 
 struct script_event {
   enum kind_t { KEY, NAMED, CLICK, DCLICK, PRESS, FOCUS, SCROLL, CLOCK, DUMP, FILTER, CANCEL } kind = KEY;
@@ -66,4 +66,4 @@ class KeyScript {
   std::string source_ = "key script";
 };
 
-}  // namespace kor::headless
+}  // namespace kor::frontend
