@@ -35,15 +35,26 @@ function(kor_library name)
 endfunction()
 
 # kor_program(name DEPS libs...): one program from the .cpp files of the
-# calling directory.  Programs carry the C++ runtime in themselves
-# (kor_static_runtime) where the build allows it.
+# calling directory.  A program with a front end (kor_gui_headless or
+# kor_gui among its DEPS) is linked with the front-end choice (kor_gui),
+# whose main calls kor::frontend::install_front_end.  Programs carry the
+# C++ runtime in themselves (kor_static_runtime) where the build allows it,
+# except those linking Qt: Qt loads the shared C++ runtime, and a process
+# must not hold two.
 function(kor_program name)
   cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${K_DEPS})
-  kor_static_runtime(${name})
+  set(deps ${K_DEPS})
+  if("kor_gui_headless" IN_LIST deps OR "kor_gui" IN_LIST deps)
+    list(REMOVE_ITEM deps kor_gui_headless kor_gui)
+    list(APPEND deps kor_gui)
+  endif()
+  target_link_libraries(${name} PRIVATE ${deps})
+  if(NOT ("kor_gui" IN_LIST deps AND TARGET kor_gui_qt))
+    kor_static_runtime(${name})
+  endif()
 endfunction()
 
 # kor_static_runtime(target): link libstdc++ and libgcc into the program.
@@ -73,10 +84,10 @@ function(kor_tests)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${K_DEPS} kor_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config" TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "TZ=UTC;KORVEL_HEADLESS=1;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config" TIMEOUT 600)
     if(K_INSTALL)
       set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED korvel_install
-        ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVEL=${CMAKE_BINARY_DIR}/korvel-test/;KORDICT=${CMAKE_BINARY_DIR}/korvel-test/dict/korvel")
+        ENVIRONMENT "TZ=UTC;KORVEL_HEADLESS=1;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVEL=${CMAKE_BINARY_DIR}/korvel-test/;KORDICT=${CMAKE_BINARY_DIR}/korvel-test/dict/korvel")
     endif()
   endforeach()
 endfunction()

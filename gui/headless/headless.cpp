@@ -86,25 +86,9 @@ bool input_ended() {
   return b && b->closing();
 }
 
-static bool keys_from_file() {
-  const char *keys = std::getenv("KORVEL_KEYS");
-  return keys && *keys;
-}
-
-KeyScript script_from_environment() {
-  KeyScript script = keys_from_file() ? KeyScript::from_file(std::getenv("KORVEL_KEYS"))
-                                      : KeyScript::from_fd(STDIN_FILENO);
-  if (!script.errors().empty()) {
-    for (const std::string& e : script.errors()) std::fprintf(stderr, "%s\n", e.c_str());
-    std::fflush(stderr);
-    end_program(kBadScriptExitCode);
-  }
-  return script;
-}
-
 void install() {
-  KeyScript script = script_from_environment();
-  static HeadlessGui gui_services(keys_from_file());
+  KeyScript script = frontend::script_from_environment(true);
+  static HeadlessGui gui_services(frontend::keys_from_file());
   static HeadlessBridge bridge_services(std::move(script), &gui_services);
   static HeadlessScreen screen_services(&bridge_services);
   set_gui(&gui_services);

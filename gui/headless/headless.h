@@ -89,10 +89,6 @@ class HeadlessScreen : public ModelScreen {
 // key given at the end of its script).
 bool input_ended();
 
-// The key script named by KORVEL_KEYS, else standard input; a script that
-// is not one stops the run before it starts (255).
-KeyScript script_from_environment();
-
 // Installs the headless services and bridge with the key script named by
 // KORVEL_KEYS, else standard input.
 void install();

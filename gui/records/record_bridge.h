@@ -60,7 +60,10 @@ std::vector<std::string> window_cells(const model_window *w);
 
 class RecordBridge : public GuiBridge {
  public:
-  explicit RecordBridge(KeyScript script) : script_(std::move(script)) {}
+  // scripted: the script is what the user does (headless, or KORVEL_KEYS
+  // under Qt): its end closes the main window.
+  explicit RecordBridge(KeyScript script, bool scripted = true)
+      : script_(std::move(script)), scripted_(scripted) {}
 
   int gui_show_window(model_window *w, const char *title, int flag) override;
   void gui_destroy_window(model_window *w) override;
@@ -154,15 +157,20 @@ class RecordBridge : public GuiBridge {
   virtual window_record *make_window_record(model_window *) { return new window_record; }
   virtual void window_shown(model_window *) {}
   virtual void window_going(model_window *) {}
+  // Writes a PNG of the main window (nothing without one).
+  virtual void grab(const std::string&) {}
   void act(const script_event& e);
   // One round of the script: its next line (with the rest of a text line,
   // typed ahead), or the close key at its end.  IDLE when nothing came
   // within the time (standard input).
   KeyScript::result script_round(int64_t timeout_ms);
-  void end_of_script();
+  // The end of the script: the close key, and at the next input the end
+  // of the run (15).
+  virtual void end_of_script();
   void take_passing_events();
 
   KeyScript script_;
+  bool scripted_;
   bool closing_ = false;
 
  private:
@@ -175,6 +183,13 @@ class RecordBridge : public GuiBridge {
   edit_state *editing_ = nullptr;
   size_t filter_values_used_ = 0;  // of gui().filter_values, by the pending filter request
 };
+
+// Is KORVEL_KEYS set?
+bool keys_from_file();
+// The key script named by KORVEL_KEYS, else (standard_input) standard
+// input or none; a script that is not one stops the run before it starts
+// (255).
+KeyScript script_from_environment(bool standard_input);
 
 // The installed record bridge (null when none): the front end's records.
 RecordBridge *installed_records();

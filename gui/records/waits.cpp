@@ -237,6 +237,7 @@ void RecordBridge::act(const script_event& e) {
     case script_event::DUMP: write_dump(e.file); return;
     case script_event::FILTER: column_filter_request(e); return;
     case script_event::CANCEL: screen_state().progress_cancel = true; return;
+    case script_event::GRAB: grab(e.file); return;
   }
 }
 
@@ -284,6 +285,12 @@ void RecordBridge::column_filter_request(const script_event& e) {
   put_key(kColumnFilterKey, 0);
 }
 
+void RecordBridge::gui_drain_messages() {
+  take_passing_events();
+  script_event e;
+  if (scripted_ && !script_.peek(e) && !screen_state().batch_mode) end_of_script();
+}
+
 void RecordBridge::end_of_script() {
   if (closing_) request_close(kClosedExitCode);
   closing_ = true;
@@ -321,11 +328,6 @@ void RecordBridge::take_passing_events() {
   }
 }
 
-void RecordBridge::gui_drain_messages() {
-  take_passing_events();
-  script_event e;
-  if (!script_.peek(e) && !screen_state().batch_mode) end_of_script();
-}
 
 void RecordBridge::flush_dumps() {
   script_event e;
