@@ -279,8 +279,10 @@ void MainFrame::closeEvent(QCloseEvent *e) {
   }
   hide();
   set_main_hidden(true);
+  in_close_ = true;
   if (!cs.exiting) request_close(frontend::kClosedExitCode);  // ends the run
   save_bar_state();
+  in_close_ = false;
   e->accept();
 }
 
@@ -297,7 +299,12 @@ void close_main_at_exit() {
   close_state& cs = closing();
   if (cs.exiting) return;
   cs.exiting = true;
-  if (MainFrame *f = main_frame()) f->close();
+  MainFrame *f = main_frame();
+  if (!f) return;
+  // A close that is ending the run is inside the handler already: the
+  // bars' state is what is left of it.
+  if (f->in_close()) f->save_bar_state();
+  else f->close();
 }
 
 }  // namespace kor::qt

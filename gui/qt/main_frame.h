@@ -80,6 +80,7 @@ class MainFrame : public QMainWindow {
   bool status_held() const;
   void on_sort_cancelled();
   void save_bar_state();
+  bool in_close() const { return in_close_; }
 
   // Main-window timers: each runs main_timer_handler(id) when due.
   void set_timer(int id, int64_t ms);
@@ -94,6 +95,7 @@ class MainFrame : public QMainWindow {
   void load_bar_state();
 
   bool mode_;
+  bool in_close_ = false;  // inside the close handler (which may end the run)
   QMdiArea *area_;
   QMdiSubWindow *tree_frame_ = nullptr;
   QToolBar *tool_bar_;

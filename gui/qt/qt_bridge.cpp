@@ -125,6 +125,12 @@ void QtBridge::gui_idle_pump() {
   pump_pending();
 }
 
+// A refused input (the run winds down) lets the window messages run.
+void QtBridge::gui_drain_messages() {
+  RecordBridge::gui_drain_messages();
+  pump_pending();
+}
+
 void wait_real_time(int64_t ms) {
   if (ms <= 0) return;
   QEventLoop loop;

@@ -26,6 +26,7 @@ class QtBridge : public frontend::RecordBridge {
 
   bool pump_waiting() override;
   void gui_idle_pump() override;
+  void gui_drain_messages() override;
   int gui_sleep(int seconds) override;
   void gui_status_text(const char *text, int wide, int only_if_normal) override;
   void gui_progress(int kind) override;

@@ -107,6 +107,7 @@ int get_key() {
   state.input_events = 0;
   while (read_at == write_at && !state.input_interrupted && state.input_events == 0) {
     if (!bridge().pump_waiting()) return KEY_ESCAPE;
+    if (state.input_serial != serial) break;  // a wait ran inside the pump
   }
   if (state.input_serial != serial || (state.input_events & EV_INTERRUPTED))
     return KEY_INTERRUPTED;
