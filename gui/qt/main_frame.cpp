@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "gui/qt/qt_app.h"
+#include "gui/qt/qt_keys.h"
 #include "gui/qt/system_metric.h"
 #include "gui/records/record_bridge.h"
 #include "runtime/base/messages/fatal.h"
@@ -284,6 +285,11 @@ void MainFrame::closeEvent(QCloseEvent *e) {
   save_bar_state();
   in_close_ = false;
   e->accept();
+}
+
+void MainFrame::keyPressEvent(QKeyEvent *e) {
+  frontend::RecordBridge *records = frontend::installed_records();
+  if (!records || !deliver_key_event(*records, *e)) QMainWindow::keyPressEvent(e);
 }
 
 void MainFrame::resizeEvent(QResizeEvent *e) {

@@ -89,6 +89,8 @@ class MainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent *e) override;
+  // Keys typed into the frame itself go to the program too.
+  void keyPressEvent(QKeyEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
 
  private:

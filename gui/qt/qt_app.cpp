@@ -13,6 +13,8 @@
 
 #include "gui/qt/main_frame.h"
 #include "runtime/base/os/signals.h"
+#include "runtime/base/services/screen.h"
+#include "runtime/screen/keys.h"
 
 namespace kor::qt {
 
@@ -61,6 +63,13 @@ void idle_work() {
 
 }  // namespace
 
+void wake_on_request() {
+  ScreenState& ss = screen().state();
+  if (!ss.input_wake_up) return;
+  ss.input_wake_up = false;
+  input().input_interrupted = true;  // the running wait comes back (-1)
+}
+
 bool start_application(int& argc, char **argv, bool mode) {
   app_state& s = st();
   if (s.app) return true;
@@ -69,9 +78,10 @@ bool start_application(int& argc, char **argv, bool mode) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("KORVEL"));
   s.app->installEventFilter(new QuitWatch);
-  // A caught signal writes to the wake pipe: the wait comes back and the
-  // pump acts on it.
+  // A caught signal writes to the wake pipe: it is acted on at once, in
+  // whatever wait the program is (a sleep's too).
   s.wake = new QSocketNotifier(signal_wake_fd(), QSocketNotifier::Read);
+  QObject::connect(s.wake, &QSocketNotifier::activated, s.wake, [] { dispatch_signals(); });
   s.frame = new MainFrame(mode);
   bool ran = false;
   QMetaObject::invokeMethod(
@@ -111,6 +121,7 @@ bool pump_waiting() {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   ++s.wakeups;
   dispatch_signals();
+  wake_on_request();
   return !s.quitting;
 }
 

@@ -25,6 +25,8 @@ void set_main_hidden(bool hidden);
 // Idle work (the update handlers, deferred deletions), then one wait for
 // and dispatch of window messages: false once the application is quitting.
 bool pump_waiting();
+// A termination request asked the running wait to wake: it comes back.
+void wake_on_request();
 // Idle work only: 0.
 int run_idle();
 // Dispatches what is waiting without blocking.

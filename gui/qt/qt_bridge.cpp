@@ -72,6 +72,12 @@ void QtBridge::window_shown(model_window *w) {
   show_main_window();
 }
 
+int QtBridge::gui_show_window(model_window *w, const char *title, int flag) {
+  int r = RecordBridge::gui_show_window(w, title, flag);
+  if (w == model().root) window_shown(w);
+  return r;
+}
+
 void QtBridge::window_going(model_window *w) {
   if (view_record *r = view_of(w)) {
     // The subwindow goes with its record; keys go elsewhere meanwhile.
@@ -89,7 +95,9 @@ void QtBridge::set_current_window(model_window *w, int flag) {
 }
 
 void QtBridge::refresh_views() {
-  for (model_window *w : frontend::shown_windows())
+  std::vector<model_window *> ws = frontend::shown_windows();
+  if (model().root) ws.insert(ws.begin(), model().root);
+  for (model_window *w : ws)
     if (view_record *r = view_of(w); r && r->view) {
       r->frame->move(w->column * cells_.width, w->row * cells_.height);
       r->view->refresh();
@@ -115,7 +123,8 @@ bool QtBridge::pump_waiting() {
   run_idle();
   pump_pending();
   dispatch_signals();
-  if (keys_waiting() == 0) script_round(-1);
+  wake_on_request();
+  if (keys_waiting() == 0 && !input().input_interrupted) script_round(-1);
   pump_pending();
   return true;
 }

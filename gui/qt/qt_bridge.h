@@ -25,6 +25,9 @@ class QtBridge : public frontend::RecordBridge {
   QtBridge(frontend::KeyScript script, bool scripted);
 
   bool pump_waiting() override;
+  // The root window has a view too: what the program writes on the
+  // screen itself shows there.
+  int gui_show_window(model_window *w, const char *title, int flag) override;
   void gui_idle_pump() override;
   void gui_drain_messages() override;
   int gui_sleep(int seconds) override;

@@ -406,8 +406,9 @@ static int accept_in(RecordBridge *b, RecordBridge::edit_state& ed,
   if (!o->help_line.empty()) b->gui_status_text(o->help_line.c_str(), 0, 1);
   uint32_t serial = ++in.input_serial;
   bool quit = false;
+  in.input_interrupted = false;
   while (in.input_events == 0) {
-    if (!b->pump_waiting()) {
+    if (!b->pump_waiting() || in.input_interrupted) {  // quitting, or woken to end
       quit = true;
       break;
     }
