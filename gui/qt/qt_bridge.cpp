@@ -20,6 +20,7 @@
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/platform/settings.h"
+#include "runtime/base/services/gui.h"
 #include "runtime/base/text/code_page.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
@@ -65,7 +66,9 @@ void QtBridge::window_shown(model_window *w) {
     r->view = new ScreenView(*this, w, font_, cells_);
     r->frame = f->area()->addSubWindow(r->view, Qt::SubWindow | Qt::WindowTitleHint);
   }
-  r->frame->setWindowTitle(QString::fromLatin1(r->title.c_str()));
+  // The root window is the application's screen: it carries the application's title.
+  const char *title = w == model().root && r->title.empty() ? gui().app_title() : r->title.c_str();
+  r->frame->setWindowTitle(QString::fromLatin1(title));
   r->frame->move(w->column * cells_.width, w->row * cells_.height);
   r->view->refresh();
   r->frame->show();
