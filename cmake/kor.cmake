@@ -39,20 +39,31 @@ endfunction()
 # kor_gui among its DEPS) is linked with the front-end choice (kor_gui),
 # whose main calls kor::frontend::install_front_end.  Programs carry the
 # C++ runtime in themselves (kor_static_runtime) where the build allows it,
-# except those linking Qt: Qt loads the shared C++ runtime, and a process
-# must not hold two.
+# except those that may load the Qt module: Qt needs the shared C++
+# runtime (a process must not hold two), and the module takes the rest of
+# the system from the program, which exports its symbols and holds the
+# front ends' records whole.
 function(kor_program name)
   cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set(deps ${K_DEPS})
+  set(qt OFF)
   if("kor_gui_headless" IN_LIST deps OR "kor_gui" IN_LIST deps)
     list(REMOVE_ITEM deps kor_gui_headless kor_gui)
     list(APPEND deps kor_gui)
+    if(TARGET kor_gui_qt_module)
+      set(qt ON)
+    endif()
   endif()
   target_link_libraries(${name} PRIVATE ${deps})
-  if(NOT ("kor_gui" IN_LIST deps AND TARGET kor_gui_qt))
+  if(qt)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    target_link_libraries(${name} PRIVATE -Wl,--whole-archive
+      $<TARGET_FILE:kor_gui_records> $<TARGET_FILE:kor_gui_headless> -Wl,--no-whole-archive)
+    add_dependencies(${name} kor_gui_qt_module)
+  else()
     kor_static_runtime(${name})
   endif()
 endfunction()

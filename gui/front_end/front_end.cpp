@@ -1,10 +1,7 @@
-// The choice of front end: the environment, the program's batch probe and
-// a probe of the display before Qt would abort on it.
+// The choice of front end: the environment and the program's batch probe;
+// the Qt front end is a module loaded only when it is chosen (it probes
+// the display before Qt would abort on it).
 #include "gui/front_end/front_end.h"
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +13,15 @@
 #include "runtime/screen/record/record_entry.h"
 
 #ifdef KOR_WITH_QT
-#include <xcb/xcb.h>
+#include <dlfcn.h>
 
-#include "gui/qt/qt_bridge.h"
+#include "gui/qt/module_entry.h"
+#include "runtime/base/install/install.h"
 #endif
 
 namespace kor::frontend {
 
-static const char *env(const char *name) {
+[[maybe_unused]] static const char *env(const char *name) {
   const char *v = std::getenv(name);
   return v && *v ? v : nullptr;
 }
@@ -42,59 +40,48 @@ front_end_kind choose_front_end(int argc, char **argv, batch_probe batch) {
 #endif
 }
 
-// A Wayland display: its socket in XDG_RUNTIME_DIR takes a connection.
-static bool wayland_opens(const char *name) {
-  std::string path = name[0] == '/' ? name : std::string(env("XDG_RUNTIME_DIR") ? env("XDG_RUNTIME_DIR") : "") + "/" + name;
-  sockaddr_un a{};
-  if (path.size() >= sizeof a.sun_path) return false;
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
-bool display_opens() {
-  const char *platform = env("QT_QPA_PLATFORM");
-  // A platform without a display server (offscreen, minimal, vnc...).
-  if (platform && std::strncmp(platform, "xcb", 3) != 0 &&
-      std::strncmp(platform, "wayland", 7) != 0)
-    return true;
 #ifdef KOR_WITH_QT
-  bool want_x = !platform || std::strncmp(platform, "xcb", 3) == 0;
-  if (want_x && env("DISPLAY")) {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    bool ok = c && !xcb_connection_has_error(c);
-    if (c) xcb_disconnect(c);
-    if (ok) return true;
-  }
-#endif
-  const char *wayland = env("WAYLAND_DISPLAY");
-  return wayland && (!platform || std::strncmp(platform, "wayland", 7) == 0) && wayland_opens(wayland);
-}
-
 static const char *display_name() {
   if (env("DISPLAY")) return env("DISPLAY");
   if (env("WAYLAND_DISPLAY")) return env("WAYLAND_DISPLAY");
   return env("QT_QPA_PLATFORM");
 }
+#endif
+
+#ifdef KOR_WITH_QT
+// The Qt module beside the program: <bin>/../lib/kor_gui_qt.so.
+static kor_qt_entry load_qt(std::string& error) {
+  std::string exe = program_file();
+  std::string dir = exe.substr(0, exe.rfind('/'));
+  std::string path = dir.substr(0, dir.rfind('/')) + "/lib/" + KOR_QT_MODULE;
+  void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char *e = dlerror();
+    error = e ? e : path;
+    return nullptr;
+  }
+  return reinterpret_cast<kor_qt_entry>(dlsym(module, KOR_QT_ENTRY));
+}
+#endif
 
 front_end_kind install_front_end(int argc, char **argv, batch_probe batch) {
   load_workstation_settings();
   front_end_kind kind = choose_front_end(argc, argv, batch);
 #ifdef KOR_WITH_QT
   if (kind == front_end_kind::qt) {
-    if (display_opens()) {
-      static int qt_argc = 1;  // Qt keeps its own view of the arguments
-      static char *qt_argv[] = {argc > 0 ? argv[0] : const_cast<char *>("korvel"), nullptr};
-      if (qt::install(qt_argc, qt_argv, gui_menu_tree())) return kind;
-    }
+    std::string error;
+    kor_qt_entry start = load_qt(error);
+    static int qt_argc = 1;  // Qt keeps its own view of the arguments
+    static char *qt_argv[] = {argc > 0 ? argv[0] : const_cast<char *>("korvel"), nullptr};
+    if (start && start(&qt_argc, qt_argv, gui_menu_tree() ? 1 : 0)) return kind;
     const char *program = argc > 0 ? argv[0] : "korvel";
     const char *slash = std::strrchr(program, '/');
-    std::fprintf(stderr, "%s: cannot open the display %s; running without it\n",
-                 slash ? slash + 1 : program, display_name());
+    if (start)
+      std::fprintf(stderr, "%s: cannot open the display %s; running without it\n",
+                   slash ? slash + 1 : program, display_name());
+    else
+      std::fprintf(stderr, "%s: cannot load the Qt front end (%s); running without it\n",
+                   slash ? slash + 1 : program, error.c_str());
     std::fflush(stderr);
     kind = front_end_kind::headless;
   }

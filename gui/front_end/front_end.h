@@ -22,7 +22,4 @@ front_end_kind choose_front_end(int argc, char **argv, batch_probe batch);
 // run does (the main window is closed once at exit).
 front_end_kind install_front_end(int argc, char **argv, batch_probe batch);
 
-// Whether a display named by the environment can be opened.
-bool display_opens();
-
 }  // namespace kor::frontend
