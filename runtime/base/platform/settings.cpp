@@ -49,10 +49,14 @@ void load_registry_environment() {
   });
 }
 
+static void (*general_scheme_loader)() = nullptr;
+void set_general_scheme_loader(void (*load)()) { general_scheme_loader = load; }
+
 void load_settings() {
   each_start_value(kSettingsKey, [](const std::string& name, const std::string& data) {
     apply_setting(name, data);
   });
+  if (general_scheme_loader) general_scheme_loader();
 }
 
 // The leading decimal number as atoi reads it (blanks, a sign, digits).

@@ -58,8 +58,10 @@ void set_default_fonts(int screen_width = 1024);
 // process already has that variable.
 void load_registry_environment();
 // Reads the Settings values into settings() (which keeps its defaults
-// for what is not there).
+// for what is not there), then loads the general colour scheme through
+// the hook the colour schemes install (none until they exist).
 void load_settings();
+void set_general_scheme_loader(void (*load)());
 // One setting by name (letters compared in lower case).
 void apply_setting(const std::string& name, const std::string& value);
 void parse_font_setting(const std::string& text, font_description& font);

@@ -113,4 +113,21 @@ TEST_F(QtKeys, AnIdleSecondWakesThePumpOnlyAFewTimes) {
   EXPECT_LE(qt::pump_wakeups() - before, 10);
 }
 
+// A click in a view is the records' click on that cell: a button in a
+// key read gives -26 with its id and its cell; an empty cell -20.
+TEST_F(QtKeys, AClickOnAButtonsCellPressesIt) {
+  model_window *w = window(5, 30, 2, 3);
+  set_display_text(new_display_object(OBJ_BUTTON, w, 7, 0, 1, 6, 3, 10), "Save", 0);
+  qt::pump_pending();
+  auto *v = static_cast<qt::ScreenView *>(view());
+  soon([v] { QTest::mouseClick(v, Qt::LeftButton, {}, v->cell_centre(3, 12)); });
+  EXPECT_EQ(get_window_key(w), KEY_BUTTON);
+  EXPECT_EQ(input().click_id, 7u);
+  EXPECT_EQ(input().click_row, 5);      // the button's screen cell: the window's 2 and its 3
+  EXPECT_EQ(input().click_column, 13);  // the window's 3 and its 10
+  soon([v] { QTest::mouseClick(v, Qt::LeftButton, {}, v->cell_centre(0, 0)); });
+  EXPECT_EQ(get_window_key(w), KEY_CLICK);
+  EXPECT_EQ(input().click_id, 0u);
+}
+
 }  // namespace
