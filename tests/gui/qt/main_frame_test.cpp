@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "runtime/base/messages/fatal.h"
+#include "gui/qt/system_metric.h"
 #include "runtime/base/platform/key_store.h"
 #include "tests/runtime/screen/scoped_env.h"
 #include "tests/support/install.h"
@@ -144,6 +145,31 @@ TEST_F(MainFrameClose, TheProgramsOwnEndClosesTheFrameOnce) {
         end_program(4);
       },
       testing::ExitedWithCode(4), "^bar state saved 1\n$");
+}
+
+// On a screen with less than 480 pixels of room the bars start hidden;
+// with room they show.  (Each screen size is a process of its own.)
+TEST_F(MainFrameClose, TheBarsStartHiddenOnASmallScreen) {
+  static kor_test::TempDir dir;
+  if (!std::getenv("KOR_SMALL_SCREEN")) {
+    dir.write("screen.json", "{ \"screens\": [ { \"name\": \"small\", \"x\": 0, \"y\": 0, "
+                             "\"width\": 640, \"height\": 400 } ] }\n");
+    setenv("KOR_SMALL_SCREEN", dir.file("screen.json").c_str(), 1);
+  }
+  kor_test::ScopedEnv platform("QT_QPA_PLATFORM",
+                               std::string("offscreen:configfile=") + std::getenv("KOR_SMALL_SCREEN"));
+  EXPECT_EXIT(
+      {
+        std::fprintf(stderr, "room %d, tool bar %d, status bar %d\n",
+                     qt::system_metric(qt::SM_CYFULLSCREEN) >= qt::kBarsMinHeight,
+                     !main_frame()->tool_bar()->isHidden(), !main_frame()->statusBar()->isHidden());
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "room 0, tool bar 0, status bar 0\n");
+  // This process's screen has the room.
+  EXPECT_FALSE(main_frame()->tool_bar()->isHidden());
+  EXPECT_FALSE(main_frame()->statusBar()->isHidden());
+  unsetenv("KOR_SMALL_SCREEN");
 }
 
 }  // namespace
