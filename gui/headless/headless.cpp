@@ -254,7 +254,12 @@ int HeadlessBridge::gui_screen_metric(int selector) {
   switch (selector) {
     case 1: return kCellWidth;
     case 2: return kCellHeight;
-    case 3: return kScreenColumns * kCellWidth;
+    case 3: {
+      // KORVEL_SCREEN_COLUMNS: how wide a screen the headless display says it is.
+      const char *wide = std::getenv("KORVEL_SCREEN_COLUMNS");
+      int n = wide ? std::atoi(wide) : 0;
+      return (n > 0 && n <= kWindowLimit ? n : kScreenColumns) * kCellWidth;
+    }
     case 4: return kScreenRows * kCellHeight;
     case 5: return columns * kCellWidth;
     case 6: return rows * kCellHeight;
