@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "runtime/base/install/tempfile.h"
 #include "runtime/base/install/user.h"
@@ -137,19 +138,19 @@ std::string global_settings_path() {
 
 void ini_drop() { free_strings(cache); }
 
+// Lines are cached whole: Form Id and Form Name lines run to 4105
+// characters, and a line read in pieces would leave its tail behind as a
+// line of its own when the key is replaced or removed.
 void ini_load(const std::string& path) {
   ini_drop();
   cache = array_new(50, sizeof(std::string *), 15);
-  std::FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "rbe");
-  if (!f) return;
-  char buf[kSettingsLineSize];
-  while (std::fgets(buf, sizeof buf, f)) {
-    std::string line = buf;
-    size_t n = line.size();
-    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') line.erase(n - 2, 1);
-    append_string(cache, line, 50, 15);
+  if (path.empty()) return;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (in && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    append_string(cache, in.eof() ? line : line + "\n", 50, 15);
   }
-  std::fclose(f);
 }
 
 int replace_file(const std::string& path, const std::string& text) {

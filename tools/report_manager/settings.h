@@ -7,7 +7,6 @@
 
 namespace kor::report_manager {
 
-inline constexpr int kSettingsLineSize = 500;   // 499 characters a line
 inline constexpr int kListValueSize = 4096;     // Form Id, Form Name
 inline constexpr int kShortValueSize = 10;      // the list keys and the scale
 inline constexpr int kPrinterValueSize = 16;
