@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "runtime/base/install/install.h"
 #include "runtime/base/messages/messages.h"
+#include "runtime/base/values/letter_case.h"
 #include "tools/report_manager/forms_lock.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
@@ -27,16 +29,13 @@ dyn_array *all_list = nullptr;      // printer_form *, owning
 dyn_array *listed_list = nullptr;   // printer_form *, borrowed from all_list
 
 std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  lower_str(s);
   return s;
 }
 
 bool same_text(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
 
-bool alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 std::string field_of(const std::string& line, int n) {
   char buf[kListValueSize];

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +26,7 @@ dyn_array *cache = nullptr;   // std::string * lines, each with its line end
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool control(char c) { return static_cast<unsigned char>(c) < ' '; }
-bool alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 const char *skip_blanks(const char *p) {
   while (blank(*p)) ++p;
