@@ -10,8 +10,10 @@
 #include <cstring>
 
 #include "runtime/base/install/user.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/screen.h"
+#include "runtime/data/data_hooks.h"
 #include "tools/report_manager/convert.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/report_file.h"
@@ -170,10 +172,23 @@ bool report_name_ok(const std::string& name) {
   not_available(argc, argv);
 }
 
+// Every other way out of the run (a fatal error, the data layer's exit,
+// the main window closed for good) ends through prog_exit, which releases
+// what the run holds.
+void exit_hook(int code) { prog_exit(code); }
+
+void install_exit_hooks() {
+  set_end_program_hook(exit_hook);
+  DataHooks hooks = set_data_hooks(DataHooks{});
+  hooks.prog_exit = exit_hook;
+  set_data_hooks(hooks);
+}
+
 }  // namespace
 
 void korprint_main(int argc, char **argv) {
   install_manager_messages();
+  install_exit_hooks();
   manager_state& m = manager();
   m.start_dir = current_directory();
   m.report_dir = m.start_dir;

@@ -116,6 +116,13 @@ void usage_text() {
 }
 
 void prog_exit(int code) {
+  // An exit from within the exit ends at once.
+  static bool exiting = false;
+  if (exiting) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  exiting = true;
   forms_release_holds();
   close_report();
   dir_close();
