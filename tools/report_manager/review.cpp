@@ -260,6 +260,11 @@ void keep_column_in_range(review_state& s) {
   s.column = std::max(0, s.column);
 }
 
+// Does page line i hold the search text?
+bool line_matches(const review_state& s, int i) {
+  return text_matches(s.lines[static_cast<size_t>(i)], s.search);
+}
+
 // The search from the line after the screen through the following pages.
 void find_text(review_state& s) {
   char value[kSearchLength + 1] = {};
@@ -271,14 +276,14 @@ void find_text(review_state& s) {
   screen().message_line(get_msg(11117));
   int last = s.first + per_screen(s);
   for (int i = s.first; i < last && i < line_count(s); ++i)
-    if (text_matches(s.lines[static_cast<size_t>(i)], s.search)) {
+    if (line_matches(s, i)) {
       say(11449);
       break;
     }
   int page = s.page, first = s.first, from = last;
   for (;;) {
     for (int i = from; i < line_count(s); ++i)
-      if (text_matches(s.lines[static_cast<size_t>(i)], s.search)) {
+      if (line_matches(s, i)) {
         s.first = i;
         screen().clear_message_line();
         return;
@@ -292,8 +297,7 @@ void find_text(review_state& s) {
   s.first = first;
 }
 
-// Runs one command; false when the screen ends.
-bool run_command(review_state& s, int command) {
+void run_command(review_state& s, int command) {
   switch (command) {
     case kNextScreen: next_screen(s); break;
     case kPrevScreen: prev_screen(s); break;
@@ -310,9 +314,8 @@ bool run_command(review_state& s, int command) {
       break;
     case kLeft: s.column -= kSideStep, keep_column_in_range(s); break;
     case kRight: s.column += kSideStep, keep_column_in_range(s); break;
-    default: return true;
+    default: break;
   }
-  return true;
 }
 
 // The command of a key of the button row, or 0.

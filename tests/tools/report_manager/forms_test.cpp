@@ -2,7 +2,9 @@
 // printers outside the list, the lookup with the user's personal default
 // forms, the start-up read that makes a missing file, the check that
 // drops personal default forms naming no form, and the rewrite.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -158,6 +160,42 @@ TEST_F(Forms, TheLockRecordLayout) {
   EXPECT_EQ(back.writer, 1);
   EXPECT_EQ(back.login, "jim");
   EXPECT_EQ(back.entered, 0x01020304);
+}
+
+TEST_F(Forms, HoldsAreReleased) {
+  auto lok = [&] {
+    std::string raw = kor_test::read_file(dir.file("lib/forms.lok"));
+    raw.resize(rm::kLockRecordSize);
+    return rm::decode_lock_record(reinterpret_cast<const unsigned char *>(raw.data()));
+  };
+  ASSERT_EQ(rm::forms_lock(rm::kLockRead, true), 0);
+  ASSERT_EQ(rm::forms_lock(rm::kLockAdmin, true), 0);
+  EXPECT_EQ(lok().readers, 1);
+  EXPECT_EQ(lok().login, kor::login_name().substr(0, 19));
+  EXPECT_NE(lok().entered, 0);
+  EXPECT_EQ(rm::forms_lock(rm::kLockWrite, true), -1) << "a reader keeps the writer out";
+  rm::forms_release_holds();
+  EXPECT_EQ(lok().readers, 0);
+  EXPECT_EQ(lok().login, "");
+  EXPECT_EQ(lok().entered, 0);
+  ASSERT_EQ(rm::forms_lock(rm::kLockWrite, true), 0);
+  EXPECT_EQ(lok().writer, 1);
+  rm::forms_unlock(rm::kLockWrite, true);
+  EXPECT_EQ(lok().writer, 0);
+
+  // A termination signal that comes while the reader hold stands waits
+  // until the hold is released.
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (rm::forms_lock(rm::kLockRead, true) != 0) _exit(1);
+    kill(getpid(), SIGTERM);
+    rm::forms_unlock(rm::kLockRead, true);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(lok().readers, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "runtime/base/install/user.h"
 #include "tests/tools/report_manager/korprint_fixture.h"
+#include "tools/report_manager/review.h"
 
 namespace {
 
@@ -257,6 +258,17 @@ TEST_F(Review, AnXmlReportGoesToTheViewer) {
   std::string html = dir.file("reports/" + name.substr(0, name.size() - 4) + ".html");
   EXPECT_EQ(kor_test::read_file(log), dir.file("opener/xdg-open") + "\n" + html + "\n--\n");
   EXPECT_HAS(kor_test::read_file(html), "one &lt;line&gt;");
+}
+
+TEST(ReviewSearch, LettersAToZWithoutCaseOthersExactly) {
+  using kor::report_manager::text_matches;
+  EXPECT_TRUE(text_matches("GRAND TOTAL", "total"));
+  EXPECT_TRUE(text_matches("Total due", "TOTAL"));
+  EXPECT_TRUE(text_matches("No. A-1", "no. a-1"));
+  EXPECT_FALSE(text_matches("t0tal", "total"));
+  EXPECT_FALSE(text_matches("\xC4rger", "\xE4rger")) << "letters outside a-z";
+  EXPECT_FALSE(text_matches("tot", "total"));
+  EXPECT_TRUE(text_matches("total", "total"));
 }
 
 }  // namespace
