@@ -51,6 +51,14 @@ void HeadlessBridge::gui_progress(int kind) {
   std::fflush(stderr);
 }
 
+// KORVEL_SCREEN_COLUMNS: how wide a screen the headless display says it is.
+int HeadlessBridge::gui_screen_metric(int selector) {
+  const char *wide = selector == 3 ? std::getenv("KORVEL_SCREEN_COLUMNS") : nullptr;
+  int n = wide ? std::atoi(wide) : 0;
+  if (n > 0 && n <= kWindowLimit) return n * kCellWidth;
+  return RecordBridge::gui_screen_metric(selector);
+}
+
 int HeadlessBridge::gui_sleep(int seconds) { return clock_->PlainGui::gui_sleep(seconds); }
 
 // While an interruptible operation runs (a filtered fetch, a sort), the

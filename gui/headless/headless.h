@@ -50,6 +50,7 @@ class HeadlessBridge : public frontend::RecordBridge {
   bool pump_waiting() override;
   void gui_status_text(const char *text, int wide, int only_if_normal) override;
   void gui_progress(int kind) override;
+  int gui_screen_metric(int selector) override;
   // The hot keys' tools are the desktop's: each writes its name to
   // standard error.
   void hot_key_menu() override { tool("hot_key_menu"); }
