@@ -1,6 +1,6 @@
 // korapi: the integration server, the runtime engine in service mode.
-// Headless until the GUI front end exists; it takes no keys and runs on
-// the real clock.
+// It shows no screen: always headless, it takes no keys and runs on the
+// real clock.
 #include <stdlib.h>
 
 #include "gui/headless/headless.h"
