@@ -175,6 +175,10 @@ struct PassState {
   bool file_pass = false;
   int stmt_first_line = 0, stmt_line_count = 0;  // find_statement_end
   std::string current_object;     // PRIMARY object, for the field pickers
+  // An error found at a statement's end names the statement's line and
+  // name rather than the token after it (-1: the current token).
+  int error_line = -1;
+  std::string error_token;
 };
 PassState& pass();
 
@@ -230,6 +234,8 @@ void start_error_count();
 // The index of a new object of a kind, or -1 after "Error: Memory is full"
 // when the kind holds 512 already.
 int new_object_index(std::size_t count);
+// A numbered error about the current statement as a whole.
+void statement_error(int number);
 
 }  // namespace kor::korpaint
 

@@ -64,7 +64,11 @@ namespace {
 
 void report(int number, const std::string& text, const std::string& arg) {
   PassState& p = pass();
-  if (p.mode == LoadMode::quiet) return;
+  // A walk that only counts still knows which statements failed.
+  if (p.mode == LoadMode::quiet) {
+    ++p.errors;
+    return;
+  }
   if (p.errors == 0) {
     if (screen_window *w = paint_state().window) screen().clear_window(w);
     paint_state().redraw = true;
@@ -94,10 +98,24 @@ void install_paint_errors() {
   set_diag_token_source([] {
     DiagToken t;
     t.file = files().work_path;
-    t.text = paint::scan_state().text;
-    t.line = current_line_number();
+    const PassState& p = pass();
+    t.text = p.error_line >= 0 ? p.error_token : paint::scan_state().text;
+    t.line = p.error_line >= 0 ? p.error_line : current_line_number();
     return t;
   });
+}
+
+void statement_error(int number) {
+  PassState& p = pass();
+  const StatementState& st = statement();
+  const ScreenEntry *e = current_entry();
+  p.error_line = paint::scan_state().source == paint::ScanSource::store && e
+                     ? e->line + st.start_line
+                     : st.start_line;
+  p.error_token = st.name;
+  paint::paint_error(number, st.name);
+  p.error_line = -1;
+  p.error_token.clear();
 }
 
 int new_object_index(std::size_t count) {

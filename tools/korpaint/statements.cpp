@@ -284,13 +284,15 @@ void parse_clauses() {
   char letter = st.letter, base = st.base_letter;
   type_word type = st.type;
   int16_t flags = st.flags;
+  PassState& p = pass();
+  int errors = p.errors;
   st.subscript = static_cast<int16_t>(paint::parse_field_subscript());
   accept_clauses(st);
   if (st.row == 0 && st.column == 0) {
-    paint::paint_error(kErrCoordsMandatory, s.text);
+    statement_error(kErrCoordsMandatory);
     return;
   }
-  PassState& p = pass();
+  if (p.errors != errors) return;
   int order = ++p.counter(C_ACCEPT);
   st.letter = letter, st.base_letter = base, st.type = type, st.flags = flags;
   if ((st.flags & OF_UNKNOWN) && st.picture_type && !(st.picture_type & 0x7800)) st.letter = 'A';
@@ -328,6 +330,7 @@ void parse_display_item() {
   StatementState& st = statement();
   st = StatementState{};
   st.flags = pass().section;
+  int errors = pass().errors;
   paint::ExprState& e = expr_state();
   e.text.clear();
   e.statement_flags = 0;
@@ -368,6 +371,7 @@ void parse_display_item() {
   }
   paint::push_back_token();
   if (stop || st.row == 0 || st.column == 0 || (terms == 0 && literal == 0)) return;
+  if (pass().errors != errors) return;
   if ((name_flags & OF_UNKNOWN) && st.picture_type && !(st.picture_type & 0x7800)) letter = 'A';
   to_absolute(st.row, st.column);
   PassState& p = pass();
@@ -401,6 +405,7 @@ void parse_display_item() {
 void parse_box_statement() {
   PassState& p = pass();
   ScreenEntry *e = current_entry();
+  int errors = p.errors;
   int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   if (next_token() == VERB_OP_AT) {
     paint::parse_coords(r1, c1);
@@ -410,6 +415,7 @@ void parse_box_statement() {
       return;
     }
     paint::parse_coords(r2, c2);
+    if (p.errors != errors) return;
   } else {
     paint::push_back_token();
     if (!e || e->top_row <= 0) {
@@ -486,6 +492,7 @@ void parse_option_statement() {
   st = StatementState{};
   st.start_line = s.line, st.start_column = s.column;
   st.flags = pass().section;
+  int errors = pass().errors;
   // The keyword is let go and the text read with its quotes.
   s.keep_quotes = true;
   expr_state().text.clear();
@@ -518,10 +525,11 @@ void parse_option_statement() {
   }
   paint::push_back_token();
   if (st.row == 0 || st.column == 0) {
-    paint::paint_error(kErrCoordsMandatory, s.text);
+    statement_error(kErrCoordsMandatory);
     return;
   }
   PassState& p = pass();
+  if (p.errors != errors) return;
   int order = ++p.counter(C_OPTION);
   to_absolute(st.row, st.column);
   if (!p.loading) return;

@@ -86,8 +86,8 @@ TEST_F(FilePass, ObjectsTheirRecordFieldsAndDefinitionsAreListed) {
   for (const auto& d : t.defined) names += d.name + " ";
   ASSERT_EQ(t.defined.size(), 4u) << names;
   EXPECT_EQ(t.defined[0].name, "part-no");
-  EXPECT_TRUE(tw_numeric(t.defined[0].type));
-  EXPECT_EQ(tw_int_digits(t.defined[0].type), 5);
+  EXPECT_TRUE(kor::tw_numeric(t.defined[0].type));
+  EXPECT_EQ(kor::tw_int_digits(t.defined[0].type), 5);
   EXPECT_EQ(t.defined[0].letter, 'N');
   EXPECT_EQ(t.defined[1].name, "part-desc");
   EXPECT_EQ(t.defined[1].letter, 'A');
@@ -96,9 +96,9 @@ TEST_F(FilePass, ObjectsTheirRecordFieldsAndDefinitionsAreListed) {
   EXPECT_EQ(t.defined[2].name, "amount-due");
   EXPECT_EQ(t.defined[2].letter, 'N');
   // balance: signed, seven integer digits and two decimals.
-  EXPECT_TRUE(tw_signed(t.defined[2].type));
-  EXPECT_EQ(tw_int_digits(t.defined[2].type), 7);
-  EXPECT_EQ(tw_decimals(t.defined[2].type), 2);
+  EXPECT_TRUE(kor::tw_signed(t.defined[2].type));
+  EXPECT_EQ(kor::tw_int_digits(t.defined[2].type), 7);
+  EXPECT_EQ(kor::tw_decimals(t.defined[2].type), 2);
   EXPECT_EQ(t.defined[2].occurs, 3);
   EXPECT_EQ(t.defined[2].dict_flag, 1);
   EXPECT_EQ(t.defined[3].letter, 'D');
@@ -164,7 +164,7 @@ TEST_F(FilePass, ErrorsStartAgainWithEachPass) {
   parse(source);
   for (int n = 0; n < 5; ++n) {
     diagnostics.clear();
-    EXPECT_EQ(kp::parse_work_file(), 0);
+    kp::reparse_work_file();
     EXPECT_EQ(diagnostics.size(), 10u);
     EXPECT_EQ(kp::pass().errors, 10);
     EXPECT_EQ(kor::diag.error_count, 10);

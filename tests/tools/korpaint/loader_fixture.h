@@ -74,7 +74,8 @@ class LoaderTest : public ::testing::Test {
     kp::derive_names(dir.file("prog.spl"));
     kp::make_work_file();
     kp::make_temp_names();
-    return kp::parse_work_file();
+    kp::reparse_work_file();
+    return kp::pass().errors == 0 ? 1 : 0;
   }
   // The screen pass over entry `index` (errors shown, no question).
   int load(int index, kp::LoadMode mode = kp::LoadMode::reload) {
