@@ -8,7 +8,6 @@
 
 #include "compiler/driver/diagnostics.h"
 #include "runtime/base/services/screen.h"
-#include "runtime/screen/dialogs.h"
 #include "tools/korpaint/grid.h"
 #include "tools/korpaint/messages.h"
 #include "tools/korpaint/objects.h"
@@ -74,7 +73,8 @@ void report(int number, const std::string& text, const std::string& arg) {
     paint_state().redraw = true;
     out = ErrorOutput{};
   }
-  if (p.errors >= kErrorLimit) message_box(msg(M_MESSAGE_BOX).c_str(), msg(M_ERROR_LIMIT).c_str());
+  if (p.errors >= kErrorLimit)
+    screen().message_box(msg(M_MESSAGE_BOX).c_str(), msg(M_ERROR_LIMIT).c_str());
   ++p.errors;
   if (text.empty())
     error_num(number);
