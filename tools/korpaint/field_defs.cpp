@@ -1,8 +1,6 @@
 // Fields defined in code (DEFINE FIELD, an OBJECT's RECORD, a header's
 // LOCAL FIELD) with their OCCURS, PICTURE, TYPE and LIKE clauses, and the
 // type of a name: defined in code, held by a dictionary, or unknown.
-#include <cmath>
-
 #include "compiler/objects/dict_reader.h"
 #include "runtime/base/edit/picture.h"
 #include "runtime/base/verb_codes.h"
@@ -19,14 +17,6 @@ namespace {
 
 constexpr int kErrClause = 41, kErrType = 43;
 
-bool whole_number_in(uint32_t c, int low, int high, int& value) {
-  const paint::ScanState& s = scan_state();
-  if (c != paint::TOK_NUMBER || s.number != std::floor(s.number)) return false;
-  if (s.number < low || s.number > high) return false;
-  value = static_cast<int>(s.number);
-  return true;
-}
-
 char type_letter(const std::string& word) {
   static const struct {
     const char *word;
@@ -42,7 +32,7 @@ char type_letter(const std::string& word) {
 
 // TYPE [IS] t.
 void parse_type_clause(FieldDef& f) {
-  if (next_token() != VERB_IS) paint::push_back_token();
+  optional_word(VERB_IS);
   next_token();
   char letter = type_letter(scan_state().text);
   if (!letter) {
@@ -63,14 +53,14 @@ bool read_field_clauses(FieldDef& f, bool& occurs_given) {
     if (c == VERB_OCCURS) {
       c = next_token();
       int n = 1;
-      if (!is_name_token(c) && !whole_number_in(c, 1, 32767, n)) {
+      if (!is_name_token(c) && !whole_number(c, 1, 32767, n)) {
         paint::paint_error(kErrClause, scan_state().text);
         skip_to_statement();
         return false;
       }
       f.occurs = n;
       occurs_given = true;
-      if (next_token() != VERB_TIMES) paint::push_back_token();
+      optional_word(VERB_TIMES);
     } else if (c == VERB_PIC) {
       if (parse_picture_clause() == 0) f.type = statement().picture_type;
     } else if (c == VERB_TYPE) {

@@ -32,20 +32,13 @@ namespace {
 uint16_t kind_of(int32_t code) { return static_cast<uint16_t>(code & 0xfe00); }
 int index_of(int32_t code) { return code & INDEX_MASK; }
 
-template <typename T>
-T *row_at(std::vector<T>& v, int index) {
-  return index >= 0 && static_cast<std::size_t>(index) < v.size()
-             ? &v[static_cast<std::size_t>(index)]
-             : nullptr;
-}
-
 int16_t *overlap_of(int index, uint16_t kind) {
   PaintTables& t = tables();
   switch (kind) {
-    case KIND_FIELD: if (auto *f = row_at(t.fields, index)) return &f->overlap; break;
-    case KIND_TEXT: if (auto *x = row_at(t.texts, index)) return &x->overlap; break;
-    case KIND_EXPR: if (auto *e = row_at(t.exprs, index)) return &e->overlap; break;
-    case KIND_OPTION: if (auto *o = row_at(t.options, index)) return &o->overlap; break;
+    case KIND_FIELD: if (auto *f = table_row(t.fields, index)) return &f->overlap; break;
+    case KIND_TEXT: if (auto *x = table_row(t.texts, index)) return &x->overlap; break;
+    case KIND_EXPR: if (auto *e = table_row(t.exprs, index)) return &e->overlap; break;
+    case KIND_OPTION: if (auto *o = table_row(t.options, index)) return &o->overlap; break;
     case KIND_CONFIRM: return &t.confirm.overlap;
     default: break;
   }
@@ -56,9 +49,9 @@ int16_t *overlap_of(int index, uint16_t kind) {
 std::string shown_text(uint16_t kind, int index) {
   PaintTables& t = tables();
   switch (kind) {
-    case KIND_TEXT: if (auto *x = row_at(t.texts, index)) return x->text; break;
-    case KIND_PROMPT: if (auto *f = row_at(t.fields, index)) return f->prompt; break;
-    case KIND_OPTION: if (auto *o = row_at(t.options, index)) return unquoted_option(o->text); break;
+    case KIND_TEXT: if (auto *x = table_row(t.texts, index)) return x->text; break;
+    case KIND_PROMPT: if (auto *f = table_row(t.fields, index)) return f->prompt; break;
+    case KIND_OPTION: if (auto *o = table_row(t.options, index)) return unquoted_option(o->text); break;
     case KIND_CONFIRM: return t.confirm.prompt + " " + t.confirm.default_letter;
     default: break;
   }
@@ -103,8 +96,8 @@ std::string unquoted_option(const std::string& text) {
 int object_length(uint16_t kind, int index) {
   PaintTables& t = tables();
   switch (kind) {
-    case KIND_FIELD: if (auto *f = row_at(t.fields, index)) return f->width; break;
-    case KIND_EXPR: if (auto *e = row_at(t.exprs, index)) return e->width; break;
+    case KIND_FIELD: if (auto *f = table_row(t.fields, index)) return f->width; break;
+    case KIND_EXPR: if (auto *e = table_row(t.exprs, index)) return e->width; break;
     case KIND_OPTION: {
       const ScreenEntry *e = current_entry();
       if (e && e->button_width != 0 && e->button_width != -1) return e->button_width;
@@ -225,7 +218,7 @@ void cycle_stacked_objects(int row, int column) {
 
 void set_box_codes(int index, uint16_t from, uint16_t to) {
   PaintTables& t = tables();
-  const PaintBox *b = row_at(t.boxes, index);
+  const PaintBox *b = table_row(t.boxes, index);
   if (!b) return;
   const ScreenEntry *e = current_entry();
   int ro = e ? e->row_offset : 0, co = e ? e->column_offset : 0;

@@ -1,7 +1,5 @@
 // The header clauses of a screen that the painter needs: WINDOW, REVIEW,
 // PRIMARY, SELECT and the option width of a menu.
-#include <cmath>
-
 #include "compiler/driver/diagnostics.h"
 #include "compiler/objects/dict_reader.h"
 #include "runtime/base/verb_codes.h"
@@ -19,18 +17,6 @@ namespace {
 
 constexpr int kErrObjectName = 11, kErrCoordsExpected = 34, kErrClause = 41,
               kErrForUpdate = 128;
-
-bool whole_number(uint32_t c, int low, int high, int& value) {
-  const paint::ScanState& s = scan_state();
-  if (c != paint::TOK_NUMBER || s.number != std::floor(s.number)) return false;
-  if (s.number < low || s.number > high) return false;
-  value = static_cast<int>(s.number);
-  return true;
-}
-
-void optional(uint32_t word) {
-  if (next_token() != word) paint::push_back_token();
-}
 
 // A message of the SELECT clause, straight to the compiler core.
 void select_error(int number) { error_str(msg(number), scan_state().text); }
@@ -58,7 +44,7 @@ void skip_names() {
 
 // Names of a GROUP or ORDER list: "*" and an empty list are reported.
 void by_list(int star_message, int empty_message) {
-  optional(VERB_BY);
+  optional_word(VERB_BY);
   uint32_t c = next_token();
   if (c == VERB_OP_MUL) {
     select_error(star_message);
@@ -90,7 +76,7 @@ void parse_window_clause(ScreenEntry& e) {
       e.top_row = r1, e.left_column = c1, e.bottom_row = r2, e.right_column = c2;
       any = true;
     } else if (c == VERB_RELATIVE) {
-      optional(VERB_TO);
+      optional_word(VERB_TO);
       int r = 0, col = 0;
       if (!window_corner(r, col)) {
         paint::paint_error(kErrCoordsExpected, scan_state().text);
@@ -109,7 +95,7 @@ void parse_window_clause(ScreenEntry& e) {
 
 void parse_review_clause(ScreenEntry& e) {
   e.review = true;
-  optional(VERB_OCCURS);
+  optional_word(VERB_OCCURS);
   int n = 0;
   if (!whole_number(next_token(), 1, 24, n)) {
     paint::paint_error(kErrClause, scan_state().text);
@@ -129,7 +115,7 @@ void parse_review_clause(ScreenEntry& e) {
 }
 
 void parse_primary_clause(ScreenEntry& e, bool lists) {
-  optional(VERB_SAME);
+  optional_word(VERB_SAME);
   if (!is_name_token(next_token())) {
     paint::paint_error(kErrObjectName, scan_state().text);
     paint::push_back_token();
@@ -140,7 +126,7 @@ void parse_primary_clause(ScreenEntry& e, bool lists) {
   for (;;) {
     uint32_t c = next_token();
     if (c == VERB_ON) {
-      optional(VERB_INDEX);
+      optional_word(VERB_INDEX);
       if (!is_name_token(next_token())) paint::push_back_token();
     } else if (c == VERB_SAME || c == VERB_DIFFERENT) {
       skip_names();
@@ -202,7 +188,7 @@ void parse_select_clause(ScreenEntry& e, bool lists) {
 }
 
 void parse_button_size(ScreenEntry& e, bool screen_pass) {
-  optional(VERB_IS);
+  optional_word(VERB_IS);
   uint32_t c = next_token();
   int n = 0;
   if (whole_number(c, 1, 80, n)) {

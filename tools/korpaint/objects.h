@@ -184,6 +184,14 @@ PassState& pass();
 
 enum Counter { C_ACCEPT = 0, C_EXPR = 1, C_TEXT = 2, C_BOX = 3, C_OPTION = 4 };
 
+// Row `index` of a table, or null.
+template <typename T>
+T *table_row(std::vector<T>& table, int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < table.size()
+             ? &table[static_cast<std::size_t>(index)]
+             : nullptr;
+}
+
 // The entry being painted (null when none).
 ScreenEntry *current_entry();
 // The work-file line of the current token.
@@ -203,6 +211,12 @@ uint32_t next_token();
 bool is_statement_word(uint32_t code);
 bool is_clause_word(uint32_t code);
 bool is_name_token(uint32_t code);
+// Reads `word` when it comes next (else leaves the token for the caller).
+void optional_word(uint32_t word);
+// The number token holds a whole number from low to high.
+bool whole_number(uint32_t code, int low, int high, int& value);
+// One of the six keys after "on" that open a block.
+bool is_key_word(uint32_t code);
 
 // Field definitions and the types of names.
 paint::FieldType lookup_field(const std::string& name);
@@ -221,7 +235,8 @@ void parse_review_clause(ScreenEntry& e);
 void parse_primary_clause(ScreenEntry& e, bool lists);
 void parse_select_clause(ScreenEntry& e, bool lists);
 void parse_button_size(ScreenEntry& e, bool screen_pass);
-void skip_block();
+// Skips a nested block up to its end word (0: any end keyword).
+void skip_block(uint32_t end_word = 0);
 // The CONFIRM statement's parser, when one is plugged in.
 using ConfirmParser = void (*)();
 void set_confirm_parser(ConfirmParser parser);

@@ -27,13 +27,6 @@ int screen_width() {
   return paint_state().wide ? kGridColumns : std::max<int>(screen().state().screen_columns, 1);
 }
 
-template <typename T>
-T *row_at(std::vector<T>& v, int index) {
-  return index >= 0 && static_cast<std::size_t>(index) < v.size()
-             ? &v[static_cast<std::size_t>(index)]
-             : nullptr;
-}
-
 // The text cut so that it ends at the screen's width.
 std::string fitted(const std::string& text, int column) {
   int room = screen_width() - column;
@@ -113,8 +106,8 @@ void draw_text_kind(uint16_t kind, int index, int row, int first, int column, in
   bool short_run = run < length;
   if (short_run && column > first && kind != KIND_OPTION) {
     // Only the part on top shows, highlighted.
-    std::string all = kind == KIND_TEXT     ? (row_at(t.texts, index) ? row_at(t.texts, index)->text : "")
-                      : kind == KIND_PROMPT ? (row_at(t.fields, index) ? row_at(t.fields, index)->prompt : "")
+    std::string all = kind == KIND_TEXT     ? (table_row(t.texts, index) ? table_row(t.texts, index)->text : "")
+                      : kind == KIND_PROMPT ? (table_row(t.fields, index) ? table_row(t.fields, index)->prompt : "")
                                             : t.confirm.prompt + " " + t.confirm.default_letter;
     std::size_t from = static_cast<std::size_t>(column - first);
     if (from < all.size()) print(row, column, kLeft | kHighlight, all.substr(from, static_cast<std::size_t>(run)));
@@ -122,7 +115,7 @@ void draw_text_kind(uint16_t kind, int index, int row, int first, int column, in
   }
   column = first;
   if (kind == KIND_TEXT) {
-    PaintText *x = row_at(t.texts, index);
+    PaintText *x = table_row(t.texts, index);
     if (!x) return;
     bool highlight = taken_overlap(x->overlap) || short_run;
     std::string aligned;
@@ -145,7 +138,7 @@ void draw_text_kind(uint16_t kind, int index, int row, int first, int column, in
     return;
   }
   if (kind == KIND_OPTION) {
-    PaintOption *o = row_at(t.options, index);
+    PaintOption *o = table_row(t.options, index);
     if (!o) return;
     bool highlight = taken_overlap(o->overlap) || short_run;
     std::string text = unquoted_option(o->text);
@@ -162,7 +155,7 @@ void draw_text_kind(uint16_t kind, int index, int row, int first, int column, in
     return;
   }
   if (kind == KIND_PROMPT) {
-    PaintField *f = row_at(t.fields, index);
+    PaintField *f = table_row(t.fields, index);
     if (!f) return;
     print(row, column, short_run && !ps.show_attributes ? kLeft | kHighlight : 0, f->prompt);
     return;
@@ -247,7 +240,7 @@ int widest_option_text() {
     for (int c = 0; c < kGridColumns; ++c) {
       uint16_t code = top_codes().code[r][c];
       if ((code & 0xfe00) != KIND_OPTION || !seen.insert(code & INDEX_MASK).second) continue;
-      PaintOption *o = row_at(tables().options, code & INDEX_MASK);
+      PaintOption *o = table_row(tables().options, code & INDEX_MASK);
       if (!o) continue;
       std::string text = o->translation && !o->default_text.empty() ? o->text : o->text;
       std::string head = text.substr(0, 8);
@@ -281,7 +274,7 @@ void render_screen(int box_mark) {
       int index = code & INDEX_MASK;
       if (kind == KIND_BOX) {
         if (boxes_drawn.insert(index).second)
-          if (PaintBox *b = row_at(t.boxes, index)) {
+          if (PaintBox *b = table_row(t.boxes, index)) {
             if (box_mark) set_box_codes(index, 0, code);
             draw_box_edges(*b);
           }
@@ -292,14 +285,14 @@ void render_screen(int box_mark) {
           index = top.code & INDEX_MASK;
         }
         if (kind == KIND_FIELD) {
-          if (PaintField *f = row_at(t.fields, index)) {
+          if (PaintField *f = table_row(t.fields, index)) {
             if (ps.show_pictures)
               draw_picture(r, c, run, f->width, f->picture, f->type, f->letter, f->overlap,
                            f->attributes);
             else
               draw_field_input(r, c, run, *f);
           }
-        } else if (PaintExpr *x = row_at(t.exprs, index)) {
+        } else if (PaintExpr *x = table_row(t.exprs, index)) {
           if (ps.show_pictures)
             draw_picture(r, c, run, x->width, x->picture, x->type, x->letter, x->overlap,
                          x->attributes);

@@ -21,11 +21,6 @@ constexpr int kErrInvalidScreenName = 2;
 
 ConfirmParser confirm_hook = nullptr;
 
-bool is_key_word(uint32_t c) {
-  return c == VERB_ERROR || c == VERB_HELP_KEY || c == VERB_UP_ARROW || c == VERB_DOWN_ARROW ||
-         c == VERB_RIGHT_ARROW || c == VERB_LEFT_ARROW;
-}
-
 bool ends_unit(uint32_t c) {
   return c == paint::TOK_END || c == VERB_END_SCREEN || c == VERB_END_MENU ||
          c == VERB_END_PROCEDURE;

@@ -24,10 +24,6 @@ namespace {
 constexpr int kErrSyntax = 0, kErrAlphaLiteral = 8, kErrNumericLiteral = 9, kErrObjectName = 11,
               kErrEndMissing = 25, kErrNameInvalid = 39, kErrCoordsMandatory = 65;
 
-void optional(uint32_t word) {
-  if (next_token() != word) paint::push_back_token();
-}
-
 void unknown_clause() { paint::paint_error_text(msg(19088), scan_state().text); }
 
 std::string trimmed(std::string s) {
@@ -60,11 +56,6 @@ std::string value_list(bool ranges) {
     }
   }
   return out.substr(0, 511);
-}
-
-bool key_word(uint32_t c) {
-  return c == VERB_ERROR || c == VERB_HELP_KEY || c == VERB_UP_ARROW || c == VERB_DOWN_ARROW ||
-         c == VERB_RIGHT_ARROW || c == VERB_LEFT_ARROW;
 }
 
 bool attribute(uint32_t c, uint16_t& flags) {
@@ -133,7 +124,7 @@ void skip_help_screen() {
 
 // PROMPT(S) [IS] literal [@ row, column].
 void prompt_clause(StatementState& st) {
-  optional(VERB_IS);
+  optional_word(VERB_IS);
   if (next_token() != paint::TOK_LITERAL) {
     paint::paint_error(kErrAlphaLiteral, scan_state().text);
     paint::push_back_token();
@@ -181,7 +172,7 @@ void accept_clauses(StatementState& st) {
     } else if (c == VERB_PROMPT || c == VERB_PROMPTS) {
       prompt_clause(st);
     } else if (c == VERB_HELP || c == VERB_TOOL_TIP) {
-      optional(VERB_IS);
+      optional_word(VERB_IS);
       next_token();
       std::string quoted = scan_state().code == paint::TOK_LITERAL
                                ? std::string(1, scan_state().quote) + scan_state().text +
@@ -191,7 +182,7 @@ void accept_clauses(StatementState& st) {
     } else if (c == VERB_HELP_SCREEN) {
       skip_help_screen();
     } else if (c == VERB_DEFAULT) {
-      optional(VERB_IS);
+      optional_word(VERB_IS);
       st.default_text = expression_text(0).substr(0, 511);
     } else if (c == VERB_ALLOW || c == VERB_ALLOWED) {
       st.allow = value_list(true);
@@ -200,32 +191,34 @@ void accept_clauses(StatementState& st) {
     } else if (c == VERB_LOOK_UP) {
       look_up_clause(st);
     } else if (c == VERB_KEY) {
-      optional(VERB_IS);
+      optional_word(VERB_IS);
       st.look_up += " key is " + value_list(false);
     } else if (c == VERB_ON) {
       uint32_t k = next_token();
       if (k == VERB_INDEX) {
         if (is_name_token(next_token())) st.look_up += " on index " + scan_state().text;
         else paint::push_back_token();
-      } else if (key_word(k)) {
+      } else if (is_key_word(k)) {
         skip_block();
       } else {
         paint::push_back_token();
         unknown_clause();
       }
-    } else if (c == VERB_VALIDATION || c == VERB_BEFORE_ACCEPT) {
+    } else if (c == VERB_VALIDATION) {
       skip_block();
+    } else if (c == VERB_BEFORE_ACCEPT) {
+      skip_block(VERB_END_BEFORE_ACCEPT);
     } else if (c == VERB_WHEN) {
       st.when = expression_text(0).substr(0, 79);
     } else if (c == VERB_TIME_OUT) {
-      optional(VERB_IS);
+      optional_word(VERB_IS);
       st.time_out = expression_text(1).substr(0, 79);
     } else if (c == VERB_PIC) {
       parse_picture_clause();
-      optional(VERB_ROUNDED);
+      optional_word(VERB_ROUNDED);
     } else if (input_flag(c, st.input_flags) || attribute(c, st.attributes)) {
     } else if (c == VERB_FILL) {
-      optional(VERB_WITH);
+      optional_word(VERB_WITH);
       uint32_t k = next_token();
       if (k == VERB_LEADING || k == VERB_TRAILING) k = next_token();
       if (is_statement_word(k) || is_clause_word(k)) paint::push_back_token();
@@ -248,7 +241,7 @@ int add_record(std::vector<T>& table, T record) {
 
 }  // namespace
 
-void skip_block() {
+void skip_block(uint32_t end_word) {
   int depth = 1;
   for (int guard = 0; guard < 10000000 && depth > 0; ++guard) {
     uint32_t c = next_token();
@@ -258,10 +251,11 @@ void skip_block() {
       return;
     }
     if (c == VERB_ON) {
-      if (key_word(next_token())) ++depth;
+      if (is_key_word(next_token())) ++depth;
       else paint::push_back_token();
       continue;
     }
+    if (depth == 1 && end_word && c == end_word) return;
     if (opens_block(c) || c == VERB_CONFIRM) ++depth;
     else if (closes_block(c)) --depth;
   }
@@ -514,8 +508,8 @@ void parse_option_statement() {
       if (next_token() == paint::TOK_LITERAL) st.option_log = s.text.substr(0, 79);
       else paint::push_back_token();
     } else if (c == VERB_SECURITY) {
-      optional(VERB_LEVEL);
-      optional(VERB_IS);
+      optional_word(VERB_LEVEL);
+      optional_word(VERB_IS);
       st.option_security = expression_text(1).substr(0, 2);
     } else if (c == VERB_WHEN) {
       st.option_when = expression_text(0);

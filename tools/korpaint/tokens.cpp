@@ -1,5 +1,7 @@
 // The painter's token steps: the next token, the classes the parsers
 // test, and the skip to the next statement.
+#include <cmath>
+
 #include "runtime/base/verb_codes.h"
 #include "tools/korpaint/objects.h"
 #include "tools/paintkit/scanner.h"
@@ -22,6 +24,23 @@ bool is_clause_word(uint32_t c) {
 }
 
 bool is_name_token(uint32_t c) { return c == paint::TOK_WORD || c == paint::TOK_DEFINED; }
+
+void optional_word(uint32_t word) {
+  if (next_token() != word) paint::push_back_token();
+}
+
+bool whole_number(uint32_t c, int low, int high, int& value) {
+  const paint::ScanState& s = scan_state();
+  if (c != paint::TOK_NUMBER || s.number != std::floor(s.number)) return false;
+  if (s.number < low || s.number > high) return false;
+  value = static_cast<int>(s.number);
+  return true;
+}
+
+bool is_key_word(uint32_t c) {
+  return c == VERB_ERROR || c == VERB_HELP_KEY || c == VERB_UP_ARROW || c == VERB_DOWN_ARROW ||
+         c == VERB_RIGHT_ARROW || c == VERB_LEFT_ARROW;
+}
 
 uint32_t skip_to_statement() {
   for (;;) {

@@ -156,10 +156,12 @@ TEST_F(Drawing, ABoxPastColumnEightyIsCutThere) {
 
 TEST(CellStack, TopOfAnEmptyStackEndsTheProgram) {
   painter_test::ChildResult r = painter_test::in_child([] {
+    dup2(2, 1);  // standard output where the test reads it
     kor::paint::PaintCell cell;
     kor::paint::cell_top(cell);
   });
   EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.err, "\n\aQueue is emtpy");
 }
 
 TEST(CellStack, PushPopRotateAndAppend) {
