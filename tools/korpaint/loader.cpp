@@ -17,6 +17,8 @@ void install_screen_loader() {
   h.load_screen_objects = [](bool display_only) {
     pass().mode = display_only ? LoadMode::quiet : LoadMode::paint;
     paint_state().display_mode = display_only;
+    // A screen chosen for painting starts with an empty display map.
+    if (!display_only) display_codes() = DisplayCodeMap{};
     int painted = load_screen_objects();
     pass().mode = LoadMode::paint;
     return painted;

@@ -83,7 +83,9 @@ bool walk_statements(Found found) {
         continue;
       case VERB_DISPLAY: case VERB_BOX: {
         if (p.section == SECTION_AFTER) break;
-        uint16_t wanted = p.wanted & 0x3800 && !p.loading ? (p.wanted & 0xfe00) : 0;
+        // In a walk, the kind looked for when this is its section.
+        bool looked_for = !p.loading && p.section == p.wanted_section && (p.wanted & 0x3800);
+        uint16_t wanted = looked_for ? static_cast<uint16_t>(p.wanted & 0xfe00) : 0;
         int hit = parse_display_statement(wanted);
         if (hit && found(wanted)) return true;
         continue;
