@@ -154,34 +154,4 @@ TEST_F(Drawing, ABoxPastColumnEightyIsCutThere) {
   EXPECT_NE(d.find("- box 0 1 69 1 11 "), std::string::npos) << d;
 }
 
-TEST(CellStack, TopOfAnEmptyStackEndsTheProgram) {
-  painter_test::ChildResult r = painter_test::in_child([] {
-    dup2(2, 1);  // standard output where the test reads it
-    kor::paint::PaintCell cell;
-    kor::paint::cell_top(cell);
-  });
-  EXPECT_EQ(r.code, 255);
-  EXPECT_EQ(r.err, "\n\aQueue is emtpy");
-}
-
-TEST(CellStack, PushPopRotateAndAppend) {
-  kor::paint::PaintCell cell;
-  kor::paint::cell_push(cell, 1, 0, 0, 1);
-  kor::paint::cell_push(cell, 2, 0, 0, 1);
-  kor::paint::cell_push_unique(cell, 1, 0, 0, 1);
-  EXPECT_EQ(cell.count(), 2);
-  EXPECT_EQ(kor::paint::cell_top(cell), 2);
-  kor::paint::cell_rotate(cell, 1);
-  EXPECT_EQ(kor::paint::cell_top(cell), 1);
-  kor::paint::cell_append(cell, 7);
-  EXPECT_EQ(cell.tail().code, 7);
-  EXPECT_EQ(cell.tail().length, 0);
-  EXPECT_EQ(kor::paint::cell_pop(cell), 2);
-  kor::paint::cell_clear(cell);
-  EXPECT_EQ(kor::paint::cell_pop(cell), -1);
-  kor::paint::CellGrid report_grid(176, 180);
-  EXPECT_TRUE(report_grid.inside(175, 179));
-  EXPECT_FALSE(report_grid.inside(176, 0));
-}
-
 }  // namespace

@@ -179,6 +179,62 @@ TEST_F(ScreenLoad, MenuOptionsKeepTheirQuotes) {
   EXPECT_EQ(map_row(5, 22, 34), ".OOOOOOOOO...");
 }
 
+TEST_F(ScreenLoad, TheSelectClauseListsItsFieldsAndObjects) {
+  parse_and_load("SCREEN s SELECT cust-no cust-name FROM customers parts ORDER BY cust-no\n"
+                 "ACCEPT cust-no @ 2,2\nEND-SCREEN\n");
+  EXPECT_TRUE(diagnostics.empty()) << all_diagnostics();
+  const kp::ScreenEntry& e = kp::session().screens[0];
+  EXPECT_EQ(e.select_fields, (std::vector<std::string>{"cust-no", "cust-name"}));
+  ASSERT_EQ(e.used_objects.size(), 2u);
+  EXPECT_EQ(e.used_objects[0].name, "customers");
+  EXPECT_EQ(e.used_objects[0].dict_flag, 1);
+  // No dictionary holds it: flag 0.
+  EXPECT_EQ(e.used_objects[1].name, "parts");
+  EXPECT_EQ(e.used_objects[1].dict_flag, 0);
+  EXPECT_EQ(kp::tables().fields.size(), 1u);
+}
+
+TEST_F(ScreenLoad, SelectClauseMessagesGoToTheCore) {
+  parse("SCREEN s SELECT * cust-no FROM customers\nEND-SCREEN\n"
+        "SCREEN t SELECT cust-no WHERE cust-no = 1\nEND-SCREEN\n");
+  diagnostics.clear();
+  load(0);
+  ASSERT_EQ(diagnostics.size(), 1u) << all_diagnostics();
+  EXPECT_NE(diagnostics[0].find("line 1: ERROR  No other selections allowed - 'cust-no'"),
+            std::string::npos)
+      << diagnostics[0];
+  diagnostics.clear();
+  load(1);
+  ASSERT_EQ(diagnostics.size(), 1u) << all_diagnostics();
+  EXPECT_NE(diagnostics[0].find("ERROR  FROM expected"), std::string::npos) << diagnostics[0];
+}
+
+TEST_F(ScreenLoad, ADisplayOnlyLoadFillsTheDisplayMapWithCharacters) {
+  parse("SCREEN s\nDISPLAY \"Hi\" @ 1,1\nACCEPT cust-no @ 2,1\nBOX @ 3,1 TO @ 5,5\n"
+        "END-SCREEN\n");
+  kp::session().display_only = true;
+  kp::session().current = 0;
+  ASSERT_EQ(kp::load_screen_text(), 1);
+  ASSERT_EQ(kp::painter_hooks().load_screen_objects(true), 1);
+  const kp::DisplayCodeMap& d = kp::display_codes();
+  EXPECT_EQ(d.code[0][0], kp::KIND_TEXT | 'H');
+  EXPECT_EQ(d.code[0][1], kp::KIND_TEXT | 'i');
+  EXPECT_EQ(d.code[1][0], kp::KIND_FIELD | 0);
+  EXPECT_EQ(d.code[2][0], kp::KIND_BOX | 0);
+  EXPECT_EQ(kp::tables().boxes[0].flags, kp::SECTION_DETAIL | 0x20 | 0x80);
+  EXPECT_EQ(map_row(0, 0, 3), "....");
+}
+
+TEST_F(ScreenLoad, BoxCodesLeaveTheOutlineWhenTheBoxGoes) {
+  parse_and_load("SCREEN s\nBOX @ 1,1 TO @ 3,4\nDISPLAY \"ab\" @ 1,2\nEND-SCREEN\n");
+  EXPECT_EQ(map_row(0, 0, 4), "BTTB.");
+  kp::set_box_codes(0, kp::KIND_BOX | 0, 0);
+  EXPECT_EQ(map_row(0, 0, 4), ".TT..");
+  EXPECT_EQ(map_row(1, 0, 4), ".....");
+  kp::set_box_codes(0, 0, kp::KIND_BOX | 0);
+  EXPECT_EQ(map_row(2, 0, 4), "BBBB.");
+}
+
 struct LoadError {
   std::string body;     // statements of a screen "s" at line 1
   std::string message;  // the diagnostic's text
