@@ -262,8 +262,11 @@ void find_statement_end() {
   StatementState& st = statement();
   paint::rescan_from(st.start_line, st.start_column);
   uint32_t keyword = paint::scan_paint_token();
+  // A statement never runs past its screen's end or into another
+  // section, so that a later change of it leaves those lines alone.
   auto ends = [&](uint32_t c) {
-    if (c == paint::TOK_END || c == VERB_CONFIRM) return true;
+    if (ends_unit(c) || c == VERB_CONFIRM) return true;
+    if (c == VERB_BEFORE || c == VERB_DETAIL || c == VERB_AFTER) return true;
     if (keyword == VERB_ACCEPT) return c == VERB_ACCEPT;
     if (keyword == VERB_OPTION) return c == VERB_OPTION;
     if (keyword == VERB_DISPLAY || keyword == VERB_BOX)
@@ -276,7 +279,7 @@ void find_statement_end() {
       if (ends(c)) break;
     }
   } else {
-    while (next_token() != paint::TOK_END) {
+    while (!ends_unit(next_token())) {
     }
   }
   int end_line = scan_state().code == paint::TOK_END ? static_cast<int>(line_store().lines.size())

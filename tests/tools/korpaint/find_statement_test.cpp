@@ -54,6 +54,20 @@ TEST_F(FindStatement, TheStatementEndIsTheNextStatementOfItsKind) {
   EXPECT_EQ(kp::pass().stmt_line_count, 7);
 }
 
+TEST_F(FindStatement, TheLastStatementEndsBeforeTheScreensEndAndTheNextSection) {
+  parse("SCREEN s\nACCEPT cust-no @ 2,2\n  LOOK-UP customers\nAFTER\nDISPLAY \"x\" @ 3,3\n"
+        "DETAIL\nACCEPT city @ 4,4\nEND-SCREEN\n// trailing\n");
+  ASSERT_EQ(load(0), 1);
+  ASSERT_EQ(kp::find_statement(0, kp::KIND_FIELD), 1);
+  kp::find_statement_end();
+  EXPECT_EQ(kp::pass().stmt_first_line, 1);
+  EXPECT_EQ(kp::pass().stmt_line_count, 2);
+  ASSERT_EQ(kp::find_statement(1, kp::KIND_FIELD), 1);
+  kp::find_statement_end();
+  EXPECT_EQ(kp::pass().stmt_first_line, 6);
+  EXPECT_EQ(kp::pass().stmt_line_count, 1);
+}
+
 TEST_F(FindStatement, SectionKindAndOrderNameOneStatement) {
   parse("SCREEN s\nDISPLAY \"One\" @ 1,1\nBEFORE\nDISPLAY \"Top\" @ 2,1\nDETAIL\n"
         "DISPLAY \"Two\" @ 3,1\nBEFORE\nDISPLAY \"Also top\" @ 4,1\nEND-SCREEN\n");
