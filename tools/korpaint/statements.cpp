@@ -35,7 +35,9 @@ std::string trimmed(std::string s) {
 std::string expression_text(int flag) {
   uint32_t c = next_token();
   paint::push_back_token();
-  if (c == paint::TOK_END || is_statement_word(c) || (is_clause_word(c) && c != VERB_NOT))
+  bool case_word = c == VERB_UPPER_CASE || c == VERB_LOWER_CASE;
+  if (c == paint::TOK_END || is_statement_word(c) || (is_clause_word(c) && c != VERB_NOT) ||
+      case_word)
     return "";
   expr_state().text.clear();
   paint::scan_expr(flag);
@@ -174,11 +176,9 @@ void accept_clauses(StatementState& st) {
     } else if (c == VERB_HELP || c == VERB_TOOL_TIP) {
       optional_word(VERB_IS);
       next_token();
-      std::string quoted = scan_state().code == paint::TOK_LITERAL
-                               ? std::string(1, scan_state().quote) + scan_state().text +
-                                     std::string(1, scan_state().quote)
-                               : scan_state().text;
-      st.help = (st.help + trimmed(quoted)).substr(0, 119);
+      const paint::ScanState& h = scan_state();
+      std::string quote = h.code == paint::TOK_LITERAL ? std::string(1, h.quote) : "";
+      st.help = (st.help + quote + trimmed(h.text) + quote).substr(0, 119);
     } else if (c == VERB_HELP_SCREEN) {
       skip_help_screen();
     } else if (c == VERB_DEFAULT) {

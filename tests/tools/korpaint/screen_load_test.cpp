@@ -179,6 +179,28 @@ TEST_F(ScreenLoad, MenuOptionsKeepTheirQuotes) {
   EXPECT_EQ(map_row(5, 22, 34), ".OOOOOOOOO...");
 }
 
+TEST_F(ScreenLoad, ABoxWithoutAPositionNeedsAWindow) {
+  parse_and_load("SCREEN s\nBOX\nDISPLAY \"after\" @ 1,1\nEND-SCREEN\n");
+  EXPECT_TRUE(kp::tables().boxes.empty());
+  EXPECT_EQ(kp::tables().texts.size(), 1u);
+  EXPECT_TRUE(diagnostics.empty()) << all_diagnostics();
+}
+
+TEST_F(ScreenLoad, TheClausesOfAFoundAcceptAreInTheStatementState) {
+  parse_and_load("SCREEN s\nACCEPT cust-no @ 2,2 HELP \"first  \" HELP 'second' DEFAULT 7 + 1\n"
+                 "  ALLOWED 1 TO 5, 9 LOOK-UP NOT IN customers KEY IS cust-no UPPER_CASE BOLD\n"
+                 "END-SCREEN\n");
+  ASSERT_EQ(kp::find_statement(0, kp::KIND_FIELD), 1);
+  const kp::StatementState& st = kp::statement();
+  EXPECT_EQ(st.help, "\"first\"'second'");
+  EXPECT_EQ(st.default_text, "7 + 1");
+  EXPECT_EQ(st.allow, "1 to 5 9 ");
+  EXPECT_EQ(st.look_up, "not in customers key is cust-no ");
+  EXPECT_EQ(st.input_flags, 0x04);
+  EXPECT_EQ(st.attributes, 0x800);
+  EXPECT_EQ(st.row, 2);
+}
+
 TEST_F(ScreenLoad, TheSelectClauseListsItsFieldsAndObjects) {
   parse_and_load("SCREEN s SELECT cust-no cust-name FROM customers parts ORDER BY cust-no\n"
                  "ACCEPT cust-no @ 2,2\nEND-SCREEN\n");
