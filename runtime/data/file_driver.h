@@ -72,6 +72,10 @@ inline constexpr uint32_t mode_before = 0x0200;
 inline constexpr uint32_t mode_after = 0x0400;
 inline constexpr uint32_t open_private = 0x0800;
 inline constexpr uint32_t mode_lock = 0x8000;
+// Delimited files: a read fails with 105 on a line whose values do not
+// match the fields one for one, or one that is not of its field's type; a
+// write fails with 102 on a text holding a line end (E: or the separator).
+inline constexpr uint32_t flag_strict_lines = 0x00010000;
 inline constexpr uint32_t flag_server_slot = 0x70000000;
 
 // File-layer status codes the drivers set.

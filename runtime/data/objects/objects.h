@@ -36,6 +36,8 @@ inline constexpr uint32_t of_inserted = 0x00100000;
 inline constexpr uint32_t of_updated = 0x00200000;
 inline constexpr uint32_t of_server_held = 0x00400000;
 inline constexpr uint32_t of_log_restarted = 0x00800000;
+// Plain files read and written strictly (flag_strict_lines); set after the open.
+inline constexpr uint32_t of_strict_lines = 0x01000000;
 inline constexpr uint32_t of_reposition = 0x02000000;
 inline constexpr uint32_t of_screen_held = 0x04000000;
 inline constexpr uint32_t of_no_version = 0x08000000;
@@ -130,6 +132,7 @@ inline uint32_t file_call_flags(const ObjectInfo& info) {
   if (f & of_temporary) out |= 0x1000;
   if (f & of_local) out |= flag_local;
   else out |= f & flag_server_slot;
+  if (f & of_strict_lines) out |= flag_strict_lines;
   return out;
 }
 inline uint32_t file_call_flags(uint32_t object) { return file_call_flags(object_info(object)); }
@@ -152,8 +155,12 @@ inline TableBase program_base() {
 // the record-manager driver's read for an object of type I.
 inline int object_read_call(uint32_t object, ObjectInfo& info, uint32_t flags, void *buffer,
                             int length, int key_no, uint32_t fields) {
-  if (info.driver_letter != 'I')
-    return object_call(object, info, op_read, flags, info.handle, buffer, length, key_no, fields);
+  if (info.driver_letter != 'I') {
+    // A delimited file's driver answers the length of the line it read:
+    // any count is a record read.
+    int r = object_call(object, info, op_read, flags, info.handle, buffer, length, key_no, fields);
+    return r > 0 ? 0 : r;
+  }
   ProgFrame *p = current_program();
   const key_desc *keys = info.key_descs.empty() ? nullptr : info.key_descs.data();
   return btrieve_read(program_base(), flags, info.handle, buffer, length, keys, key_no,

@@ -98,6 +98,13 @@ void recman_idle();
 // block has it open, 12 when there is none.
 int recman_remove(const char *name);
 
+// Puts the complete file source in the place of target (which need not
+// exist): the target's exclusive lock is taken (85 while any position
+// block has either file open), source is renamed over it, what the old
+// target kept beside it is removed and the directory is synced.  Nothing
+// changes on failure; 30 when source is no record-manager file.
+int recman_replace(const char *source, const char *target);
+
 // The record manager's text for a status ("" when it has none).
 const char *recman_status_text(int status);
 

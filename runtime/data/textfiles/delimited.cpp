@@ -66,25 +66,39 @@ bool is_date_letter(char l) {
 // The value of a token for a field of this type and letter, pushed on the
 // evaluation stack and popped into the field.  The stack's first entry is
 // set aside meanwhile, so that a caller's expression is never disturbed.
-void store_token(const field_slot& f, unsigned char *dest, std::string_view tok) {
+// A token of blanks only is an empty value (0) of any type.
+bool blank(std::string_view tok) {
+  for (char ch : tok)
+    if (ch != ' ' && ch != '\t') return false;
+  return true;
+}
+
+// false when the token is not a value of the field's type (0 is stored).
+bool store_token(const field_slot& f, unsigned char *dest, std::string_view tok) {
   EvalStack& s = eval_stack();
   int top = s.top;
   stack_item first = s.items[0];
   s.top = -1;
   double v = 0;
   type_word tw;
+  bool parsed = true;
   if (f.letter == TL_DATE) {
     int d = parse_date(tok);
+    parsed = d >= 0;
     v = d < 0 ? 0 : d;
   } else if (f.letter == TL_TIME) {
     int t = parse_time(tok);
+    parsed = t >= 0;
     v = t < 0 ? 0 : t;
   } else if (f.letter == TL_DATETIME || f.letter == TL_LOCALTIME) {
     int64_t t = parse_date_time(tok);
+    parsed = t >= 0;
     v = t < 0 ? 0 : double(t);
   } else if (tw_numeric(f.type)) {
-    if (parse_number(tok, &v, &tw) != 0) v = 0;
+    parsed = parse_number(tok, &v, &tw) == 0;
+    if (!parsed) v = 0;
   }
+  if (blank(tok)) parsed = true;
   if (tw_numeric(f.type) || is_date_letter(f.letter))
     push_number(v);
   else
@@ -92,6 +106,7 @@ void store_token(const field_slot& f, unsigned char *dest, std::string_view tok)
   pop_fld(dest, f.type, f.letter);
   s.items[0] = first;
   s.top = top;
+  return parsed;
 }
 
 // Splits lines into tokens.
@@ -163,13 +178,18 @@ int delimited_read(const Call& c, bool csv) {
   t.n = size_t(n);
   t.pos = 0;
   size_t length = size_t(c.length);
+  // A strict read refuses a line that is not one value per field
+  // occurrence, each of its field's type.
+  bool strict = c.flags & flag_strict_lines, bad = false;
   for (const field_slot& f : fields)
     for (uint32_t i = 0; i < f.occurs; i++) {
+      if (strict && t.pos > t.n) bad = true;  // a value missing
       std::string_view tok = csv ? t.next_p() : t.next_e(sep);
       size_t at = f.offset + size_t(i) * f.size;
       if (f.size == 0 || at + f.size > length) continue;
-      store_token(f, c.buffer + at, tok);
+      if (!store_token(f, c.buffer + at, tok) && strict) bad = true;
     }
+  if (strict && (bad || t.pos <= t.n)) return fail(st_bad_definition);  // or values left over
   return n;
 }
 
@@ -193,14 +213,23 @@ size_t format_value(const field_slot& f, const unsigned char *p, char *out, size
   return n - lead;
 }
 
-// Builds the line into line (line_buffer_size + 1 bytes); its length, or
-// -1 when it would not fit a line.
+// Whether a text's bytes hold a line end or the separator (0: none).
+bool breaks_line(const unsigned char *p, size_t n, char sep) {
+  for (size_t i = 0; i < n; i++)
+    if (p[i] == '\n' || p[i] == '\r' || (sep && p[i] == static_cast<unsigned char>(sep))) return true;
+  return false;
+}
+
+// Builds the line into line (line_buffer_size + 1 bytes); its length, -1
+// when it would not fit a line, or -2 when a strict write meets a text
+// that would break the line (a line end; in E the separator).
 int build_line(const Call& c, bool csv, char *line) {
   std::vector<field_slot>& fields = field_scratch();
   char sep = csv ? ',' : separator_of(c.object);
   static char value[record_max + 64];
   size_t len = 0, length = size_t(c.length);
-  bool over = false, any = false;
+  bool over = false, any = false, refused = false;
+  bool strict = c.flags & flag_strict_lines;
   auto put = [&](char ch) {
     if (len <= size_t(line_buffer_size)) line[len++] = ch;
     else over = true;
@@ -212,6 +241,7 @@ int build_line(const Call& c, bool csv, char *line) {
       bool number;
       size_t n = format_value(f, c.buffer + at, value, sizeof value, &number);
       bool quoted = csv && !number;
+      if (strict && !tw_numeric(f.type) && breaks_line(c.buffer + at, f.size, csv ? 0 : sep)) refused = true;
       if (!csv)
         while (n > 0 && value[n - 1] == ' ') n--;
       else if (quoted)
@@ -226,6 +256,7 @@ int build_line(const Call& c, bool csv, char *line) {
       any = true;
     }
   if (any) len--;  // the last separator
+  if (refused) return -2;
   return over || len > size_t(line_buffer_size) ? -1 : int(len);
 }
 
@@ -235,6 +266,7 @@ int delimited_write(const Call& c, bool csv) {
   if (!record_fields(c.object, field_scratch())) return fail(st_bad_argument);
   static char line[line_buffer_size + 1];
   int n = build_line(c, csv, line);
+  if (n == -2) return fail(st_bad_argument);
   if (n < 0) return fail(st_record_too_long);
   if (remote(c.flags))
     return server_request('E', op_insert, c.flags, c.fd, line, n, c.keys, c.key_no, c.object,
