@@ -45,6 +45,46 @@ bool taken_overlap(int16_t& mark) {
   return on;
 }
 
+// The repeated detail region of a REVIEW screen, made by the first of
+// its fields that a drawing meets, and the objects drawn in it.
+struct RegionDrawing {
+  display_object *region = nullptr;
+  struct Item {
+    uint16_t kind;
+    int index, row, column, width;
+  };
+  std::vector<Item> items;
+};
+RegionDrawing region_drawing;
+
+// Whether an object of the detail section at a grid row lies in the
+// repeated rows (from the first detail row, count x step rows).
+bool in_region(int16_t flags, int row) {
+  const ScreenEntry *e = current_entry();
+  if (!e || !e->review || !(flags & SECTION_DETAIL) || e->review_occurs <= 1) return false;
+  int step = std::max(e->review_step, 1);
+  int statement_row = row + 1 - e->row_offset;
+  return statement_row >= e->first_detail_row &&
+         statement_row <= e->first_detail_row + e->review_occurs * step - 1;
+}
+
+// The region once per drawing, at the row of its first field and the
+// window's left column; the object's columns marked in it.
+void note_in_region(uint16_t kind, int index, int row, int column, int width) {
+  RegionDrawing& d = region_drawing;
+  if (!d.region) {
+    const ScreenEntry *e = current_entry();
+    int step = std::max(e->review_step, 1);
+    int left = e->left_column > 0 ? e->left_column : 1;
+    int right = e->right_column > 0 ? e->right_column : screen().state().screen_columns;
+    d.region = new_display_object(OBJ_REGION, as_model(window()), 0, 0, e->review_occurs * step,
+                                  std::max(right - left + 1, 1), row, left - 1);
+    clear_column_map();
+  }
+  mark_columns(column, width);
+  d.items.push_back({kind, index, row, column, width});
+}
+
 void draw_field_input(int row, int column, int run, PaintField& f) {
   bool highlight = run < f.width || f.overlap;
   uint32_t flags = highlight ? kHighlight
@@ -54,6 +94,28 @@ void draw_field_input(int row, int column, int run, PaintField& f) {
   if (width <= 0) return;
   screen().clear_window_area(window(), row, column, 1, width, 1);
   new_display_object(OBJ_FIELD, as_model(window()), 0, flags, 1, width, row, column);
+  if (!in_region(f.flags, row)) return;
+  screen().clear_window_area(window(), row, column, 1, width, 1);
+  note_in_region(KIND_FIELD, static_cast<int>(&f - tables().fields.data()), row, column, width);
+}
+
+// The region's fields and expressions drawn again inside it, the marked
+// (overlapping) ones highlighted.
+void draw_region_objects() {
+  RegionDrawing& d = region_drawing;
+  if (!d.region || paint_state().show_pictures) return;
+  save_column_stops(d.region);
+  set_display_text(d.region, "", 0);
+  for (const RegionDrawing::Item& i : d.items) {
+    int16_t mark = 0;
+    if (i.kind == KIND_FIELD) {
+      if (PaintField *f = table_row(tables().fields, i.index)) mark = f->overlap;
+    } else if (PaintExpr *x = table_row(tables().exprs, i.index)) {
+      mark = x->overlap;
+    }
+    new_display_object(OBJ_FIELD, as_model(window()), 0, mark ? 0x2020 : 0x2040, 1, i.width, i.row,
+                       i.column);
+  }
 }
 
 void draw_expression_text(int row, int column, int run, PaintExpr& x) {
@@ -64,6 +126,10 @@ void draw_expression_text(int row, int column, int run, PaintExpr& x) {
   int width = std::min(std::min(x.width, run), screen_width() - column);
   if (width <= 0) return;
   screen().clear_window_area(window(), row, column, 1, width, 1);
+  if (in_region(x.flags, row)) {
+    note_in_region(KIND_EXPR, static_cast<int>(&x - tables().exprs.data()), row, column, width);
+    return;
+  }
   display_object *o =
       new_display_object(OBJ_TEXT, as_model(window()), 0, flags, 1, width, row, column);
   if (o) set_display_text(o, x.text.c_str(), 0);
@@ -256,6 +322,7 @@ void render_screen(int box_mark) {
   if (!window()) return;
   const ScreenEntry *e = current_entry();
   int option_width = option_width_for(e);
+  region_drawing = RegionDrawing{};
   screen().clear_window(window());
   draw_display_map();
   paint::CellGrid& g = paint_grid();
@@ -311,6 +378,7 @@ void render_screen(int box_mark) {
       c = end + 1;
     }
   }
+  draw_region_objects();
   screen().refresh_window(window());
   ps.status_redraw = true;
 }
