@@ -154,4 +154,17 @@ TEST_F(Drawing, ABoxPastColumnEightyIsCutThere) {
   EXPECT_NE(d.find("- box 0 1 69 1 11 "), std::string::npos) << d;
 }
 
+TEST_F(Drawing, TheRepeatedRowsOfAReviewScreenAreARegion) {
+  std::string demo = loader_test::demo_file("orderent.spl");
+  std::string d = draw(demo.substr(demo.find("SCREEN order_lines")));
+  // Two rows from the first detail row, the width of the screen; the
+  // fields and expressions of those rows drawn in it.
+  EXPECT_NE(d.find("- region 0 7 0 2 80 0x0 \n"), std::string::npos) << d;
+  EXPECT_NE(d.find("- field 0 7 50 1 5 0x2040 \n"), std::string::npos) << d;
+  EXPECT_NE(d.find("- field 0 7 37 1 8 0x2040 \n"), std::string::npos) << d;
+  // The product's description lies over its number's input: marked.
+  EXPECT_NE(d.find("- field 0 7 15 1 20 0x2020 \n"), std::string::npos) << d;
+  EXPECT_EQ(cells(d, 7), "  Line  Product                                Qty");
+}
+
 }  // namespace
