@@ -59,6 +59,11 @@ std::string aligned(const display_object *o, std::string t) {
 
 void draw_box(canvas& cv, const display_object *o) {
   int h = o->height, w = o->width;
+  if (w == 1 && h > 1) {
+    // A one-column box is a vertical line between its corners.
+    for (int r = 0; r < h; ++r) cv.put(o->row + r, o->column, r == 0 || r == h - 1 ? "+" : "|", 1);
+    return;
+  }
   if (w < 2) return;
   std::string top = "+" + std::string(w - 2, '-') + "+";
   std::string title = text_of(o);

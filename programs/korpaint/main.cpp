@@ -6,5 +6,5 @@
 
 int main(int argc, char **argv) {
   kor::frontend::install_front_end(argc, argv, nullptr);
-  return kor::korpaint::korpaint_main(argc, argv);
+  return kor::korpaint::run_guarded(argc, argv);
 }
