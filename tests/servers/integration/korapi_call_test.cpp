@@ -21,6 +21,7 @@ using kor_test::BrokerPeer;
 const char *kCallsProgram =
     "OBJECT ledger TYPE INDEXED FILE \"ledger\" RECORD entry-no PIC 9(4) note PIC X(8) "
     "END-RECORD KEY entry-no UNIQUE\n"
+    "OBJECT missing TYPE INDEXED FILE \"missing\" RECORD m-no PIC 9(4) END-RECORD KEY m-no UNIQUE\n"
     "OBJECT init-mark TYPE TEXT FILE \"init.mark\" RECORD init-line PIC X(20) END-RECORD\n"
     "OBJECT started-mark TYPE TEXT FILE \"slow.started\" RECORD started-line PIC X(20) END-RECORD\n"
     "OBJECT done-mark TYPE TEXT FILE \"slow.done\" RECORD done-line PIC X(20) END-RECORD\n"
@@ -102,6 +103,9 @@ const char *kCallsProgram =
     "END-API\n"
     "API give-up\n"
     "ABORT \"cannot go on\"\n"
+    "END-API\n"
+    "API lost-file\n"
+    "OPEN missing\n"
     "END-API\n"
     "API open-txn\n"
     "OPEN ledger\n"
@@ -240,6 +244,8 @@ TEST_F(KorapiCall, EachCallIsAnsweredByItsStatusLineAndReady) {
       {"call big", "status=-1,message=\"Return buffer overflow\""},
       {"call bad", kFatal},
       {"call give-up", kFatal},
+      {"call lost-file", kFatal},
+      {"call echo (b=after)", "status=0 (b=\"after\")"},
   };
   auto r = korapi({"calls"}, [&](int) {
     ASSERT_EQ(broker.line(), "connected");
@@ -258,6 +264,9 @@ TEST_F(KorapiCall, EachCallIsAnsweredByItsStatusLineAndReady) {
   });
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(kor_test::read_file(data_file("init.mark")), "init ran\r\n");
+  // The fatal calls' reports went to the run's log as in any batch run.
+  for (const char *title : {"SUBSCRIPTING ERROR", "cannot go on", "I/O ERROR"})
+    EXPECT_NE(r.out.find(title), std::string::npos) << title << "\n" << r.out;
 }
 
 TEST_F(KorapiCall, ColumnNameIsMatchedBeforeOwnName) {
