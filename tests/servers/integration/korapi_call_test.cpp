@@ -298,6 +298,10 @@ TEST_F(KorapiCall, FatalErrorFailsOnlyItsCall) {
     // The command line's arguments are back after the calls.
     EXPECT_EQ(call(broker, "call count-args"),
               (std::vector<std::string>{"status=0 (given=\"3\")", kReady}));
+    // Its objects serve the next calls: a record written and read back.
+    EXPECT_EQ(call(broker, "call keep (wanted-no=3)"), (std::vector<std::string>{"status=0", kReady}));
+    EXPECT_EQ(call(broker, "call records"),
+              (std::vector<std::string>{"status=0 (held=\"1\")", kReady}));
     broker.command("close");
   });
   EXPECT_EQ(r.exit_code, 0) << r.err;
