@@ -72,6 +72,16 @@ const char *kCallsProgram =
     "  STRING lq APPENDING '\"\"\"\"\"\"\"\"\"\"'\n"
     "END-FOR\n"
     "END-API\n"
+    "API long-mixed RETURNING lm PIC X(1200)\n"
+    "DEFINE k4 PIC 9(4)\n"
+    "SET lm = \"x\"\n"
+    "FOR k4 = 1 TO 120\n"
+    "  STRING lm APPENDING '\"\"\"\"\"\"\"\"\"\"'\n"
+    "END-FOR\n"
+    "END-API\n"
+    "PROCEDURE helper RETURNING h PIC X(4)\n"
+    "SET h = \"help\"\n"
+    "END-PROCEDURE\n"
     "API big RETURNING v1 PIC X(1000) OCCURS 10 v2 PIC X(1000) OCCURS 10 "
     "v3 PIC X(1000) OCCURS 10 v4 PIC X(1000) OCCURS 10\n"
     "DEFINE digits PIC X(1000)\n"
@@ -241,6 +251,8 @@ TEST_F(KorapiCall, EachCallIsAnsweredByItsStatusLineAndReady) {
       {"call plain", "status=0"},
       {"call long-x", "status=0 (lx=\"" + x1120 + "\")"},
       {"call long-quotes", "status=0 (lq=\"" + q1120 + "\")"},
+      // A doubled quote is not split at the limit.
+      {"call long-mixed", "status=0 (lm=\"x" + std::string(1118, '"') + "\")"},
       {"call big", "status=-1,message=\"Return buffer overflow\""},
       {"call bad", kFatal},
       {"call give-up", kFatal},
@@ -259,6 +271,10 @@ TEST_F(KorapiCall, EachCallIsAnsweredByItsStatusLineAndReady) {
     EXPECT_EQ(broker.ask("send call nothere"), "status=-1,message=\"Called function not found\"");
     EXPECT_EQ(broker.ask("send call nothere (a=1)"),
               "status=-1,message=\"Called function not found\"");
+    // Only API blocks are called: not a procedure, nor the initialisation.
+    for (const char *other : {"call helper", "call api-server-init"})
+      EXPECT_EQ(broker.ask(std::string("send ") + other),
+                "status=-1,message=\"Called function not found\"") << other;
     EXPECT_EQ(broker.ask("send ping"), "status=0");
     broker.command("close");
   });
