@@ -2,6 +2,8 @@
 // recently called first), the call's argument vector filled from the
 // request's parameter list, the procedure run under the server's restart
 // point, an open transaction rolled back, and the reply with "ready".
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -101,7 +103,7 @@ bool fill_arguments(ProgFrame& run, uint32_t proc, const std::string& text) {
   }
   if (r != ParamList::accepted) return false;
   run.params = std::move(args);
-  run.param_count = static_cast<int16_t>(entries - 1);
+  run.param_count = static_cast<int16_t>(std::min<size_t>(entries - 1, INT16_MAX));
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/interp/run/report_data.h"
 #include "runtime/interp/run/run_hooks.h"
 #include "runtime/optab/layout.h"
+#include "servers/integration/api_params.h"
 #include "servers/integration/api_service.h"
 #include "servers/integration/text/pair_list.h"
 #include "servers/integration/text/text_cursor.h"
@@ -27,7 +28,6 @@ namespace ot = optab;
 namespace {
 
 constexpr const char *kInitProcedure = "api-server-init";
-constexpr size_t kNameMax = 30;
 constexpr int kHostMax = 1023;
 constexpr double kInitFailureWait = 10;
 constexpr double kTerminatePause = 3;
@@ -52,9 +52,8 @@ uint32_t init_procedure() {
   p->table.walk(p->table.head(ot::header::first_proc), ot::proc::size, ot::proc::next,
                 [&](const ot::Rec& r) {
                   if (found) return;
-                  std::string name = p->table.name(r.get(ot::proc::name));
-                  if (name.substr(0, kNameMax) == std::string(kInitProcedure).substr(0, kNameMax))
-                    found = r.offset();
+                  std::string name = p->table.name(r.get(ot::proc::name)).substr(0, kApiNameMax);
+                  if (name == std::string(kInitProcedure).substr(0, kApiNameMax)) found = r.offset();
                 });
   return found;
 }
