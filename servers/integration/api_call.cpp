@@ -188,7 +188,8 @@ void api_call_command(const char *args) {
   reply_clear();
   s.request_state = 1;
   bool fatal = !run_guarded([&] { run_call(run, proc, params); });
-  // What a call that ended the program left behind goes too.
+  // After a program end inside the call, a transaction it left open is
+  // rolled back and its record locks released as well.
   if (fatal) run_guarded([] { end_open_work(); });
   send_served_reply(fatal);
   answer(kReady);
