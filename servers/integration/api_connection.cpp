@@ -82,6 +82,8 @@ int64_t scaled_ms(double seconds) {
 
 void api_pause(double seconds) { wait_ready(-1, 0, scaled_ms(seconds)); }
 
+void api_sleep(int seconds) { wait_ready(-1, 0, int64_t(seconds) * 1000); }
+
 int read_request_line(std::string& line, bool& too_long) {
   ApiService& s = api_service();
   line.clear();

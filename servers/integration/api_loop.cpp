@@ -16,6 +16,7 @@
 #include "runtime/interp/run/report_data.h"
 #include "runtime/interp/run/run_hooks.h"
 #include "runtime/optab/layout.h"
+#include "servers/integration/api_params.h"
 #include "servers/integration/api_service.h"
 #include "servers/integration/text/pair_list.h"
 #include "servers/integration/text/text_cursor.h"
@@ -27,7 +28,6 @@ namespace ot = optab;
 namespace {
 
 constexpr const char *kInitProcedure = "api-server-init";
-constexpr size_t kNameMax = 30;
 constexpr int kHostMax = 1023;
 constexpr double kInitFailureWait = 10;
 constexpr double kTerminatePause = 3;
@@ -45,11 +45,6 @@ constexpr const char *kNoVersion =
 constexpr const char *kUnsupported = "status=-1,message=\"Unsupported NAX server version\"\n";
 constexpr const char *kOk = "status=0\n";
 
-// Sends a fixed text; a failure ends the program with -1.
-void answer(const char *text) {
-  if (send_reply(text, int(std::strlen(text))) != 0) prog_exit(-1);
-}
-
 // The first procedure of the program named "api-server-init" (0: none).
 uint32_t init_procedure() {
   ProgFrame *p = current_program();
@@ -57,9 +52,8 @@ uint32_t init_procedure() {
   p->table.walk(p->table.head(ot::header::first_proc), ot::proc::size, ot::proc::next,
                 [&](const ot::Rec& r) {
                   if (found) return;
-                  std::string name = p->table.name(r.get(ot::proc::name));
-                  if (name.substr(0, kNameMax) == std::string(kInitProcedure).substr(0, kNameMax))
-                    found = r.offset();
+                  std::string name = p->table.name(r.get(ot::proc::name)).substr(0, kApiNameMax);
+                  if (name == std::string(kInitProcedure).substr(0, kApiNameMax)) found = r.offset();
                 });
   return found;
 }
@@ -70,26 +64,21 @@ int prepare_program() {
   ApiService& s = api_service();
   int failure = 0;
   s.request_state = 1;
-  {
-    RestartPoint point(nullptr);
-    try {
-      ProgFrame *run = run_frame();
-      if (load_program(run->params[0], false, true) < 0) {
-        failure = 1;
-      } else {
-        s.request_state = 2;
-        if (uint32_t init = init_procedure()) {
-          run_hooks().do_procedure(init);
-          if (exit_status() < 0) failure = 2;
-          report_data().close_all_objects(false);
-        }
-      }
-    } catch (const RunRestart& r) {
-      if (!point.owns(r)) throw;
-      point.resume();
-      failure = s.request_state;
+  bool whole = run_guarded([&] {
+    ProgFrame *run = run_frame();
+    if (load_program(run->params[0], false, true) < 0) {
+      failure = 1;
+      return;
     }
-  }
+    collect_api_procedures();
+    s.request_state = 2;
+    if (uint32_t init = init_procedure()) {
+      run_hooks().do_procedure(init);
+      if (exit_status() < 0) failure = 2;
+      report_data().close_all_objects(false);
+    }
+  });
+  if (!whole) failure = s.request_state;
   s.request_state = 0;
   return failure;
 }
@@ -105,40 +94,20 @@ void who_command() {
   ApiService& s = api_service();
   reply_clear();
   s.request_state = 1;
-  bool fatal = false;
-  {
-    RestartPoint point(nullptr);
-    try {
-      reply_append("status=0 (type=\"service\"");
-      reply_append(",version=\"");
-      reply_append("1.1");
-      reply_append("\"");
-      char host[kHostMax + 1] = "";
-      if (get_host_name(host, sizeof host) != 0) host[0] = 0;
-      append_item(",host=\"", host);
-      append_item(",name=\"", s.dataset);
-      append_item(",data-dir=\"", s.data_dir_name);
-      append_item(",program=\"", s.program);
-      reply_append(")\n");
-    } catch (const RunRestart& r) {
-      if (!point.owns(r)) throw;
-      point.resume();
-      fatal = true;
-    }
-  }
-  s.request_state = 0;
-  if (fatal) {
-    reply_clear();
-    reply_append(kFatal);
-  } else if (s.reply_overflow) {
-    reply_clear();
-    reply_append(kOverflow);
-  } else if (s.reply_length == 0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "status=%d\n", int(exit_status()));
-    reply_append(text);
-  }
-  send_reply_or_end();
+  bool fatal = !run_guarded([&] {
+    reply_append("status=0 (type=\"service\"");
+    reply_append(",version=\"");
+    reply_append("1.1");
+    reply_append("\"");
+    char host[kHostMax + 1] = "";
+    if (get_host_name(host, sizeof host) != 0) host[0] = 0;
+    append_item(",host=\"", host);
+    append_item(",name=\"", s.dataset);
+    append_item(",data-dir=\"", s.data_dir_name);
+    append_item(",program=\"", s.program);
+    reply_append(")\n");
+  });
+  send_served_reply(fatal);
 }
 
 // The version item of a check-compatible list: 1 found (stored), 0 none,
@@ -221,6 +190,40 @@ bool dispatch(std::string& line) {
 }
 
 }  // namespace
+
+void answer(const char *text) {
+  if (send_reply(text, int(std::strlen(text))) != 0) prog_exit(-1);
+}
+
+void send_served_reply(bool fatal) {
+  ApiService& s = api_service();
+  s.request_state = 0;
+  if (fatal) {
+    reply_clear();
+    reply_append(kFatal);
+  } else if (s.reply_overflow) {
+    reply_clear();
+    reply_append(kOverflow);
+  } else if (s.reply_length == 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "status=%d\n", int(exit_status()));
+    reply_append(text);
+  }
+  s.call_running = 0;
+  send_reply_or_end();
+}
+
+bool run_guarded(const std::function<void()>& f) {
+  RestartPoint point(nullptr);
+  try {
+    f();
+  } catch (const RunRestart& r) {
+    if (!point.owns(r)) throw;
+    point.resume();
+    return false;
+  }
+  return true;
+}
 
 int api_request_loop() {
   ApiService& s = api_service();

@@ -3,7 +3,9 @@
 // and the reply writer, the commands, and the time scale of its pauses.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace kor {
 
@@ -11,6 +13,12 @@ inline constexpr const char *kApiProgramName = "korapi";
 inline constexpr int kReceiveBufferSize = 16384;  // a request is at most 16383 characters
 inline constexpr int kReplyBufferSize = 32787;    // of which 32786 are used
 inline constexpr int kVersionMax = 15;            // the negotiated version's capacity
+
+// An API procedure of the loaded program: its proc_record and name.
+struct ApiProcedure {
+  uint32_t proc = 0;
+  std::string name;
+};
 
 struct ApiService {
   std::string dataset;         // -a, empty when not given
@@ -31,6 +39,7 @@ struct ApiService {
   volatile int call_running = 0;
   int16_t request_state = 0;   // 0 idle, 1 loading / who / call, 2 api-server-init
   std::string version = "1.0"; // negotiated, at most kVersionMax characters
+  std::vector<ApiProcedure> procedures;  // most recently called first
 };
 ApiService& api_service();
 
@@ -58,13 +67,28 @@ void reply_clear();
 // Sends the reply buffer; a failure ends the program with -1.
 void send_reply_or_end();
 
-// The call command (the api procedure list).
+// The API procedures of the loaded program, in program order.
+void collect_api_procedures();
+// The call command.
 void api_call_command(const char *args);
+
+// Runs f under the server's restart point: false when the program ended
+// inside it (it came back to the point, the run's state put back).
+bool run_guarded(const std::function<void()>& f);
+// Sends a fixed text; a failure ends the program with -1.
+void answer(const char *text);
+// The end of a request served under the restart point (who, call): the
+// request state back to idle; the reply made the fatal-error line after a
+// program end, the overflow line after an overflow, the program status
+// when empty; the call-running flag cleared; the reply sent.
+void send_served_reply(bool fatal);
 
 // Pauses, in nominal seconds, scaled by KORAPI_TIME_SCALE (0 < scale <= 1,
 // default 1): the milliseconds a nominal pause lasts.
 int64_t scaled_ms(double seconds);
 // A pause that serves signals and the main window's timers.
 void api_pause(double seconds);
+// The program's sleep (not scaled), serving the same.
+void api_sleep(int seconds);
 
 }  // namespace kor

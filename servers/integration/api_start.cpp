@@ -184,6 +184,10 @@ void api_server_main() {
   uncatch_signal(SIGINT);
   signal(SIGINT, SIG_IGN);
   if (s.close_hook_switch == 0) set_close_request_hook(close_hook);
+  // The program's sleep serves the service's signals and alarm; a call's
+  // returned values go into the reply.
+  run_hooks().sleep = api_sleep;
+  run_hooks().service_reply = reply_append;
 
   s.reply = new (std::nothrow) char[kReplyBufferSize];
   s.receive = new (std::nothrow) char[kReceiveBufferSize];

@@ -68,8 +68,10 @@ class KorapiTest : public ::testing::Test {
   // korapi with the arguments; while it runs, drive(pid) talks to the
   // broker (the run's output is collected after drive returns).
   RunResult korapi(const std::vector<std::string>& args, const std::function<void(int)>& drive,
-                   std::vector<std::pair<std::string, std::string>> env = {}) {
+                   std::vector<std::pair<std::string, std::string>> env = {},
+                   bool output_discarded = false) {
     RunOptions o;
+    o.output_discarded = output_discarded;
     o.cwd = app.path();
     o.env = base_env();
     for (auto& e : env) o.env.push_back(e);
