@@ -9,7 +9,8 @@ ASAN    ?= build-asan
 JOBS    ?= $(shell nproc)
 PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
            libbenchmark-dev libsqlite3-dev sqlite3 \
-           xsltproc libxml2-utils libxslt1-dev libcrypt-dev
+           xsltproc libxml2-utils libxslt1-dev libcrypt-dev \
+           qt6-base-dev xvfb xauth fonts-liberation2 libxcb1-dev
 
 .PHONY: all deps configure build test demo asan bench clean
 

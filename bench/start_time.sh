@@ -9,13 +9,20 @@
 # The installation and the program lie in /dev/shm where there is one, so
 # that writing the result file costs no disk wait.  Further korspl
 # binaries given after the build directory (an older build, say) are
-# timed in the same run.  Exit 1 when a run fails or returns another value.
+# timed in the same run, and so is the korspl linked with the headless
+# front end only (bench-programs/korspl-headless, when built): the ratio of
+# the korspl that links Qt to it is printed last (aimed at 1.2 at most).
+# Exit 1 when a run fails or returns another value.
 #   bench/start_time.sh [build-dir [korspl...]]   (default: build; N=50)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 case "$build" in /*) ;; *) build=$top/$build ;; esac
 [ $# -gt 0 ] && shift
+extra=()
+for k in "$@"; do case "$k" in /*) extra+=("$k") ;; *) extra+=("$PWD/$k") ;; esac; done
+headless_only=$build/bench-programs/korspl-headless
+[ -x "$headless_only" ] && extra+=("$headless_only")
 runs=${N:-50}
 for p in korcmp korspl; do
   [ -x "$build/bin/$p" ] || { echo "start_time: $build/bin/$p not built" >&2; exit 2; }
@@ -94,9 +101,15 @@ time_runs true /bin/true
 t_cpu=$cpu_median; t_wall=$wall_median
 printf '%-40s %9s %9s %9s %9s\n' /bin/true "$cpu_best" "$cpu_median" "$wall_best" "$wall_median"
 n=0
-for k in "$build/bin/korspl" "$@"; do
+for k in "$build/bin/korspl" "${extra[@]}"; do
   n=$((n + 1))
   time_runs "korspl$n" "$k" -b -p r small
   printf '%-40s %9s %9s %9s %9s   (median / true: cpu %s, wall %s)\n' "${k#"$top"/}" \
     "$cpu_best" "$cpu_median" "$wall_best" "$wall_median" "$(ratio "$cpu_median" "$t_cpu")" "$(ratio "$wall_median" "$t_wall")"
+  [ $n = 1 ] && { q_cpu=$cpu_median; q_wall=$wall_median; }
+  [ "$k" = "$headless_only" ] && { h_cpu=$cpu_median; h_wall=$wall_median; }
 done
+if [ -n "${h_cpu:-}" ]; then
+  printf 'korspl with Qt linked / headless only: cpu %s, wall %s (aim: 1.20 at most)\n' \
+    "$(ratio "$q_cpu" "$h_cpu")" "$(ratio "$q_wall" "$h_wall")"
+fi

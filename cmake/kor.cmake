@@ -35,15 +35,37 @@ function(kor_library name)
 endfunction()
 
 # kor_program(name DEPS libs...): one program from the .cpp files of the
-# calling directory.  Programs carry the C++ runtime in themselves
-# (kor_static_runtime) where the build allows it.
+# calling directory.  A program with a front end (kor_gui_headless or
+# kor_gui among its DEPS) is linked with the front-end choice (kor_gui),
+# whose main calls kor::frontend::install_front_end.  Programs carry the
+# C++ runtime in themselves (kor_static_runtime) where the build allows it,
+# except those that may load the Qt module: Qt needs the shared C++
+# runtime (a process must not hold two), and the module takes the rest of
+# the system from the program, which exports its symbols and holds the
+# front ends' records whole.
 function(kor_program name)
   cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${K_DEPS})
-  kor_static_runtime(${name})
+  set(deps ${K_DEPS})
+  set(qt OFF)
+  if("kor_gui_headless" IN_LIST deps OR "kor_gui" IN_LIST deps)
+    list(REMOVE_ITEM deps kor_gui_headless kor_gui)
+    list(APPEND deps kor_gui)
+    if(TARGET kor_gui_qt_module)
+      set(qt ON)
+    endif()
+  endif()
+  target_link_libraries(${name} PRIVATE ${deps})
+  if(qt)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    target_link_libraries(${name} PRIVATE -Wl,--whole-archive
+      $<TARGET_FILE:kor_gui_records> $<TARGET_FILE:kor_gui_headless> -Wl,--no-whole-archive)
+    add_dependencies(${name} kor_gui_qt_module)
+  else()
+    kor_static_runtime(${name})
+  endif()
 endfunction()
 
 # kor_static_runtime(target): link libstdc++ and libgcc into the program.
@@ -56,15 +78,27 @@ function(kor_static_runtime name)
   endif()
 endfunction()
 
-# kor_tests(DEPS libs... [INSTALL]): one test program per *_test.cpp in the
-# calling directory, each registered with ctest.  INSTALL gives each test
-# the shared test installation (KORVEL set to it).  Every test keeps its
-# key store under the build tree, never in the user's home.
+# kor_tests(DEPS libs... [INSTALL] [QT] [XVFB]): one test program per
+# *_test.cpp in the calling directory, each registered with ctest.
+# INSTALL gives each test the shared test installation (KORVEL set to it).
+# Every test keeps its key store under the build tree, never in the user's
+# home, and runs headless (KORVEL_HEADLESS=1); QT tests run on Qt's
+# offscreen platform instead, XVFB tests on an X server of their own
+# (xvfb-run), one at a time.
 function(kor_tests)
-  cmake_parse_arguments(K "INSTALL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "INSTALL;QT;XVFB" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
+  set(env "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+  if(K_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  elseif(NOT K_XVFB)
+    list(APPEND env "KORVEL_HEADLESS=1")
+  endif()
+  if(K_INSTALL)
+    list(APPEND env "KORVEL=${CMAKE_BINARY_DIR}/korvel-test/" "KORDICT=${CMAKE_BINARY_DIR}/korvel-test/dict/korvel")
+  endif()
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
     set(target ${prefix}_${base})
@@ -73,10 +107,12 @@ function(kor_tests)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${K_DEPS} kor_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config" TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
     if(K_INSTALL)
-      set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED korvel_install
-        ENVIRONMENT "TZ=UTC;KOR_BUILD_BIN=${KOR_BIN_DIR};KOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVEL=${CMAKE_BINARY_DIR}/korvel-test/;KORDICT=${CMAKE_BINARY_DIR}/korvel-test/dict/korvel")
+      set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED korvel_install)
+    endif()
+    if(K_XVFB)
+      set_tests_properties(${target} PROPERTIES RESOURCE_LOCK xvfb)
     endif()
   endforeach()
 endfunction()

@@ -24,6 +24,13 @@ const char *const kClassWords[] = {"INFO ", "WARNING ", "ERROR ", "FATAL "};
 void write_stdout(const std::string& text) { std::fputs(text.c_str(), stdout); }
 
 DiagOutput diag_output = write_stdout;
+DiagTokenSource token_source;
+
+// The source named in a message and the current token's line.
+std::string source_name() {
+  return token_source ? token_source().file : token.file_name;
+}
+int token_line() { return token_source ? token_source().line : token.line; }
 
 void open_err_file() {
   if (diag.err || diag.err_path.empty()) return;
@@ -60,7 +67,8 @@ int report(DiagClass cls, const std::string& text, const std::string& arg, int l
   }
   msg_newline();
   std::string prefix;
-  if (!token.file_name.empty()) prefix = normalise_path(token.file_name) + ", ";
+  std::string file = source_name();
+  if (!file.empty()) prefix = normalise_path(file) + ", ";
   if (line > 0) prefix += "line " + std::to_string(line) + ": ";
   if (arg.empty())
     std::snprintf(buf, sizeof buf, "%s%s %s", prefix.c_str(), word, text.c_str());
@@ -75,6 +83,10 @@ int report(DiagClass cls, const std::string& text, const std::string& arg, int l
 // The argument and line of a message about the current token: the
 // previous token's while the current one is held.
 std::pair<std::string, int> token_argument() {
+  if (token_source) {
+    DiagToken t = token_source();
+    return {t.text, t.line};
+  }
   if (token.state & TOK_HELD) return {token.prev_text, token.prev_line};
   return {token.text, token.line};
 }
@@ -92,6 +104,8 @@ bool row_shows_token(int n) {
 
 }  // namespace
 
+void set_diag_token_source(DiagTokenSource source) { token_source = std::move(source); }
+
 void set_diag_output(DiagOutput out) { diag_output = out ? std::move(out) : write_stdout; }
 
 void diag_flush() {
@@ -106,7 +120,7 @@ void print_diagnostic(DiagClass cls, const std::string& text, const std::string&
     auto [a, line] = token_argument();
     report(cls, text, a, line);
   } else {
-    report(cls, text, arg, token.line);
+    report(cls, text, arg, token_line());
   }
 }
 
@@ -149,7 +163,7 @@ static int print_row(DiagClass cls, int n) {
     auto [a, line] = token_argument();
     return report(cls, row_text(n), a, line);
   }
-  return report(cls, row_text(n), diag.lookup_name, token.line);
+  return report(cls, row_text(n), diag.lookup_name, token_line());
 }
 
 int error_num(int n) {
@@ -158,12 +172,12 @@ int error_num(int n) {
 }
 
 int error_num_arg(int n, const std::string& arg) {
-  count_error(report(DiagClass::error, row_text(n), arg, token.line));
+  count_error(report(DiagClass::error, row_text(n), arg, token_line()));
   return -1;
 }
 
 int error_str(const std::string& text, const std::string& arg) {
-  count_error(report(DiagClass::error, text, arg, token.line));
+  count_error(report(DiagClass::error, text, arg, token_line()));
   return -1;
 }
 

@@ -35,6 +35,17 @@ extern DiagState diag;
 // writes to standard output.
 using DiagOutput = std::function<void(const std::string&)>;
 void set_diag_output(DiagOutput out);
+// Where the current token comes from when a program reads its source with
+// a scanner of its own (the painter): the file named in a message, the
+// token's text and line.  Unset, the compiler's lexer says.
+struct DiagToken {
+  std::string file;
+  std::string text;
+  int line = 0;
+};
+using DiagTokenSource = std::function<DiagToken()>;
+void set_diag_token_source(DiagTokenSource source);
+
 // Flush the output after each message (line mode).
 void diag_flush();
 

@@ -8,6 +8,7 @@
 #include "compiler/driver/hooks.h"
 #include "compiler/fields/fields.h"
 #include "compiler/fields/fields_internal.h"
+#include "compiler/objects/dict_desc.h"
 #include "compiler/objects/dictionaries.h"
 
 namespace kor {
@@ -16,7 +17,6 @@ namespace {
 
 namespace F = optab::field;
 
-constexpr int kColumnCompared = 16;    // characters of column names compared
 constexpr long kDictFieldMax = 4096;   // bytes of a dictionary field's storage
 
 // The program's dictionary answers by name (false: no dictionary has it).
@@ -87,18 +87,11 @@ std::uint32_t enter_dictionary_field(const DictField& f) {
   if (f.occurs < 1 || static_cast<long>(size) * f.occurs > kDictFieldMax)
     fatal_str("Storage size too great for field '" + f.name + "'", "");
   std::uint32_t field = new_field_record(f.name, static_cast<std::uint16_t>(f.dict));
-  rec_set(field, F::def_dict, static_cast<std::uint32_t>(f.dict));
-  rec_set(field, F::dict_id, f.id);
-  rec_set(field, F::occurs, static_cast<std::uint32_t>(f.occurs));
-  rec_set(field, F::letter, static_cast<unsigned char>(f.letter));
-  rec_set(field, F::type, f.type);
-  rec_set(field, F::elem_size, static_cast<std::uint32_t>(size));
-  rec_set(field, F::flags, f.flags & 0x0007u);
-  if (!f.column.empty() && static_cast<unsigned char>(f.column[0]) > ' ') {
-    if (f.column.compare(0, kColumnCompared, f.name, 0, kColumnCompared) == 0)
-      rec_set(field, F::column, rec_get(field, F::name));
-    else
-      rec_set(field, F::column, op_offset(op_savetext(f.column)));
+  put_dict_field(op_at(field), f);
+  switch (dict_column(f)) {
+    case DictColumn::field_name: rec_set(field, F::column, rec_get(field, F::name)); break;
+    case DictColumn::own: rec_set(field, F::column, op_offset(op_savetext(f.column))); break;
+    case DictColumn::none: break;
   }
   append_program_field(field);
   cache_field(field);

@@ -38,6 +38,7 @@ void take_field(const DictRec& r, int dict, DictField& out) {
   out.flags = static_cast<std::uint16_t>(r.num("fld_flags"));
   out.column = column_text(r.text("fld_col_name"));
   out.old_id = r.num("fld_old_id");
+  out.security = static_cast<int>(r.num("fld_sec"));
 }
 
 bool found_in(int got, int dict) { return got >= 0 && (dict < 0 || got == dict); }
@@ -109,6 +110,7 @@ bool read_object_by_name(const std::string& name, DictObject& out) {
   out.version = first_char(r, "obj_version");
   out.separator = first_char(r, "obj_sep");
   out.dict_flag = first_char(r, "obj_filler1") == 'Y';
+  out.security = static_cast<int>(r.num("obj_sec"));
   return true;
 }
 
@@ -138,10 +140,15 @@ std::vector<DictRecordEntry> read_object_record(int dict, std::uint32_t object_i
 }
 
 bool record_holds(int dict, std::uint32_t object_id, std::uint32_t field_id) {
+  return record_offset(dict, object_id, field_id) >= 0;
+}
+
+int record_offset(int dict, std::uint32_t object_id, std::uint32_t field_id) {
   DictRec r(dk_record);
   r.set_num("fld_id", field_id);
   r.set_num("obj_id", object_id);
-  return get_dict_record(dict, r.data(), kKey2) == dict;
+  if (get_dict_record(dict, r.data(), kKey2) != dict) return -1;
+  return static_cast<int>(r.num("rec_offset"));
 }
 
 std::string read_documentation(int dict, int kind, std::uint32_t id) {

@@ -38,6 +38,7 @@ struct DictField {
   std::uint16_t flags = 0; // bit 0 upper case, 1 lower case, 2 right justify
   std::string column;      // cut at the first blank
   std::uint32_t old_id = 0; // the field's id in the previous version, 0 none
+  int security = 0;        // fld_sec: the level a user needs
 };
 // By name from one dictionary, or from the first that has it (dict -1).
 bool read_field_by_name(int dict, const std::string& name, DictField& out);
@@ -49,6 +50,7 @@ struct DictObject {
   std::uint32_t id = 0, record_size = 0;
   char type = 0, version = 0, separator = 0;
   bool dict_flag = false;  // obj_filler1 'Y'
+  int security = 0;        // obj_sec: the level a user needs
 };
 bool read_object_by_name(const std::string& name, DictObject& out);
 
@@ -67,6 +69,8 @@ struct DictRecordEntry {
 std::vector<DictRecordEntry> read_object_record(int dict, std::uint32_t object_id);
 // Whether the object's record holds the field.
 bool record_holds(int dict, std::uint32_t object_id, std::uint32_t field_id);
+// The field's offset in the object's record, or -1 when it holds none.
+int record_offset(int dict, std::uint32_t object_id, std::uint32_t field_id);
 
 // Documentation line 0 of a kind for an id; empty when none.
 std::string read_documentation(int dict, int kind, std::uint32_t id);

@@ -7,6 +7,7 @@
 #include "compiler/driver/hooks.h"
 #include "compiler/driver/options.h"
 #include "compiler/fields/fields.h"
+#include "compiler/objects/dict_desc.h"
 #include "compiler/objects/dictionaries.h"
 #include "compiler/objects/objects.h"
 #include "compiler/objects/objects_internal.h"
@@ -127,9 +128,7 @@ void loadkeys(std::uint32_t object) {
       break;
     }
     std::uint32_t bits = k.flags;
-    std::uint16_t flags = (bits & 1) ? 0 : O::key_unique;
-    if (bits & 4) flags |= O::key_compress;
-    if (bits & 2) flags |= O::key_db_only;
+    std::uint16_t flags = dict_key_record_flags(bits);
     if (!(bits & 2) && db_only_seen) object_fatal(object, "dict_err: DB-only index preceeds normal index", "");
     db_only_seen = db_only_seen || (bits & 2);
     load_key_fields(object, add_key(object, index, flags), k);

@@ -1,10 +1,10 @@
-// korpaint: the screen painter.  Runs headless (the screen model in
-// memory, keys from KORVEL_KEYS or standard input) until the GUI front
-// end exists.
-#include "gui/headless/headless.h"
+// korpaint: the screen painter.  A desktop program when a display is there
+// (the Qt front end), else headless (the screen model in memory, keys from
+// KORVEL_KEYS or standard input).
+#include "gui/front_end/front_end.h"
 #include "tools/korpaint/painter.h"
 
 int main(int argc, char **argv) {
-  kor::headless::install();
-  return kor::korpaint::korpaint_main(argc, argv);
+  kor::frontend::install_front_end(argc, argv, nullptr);
+  return kor::korpaint::run_guarded(argc, argv);
 }

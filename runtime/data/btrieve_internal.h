@@ -53,6 +53,10 @@ struct KeyLayout {
 struct Slot {
   uint16_t state = slot_free;
   uint16_t length = 0;  // the record length given at open
+  // The status of a positioning or step that failed for another reason
+  // than the end of the file or a missing key: the next or previous read
+  // from the end it left the slot at gives it again, never end of file.
+  int fault = 0;
   unsigned char pos_block[recman_pos_block_size] = {};
   unsigned char key[key_buffer_size] = {};
   std::unique_ptr<unsigned char[]> image;  // the last record read or written, file order
@@ -60,6 +64,12 @@ struct Slot {
   Conversion conversion;
   KeyLayout key_layout;
 };
+
+// Whether a failed positioning only found no record there (end of file,
+// no such key): anything else is a fault the slot keeps.
+inline bool no_record_there(int status) {
+  return status == recman_end_of_file || status == recman_key_not_found;
+}
 
 enum class guard_state { on, on_warned, off };
 

@@ -57,10 +57,12 @@ void file_name(const char *name, unsigned char *out) {
   std::memcpy(out + n, ".btr", 5);
 }
 
-// A call whose status only positions the file.
+// A call that only positions the file; its failure is kept as the slot's
+// fault unless it found no record there.
 void reposition(Slot& s, uint16_t op, int16_t key) {
   uint16_t len = s.length;
-  rm_call(op, s, len, key);
+  int st = rm_call(op, s, len, key);
+  if (st != 0 && !no_record_there(st) && !locked(st)) s.fault = st;
 }
 
 // ---------------------------------------------------------------------------
@@ -87,6 +89,7 @@ int open_existing(const Request& rq, const char *name, int& result) {
   }
   s.length = uint16_t(rq.length);
   s.have_image = false;
+  s.fault = 0;
   reposition(s, recman_get_first, 0);
   s.state = slot_before_first;
   result = slot;
@@ -141,6 +144,7 @@ int start(const Request& rq, Slot& s) {
   if (build_key(s, rq.object, rq.buffer, size_t(std::max(rq.length, 0)), rq.key_no) < 0)
     return code_set;
   s.state = slot_started;
+  s.fault = 0;
   uint32_t f = rq.flags;
   uint16_t op = recman_get_greater_or_equal, found = slot_started;
   if (f & mode_first) op = recman_get_first, found = slot_before_first;
@@ -150,6 +154,7 @@ int start(const Request& rq, Slot& s) {
   else if (f & mode_current) op = recman_get_equal;
   uint16_t len = s.length;
   int st = rm_call(op, s, len, k);
+  if (st != 0 && !no_record_there(st)) s.fault = st;
   if (st == 0) {
     s.state = found;
   } else if (op == recman_get_less) {
@@ -179,9 +184,11 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
   int st = rm_read(uint16_t(recman_get_equal + lock), s, len, k, positioned, driver().data);
   if (st == 0 || locked(st)) return st;
   s.state = slot_started;
+  s.fault = no_record_there(st) ? 0 : st;
   std::memcpy(s.key, key, size_t(n));
   uint16_t l = s.length;
-  if (rm_call(recman_get_greater_or_equal, s, l, k) != 0) {
+  if (int ge = rm_call(recman_get_greater_or_equal, s, l, k)) {
+    if (!s.fault && !no_record_there(ge)) s.fault = ge;
     s.state = slot_after_last;
     reposition(s, recman_get_last, k);
   }
@@ -189,7 +196,8 @@ int read_keyed(const Request& rq, Slot& s, uint16_t lock, int16_t k, uint16_t& l
 }
 
 // The slot's state before a read: 0 to go on (a step from the ends turned
-// into a read of the current record), else the end of file.
+// into a read of the current record), else the end of file, or the fault
+// that left the slot at that end.
 int enter_read(Slot& s, uint32_t f, bool& turned) {
   bool next = f & mode_next, prev = f & mode_prev;
   turned = false;
@@ -197,7 +205,7 @@ int enter_read(Slot& s, uint32_t f, bool& turned) {
     bool ahead = s.state == slot_started || s.state == slot_before_first;
     if ((next && ahead) || (prev && s.state == slot_after_last)) turned = true;
     else if ((next && s.state == slot_after_last) || (prev && s.state == slot_before_first))
-      return recman_end_of_file;
+      return s.fault ? s.fault : recman_end_of_file;
   }
   s.state = slot_on_record;
   return 0;
@@ -208,6 +216,7 @@ int read(const Request& rq, Slot& s) {
   std::memset(position_buffer, 0, position_size);
   uint32_t f = rq.flags;
   bool turned;
+  uint16_t was = s.state;
   if (int st = enter_read(s, f, turned)) return st;
   const TableBase& b = table_base();
   if (!turned && image_step(s, f, rq.length, rq.fields, rq.object, b.ops, b.ops_length))
@@ -220,6 +229,11 @@ int read(const Request& rq, Slot& s) {
   int st;
   if (turned || (f & mode_current)) {
     st = read_current(s, lock, k, len);
+    if (st != 0 && turned && s.fault) {
+      // No record to turn back to: the fault that left the slot here.
+      s.state = was;
+      return s.fault;
+    }
     if (st != 0 && turned) {
       len = read_length(rq.length);
       st = step(s, next ? recman_get_next : recman_get_previous, lock, k, len);
@@ -338,6 +352,7 @@ int get_direct(const Request& rq, Slot& s) {
     keep_image(s, len);  // the current record, for a partial update that follows
   } else {
     s.state = slot_before_first;
+    s.fault = 0;
     reposition(s, recman_get_first, k);
   }
   return st;

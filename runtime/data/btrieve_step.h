@@ -49,7 +49,8 @@ int current_position(Slot& s, int16_t key);
 }
 
 // A step read; a failure other than a lock leaves the slot positioned
-// after the end (next, last) or before the start (previous, first).
+// after the end (next, last) or before the start (previous, first), with
+// the failure kept when it was not the end of the file.
 // positioned: as rm_read (nullptr: the position is not wanted).
 // into: as rm_read, when the position is wanted.
 [[gnu::always_inline]] inline int step(Slot& s, uint16_t op, uint16_t lock, int16_t k,
@@ -57,8 +58,10 @@ int current_position(Slot& s, int16_t key);
                                        unsigned char *into = nullptr) {
   int st = positioned ? rm_read(uint16_t(op + lock), s, len, k, *positioned, into)
                       : rm_call(uint16_t(op + lock), s, len, k);
-  if (st != 0 && !locked(st))
+  if (st != 0 && !locked(st)) {
     s.state = (op == recman_get_next || op == recman_get_last) ? slot_after_last : slot_before_first;
+    s.fault = no_record_there(st) ? 0 : st;
+  }
   return st;
 }
 

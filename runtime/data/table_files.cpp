@@ -136,12 +136,21 @@ int find_table_field(const char *name, const field_definition *fields, int count
   return -1;
 }
 
+DescriptorBuild::DescriptorBuild(descriptor_segment& segment)
+    : saved_(building), saved_base_(select_table_base(segment.base())) {
+  building = &segment;
+}
+
+DescriptorBuild::~DescriptorBuild() {
+  building = saved_;
+  restore_table_base(saved_base_);
+}
+
 std::unique_ptr<descriptor_segment> define_file(const char *file_name, file_definition& object,
                                                 field_definition *fields, int field_count,
                                                 const key_definition *keys, int key_count) {
   auto segment = std::make_unique<descriptor_segment>();
-  building = segment.get();
-  TableBaseScope scope(segment->base());
+  DescriptorBuild build(*segment);
   bool ok = desc_alloc(ot::object::size) == 0;
   if (ok) {
     set(0, ot::object::flags, object_flags);
@@ -162,15 +171,14 @@ std::unique_ptr<descriptor_segment> define_file(const char *file_name, file_defi
     object.record_length = int16_t(length);
     ok = define_keys(keys, key_count, fields, field_count);
   }
-  building = nullptr;
   if (!ok) return nullptr;
   return segment;
 }
 
-std::vector<key_desc> make_key_desc(descriptor_segment& segment) {
+std::vector<key_desc> make_key_desc(descriptor_segment& segment, uint32_t object_at) {
   TableBaseScope scope(segment.base());
   std::vector<key_desc> out;
-  ot::Rec object = base_rec(0, ot::object::size);
+  ot::Rec object = base_rec(object_at, ot::object::size);
   for (uint32_t k = object.get(ot::object::keys); k != 0;) {
     ot::Rec key = base_rec(k, ot::key::size);
     if (out.size() == max_key_descs) return {};
@@ -180,7 +188,7 @@ std::vector<key_desc> make_key_desc(descriptor_segment& segment) {
     for (uint32_t e = key.get(ot::key::fields); e != 0;) {
       ot::Rec kf = base_rec(e, ot::key_field::size);
       uint32_t field = kf.get(ot::key_field::field);
-      int offset = field_offset_in(0, field);
+      int offset = field_offset_in(object_at, field);
       if (offset < 0 || d.n_segments == key_desc_slots) return {};
       ot::Rec f = base_rec(field, ot::field::size);
       key_segment& s = d.seg[d.n_segments++];

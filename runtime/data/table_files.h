@@ -63,9 +63,10 @@ std::unique_ptr<descriptor_segment> define_file(const char *file_name, file_defi
                                                 field_definition *fields, int field_count,
                                                 const key_definition *keys, int key_count);
 
-// The key descriptions of a segment's object, one per index; empty when
-// it has no index, more than 16, or a key field outside its record.
-std::vector<key_desc> make_key_desc(descriptor_segment& segment);
+// The key descriptions of a segment's object (the object_desc at offset
+// object), one per index; empty when it has no index, more than 16, or a
+// key field outside its record.
+std::vector<key_desc> make_key_desc(descriptor_segment& segment, uint32_t object = 0);
 
 // The index of the field named name (exact comparison), or -1.
 int find_table_field(const char *name, const field_definition *fields, int count);
@@ -75,6 +76,21 @@ int find_table_field(const char *name, const field_definition *fields, int count
 // offset, or -1 when memory is exhausted.
 int32_t desc_alloc(size_t size);
 int32_t desc_strdup(const char *text);
+
+// Makes segment the definition that desc_alloc and desc_strdup build
+// (records appended after what it holds) and its bytes the table base,
+// until the scope ends; the definition and the base before it come back.
+class DescriptorBuild {
+ public:
+  explicit DescriptorBuild(descriptor_segment& segment);
+  ~DescriptorBuild();
+  DescriptorBuild(const DescriptorBuild&) = delete;
+  DescriptorBuild& operator=(const DescriptorBuild&) = delete;
+
+ private:
+  descriptor_segment *saved_;
+  TableBase saved_base_;
+};
 
 // One driver call on a file defined by define_file: the driver of its
 // letter (C, D, S, I, T, t), a length below 1 replaced by the record

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "runtime/base/platform/settings.h"
 #include "runtime/screen/bridge.h"
 #include "runtime/screen/io.h"
 
@@ -92,6 +93,7 @@ int put_key(int code, int repeat) {
     code = hot_key_action(KEY_ESCAPE_ALL);
     if (code == 0) return 0;
   }
+  if (macro_capturing()) record_macro_key(code);
   if (!ring_write(code)) {
     beep();
     return 0;
@@ -105,6 +107,7 @@ int get_key() {
   state.input_events = 0;
   while (read_at == write_at && !state.input_interrupted && state.input_events == 0) {
     if (!bridge().pump_waiting()) return KEY_ESCAPE;
+    if (state.input_serial != serial) break;  // a wait ran inside the pump
   }
   if (state.input_serial != serial || (state.input_events & EV_INTERRUPTED))
     return KEY_INTERRUPTED;
@@ -181,7 +184,13 @@ static int function_key_code(key_name key, int repeat) {
   return code == 0 ? kNoCode : code;
 }
 
+bool replay_key_macro(key_name) { return false; }
+void record_macro_key(int) {}
+bool macro_capturing() { return false; }
+
 int translate_key(key_name key, int kind, int repeat) {
+  if (key >= KN_F1 && key < KN_F1 + 16 && !settings().key_macros.empty() && replay_key_macro(key))
+    return 0;
   uint32_t mode = state.input_mode, events = state.input_events;
   int code = kNoCode;
   bool passed_fkey = false;
@@ -200,8 +209,9 @@ int translate_key(key_name key, int kind, int repeat) {
   state.input_mode = mode;
   state.input_events = events;
   if (code == kNoCode) return 0;
+  // A held key's repeats are queued as repeats; a passed function key's never.
   if (!repeat || !passed_fkey) {
-    if (put_key(code, 0)) state.input_events |= EV_SPECIAL;
+    if (put_key(code, repeat)) state.input_events |= EV_SPECIAL;
   }
   if ((key == KN_UP || key == KN_DOWN) && kind != KIND_WINDOW) return 0;
   return 1;

@@ -105,6 +105,14 @@ enum : int { KIND_WINDOW = 0, KIND_ONE_ROW = 1, KIND_KEY_KIND2 = 2, KIND_MULTI_R
 // The function-key mask is the current window's.
 int translate_key(key_name key, int kind, int repeat);
 
+// Keyboard macros: the player is asked first for F1..F16 while macros are
+// defined (true when it took the key), and each queued code is handed to
+// the recorder while one is being captured.  Until the macro tools exist
+// the player takes no key and nothing is ever captured.
+bool replay_key_macro(key_name key);
+void record_macro_key(int code);
+bool macro_capturing();
+
 // The action of a hot key: the code to queue, or 0 when the action did
 // all (runtime/screen/hotkeys/hot_keys.cpp).
 int hot_key_action(int code);

@@ -21,6 +21,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/data/file_server.h"
+#include "servers/odbc/dbperm/dbperm.h"
 #include "sql/runner/compiler_host.h"
 #include "sql/runner/message_window.h"
 #include "sql/runner/parse_query.h"
@@ -87,6 +88,7 @@ int read_enquiry() {
   take_data_directory();
   screen().init_root_window();
   if (has_message_window(o)) sql_window_open(window_title(o));
+  odbc::set_dbperm_report(sql_message);
   if (open_dictionary(nullptr, true) != 0) prog_exit(-1);
   r.dictionaries_open = true;
   host_compiler();

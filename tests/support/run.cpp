@@ -20,7 +20,8 @@ namespace kor_test {
 static void child(const std::vector<std::string>& argv, const RunOptions& opts, int in_fd,
                   int out_fd, int err_fd) {
   dup2(in_fd, 0);
-  dup2(out_fd, 1);
+  int null_fd = opts.output_discarded ? open("/dev/null", O_WRONLY) : -1;
+  dup2(null_fd >= 0 ? null_fd : out_fd, 1);
   dup2(err_fd, 2);
   for (const auto& [k, v] : opts.env) {
     if (v.empty()) unsetenv(k.c_str());

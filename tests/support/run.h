@@ -22,6 +22,9 @@ struct RunOptions {
   // Standard input stays open after the input until the child ends (a
   // program reading keys from it then waits instead of seeing the end).
   bool hold_input = false;
+  // Standard output goes to /dev/null (a long run that says more than a
+  // pipe holds while on_start still runs).
+  bool output_discarded = false;
   // Called with the child's pid once it has started (to signal it, say);
   // its output is read after this returns.
   std::function<void(int pid)> on_start;

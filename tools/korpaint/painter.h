@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/base/verb_codes.h"
+#include "tools/paintkit/field_def.h"
 #include "tools/paintkit/scanner.h"
 
 namespace kor::korpaint {
@@ -34,12 +35,33 @@ FileStamp stamp_of(const std::string& path);
 // Kinds of screen entry.
 enum class EntryKind { screen, menu, procedure, api };
 
+// An object a screen names in its PRIMARY clause or SELECT's FROM list,
+// with 1 when the first open dictionary holds it (0 elsewhere or nowhere).
+struct UsedObject {
+  std::string name;
+  int dict_flag = 0;
+};
+
 // One screen, menu or procedure of the file, in file order.
 struct ScreenEntry {
   std::string name;
   int line = 0;          // the header line (from 1)
   EntryKind kind = EntryKind::screen;
-  int row_offset = 0, column_offset = 0;  // display offsets of a screen with a window
+  int row_offset = 0, column_offset = 0;  // display offsets (WINDOW ... RELATIVE TO)
+  bool review = false;   // a REVIEW clause: a repeated detail region
+  std::vector<paint::FieldDef> local_fields{};
+  std::vector<UsedObject> used_objects{};
+  std::vector<std::string> select_fields{};
+  int top_row = 0, bottom_row = 0;        // the WINDOW clause's corners
+  int left_column = 0, right_column = 0;
+  int button_width = 0;  // 1 to 80; -1 invalid; 0 none
+  int review_occurs = 0, review_step = 0;
+  int first_detail_row = 0;
+  // 1 screen, 2 menu, 4 procedure or api, with 8 for a REVIEW clause.
+  int kind_flags() const {
+    int k = kind == EntryKind::screen ? 1 : kind == EntryKind::menu ? 2 : 4;
+    return k | (review ? 8 : 0);
+  }
 };
 
 // The temporary files.
@@ -110,6 +132,11 @@ PainterHooks& painter_hooks();
 
 // The whole run.
 int korpaint_main(int argc, char **argv);
+// The run with the compiler core's end (the error limit, a fatal
+// diagnostic) turned into the painter's exit with -1.
+int run_guarded(int argc, char **argv);
+// Joins the work-file parser and the screen loader to the run.
+void install_screen_loader();
 
 // Start-up pieces (in the order main runs them).
 void set_painter_messages();

@@ -11,6 +11,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/screen/dialogs.h"
+#include "tools/korpaint/grid.h"
 #include "tools/korpaint/messages.h"
 #include "tools/korpaint/painter.h"
 #include "tools/paintkit/directives.h"
@@ -187,6 +188,8 @@ int korpaint_main(int argc, char **argv) {
     s.show_window(painter, msg(M_PAINTER_TITLE).c_str());
     s.clear_window(painter);
   }
+  paint_state().window = painter;
+  install_screen_loader();
   int file_arg = read_arguments(argc, argv);
   load_user_profile(s.batch_mode());
   check_environment();

@@ -3,6 +3,7 @@
 #include "tools/paintkit/kit_hooks.h"
 
 #include <charconv>
+#include <cstdlib>
 
 namespace kor::paint {
 
@@ -17,6 +18,11 @@ void paint_error(int number, const std::string& arg) {
 
 void paint_error_text(const std::string& text, const std::string& arg) {
   if (kit_hooks().error) kit_hooks().error(0, text, arg);
+}
+
+void kit_exit(int code) {
+  if (kit_hooks().exit) kit_hooks().exit(code);
+  std::exit(code);
 }
 
 FieldType lookup_field(const std::string& name) {

@@ -49,6 +49,8 @@ struct KitHooks {
   // kit's readers).
   std::function<void(bool picture)> read_word;
   std::function<void()> read_literal;
+  // Ends the program (the grid's fatal faults); unset, the process exits.
+  std::function<void(int code)> exit;
 };
 
 KitHooks& kit_hooks();
@@ -56,6 +58,9 @@ KitHooks& kit_hooks();
 // Reports a parse error through the hook (nothing when none is set).
 void paint_error(int number, const std::string& arg = "");
 void paint_error_text(const std::string& text, const std::string& arg);
+
+// Ends the program through the hook.
+[[noreturn]] void kit_exit(int code);
 
 // The type of a name through the hook.
 FieldType lookup_field(const std::string& name);

@@ -1,6 +1,6 @@
-// korprint's entry: the command line table and the batch actions.  The
-// report list, review, printing and mailing actions come with their
-// screens; until then they say so and end with -1.
+// korprint's entry: the command line table, the batch actions and the
+// review of one report.  The report list, printing and mailing actions
+// come with their screens; until then they say so and end with -1.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +10,15 @@
 #include <cstring>
 
 #include "runtime/base/install/user.h"
+#include "runtime/base/messages/fatal.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/screen.h"
+#include "runtime/data/data_hooks.h"
 #include "tools/report_manager/convert.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
+#include "tools/report_manager/review.h"
 
 namespace kor::report_manager {
 
@@ -108,6 +111,36 @@ std::string output_path(const char *arg) {
   prog_exit(convert_reports() < 0 ? kExitFailed : kExitOk);
 }
 
+// -v REPORT: reviews one report (also after -r).
+[[noreturn]] void review_action(int argc, char **argv, int report_index) {
+  manager_state& m = manager();
+  if (argc <= report_index) prog_exit(kExitFailed);
+  std::string arg = argv[report_index];
+  load_manager_data(argc, argv);
+  m.user_filter.clear();
+  if (enter_report_dir(false) != 1) prog_exit(kExitFailed);
+  size_t slash = arg.rfind('/');
+  if (slash != std::string::npos) {
+    std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
+    if (chdir(dir.c_str()) != 0) {
+      report_message_fmt("%s %s", get_msg(11124), dir.c_str());
+      prog_exit(kExitFailed);
+    }
+    m.report_dir = current_directory();
+    arg = arg.substr(slash + 1);
+  }
+  m.name_pattern = exact_pattern(arg);
+  if (m.name_pattern.size() <= kMaxScanPattern) scan_reports();
+  report_entry_rec *e = m.name_pattern.size() <= kMaxScanPattern ? report_entry(0) : nullptr;
+  if (!e) {
+    report_message_fmt("%s %s", arg.c_str(), get_msg(11387));
+    prog_exit(kExitFailed);
+  }
+  reports()->current = 0;
+  show_report(e->file_name, true);
+  prog_exit(kExitOk);
+}
+
 // Is the report name one korprint takes: "#..." or one ".xml" extension?
 bool report_name_ok(const std::string& name) {
   if (!name.empty() && name[0] == '#') return true;
@@ -139,10 +172,23 @@ bool report_name_ok(const std::string& name) {
   not_available(argc, argv);
 }
 
+// Every other way out of the run (a fatal error, the data layer's exit,
+// the main window closed for good) ends through prog_exit, which releases
+// what the run holds.
+void exit_hook(int code) { prog_exit(code); }
+
+void install_exit_hooks() {
+  set_end_program_hook(exit_hook);
+  DataHooks hooks = set_data_hooks(DataHooks{});
+  hooks.prog_exit = exit_hook;
+  set_data_hooks(hooks);
+}
+
 }  // namespace
 
 void korprint_main(int argc, char **argv) {
   install_manager_messages();
+  install_exit_hooks();
   manager_state& m = manager();
   m.start_dir = current_directory();
   m.report_dir = m.start_dir;
@@ -155,13 +201,11 @@ void korprint_main(int argc, char **argv) {
   m.name_pattern = "?*";
   if (argc < 2) not_available(argc, argv);
   const char *a = argv[1];
-  if (option_is(a, "-v")) {
-    if (argc < 3) prog_exit(kExitFailed);
-    not_available(argc, argv);
-  }
+  if (option_is(a, "-v")) review_action(argc, argv, 2);
   if (option_is(a, "-r")) {
     m.restricted = true;
     if (argc < 3) prog_exit(kExitUsage);
+    if (option_is(argv[2], "-v")) review_action(argc, argv, 3);
     report_action(argc, argv, 2);
   }
   if (option_is(a, "-d")) remove_old(argc, argv);

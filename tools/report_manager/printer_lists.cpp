@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "runtime/base/install/install.h"
 #include "runtime/base/messages/messages.h"
+#include "runtime/base/values/letter_case.h"
 #include "runtime/base/print/printer.h"
 #include "tools/report_manager/manager.h"
 
@@ -21,13 +23,10 @@ namespace {
 
 constexpr size_t kMaxPrinterName = 15;
 
-bool alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 bool control_or_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  lower_str(s);
   return s;
 }
 

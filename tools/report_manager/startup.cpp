@@ -12,11 +12,16 @@
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/os/dir_scan.h"
 #include "runtime/base/print/printer.h"
+#include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"
+#include "tools/report_manager/forms.h"
+#include "tools/report_manager/forms_lock.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/printer_lists.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
+#include "tools/report_manager/settings.h"
 
 namespace kor::report_manager {
 
@@ -111,6 +116,14 @@ void usage_text() {
 }
 
 void prog_exit(int code) {
+  // An exit from within the exit ends at once.
+  static bool exiting = false;
+  if (exiting) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  exiting = true;
+  forms_release_holds();
   close_report();
   dir_close();
   printer_abort(false);
@@ -120,6 +133,9 @@ void prog_exit(int code) {
   free_strings(m.printer_list);
   free_strings(m.printcap_list);
   free_strings(m.report_dirs);
+  free_forms();
+  free_personal_forms();
+  ini_drop();
   screen().free_root_window();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -130,7 +146,8 @@ void load_manager_data(int, char **argv) {
   manager_state& m = manager();
   m.report_dir = current_directory();
   screen().init_root_window();
-  m.wide_screen = screen().state().screen_columns > 131;
+  int cell = gui().screen_metric(1);
+  m.wide_screen = cell > 0 && gui().screen_metric(3) / cell > 131;
   // An unregistered user ends the program here, with the message where
   // the run's messages go.
   user_entry me;
@@ -149,6 +166,8 @@ void load_manager_data(int, char **argv) {
     report_message(get_msg(11120));
     prog_exit(kExitFailed);
   }
+  load_personal_defaults();
+  read_forms_file();
   load_report_dirs();
 }
 

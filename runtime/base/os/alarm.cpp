@@ -27,16 +27,12 @@ alarm_handler alarm_handler_set(alarm_handler h) {
   return old;
 }
 
-int alarm_set(int seconds) {
+int64_t alarm_set_ms(int64_t ms) {
   GuiServices& g = gui();
-  int left = 0;
-  if (deadline != 0) {
-    int64_t ms = deadline - g.clock_ms() + 999;
-    left = ms > 0 ? static_cast<int>(ms / 1000) : 0;
-  }
+  int64_t left = alarm_due_in_ms();
+  if (left < 0) left = 0;
   g.kill_timer(0);
-  if (seconds > 0) {
-    int64_t ms = int64_t(seconds) * 1000;
+  if (ms > 0) {
     deadline = g.clock_ms() + ms;
     if (deadline == 0) deadline = 1;
     set_alarm_procedure(alarm_timer_procedure);
@@ -46,6 +42,17 @@ int alarm_set(int seconds) {
     set_alarm_procedure(nullptr);
   }
   return left;
+}
+
+int alarm_set(int seconds) {
+  int64_t left = alarm_set_ms(seconds > 0 ? int64_t(seconds) * 1000 : 0);
+  return static_cast<int>((left + 999) / 1000);
+}
+
+int64_t alarm_due_in_ms() {
+  if (deadline == 0) return -1;
+  int64_t ms = deadline - gui().clock_ms();
+  return ms > 0 ? ms : 0;
 }
 
 bool alarm_pending() { return deadline != 0; }

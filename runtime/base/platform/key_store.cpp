@@ -3,6 +3,7 @@
 // is renamed over the store.
 #include "runtime/base/platform/key_store.h"
 
+#include "runtime/base/install/install.h"
 #include "runtime/base/os/fd_write.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,25 @@ store_key *key_store::find_key(const std::string& path) {
   for (store_key& k : keys)
     if (same_name(k.path, path)) return &k;
   return nullptr;
+}
+
+const store_key *key_store::find_key(const std::string& path) const {
+  return const_cast<key_store *>(this)->find_key(path);
+}
+
+// Is `path` the key `top` or a key below it?
+static bool at_or_below(const std::string& path, const std::string& top) {
+  if (same_name(path, top)) return true;
+  return path.size() > top.size() + 1 && path[top.size()] == '\\' &&
+         same_name(path.substr(0, top.size()), top);
+}
+
+int key_store::remove_tree(const std::string& path) {
+  auto gone = std::remove_if(keys.begin(), keys.end(),
+                             [&](const store_key& k) { return at_or_below(k.path, path); });
+  int n = static_cast<int>(keys.end() - gone);
+  keys.erase(gone, keys.end());
+  return n;
 }
 
 store_key& key_store::make_key(const std::string& path) {
@@ -164,6 +185,18 @@ static std::string store_dir() { return config_home() + "/korvel"; }
 
 std::string key_store_file() { return store_dir() + "/registry.ini"; }
 
+std::string machine_store_file() { return install_dirs().lib + "registry.ini"; }
+
+static constexpr const char *kMachineHive = "HKEY_LOCAL_MACHINE";
+
+std::string store_file_for(const std::string& key_path) {
+  std::string hive = key_path.substr(0, key_path.find('\\'));
+  return same_name(hive, kMachineHive) ? machine_store_file() : key_store_file();
+}
+
+static int replacements = 0;
+int key_store_replacements() { return replacements; }
+
 // Makes the directory and its parents (0700 for the ones made here).
 static bool make_dirs(const std::string& dir) {
   for (size_t i = 1; i <= dir.size(); ++i) {
@@ -185,36 +218,51 @@ static bool read_whole(int fd, std::string& out) {
   }
 }
 
-static bool read_store_text(std::string& text) {
-  int fd = open(key_store_file().c_str(), O_RDONLY | O_CLOEXEC);
+static bool read_store_text(const std::string& file, std::string& text) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
   bool ok = read_whole(fd, text);
   close(fd);
   return ok;
 }
 
-key_store read_key_store() {
+key_store read_key_store(const std::string& file) {
   std::string text;
-  read_store_text(text);
+  read_store_text(file, text);
   return parse_key_store(text);
 }
 
-// Writes the text to a new file beside the store and renames it over.
-static bool replace_store(const std::string& text) {
-  std::string tmp = key_store_file() + ".XXXXXX";
+key_store read_key_store() { return read_key_store(key_store_file()); }
+
+// Writes the text to a new file beside the store (with the store's mode)
+// and renames it over.
+static bool replace_store(const std::string& file, const std::string& text, mode_t mode) {
+  std::string tmp = file + ".XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = write_all(fd, text.data(), text.size()) == 0 && fsync(fd) == 0;
+  bool ok = fchmod(fd, mode) == 0 && write_all(fd, text.data(), text.size()) == 0 &&
+            fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (ok && rename(tmp.c_str(), key_store_file().c_str()) == 0) return true;
+  if (ok && rename(tmp.c_str(), file.c_str()) == 0) {
+    ++replacements;
+    return true;
+  }
   unlink(tmp.c_str());
   return false;
 }
 
 bool change_key_store(const std::function<bool(key_store&)>& change) {
-  if (!make_dirs(store_dir())) return false;
-  std::string lock = key_store_file() + ".lock";
-  int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  return change_key_store(key_store_file(), change);
+}
+
+bool change_key_store(const std::string& file, const std::function<bool(key_store&)>& change) {
+  // The user's store is private; the machine's is read by every user of
+  // the installation and lives in a directory that must already exist.
+  bool user = file == key_store_file();
+  if (user && !make_dirs(store_dir())) return false;
+  mode_t mode = user ? 0600 : 0644;
+  std::string lock = file + ".lock";
+  int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return false;
   while (flock(fd, LOCK_EX) != 0)
     if (errno != EINTR) {
@@ -222,14 +270,70 @@ bool change_key_store(const std::function<bool(key_store&)>& change) {
       return false;
     }
   std::string text;
-  bool ok = read_store_text(text);
+  bool ok = read_store_text(file, text);
   if (ok) {
     key_store store = parse_key_store(text);
-    ok = change(store) && replace_store(format_key_store(store));
+    ok = change(store) && replace_store(file, format_key_store(store), mode);
   }
   flock(fd, LOCK_UN);
   close(fd);
   return ok;
+}
+
+bool enum_key_value(const key_store& store, const std::string& key_path, int index,
+                    size_t name_limit, size_t data_limit, store_value& out) {
+  const store_key *k = store.find_key(key_path);
+  if (!k || index < 0) return false;
+  int at = 0;
+  for (const store_value& v : k->values) {
+    if (!v.raw.empty()) continue;
+    if (at++ != index) continue;
+    if (v.name.size() + 1 > name_limit || v.data.size() + 1 > data_limit) return false;
+    out = v;
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string> key_subkeys(const key_store& store, const std::string& key_path) {
+  std::vector<std::string> out;
+  std::string prefix = key_path + "\\";
+  for (const store_key& k : store.keys) {
+    if (k.path.size() <= prefix.size() || !same_name(k.path.substr(0, prefix.size()), prefix))
+      continue;
+    std::string rest = k.path.substr(prefix.size());
+    // A deeper key names its direct subkey too, even when that has no section.
+    std::string name = rest.substr(0, rest.find('\\'));
+    bool known = false;
+    for (const std::string& n : out) known = known || same_name(n, name);
+    if (!known) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  return out;
+}
+
+bool delete_key_tree(const std::string& key_path) {
+  return change_key_store(store_file_for(key_path),
+                          [&](key_store& store) { return store.remove_tree(key_path) > 0; });
+}
+
+bool set_key_values(const std::string& key_path,
+                    const std::vector<std::pair<std::string, std::string>>& values) {
+  return change_key_store(store_file_for(key_path), [&](key_store& store) {
+    store_key& k = store.make_key(key_path);
+    for (const auto& [name, data] : values) {
+      store_value *v = find_value(k, name);
+      if (!v) {
+        k.values.push_back(store_value{name, value_type::string, "", ""});
+        v = &k.values.back();
+      }
+      v->type = value_type::string;
+      v->data = data;
+    }
+    return true;
+  });
 }
 
 }  // namespace kor

@@ -72,7 +72,7 @@ static std::string expand(const std::string& s) {
 int registry_get(const char *path, char *buffer, int size) {
   reg_path p;
   if (!buffer || size <= 0 || !parse_path(path, p)) return 0;
-  key_store store = read_key_store();
+  key_store store = read_key_store(store_file_for(p.hive));
   std::string key = p.hive, name;
   for (size_t i = 0; i < p.elements.size(); ++i) {
     if (store_key *k = store.find_key(key + "\\" + p.elements[i])) {
@@ -101,7 +101,7 @@ static int set_value(const char *path, const char *text, value_type type) {
   size_t keys = p.trailing ? p.elements.size() : p.elements.size() - 1;
   std::string name = p.trailing ? "" : p.elements.back();
   std::string data = text ? text : "";
-  bool ok = change_key_store([&](key_store& store) {
+  bool ok = change_key_store(store_file_for(p.hive), [&](key_store& store) {
     std::string key = p.hive;
     for (size_t i = 0; i < keys; ++i) {
       std::string next = key + "\\" + p.elements[i];
@@ -138,7 +138,7 @@ int registry_delete(const char *path) {
   size_t cut = rest.rfind('\\');
   if (rest.size() > kDeletePathMax || cut == std::string::npos) return 0;
   std::string key = p.hive + "\\" + rest.substr(0, cut), name = rest.substr(cut + 1);
-  bool ok = change_key_store([&](key_store& store) {
+  bool ok = change_key_store(store_file_for(p.hive), [&](key_store& store) {
     store_key *k = store.find_key(key);
     if (!k) return false;
     for (auto it = k->values.begin(); it != k->values.end(); ++it)

@@ -8,6 +8,7 @@
 #include "runtime/base/install/regional.h"
 #include "runtime/base/report/report_internal.h"
 #include "runtime/base/report/xml_report.h"
+#include "runtime/base/text/code_page.h"
 
 namespace kor {
 
@@ -84,7 +85,7 @@ const char *xml_escape(const unsigned char *p, const unsigned char *end, int *ex
     if (len > 0) *extra = len - 1;
     else n = c;
   }
-  if (*extra == 0 && c == 0x80) n = 8364;
+  if (*extra == 0) n = kCodePage[c];
   std::snprintf(buf, sizeof buf, "&#%u;", n);
   return buf;
 }

@@ -93,11 +93,11 @@ int32_t extract_loop(uint32_t record, const Extract& x, Access read, const Acces
   size_t length = now.size();
   int processed = 0, status = 0;
   int32_t stop = 0;
-  bool locked = false;
+  bool failed = false;  // a read failed for another reason than the end
   for (;;) {
     if (get_statement(read, 1, 0) != 0) {
       status = iserrno;
-      locked = locked_status(status);
+      failed = read_fault(status);
       break;
     }
     std::memcpy(now.data(), key_buffer(), length);
@@ -108,12 +108,12 @@ int32_t extract_loop(uint32_t record, const Extract& x, Access read, const Acces
     if (lock) {
       if (get_statement(*lock, 1, 0) != 0) {
         status = iserrno;
-        if (status == 107) {
-          locked = true;
+        if (status == 107 || !record_gone_status(status)) {
+          failed = true;
           take_image(object, now);  // the report shows its key
           break;
         }
-        continue;
+        continue;  // gone meanwhile
       }
       std::memcpy(now.data(), key_buffer(), length);
       take = extract_test(record, object, now.data(), before.data());
@@ -129,7 +129,7 @@ int32_t extract_loop(uint32_t record, const Extract& x, Access read, const Acces
     stop = result;
     break;
   }
-  if (locked) {
+  if (failed) {
     iserrno = status;
     io_error_report("EXTRACT (GET)", object, -1, 1);
   }
@@ -229,8 +229,10 @@ int32_t extract_statement(uint32_t record) {
   Access positioning = read;
   positioning.mode &= ~uint32_t(ad::NEXT | ad::PREVIOUS);
   if (ensure_open(object, true) != 0) io_error_report("EXTRACT (GET)", object, -1, 0);
-  if (position_statement(positioning) != 0 && (read.mode & ad::SAME) && read.key_count == 0)
-    return 0;
+  if (position_statement(positioning) != 0) {
+    if (read_fault(iserrno)) io_error_report("EXTRACT (GET)", object, -1, 1);
+    if ((read.mode & ad::SAME) && read.key_count == 0) return 0;
+  }
   read.mode = (read.mode & ~uint32_t(ad::FIRST | ad::LAST)) | direction;
   read.key_values = 0;
   Access lock{};

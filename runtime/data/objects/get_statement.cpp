@@ -355,10 +355,15 @@ int get_statement(Access s, uint32_t on_error, uint32_t status_list) {
         }
       }
       if (!done) {
+        // A positioning that found no record reads on (and ends there);
+        // any other failure is the statement's.
         r = position_statement(positioning);
-        if (r != 0 && (iserrno == 2 || iserrno == 13)) done = true;
-        uint32_t direction = (s.mode & ad::FIRST) ? ad::NEXT : ad::PREVIOUS;
-        s.mode = (s.mode & ~uint32_t(ad::FIRST | ad::LAST)) | direction;
+        if (r != 0 && iserrno != 0 && !no_record_status(iserrno)) {
+          done = true;
+        } else {
+          uint32_t direction = (s.mode & ad::FIRST) ? ad::NEXT : ad::PREVIOUS;
+          s.mode = (s.mode & ~uint32_t(ad::FIRST | ad::LAST)) | direction;
+        }
       }
     }
     if (!done) {

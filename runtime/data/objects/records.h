@@ -44,6 +44,28 @@ inline int record_length(uint32_t object) {
   return int(optab::get_raw(object_desc(object), optab::object::record_size));
 }
 
+// Whether a read's failure says only that there is no record there: the
+// end of the file, a key not found, or the end of a key group (10004).
+// Any other status is a fault, passed on as it is, never taken for the end.
+inline bool no_record_status(int status) {
+  return status == st_end_of_file || status == st_not_found || status == 10004;
+}
+
+// Whether a failed read's status is a fault to reach the user: neither
+// the end of the records nor a read with no current record to go on
+// from (112, as directly after an insert).
+inline bool read_fault(int status) {
+  return status != 0 && !no_record_status(status) && status != st_no_current;
+}
+
+// Whether a failed re-read means the record is gone (not merely out of
+// reach): not found, no current record, or a position that no longer
+// holds a record (the record manager's 43, which the ISAM driver passes
+// on negated).
+inline bool record_gone_status(int status) {
+  return status == st_not_found || status == st_no_current || status == 43 || status == -43;
+}
+
 // Positioning and reads.
 int select_index(uint32_t object, int index);
 int position_object(uint32_t object, uint32_t mode, unsigned char *key, uint32_t fields);

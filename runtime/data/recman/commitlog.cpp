@@ -5,8 +5,14 @@
 // It lies beside the first file written, as ".korcommit-<id>" (the id in
 // hex): every process that reaches the data reaches it, and it is as
 // durable as the data.  It is written unnamed (O_TMPFILE where the file
-// system allows), locked, synced, then named: naming it is the point of no
-// return.  Its writer keeps it open and locked until it removes it.
+// system allows), locked, synced, then named: once it is named (and its
+// name synced) the transaction is committed, and End Transaction says so
+// whatever befalls the files' own commits, which the writer or a recovery
+// finishes from the log.  A failure before that leaves nothing a recovery
+// could apply: an unnamed log vanishes with its descriptor, and one named
+// when the sync of its name fails is voided (emptied, synced) and removed.
+// An empty log is a void one.  Its writer keeps it open and locked until
+// it removes it.
 //
 // Layout, little-endian:
 //   "KRMLOG01", id (16 bytes), number of files (4)
@@ -87,6 +93,7 @@ int lock_log(int fd) { return set_lock(fd, F_WRLCK, 0, false); }
 int fill_and_name(int fd, const std::string &path, const std::string &temp, const std::string &bytes) {
   if (lock_log(fd) != 0) return recman_lock_error;
   if (write_all(fd, bytes.data(), bytes.size()) != 0) return status_from_errno(errno);
+  if (int st = at_step(step_log_written)) return st;
   if (fsync(fd) != 0) return status_from_errno(errno);
   if (int st = at_step(step_log_synced)) return st;
   if (temp.empty()) {
@@ -96,8 +103,18 @@ int fill_and_name(int fd, const std::string &path, const std::string &temp, cons
   } else if (rename(temp.c_str(), path.c_str()) != 0) {
     return status_from_errno(errno);
   }
-  if (sync_full()) sync_directory_of(path);
-  return recman_ok;
+  int st = sync_full() ? sync_directory_of(path) : recman_ok;
+  if (st == recman_ok) st = at_step(step_log_name_synced);
+  if (st != recman_ok) {
+    // The name may reach the disk all the same: what it names is void.
+    // Nobody else has read it, since this process holds its lock and the
+    // files' write transactions.
+    int rc = ftruncate(fd, 0);
+    if (rc == 0) rc = fsync(fd);
+    (void)rc;
+    unlink(path.c_str());
+  }
+  return st;
 }
 
 }  // namespace

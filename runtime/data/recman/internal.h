@@ -159,7 +159,7 @@ Db *open_db_of(dev_t dev, ino_t ino);
 int begin_write_raw(Db &db);  // BEGIN IMMEDIATE only (SQLite's status)
 int sqlite_run(sqlite3_stmt *stmt);
 bool sync_full();
-void sync_directory_of(const std::string &path);
+int sync_directory_of(const std::string &path);  // 0 or the status of the failure
 // Removes what SQLite keeps beside a database (write-ahead log, its index, a journal).
 void remove_sidecars(const std::string &path);
 int ensure_read(Db &db);
@@ -261,7 +261,9 @@ bool same_file(const LogFile &f);
 std::string log_encode(const CommitLog &log);
 int log_decode(const std::string &bytes, CommitLog &log);
 // Writes, syncs and names the log, locked for this process: fd stays open
-// until log_release.  Nothing is named when it fails.
+// until log_release.  When it fails nothing is left under the log's name
+// that a recovery could apply (a log named before the failure is voided
+// and removed).
 int log_create(const std::string &path, const std::string &bytes, mode_t mode, int &fd);
 void log_release(int &fd);
 enum LogState { log_gone, log_held, log_free };

@@ -2,9 +2,10 @@
 // file (and Open, and Begin Transaction) looks at the file's marker.  An
 // id the file has applied, or a log that is gone, is nothing.  Otherwise
 // the log's lock decides: held, the commit is in flight (a reader reads
-// on, a writer gets 85); free, its writer is gone and this process
-// finishes the commit from the log, one write transaction per file, then
-// removes the log and clears the markers.  Every file records the ids it
+// on, a writer gets 85); free, its writer is gone (or gave the commit up
+// to recovery) and this process finishes the commit from the log, one
+// write transaction per file, then removes the log and clears the
+// markers.  A void (empty) log is removed and is nothing.  Every file records the ids it
 // applied (applied_commits, in the same SQLite transaction), so no file
 // applies one twice, and a recovery stopped halfway is finished by the
 // next process.
@@ -145,6 +146,12 @@ int recover(const std::string &log_path, int &fd) {
   std::string bytes;
   CommitLog log;
   int st = log_read(fd, bytes);
+  if (st == recman_ok && bytes.empty()) {
+    // A void log: its commit failed before it was named for good.
+    unlink(log_path.c_str());
+    log_release(fd);
+    return recman_ok;
+  }
   if (st == recman_ok) st = log_decode(bytes, log);
   if (st != recman_ok) {
     log_release(fd);

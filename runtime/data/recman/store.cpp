@@ -245,14 +245,14 @@ int sqlite_run(sqlite3_stmt *stmt) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-void sync_directory_of(const std::string &path) {
+int sync_directory_of(const std::string &path) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
+  if (fd < 0) return status_from_errno(errno);
+  int st = fsync(fd) == 0 ? recman_ok : status_from_errno(errno);
+  close(fd);
+  return st;
 }
 
 bool sync_full() {

@@ -9,13 +9,18 @@
 //   1. a random 128-bit id;
 //   2. each file's marker names the id and the log (marker.cpp);
 //   3. the commit log, with every position written as it stands now, is
-//      written, synced and named beside the first file: the point of no
-//      return (commitlog.cpp);
+//      written, synced and named beside the first file: the commit point
+//      (commitlog.cpp);
 //   4. each file commits, with the id in its applied_commits;
 //   5. the log is removed, then the markers are cleared.
-// A failure before step 3 rolls every file back.  After it, a file that
-// fails to commit is tried once more from the log; when that fails too,
-// the log stays for the next process to finish (pending.cpp).
+// End Transaction's status says on which side of the commit point it
+// ended.  A failure before step 3 rolls every file back, nothing of the
+// transaction is ever applied, and End returns the failure.  From step 3
+// on the transaction is committed and End returns 0: a file that fails to
+// commit is tried once more from the log, and when that fails too, or the
+// log cannot be removed, the log stays for a recovery to finish
+// (pending.cpp), by this process at its next read or write of the file or
+// by any other.
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,16 +147,17 @@ int commit_many(const std::vector<Db *> &dbs) {
   }
   at_step(step_log_named);
 
-  int result = recman_ok;
+  // Committed: what fails from here is finished from the log.
+  bool all_applied = true;
   for (size_t i = 0; i < dbs.size(); i++) {
     int s = commit_file(*dbs[i], id, log_path, i);
     if (s != recman_ok) s = retry_file(*dbs[i], log.files[i], id, log_path, i);
     if (s == recman_ok) at_step(step_file_committed, i);
-    if (s != recman_ok && result == recman_ok) result = s;
+    else all_applied = false;
   }
-  if (result == recman_ok) unlink(log_path.c_str());
-  log_release(fd);  // a log left behind is free for the next process
-  if (result != recman_ok) return result;
+  bool removed = all_applied && at_step(step_log_remove) == recman_ok && unlink(log_path.c_str()) == 0;
+  log_release(fd);  // a log left behind is free for a recovery
+  if (!removed) return recman_ok;
   at_step(step_log_removed);
   for (size_t i = 0; i < dbs.size(); i++) {
     clear_marker_of(*dbs[i], id);

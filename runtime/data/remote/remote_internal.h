@@ -37,6 +37,10 @@ inline constexpr size_t file_status_bytes = 14;
 std::string canonical_name(const std::string& host);
 // The number of connection attempts the last connect made.
 int last_connect_attempts();
+// The pause between connection attempts (the replaceable one), and the
+// count of attempts (starting: back to 0; else one more).
+void connect_pause(int seconds);
+void note_connect_attempt(bool starting);
 
 // The server of a flag word's slot bits (server 0 when none).
 inline int slot_server(uint32_t flags) {

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "runtime/base/services/gui.h"
 #include "runtime/data/data_hooks.h"
 #include "runtime/data/remote/remote_internal.h"
+#include "runtime/data/remote/tcp_connect.h"
 
 namespace kor {
 
@@ -25,6 +25,7 @@ namespace {
 void real_pause(int seconds) { gui().gui_sleep(seconds); }
 server_pause_fn pause_fn = real_pause;
 int attempts_made = 0;
+constexpr int connect_attempts = 21;
 
 struct Failure {
   int server;
@@ -52,49 +53,6 @@ uint16_t server_port() {
   }
   if (servent *e = getservbyname(wire::service_name, "tcp")) return ntohs(uint16_t(e->s_port));
   return wire::default_port;
-}
-
-// The address of the host (name or dotted address); false when unusable.
-bool host_address(const std::string& host, sockaddr_in& out, std::string *canonical) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo *res = nullptr;
-  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) return false;
-  std::memcpy(&out, res->ai_addr, sizeof out);
-  if (canonical && res->ai_canonname) *canonical = res->ai_canonname;
-  freeaddrinfo(res);
-  return true;
-}
-
-// Up to 21 attempts; the connected socket, or -1 with errno.
-int connect_with_retries(const sockaddr_in& to) {
-  int counter = 20;
-  attempts_made = 0;
-  for (;;) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    attempts_made++;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0) {
-      int r;
-      do r = connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-      while (r < 0 && errno == EINTR);
-      if (r == 0) {
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        return fd;
-      }
-    }
-    int e = errno;
-    close(fd);
-    errno = e;
-    if (counter-- == 0) return -1;
-    if (!(counter & 0x4)) pause_fn(1);
-  }
 }
 
 // The local host's name cut at its first full stop.
@@ -140,6 +98,10 @@ std::string canonical_name(const std::string& host) {
 }
 
 int last_connect_attempts() { return attempts_made; }
+
+void connect_pause(int seconds) { pause_fn(seconds); }
+
+void note_connect_attempt(bool starting) { attempts_made = starting ? 0 : attempts_made + 1; }
 
 server_pause_fn set_pause(server_pause_fn fn) {
   server_pause_fn old = pause_fn;
@@ -189,7 +151,7 @@ int connect_server(const std::string& given) {
   if (n == 0) c.main_host = s.host;
   if (!known) fail_connection({n, "connect", EHOSTUNREACH});
   to.sin_port = htons(server_port());
-  int fd = connect_with_retries(to);
+  int fd = tcp_connect_address(to, connect_attempts);
   if (fd < 0) fail_connection({n, "connect", errno ? errno : ECONNREFUSED});
   s.socket = fd;
   int refused = handshake(fd, n == 0 && the_server_mode != server_mode::off);

@@ -5,8 +5,8 @@
 #include "runtime/base/dates/clock.h"
 #include "runtime/base/dates/dates.h"
 #include "runtime/base/install/regional.h"
-#include "runtime/base/services/gui.h"
 #include "runtime/interp/builtins/builtin_call.h"
+#include "runtime/interp/run/run_hooks.h"
 
 namespace kor::builtin {
 
@@ -53,7 +53,7 @@ void do_today(BuiltinCall& c) {
 
 void do_sleep(BuiltinCall& c) {
   int32_t n = lng(c, 0);
-  if (n >= 1) gui().gui_sleep(n);
+  if (n >= 1) run_hooks().sleep(n);
   set_in_place(c, 0);
 }
 

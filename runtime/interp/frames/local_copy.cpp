@@ -21,6 +21,7 @@
 #include "runtime/base/install/install.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/install/paths.h"
+#include "runtime/base/platform/settings.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/install/tempfile.h"
 #include "runtime/interp/load/loader.h"
@@ -182,7 +183,7 @@ void sync_local_copy() {
   // The longer root decides for a path under both.
   if (local && !in_remote && (!net || d.root.size() > d.net_root.size()))
     update_local(f, f.path.substr(d.root.size()));
-  else
+  else if (settings().copy_progs)  // the workstation may run programs where they lie
     copy_to_local(f);
 }
 

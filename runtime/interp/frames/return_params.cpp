@@ -1,6 +1,7 @@
 // return_params: a unit's RETURNING values handed back, into the
 // caller's target fields within a run, into the run frame's list at the
-// top of a CALL run, or into the -p file at the top of the first run.
+// top of a CALL run, into the reply of a service's call, or into the -p
+// file at the top of the first run.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/frames/procedure.h"
+#include "runtime/interp/run/run_hooks.h"
 #include "runtime/interp/run/run_options.h"
 #include "runtime/interp/text/text_values.h"
 
@@ -28,6 +30,8 @@ namespace {
 
 // A returning value's line buffer: at most 1122 characters.
 constexpr size_t kReturnLine = 1123;
+// The characters of a value the service writes between its quotes.
+constexpr size_t kQuotedText = 1120;
 
 // One returned field into one target of the caller.  The value is read in
 // the called program, stored in the caller's.
@@ -65,18 +69,77 @@ void return_into(const FieldInfo& value, ScreenFrame& frame, const ot::Rec& targ
   }
 }
 
+// Where a returned element comes from: its field_desc, the field's
+// element count and the element's index (from 0).
+struct ReturnedElement {
+  uint32_t field;
+  int occurs;
+  int index;
+};
+
 // Each returned element as a text, in the order of the RETURNING list.
 template <class Fn>
 void each_returned_text(const ot::Table& t, const ot::Rec& p, ScreenFrame& frame, Fn fn) {
   t.walk(p.get(pr::returning), ot::param_entry::size, ot::param_entry::next, [&](const ot::Rec& e) {
-    FieldInfo f = field_info(e.get(ot::param_entry::field));
+    uint32_t desc = e.get(ot::param_entry::field);
+    FieldInfo f = field_info(desc);
     for (int i = 1; i <= f.occurs; ++i) {
       char text[kReturnLine];
       stack_clear();
       push_fld(field_element(f, 0, 0, i, &frame), f.type, f.letter);
-      fn(eval_to_text(0, text, sizeof text));
+      fn(eval_to_text(0, text, sizeof text), ReturnedElement{desc, f.occurs, i - 1});
     }
   });
+}
+
+// A value as the service writes it: the opening double quote, the text
+// with each double quote doubled (at most kQuotedText characters, a
+// doubled quote never split), trailing blanks and control characters
+// cut.  Empty when nothing of the text is left.
+std::string quoted_value(const char *text) {
+  std::string q = "\"";
+  size_t used = 0;
+  for (const char *c = text; *c; ++c) {
+    size_t need = *c == '"' ? 2 : 1;
+    if (used + need > kQuotedText) break;
+    q.append(need, *c);
+    used += need;
+  }
+  while (q.size() > 1 && static_cast<unsigned char>(q.back()) < '!') q.pop_back();
+  return q.size() > 1 ? q : std::string();
+}
+
+// The name a returned field is known by outside: its column name, else
+// its own.
+std::string outside_name(const ot::Table& t, uint32_t field) {
+  ot::Rec f = t.rec(field, ot::field::size);
+  uint32_t column = f.get(ot::field::column);
+  return t.name(column ? column : f.get(ot::field::name));
+}
+
+// The service's reply: "status=N", then, unless the status is negative,
+// the returned elements that are not empty as name=value in parentheses.
+void write_service_reply(void (*reply)(const char *), const ot::Table& t, const ot::Rec& p,
+                         ScreenFrame& frame) {
+  int status = exit_status();
+  reply(("status=" + std::to_string(status)).c_str());
+  if (!p.get(pr::returning) || status < 0) {
+    reply("\n");
+    return;
+  }
+  reply(" (");
+  bool first = true;
+  each_returned_text(t, p, frame, [&](const char *text, const ReturnedElement& e) {
+    std::string value = quoted_value(text);
+    if (value.empty()) return;
+    std::string item = first ? "" : ",";
+    first = false;
+    item += outside_name(t, e.field);
+    if (e.occurs > 1) item += "[" + std::to_string(e.index) + "]";
+    item += "=" + value + "\"";
+    reply(item.c_str());
+  });
+  reply(")\n");
 }
 
 // The -p file: one line per returned element.  A link in its place is
@@ -86,7 +149,7 @@ void write_parameters_file(const std::string& path, const ot::Table& t, const ot
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) misc_error("Can't create parameters file '%s' (errno=%d)", path.c_str(), errno);
   std::string out;
-  each_returned_text(t, p, frame, [&](const char *text) {
+  each_returned_text(t, p, frame, [&](const char *text, const ReturnedElement&) {
     out += text;
     out += '\n';
   });
@@ -131,9 +194,13 @@ void return_params(uint32_t proc, ScreenFrame& frame, uint32_t returns, ProgFram
   }
   ProgFrame *run = run_frame();
   if (run && run->caller) {
-    each_returned_text(t, p, frame, [&](const char *text) {
+    each_returned_text(t, p, frame, [&](const char *text, const ReturnedElement&) {
       run->returned.push_back(std::string(text).substr(0, 1024));
     });
+    return;
+  }
+  if (run_settings().service_mode && run_hooks().service_reply) {
+    write_service_reply(run_hooks().service_reply, t, p, frame);
     return;
   }
   const std::string& path = run_settings().params_file;

@@ -2,6 +2,7 @@
 #include "runtime/interp/run/run_hooks.h"
 
 #include "runtime/base/messages/fatal.h"
+#include "runtime/base/services/gui.h"
 #include "runtime/interp/frames/procedure.h"
 #include "runtime/interp/run/termination.h"
 
@@ -13,6 +14,7 @@ void nothing() {}
 void no_debugger(const char *) {}
 int no_server_state() { return 0; }
 std::string no_reason() { return ""; }
+void window_sleep(int seconds) { gui().gui_sleep(seconds); }
 
 RunHooks make_defaults() {
   RunHooks h;
@@ -24,6 +26,7 @@ RunHooks make_defaults() {
   h.connect_server = nothing;
   h.server_db_state = no_server_state;
   h.server_db_reason = no_reason;
+  h.sleep = window_sleep;
   return h;
 }
 

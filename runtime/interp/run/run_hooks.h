@@ -31,6 +31,13 @@ struct RunHooks {
   void (*connect_server)() = nullptr;
   int (*server_db_state)() = nullptr;
   std::string (*server_db_reason)() = nullptr;
+  // The program's sleep, in seconds.  The engine's: the main window's
+  // sleep; a service replaces it with a wait that serves its signals.
+  void (*sleep)(int seconds) = nullptr;
+  // In service mode, the reply a unit's RETURNING values are written to
+  // when it returns neither into a caller nor into a CALL run's list.
+  // Unset: the -p file, as in every run.
+  void (*service_reply)(const char *text) = nullptr;
 };
 
 RunHooks& run_hooks();

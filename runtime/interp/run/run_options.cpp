@@ -1,4 +1,4 @@
-// Parsing korspl's options: letters in any case, several behind one '-',
+// Parsing the runtime engine's options: letters in any case, several behind one '-',
 // each option with an argument taking the next whole argument.
 #include "runtime/interp/run/run_options.h"
 
@@ -44,7 +44,11 @@ int parse_run_options(int argc, char **argv, RunSettings& s) {
       }
       if (c == 'c') { s.no_index_check = true; continue; }
       if (c == 'l') { s.log_keys = true; continue; }
-      if (c == 'v') continue;
+      if (c == 'v') { s.verbose = true; continue; }
+      if (c == 'a' && s.service_options) {
+        if (i < argc) s.dataset = std::string(argv[i++]).substr(0, 259);
+        continue;
+      }
       if (!takes_argument(c) || i >= argc) return -1;
       const char *arg = argv[i++];
       switch (c) {

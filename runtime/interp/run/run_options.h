@@ -17,7 +17,13 @@ struct RunSettings {
   std::string result_file;      // -r: written by prog_exit
   int lower_security = -1;      // -s, -1 when not given
   int timeout_minutes = -1;     // -t, -1 when not given
-  int x_value = 0;              // -x: accepted, no effect
+  int x_value = 0;              // -x: accepted; the integration server's close-hook switch
+  bool verbose = false;         // -v: the integration server's start-up messages
+  // The integration server's options: -a takes the next argument (when
+  // there is one) as the data set name; set before parsing.
+  bool service_options = false;
+  std::string dataset;          // -a
+  bool service_mode = false;    // the run serves requests (no screen, batch)
   // Read after the profile.
   std::string stats_file;       // KORRUNSTATS, else KORCPUSTATS
   int stats_level = 0;          // KORRUNSTATSLEVEL, or -1 for CPU statistics only

@@ -37,6 +37,10 @@ int is_beta_release() {
   return beta;
 }
 
+namespace {
+StartVariant variant_in_force;
+}  // namespace
+
 void usage() {
   ScreenServices& s = screen();
   const char *me = run_settings().program_name.c_str();
@@ -51,6 +55,7 @@ void usage() {
   s.print_default_fmt(0, "       -b [tty]    - Run as a batch job\n");
   s.print_default_fmt(0, "       -p file     - Parameters file\n");
   s.print_default_fmt(0, "       -i file     - Screen image file\n");
+  if (variant_in_force.usage_extra) s.print_default_fmt(0, "%s", variant_in_force.usage_extra);
   s.refresh_default_window();
   s.wait_acknowledge(nullptr);
   s.free_root_window();
@@ -103,7 +108,10 @@ void name_program(ProgFrame& first, int argc, char **argv, int prog_arg, const R
 
 [[noreturn]] void run(int argc, char **argv) {
   RunSettings& s = run_settings();
+  const StartVariant& v = variant_in_force;
+  if (v.before_options) v.before_options(s);
   int prog_arg = parse_run_options(argc, argv, s);
+  if (v.after_options) v.after_options(s);
   screen().state().batch_mode = s.batch;
   if (prog_arg < 0) usage();
   install_run_ends();
@@ -127,6 +135,10 @@ void name_program(ProgFrame& first, int argc, char **argv, int prog_arg, const R
   char cwd[261] = "";
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
   first.working_directory = cwd;
+  if (v.serve) {
+    v.serve();
+    prog_exit(-1);
+  }
 
   dispatch_signals();
   if (load_program(first.params[0], false, true) < 0) prog_exit(-1);
@@ -152,7 +164,10 @@ void name_program(ProgFrame& first, int argc, char **argv, int prog_arg, const R
 
 }  // namespace
 
-int runtime_main(int argc, char **argv) {
+int runtime_main(int argc, char **argv) { return runtime_start(argc, argv, StartVariant{}); }
+
+int runtime_start(int argc, char **argv, const StartVariant& variant) {
+  variant_in_force = variant;
   try {
     run(argc, argv);
   } catch (const optab::Error&) {

@@ -13,6 +13,7 @@
 #include "runtime/base/values/storage.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/services/screen_statements.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/select/custom_items.h"
 #include "runtime/interp/select/read_internal.h"
@@ -328,6 +329,11 @@ bool scan_rows(SelQuery& q, const FieldNode& f, bool filtered, ColumnTotals& t) 
   if (shown) screen().show_progress(0);
   st.break_allowed = 0;
   clear_cancel();
+  if (done && read_fault(iserrno)) {
+    // Totals of the rows read so far would pass for all of them.
+    screen().display_message_fmt("%s", io_error_text(iserrno));
+    done = false;
+  }
   return done;
 }
 

@@ -289,8 +289,8 @@ Step read_loop(SelQuery& q, FromNode *&n, bool forward) {
         // A row read into the sort file is locked when the file gives it.
         if ((q.flags & qf_for_update) && !(q.flags & (qf_screen_query | qf_sort_required))) {
           if (sel_reread(n->object, &q, true, false) != 0) {
-            if (iserrno == 107) return Step::fail;
-            continue;
+            if (iserrno == 107 || !record_gone_status(iserrno)) return Step::fail;
+            continue;  // gone or no longer qualifying
           }
         }
         if (q.flags & qf_distinct_by_key) {
@@ -335,7 +335,13 @@ int nested_loop(SelQuery& q, int direction) {
     Step s = read_loop(q, n, forward);
     if (s == Step::row) return 0;
     if (s == Step::fail) return -1;
-    int status = iserrno;
+    // A read that failed for another reason than the end of the records
+    // ends the query's reading with its status: the rows are not complete.
+    // The node stays where it was, so that the next read tries again.
+    if (read_fault(iserrno)) {
+      n->state = 0;
+      return -1;
+    }
     if (n->outer_leader == n && q.delivered == n->group_count) {
       n->group_count--;
       FromNode *m = n;
@@ -359,7 +365,7 @@ int nested_loop(SelQuery& q, int direction) {
       log_delivered_row(q);
       return 0;
     }
-    iserrno = (status == 2 || status == 13) ? status : 110;
+    iserrno = 110;
     return -1;
   }
 }

@@ -19,14 +19,6 @@ namespace {
 
 scroll_log *log_of(const SelQuery& q) { return static_cast<scroll_log *>(q.scroll_log); }
 
-// A failed re-read that means the record is gone (not merely out of
-// reach): not found, no current record, or a position that no longer
-// holds a record (the record manager's 43, which the ISAM driver passes
-// on negated).
-bool record_gone(int status) {
-  return status == st_not_found || status == st_no_current || status == 43 || status == -43;
-}
-
 // The entry's record re-read and checked: 1 taken, 0 gone or no longer
 // qualifying, -1 another failure (the status kept).
 int retake_entry(SelQuery& q, const unsigned char *entry) {
@@ -36,7 +28,7 @@ int retake_entry(SelQuery& q, const unsigned char *entry) {
   uint32_t object = q.from->object;
   if (get_by_position(object, 0, true) != 0 ||
       get_current(object, 0, key_buffer(), fetch_list(q.from)) != 0)
-    return record_gone(iserrno) ? 0 : -1;
+    return record_gone_status(iserrno) ? 0 : -1;
   if (!sel_take_row(&q, false)) return 0;
   object_info(object).row_owner = int32_t(q.select);  // the record is the row's again
   return 1;

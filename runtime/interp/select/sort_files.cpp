@@ -229,6 +229,11 @@ int build_sort_file(SelQuery& q, bool quiet) {
     const unsigned char *pos = first ? object_info(first).saved_position.data() : nullptr;
     if (insert_row(q, pos, quiet) < 0) return -1;
   }
+  if (read_fault(iserrno)) {
+    // A sort file of fewer rows than the query has would pass for all.
+    if (quiet) return -1;
+    io_error_report("GET NEXT (SELECT)", q.from ? q.from->object : 0, iserrno, 0);
+  }
   if ((q.flags & qf_grouped) && group_sort_file(q, quiet) < 0) return -1;
   q.flags &= ~(qf_before_first | qf_after_last | qf_sort_required);
   q.flags |= qf_sort_built | qf_at_start;

@@ -14,6 +14,8 @@
 #include "runtime/base/install/user.h"
 #include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"
+#include "runtime/data/file_driver.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/interp/select/select.h"
 #include "runtime/screen/actions/actions.h"
@@ -128,12 +130,15 @@ uint32_t next_mode(const ScreenFrame& f) {
   return 0;
 }
 
-// Writes every row; false when the user cancelled.  While it works the
-// front end may let time pass and the progress popup's Cancel be pressed.
+// Writes every row; false when the user cancelled or a row could not be
+// read (the failure is shown: a file short of rows is no export).  While
+// it works the front end may let time pass and the progress popup's
+// Cancel be pressed.
 bool write_rows(ScreenFrame& f, int64_t start) {
   ScreenState& s = screen().state();
   uint32_t detail = proc_rec(f.proc).get(ot::proc::detail);
   bool popup = false, cancelled = false;
+  int failed = 0;
   s.break_allowed = 1;
   s.progress_cancel = false;
   export_write("<row>\r\n");
@@ -146,7 +151,11 @@ bool write_rows(ScreenFrame& f, int64_t start) {
       screen().show_progress(kProgressProcessing);
       popup = true;
     }
-    if (!g_rows.next(f.query)) break;
+    iserrno = 0;
+    if (!g_rows.next(f.query)) {
+      failed = read_fault(iserrno) ? iserrno : 0;
+      break;
+    }
     export_new_row();
     f.review_entry = 0;
     export_write("<row>\r\n");
@@ -163,7 +172,8 @@ bool write_rows(ScreenFrame& f, int64_t start) {
   s.break_allowed = 0;
   s.progress_cancel = false;
   f.current_mode = saved_mode;
-  return !cancelled;
+  if (failed) screen().display_message_fmt("%s", io_error_text(failed));
+  return !cancelled && !failed;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/screen.h"
+#include "runtime/data/file_driver.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/exec/execute.h"
 #include "runtime/interp/frames/procedure.h"
 #include "runtime/interp/select/screen_query.h"
@@ -144,7 +146,8 @@ int position_on_key(uint32_t proc, SelQuery *q, bool left_forward) {
     sel_unload_row(q);
     return 1;
   }
-  display_message(get_msg(10007));
+  // A read that failed is no missing key: its own status is shown.
+  display_message(read_fault(iserrno) ? io_error_text(iserrno) : get_msg(10007));
   clear_screen_data(proc, 1);
   return 0;
 }

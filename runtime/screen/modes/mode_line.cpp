@@ -116,6 +116,10 @@ bool place_entries(ScreenFrame& f, const ot::Rec& p, bool show_all) {
     widest = std::max(widest, column - 1 - start_column);
     any = true;
   }
+  // A screen in its caller's window owns the rows of its mode line to the
+  // window's edge: the caller's buttons beyond its own would stay there.
+  bool in_callers_window = f.previous && f.previous->window == f.window;
+  if (in_callers_window) widest = std::max(widest, right - start_column + 1);
   if (any && !screen_state().batch_mode)
     clear_window_area(w, start_row - 1 - w->row, start_column - 1 - w->column, rows, widest, 0);
   for (const mode_entry& e : f.modes)

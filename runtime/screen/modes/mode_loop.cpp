@@ -239,7 +239,7 @@ int run_current(const loop_state& s, const key_action& a) {
   custom_list *custom = output_custom_list();
   if (run_custom_action(custom, tp_validate_mode, mode.name.c_str(), nullptr, 0) == -1) return 0;
   if (!(mode.flags & (mf::prev_scr | mf::next | mf::prev | mf::next_scr)))
-    set_mode_states(((mode.flags & 0x0006) && (f.flags & SF_OWN_BUTTONS)) ? -1 : 1);
+    set_mode_states(((mode.flags & (mf::entry | mf::correct | mf::remove)) && (f.flags & SF_OWN_BUTTONS)) ? -1 : 1);
   if (mode.custom) {
     // An export leaves the program's records on the last row it wrote:
     // the grid is refilled as after the grid's own export commands.

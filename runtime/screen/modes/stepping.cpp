@@ -6,6 +6,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/data/objects/records.h"
 #include "runtime/interp/select/screen_query.h"
 #include "runtime/screen/entry/entry.h"
 #include "runtime/screen/io.h"
@@ -64,6 +65,9 @@ int step(uint32_t proc, bool forward, bool user_step) {
     if (user_step) {
       forward ? show_at_end(proc) : show_at_start(proc);
       if (q->flags & qf_restart_at_end) return reselect_review(*f, 0);
+    } else if (read_fault(iserrno)) {
+      // A record that cannot be read is told of on any step.
+      forward ? show_at_end(proc) : show_at_start(proc);
     }
     if (state == 0) fetch_step(opposite(direction));  // back onto the row it was on
   }

@@ -110,8 +110,9 @@ int fill_rows(Area& a, bool from_current, int n, int start, int step, int direct
 // The end of a fill cut short: the end-of-list message, and the restart
 // a pending restart asks for (its result in result, true when it ran).
 bool end_of_list(Area& a, bool at_end, ModeAside& saved, int& result) {
-  // A screen only shown is not being paged: no end of the list to tell of.
-  if (a.s.flags & RV_SHOWN_ONLY) return false;
+  // A screen only shown is not being paged: no end of the list to tell of,
+  // but a read that failed is told of all the same (the list is short).
+  if ((a.s.flags & RV_SHOWN_ONLY) && !read_fault(iserrno)) return false;
   if (at_end) show_at_end(a.s.proc); else show_at_start(a.s.proc);
   if (!(a.q->flags & qf_restart_at_end)) return false;
   saved.restore();
@@ -205,6 +206,8 @@ int step_rows(ScreenFrame& s, int direction, bool adjust) {
   int d = back ? a.backward() : a.forward();
   int taken = 0;
   while (taken < n && fetch_row(d) == 0) ++taken;
+  // A read that failed is no end of the list: the rows are not all there.
+  if (taken < n && read_fault(iserrno)) back ? show_at_start(s.proc) : show_at_end(s.proc);
   return a.rows - (n - taken);
 }
 

@@ -44,6 +44,20 @@ TEST_F(CompilerTest, NoLinePrefixAtLineZeroNoFilePrefixWithoutFile) {
   EXPECT_EQ(kor::diag.error_count, 1);  // warnings and information are not counted
 }
 
+TEST_F(CompilerTest, AProgramWithAScannerOfItsOwnGivesTheToken) {
+  read_tokens("x\n", 1);
+  kor::set_diag_token_source([] { return kor::DiagToken{"/w/prog.pnt", "cust-no", 17}; });
+  kor::error_num(65);
+  kor::error_str("Error: Unknown clause", "title");
+  kor::set_diag_token_source(nullptr);
+  kor::error_num(0);
+  EXPECT_EQ(messages,
+            "\n/w/prog.pnt, line 17: ERROR  Row/Column coordinates are mandatory - 'cust-no'"
+            "\n/w/prog.pnt, line 17: ERROR  Error: Unknown clause - 'title'"
+            "\ndir/t.spl, line 1: ERROR  Syntax error - 'x'");
+  EXPECT_EQ(kor::diag.error_count, 3);
+}
+
 TEST_F(CompilerTest, TheFirstErrorsLineIsTheFlag) {
   read_tokens("a\nb\nc\n", 2);
   kor::error_num(5);

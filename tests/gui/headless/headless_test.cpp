@@ -50,9 +50,19 @@ TEST(KeyScriptTest, TokensAndTheirEvents) {
   EXPECT_EQ(ev[16].action, 4);
 }
 
+TEST(KeyScriptTest, AGrabNamesItsPictureAndACodeIsNoKeystroke) {
+  std::vector<script_event> ev = events_of("grab shots/a.png\ncode 65\ntext A\n");
+  ASSERT_EQ(ev.size(), 3u);
+  EXPECT_EQ(ev[0].kind, script_event::GRAB);
+  EXPECT_EQ(ev[0].file, "shots/a.png");
+  EXPECT_TRUE(ev[1].raw);
+  EXPECT_FALSE(ev[2].raw);
+  EXPECT_EQ(ev[1].code, ev[2].code);
+}
+
 TEST(KeyScriptTest, LinesThatAreNoTokenAreAllReported) {
   std::vector<std::string> errors;
-  events_of("text ok\nbogus\ncode 99999\nkey nosuch\nclick 1\nscroll 5\nclock -1\n", &errors);
+  events_of("text ok\nbogus\ncode 99999\nkey nosuch\nclick 1\nscroll 5\nclock -1\ngrab\n", &errors);
   EXPECT_EQ(errors, (std::vector<std::string>{
                         "keys line 2: unknown key script line: bogus",
                         "keys line 3: unknown key script line: code 99999",
@@ -60,6 +70,7 @@ TEST(KeyScriptTest, LinesThatAreNoTokenAreAllReported) {
                         "keys line 5: unknown key script line: click 1",
                         "keys line 6: unknown key script line: scroll 5",
                         "keys line 7: unknown key script line: clock -1",
+                        "keys line 8: unknown key script line: grab",
                     }));
 }
 

@@ -8,7 +8,9 @@
 //                      step of transaction 2 (step -1: never)
 //   fail:<step>:<file> transaction 1; then a commit of transaction 2 that
 //                      fails at that step (status 18 stands in for a full
-//                      disk); exits with End's status
+//                      disk) every time it comes there; exits with End's
+//                      status
+//   once:<step>:<file> the same, failing only the first time
 //   pause              commits transaction 2 up to its first file, says
 //                      "paused" and waits for a line before going on
 //   recover:<file>     opens the files, dying while the recovery applies
@@ -89,8 +91,12 @@ inline int kill_hook(CommitStep step, size_t file) {
   return 0;
 }
 
+inline bool fail_once = false;
+
 inline int fail_hook(CommitStep step, size_t file) {
-  return int(step) == kill_step && (kill_file < 0 || size_t(kill_file) == file) ? recman_disk_full : 0;
+  if (int(step) != kill_step || (kill_file >= 0 && size_t(kill_file) != file)) return 0;
+  if (fail_once) kill_step = -1;
+  return recman_disk_full;
 }
 
 inline int pause_hook(CommitStep step, size_t file) {
@@ -149,10 +155,11 @@ inline int child_action(const std::string &what, const std::string &dir) {
     kill_step = kor::recman::step_file_committed;
     kill_file = 0;
     kor::recman::commit_hook = pause_hook;
-  } else if (what.rfind("fail:", 0) == 0 || what.rfind("txn:", 0) == 0) {
+  } else if (what.rfind("fail:", 0) == 0 || what.rfind("once:", 0) == 0 || what.rfind("txn:", 0) == 0) {
     kill_step = std::atoi(what.c_str() + what.find(':') + 1);
     kill_file = std::atoi(what.c_str() + what.rfind(':') + 1);
-    kor::recman::commit_hook = what[0] == 'f' ? fail_hook : kill_hook;
+    fail_once = what[0] == 'o';
+    kor::recman::commit_hook = what[0] == 't' ? kill_hook : fail_hook;
   }
   return transaction(fs, 2);
 }

@@ -282,11 +282,11 @@ TEST_F(Commit, AFileCreatedAgainAfterTheKillIsSkipped) {
   EXPECT_EQ(logs_in(dir.path()), std::vector<std::string>());
 }
 
-// A file that fails to commit after the point of no return (a full disk):
-// End says so and leaves the log; with space again the next process
-// completes the transaction.
-TEST_F(Commit, AFailureAfterThePointOfNoReturnIsFinishedLater) {
-  EXPECT_EQ(run_child("fail:" + std::to_string(int(step_file_commit)) + ":1", dir.path()), recman_disk_full);
+// A file that fails to commit after the commit point (a full disk): the
+// transaction is committed, End says so (0) and leaves the log; with
+// space again the next process completes the transaction.
+TEST_F(Commit, AFailureAfterTheCommitPointIsCommittedAndFinishedLater) {
+  EXPECT_EQ(run_child("fail:" + std::to_string(int(step_file_commit)) + ":1", dir.path()), 0);
   EXPECT_EQ(logs_in(dir.path()).size(), 1u);
   expect_all(2);
 }
@@ -303,6 +303,66 @@ TEST_F(Commit, AFailureBeforeThePointOfNoReturnRollsEveryFileBack) {
     EXPECT_EQ(logs_in(d.path()), std::vector<std::string>());
     for (int i = 0; i < nfiles; i++) EXPECT_EQ(kor_test::read_file(file_name(d.path(), i) + "-lock"), "");
   }
+}
+
+// A failure at each step of End, in a child: End's status and the files
+// agree once recovery has run.  Either End failed and nothing of the
+// transaction is there, ever, or End returned 0 and all of it is.
+struct EndFault {
+  CommitStep step;
+  int file;          // -1: the step has no file
+  bool once;         // the step fails only the first time it is reached
+  int status;        // what End returns
+  bool log_left;     // the child leaves the log for a recovery
+};
+
+const EndFault end_faults[] = {
+    {step_marker_written, 0, false, recman_disk_full, false},
+    {step_marker_written, 2, false, recman_disk_full, false},
+    {step_log_written, -1, false, recman_disk_full, false},
+    {step_log_synced, -1, false, recman_disk_full, false},
+    {step_log_name_synced, -1, false, recman_disk_full, false},
+    {step_file_commit, 0, false, 0, true},
+    {step_file_commit, 1, false, 0, true},
+    {step_file_commit, 2, false, 0, true},
+    {step_file_commit, 0, true, 0, false},
+    {step_file_commit, 2, true, 0, false},
+    {step_log_remove, -1, false, 0, true},
+};
+
+TEST_F(Commit, EndReturnsWhichSideOfTheCommitPointItFailedOn) {
+  for (const EndFault &c : end_faults) {
+    std::string what = std::string(c.once ? "once:" : "fail:") + std::to_string(int(c.step)) + ":" +
+                       std::to_string(c.file);
+    SCOPED_TRACE(what);
+    kor_test::TempDir d;
+    make_files(d.path());
+    EXPECT_EQ(run_child(what, d.path()), c.status);
+    EXPECT_EQ(logs_in(d.path()).size(), c.log_left ? 1u : 0u);
+    // A fresh process finishes what is left, and finds every file alike.
+    EXPECT_EQ(verify(d.path()), std::vector<std::string>(nfiles, after(c.status == 0 ? 2 : 1)));
+    EXPECT_EQ(logs_in(d.path()), std::vector<std::string>());
+    for (int i = 0; i < nfiles; i++) EXPECT_EQ(kor_test::read_file(file_name(d.path(), i) + "-lock"), "");
+    // And the files go on taking writes.
+    Files fs;
+    ASSERT_EQ(fs.open(d.path()), 0);
+    EXPECT_EQ(fs.f[1].insert(record(70, 70)), 0);
+    recman_call(recman_reset, nullptr, nullptr, nullptr, nullptr, 0);
+  }
+}
+
+// A log voided by its writer (empty) is nothing: a recovery removes it
+// and the files' writers go on.
+TEST_F(Commit, AVoidLogIsRemovedAndAppliesNothing) {
+  ASSERT_EQ(run_child("txn:" + std::to_string(int(step_file_commit)) + ":0", dir.path()), 128 + SIGKILL);
+  auto logs = logs_in(dir.path());
+  ASSERT_EQ(logs.size(), 1u);
+  kor_test::write_file(dir.file(logs[0]), "");
+  EXPECT_EQ(verify(dir.path()), std::vector<std::string>(nfiles, after(1)));
+  EXPECT_EQ(logs_in(dir.path()), std::vector<std::string>());
+  Files fs;
+  ASSERT_EQ(fs.open(dir.path()), 0);
+  EXPECT_EQ(fs.f[1].insert(record(70, 70)), 0);
 }
 
 // A file made before applied_commits existed gets the table at its first

@@ -73,10 +73,12 @@ const char *kUsage[] = {
 };
 
 TEST_F(Korspl, UsageTextInTheDefaultWindowAndExit255) {
-  for (auto args : std::vector<std::vector<std::string>>{{"-t"}, {"-q", "prog"}, {"-c", "-r"}}) {
+  for (auto args : std::vector<std::vector<std::string>>{{"-t"}, {"-q", "prog"}, {"-c", "-r"},
+                                                         {"-a", "demo", "prog"}}) {
     auto r = korspl(args, "dump\n");
     EXPECT_EQ(r.exit_code, 255) << args[0];
     for (const char *line : kUsage) EXPECT_NE(r.err.find(line), std::string::npos) << line;
+    EXPECT_EQ(r.err.find("-a dataset"), std::string::npos);  // korapi's line only
   }
   // In batch mode the window's text goes to the batch output.
   auto r = korspl({"-b", "-t"});

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <filesystem>
+
 #include "loader_fixture.h"
+#include "runtime/base/platform/settings.h"
 
 namespace loader_test {
 
@@ -52,6 +55,18 @@ TEST_F(LocalCopy, NetworkProgramIsCopiedAndRunFromTheLocalInstallation) {
   EXPECT_EQ(kor_test::read_file(local), table(5));
   EXPECT_EQ(mtime_of(local), 1600000000);
   EXPECT_EQ(statuses(), (std::vector<std::string>{"status|Copying program to local machine...", "status|"}));
+}
+
+TEST_F(LocalCopy, WithCopyProgramsOffTheNetworkProgramRunsWhereItLies) {
+  kor::settings().copy_progs = false;
+  kor_test::write_file(net.file("app/p.op6"), table(5));
+  setenv("KORPATH", net.file("app").c_str(), 1);
+  ASSERT_EQ(load("p").result, 0);
+  kor::settings().copy_progs = true;
+  EXPECT_EQ(frame.path, net.file("app/p.op6"));
+  EXPECT_EQ(frame.stamp, 5u);
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/app/p.op6"));
+  EXPECT_TRUE(statuses().empty());
 }
 
 TEST_F(LocalCopy, LocalCopyIsUpdatedWhenTheMasterChanges) {

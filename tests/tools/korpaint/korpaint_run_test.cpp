@@ -27,7 +27,7 @@ std::string painter() { return installation() + "bin/korpaint"; }
 
 const char *kUsageI = "[-I] file.spl, I-including include file processing";
 const char *kUsageS = "[-S] file.spl, S-skiping include file processing";
-const char *kIncludeMissing = "Can't open include file missing.h";
+const char *kIncludeMissing = "ERROR  Can't open include file - 'missing.h'";
 
 class KorpaintRun : public ::testing::Test {
  protected:

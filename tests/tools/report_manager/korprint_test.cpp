@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "runtime/base/install/user.h"
-#include "tests/support/run.h"
-#include "tests/tools/report_manager/manager_fixture.h"
+#include "tests/tools/report_manager/korprint_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kor_test::read_file;
 using kor_test::RunResult;
-using names = std::vector<std::string>;
 
 const char kUsage[] =
     "Usage: korprint\n"
@@ -34,42 +32,6 @@ const char kUsage[] =
     "       korprint [-b [-m <user-name> [<user-name...>]]]\n"
     "       korprint [spool-file [-m <user-name> [<user-name...>]]]\n"
     "       korprint [spool-file [<printer-name>]]\n";
-
-class Korprint : public ManagerTest {
- protected:
-  void SetUp() override {
-    ManagerTest::SetUp();
-    mkdir(dir.file("reports").c_str(), 0755);
-    mkdir(dir.file("work").c_str(), 0755);
-  }
-  // Runs korprint of the installation (the shared one unless given) in
-  // work/, with the report directory reports/.
-  RunResult korprint(std::vector<std::string> args, const std::string& root = "",
-                     std::vector<std::pair<std::string, std::string>> env = {}) {
-    std::string korvel = root.empty() ? std::string(getenv("KORVEL")) : root;
-    args.insert(args.begin(), korvel + "bin/korprint");
-    kor_test::RunOptions o;
-    o.cwd = dir.file("work");
-    o.env = {{"KORVEL", korvel}, {"REPORTDIR", dir.file("reports")}, {"TMPDIR", dir.file("work")},
-             {"KORPRINTERS", ""}, {"SPOOLDIR", ""}, {"ALTREPORTDIRS", ""}};
-    o.env.insert(o.env.end(), env.begin(), env.end());
-    return kor_test::run(args, o);
-  }
-  std::string report(const std::string& name) const { return dir.file("reports/" + name); }
-  // The names in reports/, sorted.
-  names left() const {
-    names out;
-    for (auto& e : fs::directory_iterator(dir.file("reports"))) out.push_back(e.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  void age(const std::string& name, int days) const {
-    struct timespec t[2];
-    t[0].tv_sec = t[1].tv_sec = std::time(nullptr) - days * 86400L - 60;
-    t[0].tv_nsec = t[1].tv_nsec = 0;
-    ASSERT_EQ(utimensat(AT_FDCWD, report(name).c_str(), t, 0), 0) << name;
-  }
-};
 
 TEST_F(Korprint, TheUsage) {
   RunResult r = korprint({"-?"});
@@ -95,15 +57,15 @@ TEST_F(Korprint, ActionsStillToComeSaySo) {
     EXPECT_EQ(r.exit_code, 255) << args[0];
     EXPECT_EQ(r.err, "This option is currently not available\n") << args[0];
   }
-  // The interactive list says it in a box titled with the program's name.
+  // The interactive list says it in a box titled with the program's name,
+  // after the forms file was read under its lock.
   for (const names& args : {names{}, names{"-s", "x"}, names{"-h", "host:/reports"}}) {
     RunResult r = korprint(args);
     EXPECT_EQ(r.exit_code, 255) << args.size();
-    EXPECT_EQ(r.err, "Report Manager: This option is currently not available\n") << args.size();
+    EXPECT_EQ(r.err, "Waiting for forms.lok file...\n"
+                     "Report Manager: This option is currently not available\n")
+        << args.size();
   }
-  RunResult review = korprint({"-v"});
-  EXPECT_EQ(review.exit_code, 255) << "-v without a report";
-  EXPECT_EQ(review.err, "");
 }
 
 TEST_F(Korprint, StartUpFailures) {

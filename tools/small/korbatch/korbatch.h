@@ -70,9 +70,9 @@ std::string incorrect_parameters_text();
 std::string cant_run_text(int error, const std::string& program);
 std::string unable_to_mail_text(const std::string& recipient);
 
-// Whether a display is there to show boxes on (DISPLAY, WAYLAND_DISPLAY
-// or QT_QPA_PLATFORM, and not KORVEL_HEADLESS=1).
-bool has_display();
+// Whether the boxes go on the display: the main says so when the Qt front
+// end is the one installed.
+void show_boxes(bool on);
 // Tells the user: a message box titled "KORBATCH" on a display, else the
 // line "KORBATCH: <text>" on standard error (nothing waits for a key).
 void tell(const std::string& text);

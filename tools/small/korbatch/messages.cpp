@@ -42,11 +42,6 @@ std::string fill(int n, std::initializer_list<std::string> values) {
   return out;
 }
 
-bool set(const char *name) {
-  const char *v = std::getenv(name);
-  return v && *v;
-}
-
 }  // namespace
 
 void install_messages() {
@@ -63,14 +58,12 @@ std::string unable_to_mail_text(const std::string& recipient) {
   return fill(kUnableToMail, {recipient});
 }
 
-bool has_display() {
-  const char *headless = std::getenv("KORVEL_HEADLESS");
-  if (headless && std::strcmp(headless, "1") == 0) return false;
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
+static bool boxes_on_display = false;
+
+void show_boxes(bool on) { boxes_on_display = on; }
 
 void tell(const std::string& text) {
-  if (has_display()) {
+  if (boxes_on_display) {
     static bool opened = false;
     if (!opened) screen().init_root_window();
     opened = true;

@@ -74,4 +74,22 @@ TEST_F(Alarm, HandlerSetReturnsThePreviousOne) {
   EXPECT_EQ(kor::alarm_handler_set(on_alarm), nullptr);
 }
 
+TEST_F(Alarm, MillisecondAlarmFiresWhenDueAndReportsWhatWasLeft) {
+  EXPECT_EQ(kor::alarm_set_ms(600), 0);
+  EXPECT_EQ(kor::alarm_due_in_ms(), 600);
+  services.gui.advance(250);
+  EXPECT_EQ(kor::alarm_due_in_ms(), 350);
+  EXPECT_EQ(kor::alarm_set_ms(30), 350);
+  services.gui.advance(29);
+  EXPECT_EQ(fired, 0);
+  services.gui.advance(1);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(fired_with, 0);
+  EXPECT_EQ(kor::alarm_due_in_ms(), -1);
+  // The seconds form reads what the millisecond one left, rounded up.
+  kor::alarm_set_ms(1200);
+  EXPECT_EQ(kor::alarm_set(0), 2);
+  EXPECT_EQ(kor::alarm_set_ms(0), 0);
+}
+
 }  // namespace

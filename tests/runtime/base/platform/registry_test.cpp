@@ -9,28 +9,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/base/install/install.h"
 #include "runtime/base/platform/key_store.h"
 #include "runtime/base/platform/registry.h"
+#include "tests/runtime/base/platform/store_fixture.h"
 #include "tests/support/install.h"
 
 using namespace kor;
 
 namespace {
 
-struct Registry : testing::Test {
-  kor_test::TempDir dir;
-  std::string old;
-  bool had = false;
-  void SetUp() override {
-    const char *o = std::getenv("XDG_CONFIG_HOME");
-    had = o != nullptr;
-    if (o) old = o;
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had) setenv("XDG_CONFIG_HOME", old.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-  }
+struct Registry : OwnKeyStore {
   std::string get(const char *path, int size = 2048) {
     std::string buf(size, '\0');
     int n = registry_get(path, buf.data(), size);
@@ -61,17 +50,17 @@ TEST_F(Registry, UnknownHivesFailEveryOperation) {
 TEST_F(Registry, WritingMakesTheMissingKeys) {
   ASSERT_EQ(registry_set("/HKEY_LOCAL_MACHINE/Software/A/B/C", "deep"), 1);
   EXPECT_EQ(get("/HKEY_LOCAL_MACHINE/Software/A/B/C"), "deep");
-  key_store s = read_key_store();
+  key_store s = read_key_store(machine_store_file());
   EXPECT_NE(s.find_key("HKEY_LOCAL_MACHINE\\Software\\A"), nullptr);
   EXPECT_NE(s.find_key("HKEY_LOCAL_MACHINE\\Software\\A\\B"), nullptr);
-  EXPECT_EQ(kor_test::read_file(key_store_file()),
+  EXPECT_EQ(kor_test::read_file(dir.file("inst/lib/registry.ini")),
             "; KORVEL key store\n\n"
             "[HKEY_LOCAL_MACHINE\\Software]\n\n"
             "[HKEY_LOCAL_MACHINE\\Software\\A]\n\n"
             "[HKEY_LOCAL_MACHINE\\Software\\A\\B]\n"
             "C=sz:deep\n");
   ASSERT_EQ(registry_set("/HKEY_LOCAL_MACHINE/software/a/b/c", "again"), 1);  // same value
-  EXPECT_EQ(read_key_store().keys.size(), 3u);
+  EXPECT_EQ(read_key_store(machine_store_file()).keys.size(), 3u);
   EXPECT_EQ(get("/HKEY_LOCAL_MACHINE/Software/A/B/C"), "again");
 }
 

@@ -48,6 +48,8 @@ struct ActionsTest : entry_test::EntryTest {
       unsetenv(n);
     kor::reset_install_dirs();
     kor::reset_open_commands();
+    // The machine's keys live in the shared installation: each test starts without them.
+    std::filesystem::remove(own_install().path("lib/registry.ini"));
     use_korspl("korspl");
   }
   void TearDown() override {

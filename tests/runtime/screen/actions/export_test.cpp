@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "runtime/base/install/user.h"
+#include "runtime/data/file_driver.h"
 #include "runtime/interp/frames/screen_frame.h"
 #include "runtime/screen/actions/export_file.h"
 #include "tests/runtime/screen/actions/actions_fixture.h"
@@ -20,6 +21,7 @@ struct Rows {
   std::vector<std::function<void()>> rows;
   std::size_t next = 0;
   int restart = 0;
+  int fails_with = 0;  // the status of the read after the last row (0: the end)
 };
 Rows *g_rows = nullptr;
 
@@ -28,7 +30,10 @@ int restart_rows(void *) {
   return g_rows->restart;
 }
 bool next_row(void *) {
-  if (g_rows->next >= g_rows->rows.size()) return false;
+  if (g_rows->next >= g_rows->rows.size()) {
+    if (g_rows->fails_with) kor::iserrno = g_rows->fails_with;
+    return false;
+  }
   g_rows->rows[g_rows->next++]();
   return true;
 }
@@ -226,6 +231,18 @@ TEST_F(Export, AQueryThatCannotRestartBeepsAndLeavesNothing) {
   start();
   rows.restart = -1;
   EXPECT_EQ(kor::export_columns(-38), -1);
+  EXPECT_TRUE(runs().empty());
+  EXPECT_TRUE(xprt_files().empty());
+}
+
+// A row that cannot be read (the record manager's I/O error) is no end of
+// the rows: the export says why, launches nothing and leaves no file.
+TEST_F(Export, AFailedReadLaunchesNothingAndSaysWhy) {
+  start();
+  row("Smith", 3);
+  rows.fails_with = -2;
+  EXPECT_EQ(kor::export_columns(-38), 0);
+  EXPECT_TRUE(said_has("BTRIEVE error 2 - I/O Error")) << said();
   EXPECT_TRUE(runs().empty());
   EXPECT_TRUE(xprt_files().empty());
 }

@@ -15,6 +15,8 @@
 #include "runtime/base/platform/registry.h"
 #include "tests/runtime/screen/actions/recorder_log.h"
 #include "tests/runtime/screen/headless_korspl.h"
+#include "tests/runtime/screen/scoped_env.h"
+#include "runtime/base/install/install.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -81,9 +83,12 @@ TEST_F(KorsplActions, F7StartsTheScreenCustomiser) {
           "PROCEDURE main\nOPEN cust CREATE\nCLOSE cust\nEND-PROCEDURE\n");
   ASSERT_EQ(run({"korspl", "-b", "mk"}).exit_code, 0);
   dir.write("scr.qvd", "screen main\n{\n}\n");
-  setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-  ASSERT_EQ(kor::registry_set("/HKEY_LOCAL_MACHINE/Software/KORVEL/KORSCR/Path_op6", recorder().c_str()), 1);
-  unsetenv("XDG_CONFIG_HOME");
+  {  // the machine's key lives in the installation the program runs from
+    kor_test::ScopedEnv root("KORVEL", install().root());
+    kor::reset_install_dirs();
+    ASSERT_EQ(kor::registry_set("/HKEY_LOCAL_MACHINE/Software/KORVEL/KORSCR/Path_op6", recorder().c_str()), 1);
+  }
+  kor::reset_install_dirs();
   dir.write("keys", "key f7\nkey enter\nkey esc\n");
   RunResult r = run({"korspl", "scr"});
   EXPECT_NE(r.err.find("Screen Customiser Launch: NOTE: Changes made to a screen will not take "

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "runtime/base/install/install.h"
 #include "runtime/base/platform/registry.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/data/table_files.h"
@@ -33,12 +34,17 @@ inline kor::help_program test_program;
 
 struct HelpTest : ScreenModel {
   kor_test::TempDir dir;
-  std::unique_ptr<ScopedEnv> config, path, kordict, korusrdict;
+  std::unique_ptr<ScopedEnv> config, root, path, kordict, korusrdict;
   std::string manuals, record;
 
   void SetUp() override {
     ScreenModel::SetUp();
     config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.file("config"));
+    // The manuals' key is the machine's: it lives in the installation's lib/.
+    mkdir(dir.file("inst").c_str(), 0755);
+    mkdir(dir.file("inst/lib").c_str(), 0755);
+    root = std::make_unique<ScopedEnv>("KORVEL", dir.file("inst") + "/");
+    kor::reset_install_dirs();
     kordict = std::make_unique<ScopedEnv>("KORDICT", "");
     korusrdict = std::make_unique<ScopedEnv>("KORUSRDICT", "");
     manuals = dir.file("manuals");
@@ -62,6 +68,8 @@ struct HelpTest : ScreenModel {
     kor::reset_manual_dir();
     path.reset();
     config.reset();
+    root.reset();
+    kor::reset_install_dirs();
     ScreenModel::TearDown();
   }
 

@@ -300,3 +300,35 @@ TEST_F(KorsplModes, FormEntryFieldStatesFollowTheValuesEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a window 46 columns wide the mode line shares its row with the
+// screen's OK and Cancel.  While "Confirm Remove?" is asked only OK and
+// Cancel stand on that row, as during an entry or a correction; after Yes
+// the mode line is back and the record is gone from the file.
+TEST_F(KorsplModes, RemoveShowsOnlyOkAndCancelUnderItsConfirmation) {
+  screen(" WINDOW @ 2,2 TO @ 10,47",
+         "ACCEPT code @ 3,10 PROMPT 'Code'\nACCEPT cname @ 4,10 PROMPT 'Name'\nCONFIRM\nEND-CONFIRM\n");
+  RunResult r;
+  std::vector<std::string> d = dumps("text f\nline B\ntext r\ndump out\ntext y\ndump out\nkey esc\n", &r);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  // The screen, the confirmation box over it, the screen after Yes.
+  ASSERT_EQ(d.size(), 3u) << r.err;
+  EXPECT_HAS(d[0], "=== window 9x46 at 1,1");
+  EXPECT_HAS(d[0], "|   Name Beta\n");
+  EXPECT_HAS(d[0], "\n|             OK        Cancel\n");
+  for (const char *mode : {"Find", "Entry", "Correct", "Remove"}) EXPECT_HAS_NOT(d[0], mode);
+  EXPECT_HAS(d[1], ": Confirmation\n");
+  EXPECT_HAS(d[1], "|Confirm Remove?");
+  EXPECT_HAS(d[2], "\n| Find Entry Correct Remove\n");
+  EXPECT_HAS_NOT(d[2], "OK");
+  EXPECT_HAS_NOT(d[2], "Beta");
+  RunResult listing = run({"btrdump", "cust.btr"});
+  EXPECT_EQ(listing.exit_code, 0) << listing.out << listing.err;
+  EXPECT_HAS(listing.out, "Alpha");
+  EXPECT_HAS(listing.out, "Gamma");
+  EXPECT_HAS_NOT(listing.out, "Beta");
+}
+
+}  // namespace

@@ -119,3 +119,19 @@ TEST_F(KorsplSubScreen, TheHeadersModeLineComesBackAfterTheLines) {
 }
 
 }  // namespace
+
+// The lines' mode line is shorter than the header's, whose buttons stay
+// on the row while its correction runs (NO-OK-CANCEL): the lines own the
+// whole row, so none of the header's buttons is left beside their own;
+// after the lines the header's mode line is back whole.
+TEST_F(KorsplSubScreen, TheLinesModeLineLeavesNoneOfTheHeadersButtons) {
+  orders("ALWAYS-SHOW NO-OK-CANCEL", "ACCEPT hname @ 2,20 PROMPT 'Name'\n");
+  std::string err;
+  std::vector<std::string> d = dumps("dump out\ntext c\nkey enter\nkey enter\ndump out\nkey esc\ndump out\n", err);
+  ASSERT_EQ(d.size(), 3u) << err;
+  EXPECT_EQ(cells(d[0], 23), " Find Entry Correct Remove") << d[0];
+  EXPECT_EQ(cells(d[1], 23), " Entry") << d[1];
+  for (const char *gone : {"Find\n", "Correct\n", "Remove\n"}) EXPECT_HAS_NOT(d[1], gone);
+  EXPECT_HAS(d[1], " 22 1 1 5 0x20001000 Entry\n");  // the lines' own, at the row's start
+  EXPECT_EQ(cells(d[2], 23), " Find Entry Correct Remove") << d[2];
+}

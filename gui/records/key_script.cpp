@@ -1,5 +1,7 @@
 // Reading key scripts into events.
-#include "gui/headless/key_script.h"
+#include "gui/records/key_script.h"
+#include "gui/records/record_bridge.h"
+#include "runtime/base/messages/fatal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +15,7 @@
 
 #include "runtime/base/os/signals.h"
 
-namespace kor::headless {
+namespace kor::frontend {
 
 namespace {
 
@@ -237,6 +239,7 @@ void KeyScript::add_line(const std::string& raw) {
   } else if (word == "code") {
     ok = args.size() == 1 && parse_int(args[0], -32768, 0x8018, a);
     e.code = static_cast<int>(a);
+    e.raw = true;
   } else if (word == "click" || word == "dclick") {
     ok = args.size() == 2 && parse_int(args[0], 0, 254, a) && parse_int(args[1], 0, 254, b);
     e.kind = word == "click" ? script_event::CLICK : script_event::DCLICK;
@@ -265,6 +268,10 @@ void KeyScript::add_line(const std::string& raw) {
     ok = args.size() <= 1;
     e.kind = script_event::DUMP;
     if (!args.empty()) e.file = args[0];
+  } else if (word == "grab") {
+    ok = args.size() == 1;
+    e.kind = script_event::GRAB;
+    if (ok) e.file = args[0];
   } else {
     ok = false;
   }
@@ -274,4 +281,21 @@ void KeyScript::add_line(const std::string& raw) {
                       ": unknown key script line: " + line);
 }
 
-}  // namespace kor::headless
+bool keys_from_file() {
+  const char *keys = std::getenv("KORVEL_KEYS");
+  return keys && *keys;
+}
+
+KeyScript script_from_environment(bool standard_input) {
+  KeyScript script = keys_from_file() ? KeyScript::from_file(std::getenv("KORVEL_KEYS"))
+                     : standard_input ? KeyScript::from_fd(STDIN_FILENO)
+                                      : KeyScript();
+  if (!script.errors().empty()) {
+    for (const std::string& e : script.errors()) std::fprintf(stderr, "%s\n", e.c_str());
+    std::fflush(stderr);
+    end_program(kBadScriptExitCode);
+  }
+  return script;
+}
+
+}  // namespace kor::frontend

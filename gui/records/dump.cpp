@@ -1,14 +1,15 @@
-// The screen dump of a headless run: each shown window with a header, its
-// cells as the objects draw them (oldest first, hidden ones left out) and
-// one line per object.
+// The screen dump: each shown window with a header, its cells as the
+// objects draw them (oldest first, hidden ones left out) and one line per
+// object.  The Qt front end's character view paints the same cells.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "gui/headless/headless.h"
+#include "gui/records/record_bridge.h"
 #include "runtime/screen/dialogs.h"
 
-namespace kor::headless {
+namespace kor::frontend {
 
 namespace {
 
@@ -31,7 +32,7 @@ const char *type_name(uint8_t t) {
 std::string text_of(const display_object *o) {
   // A picture shows the file its record was loaded from.
   if (o->type == OBJ_PICTURE && o->pictures[0]) return *static_cast<const std::string *>(o->pictures[0]);
-  auto *c = static_cast<const headless_control *>(o->control);
+  auto *c = control_rec(o);
   return c ? c->text : "";
 }
 
@@ -58,6 +59,11 @@ std::string aligned(const display_object *o, std::string t) {
 
 void draw_box(canvas& cv, const display_object *o) {
   int h = o->height, w = o->width;
+  if (w == 1 && h > 1) {
+    // A one-column box is a vertical line between its corners.
+    for (int r = 0; r < h; ++r) cv.put(o->row + r, o->column, r == 0 || r == h - 1 ? "+" : "|", 1);
+    return;
+  }
   if (w < 2) return;
   std::string top = "+" + std::string(w - 2, '-') + "+";
   std::string title = text_of(o);
@@ -131,7 +137,7 @@ void draw(canvas& cv, const display_object *o) {
       int top = grid ? grid->row : o->row;
       int rows = grid ? grid->height : 256;
       cv.put(top, o->column, aligned(o, text_of(o)), width);
-      auto *c = static_cast<const headless_control *>(o->control);
+      auto *c = control_rec(o);
       if (!c) break;
       for (int r = 1; r < rows && r < static_cast<int>(c->cells.size()); ++r)
         cv.put(top + r, o->column, aligned(o, c->cells[static_cast<size_t>(r)]), width);
@@ -145,7 +151,7 @@ void draw(canvas& cv, const display_object *o) {
 // A region's or grid's state: its current (marked) row, 0 none, its
 // scroll position and a grid's highlighted rows.
 void dump_region(std::FILE *out, const display_object *o) {
-  auto *c = static_cast<const headless_control *>(o->control);
+  auto *c = control_rec(o);
   std::fprintf(out, "  current %d scroll %d", o->width_percent, c ? c->scroll_percent : 0);
   if (c && !c->marked_rows.empty()) {
     std::fprintf(out, " marked");
@@ -156,20 +162,24 @@ void dump_region(std::FILE *out, const display_object *o) {
 
 }  // namespace
 
-void HeadlessBridge::dump(std::FILE *out) const {
+std::vector<std::string> window_cells(const model_window *w) {
+  canvas cv;
+  cv.rows.assign(std::max(w->height, 0), std::string(std::max(w->width, 0), ' '));
+  for (const display_object *o = w->oldest; o; o = o->newer)
+    if (!(o->flags & DF_HIDDEN)) draw(cv, o);
+  return cv.rows;
+}
+
+void RecordBridge::dump(std::FILE *out) const {
   for (model_window *w : shown_windows()) {
-    auto *r = static_cast<headless_window *>(w->gui_window);
+    window_record *r = window_rec(w);
     // Flags that change what the window takes; the default-window flag is left out.
     uint32_t flags = w->flags & ~(WIN_DEFAULT | WIN_HIDDEN);
     char shown_flags[24] = "";
     if (flags) std::snprintf(shown_flags, sizeof shown_flags, " flags 0x%x", flags);
     std::fprintf(out, "=== window %dx%d at %d,%d%s%s%s\n", w->height, w->width, w->row,
                  w->column, shown_flags, r->title.empty() ? "" : ": ", r->title.c_str());
-    canvas cv;
-    cv.rows.assign(w->height, std::string(w->width, ' '));
-    for (const display_object *o = w->oldest; o; o = o->newer)
-      if (!(o->flags & DF_HIDDEN)) draw(cv, o);
-    for (const std::string& row : cv.rows) {
+    for (const std::string& row : window_cells(w)) {
       size_t end = row.find_last_not_of(' ');
       std::fprintf(out, "|%s\n", end == std::string::npos ? "" : row.substr(0, end + 1).c_str());
     }
@@ -184,7 +194,7 @@ void HeadlessBridge::dump(std::FILE *out) const {
   std::fflush(out);
 }
 
-void HeadlessBridge::write_dump(const std::string& file) {
+void RecordBridge::write_dump(const std::string& file) {
   if (file.empty()) {
     dump(stderr);
     return;
@@ -198,4 +208,4 @@ void HeadlessBridge::write_dump(const std::string& file) {
   std::fclose(f);
 }
 
-}  // namespace kor::headless
+}  // namespace kor::frontend

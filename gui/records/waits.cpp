@@ -1,26 +1,24 @@
-// The headless user: the wait pump that turns script tokens into what a
-// front end delivers (characters into the edit of a field entry, named
-// keys through translate_key, clicks and focus moves), field entry by the
-// edit control's rules, button, check-box and key waits, and the end of
-// the script.
+// The user as every front end delivers it: characters into the edit of a
+// field entry, named keys through translate_key, clicks and focus moves;
+// the key script's lines turned into those; field entry by the edit
+// control's rules, button, check-box and key waits, and the end of the
+// script.
 #include <algorithm>
 #include <cstring>
 
-#include "gui/headless/headless.h"
+#include "gui/records/record_bridge.h"
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/services/gui.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 
-namespace kor::headless {
+namespace kor::frontend {
 
-static headless_control *ctl(const display_object *o) {
-  return static_cast<headless_control *>(o->control);
-}
+static control_record *ctl(const display_object *o) { return control_rec(o); }
 
 // The field being entered: its text lives in the control.
-struct HeadlessBridge::edit_state {
+struct RecordBridge::edit_state {
   display_object *field;
   std::string *text;
   size_t caret = 0;
@@ -34,10 +32,16 @@ static int edit_kind(const display_object *o) {
   return o->height >= 2 ? KIND_MULTI_ROW : KIND_ONE_ROW;
 }
 
-void HeadlessBridge::type_char(int c) {
+const display_object *RecordBridge::editing_field() const {
+  return editing_ ? editing_->field : nullptr;
+}
+
+size_t RecordBridge::editing_caret() const { return editing_ ? editing_->caret : 0; }
+
+void RecordBridge::type_char(int c, int repeat) {
   edit_state *ed = editing_;
   if (!ed) {
-    put_key(c, 0);
+    put_key(c, repeat);
     return;
   }
   if (ed->selected) {
@@ -69,7 +73,7 @@ static size_t caret_on_line(const std::string& t, size_t start, size_t column) {
   return std::min(start + column, line_end(t, start));
 }
 
-static void caret_up_down(HeadlessBridge::edit_state *ed, bool down) {
+static void caret_up_down(RecordBridge::edit_state *ed, bool down) {
   const std::string& t = *ed->text;
   size_t start = line_start(t, ed->caret), column = ed->caret - start;
   if (down) {
@@ -81,7 +85,7 @@ static void caret_up_down(HeadlessBridge::edit_state *ed, bool down) {
 }
 
 // Keys the edit itself acts on when translate_key leaves them to it.
-static void edit_key(HeadlessBridge::edit_state *ed, key_name k) {
+static void edit_key(RecordBridge::edit_state *ed, key_name k) {
   const std::string& t = *ed->text;
   size_t n = t.size();
   ed->selected = false;
@@ -103,7 +107,7 @@ static void edit_key(HeadlessBridge::edit_state *ed, key_name k) {
 }
 
 // Enter in a multi-row edit: a line end at the caret.
-void HeadlessBridge::new_line(edit_state *ed) {
+void RecordBridge::new_line(edit_state *ed) {
   if (ed->selected) {
     ed->text->clear();
     ed->caret = 0;
@@ -117,12 +121,12 @@ void HeadlessBridge::new_line(edit_state *ed) {
   ed->caret += 2;
 }
 
-void HeadlessBridge::named_key(const script_event& e) {
+void RecordBridge::named_key(key_name key, bool shift, bool ctrl, int repeat) {
   input_state& in = input();
-  in.shift = e.shift;
-  in.ctrl = e.ctrl;
+  in.shift = shift;
+  in.ctrl = ctrl;
   int kind = editing_ ? editing_->kind : KIND_WINDOW;
-  if (!translate_key(e.key, kind, 0) && editing_) edit_key(editing_, e.key);
+  if (!translate_key(key, kind, repeat) && editing_) edit_key(editing_, key);
   in.shift = in.ctrl = false;
 }
 
@@ -139,7 +143,7 @@ static void shown_windows(model_window *w, std::vector<model_window *>& out) {
   for (model_window *c = w->first_child; c; c = c->next_sibling) kids.push_back(c);
   std::reverse(kids.begin(), kids.end());
   for (model_window *c : kids) {
-    auto *r = static_cast<headless_window *>(c->gui_window);
+    window_record *r = window_rec(c);
     if (r && r->shown && !(c->flags & WIN_HIDDEN)) out.push_back(c);
     shown_windows(c, out);
   }
@@ -160,7 +164,7 @@ static display_object *object_with_id(uint32_t id) {
   return nullptr;
 }
 
-void HeadlessBridge::focus_to(display_object *o) {
+void RecordBridge::focus_to(display_object *o) {
   set_click(o);
   if (editing_) {
     o->window->focus = o;
@@ -170,7 +174,7 @@ void HeadlessBridge::focus_to(display_object *o) {
   put_key(KEY_FOCUS_MOVED, 0);
 }
 
-void HeadlessBridge::object_chosen(display_object *o, bool twice) {
+void RecordBridge::object_chosen(display_object *o, bool twice) {
   if (editing_) {
     if (o != editing_->field) {
       focus_to(o);
@@ -203,15 +207,15 @@ static display_object *region_at(model_window *w, int r, int c) {
   return nullptr;
 }
 
-void HeadlessBridge::click(const script_event& e, bool twice) {
+void RecordBridge::click_cell(int row, int column, bool twice) {
   input_state& in = input();
-  in.click_row = e.row;
-  in.click_column = e.col;
+  in.click_row = row;
+  in.click_column = column;
   in.click_id = 0;
   std::vector<model_window *> ws = shown_windows();
   for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
     model_window *w = *it;
-    int r = e.row - w->row, c = e.col - w->column;
+    int r = row - w->row, c = column - w->column;
     if (r < 0 || c < 0 || r >= w->height || c >= w->width) continue;
     if (!editing_)
       if (display_object *region = region_at(w, r, c)) {
@@ -228,7 +232,7 @@ void HeadlessBridge::click(const script_event& e, bool twice) {
         // A grid's rows lie one below the review rows they show (its
         // title row first): the click names the review row's cell row.
         in.click_id = o->type == OBJ_GRID ? o->id : static_cast<uint32_t>(o->owner_id);
-        in.click_row = e.row - 1;
+        in.click_row = row - 1;
         put_key(twice ? KEY_GRID_DOUBLE : KEY_GRID_ROW, 0);
         return;
       }
@@ -244,36 +248,16 @@ void HeadlessBridge::click(const script_event& e, bool twice) {
   put_key(twice ? KEY_DOUBLE_CLICK : KEY_CLICK, 0);
 }
 
-void HeadlessBridge::act(const script_event& e) {
+void RecordBridge::act(const script_event& e) {
   input_state& in = input();
   switch (e.kind) {
-    case script_event::KEY: {
-      int c = e.code;
-      if (c == 8 && editing_) {
-        edit_state *ed = editing_;
-        if (ed->selected) {
-          ed->text->clear();
-          ed->caret = 0;
-          ed->selected = false;
-        } else if (ed->caret > 0) {
-          ed->text->erase(--ed->caret, 1);
-        }
-      } else if (c == 13 && editing_ && editing_->kind == KIND_MULTI_ROW && !e.shift) {
-        new_line(editing_);
-      } else if ((c == 9 || c == 13) && editing_ && !e.shift) {
-        in.input_events |= EV_FIELD_END;
-      } else if (c >= 32 && c < 256 && c != 127) {
-        type_char(c);
-      } else {
-        in.shift = e.shift;
-        put_key(c, 0);
-        in.shift = false;
-      }
+    case script_event::KEY:
+      if (e.code >= 32 && e.code < 256 && e.code != 127) type_char(e.code);
+      else type_control(e.code, e.shift);
       return;
-    }
-    case script_event::NAMED: named_key(e); return;
-    case script_event::CLICK: click(e, false); return;
-    case script_event::DCLICK: click(e, true); return;
+    case script_event::NAMED: named_key(e.key, e.shift, e.ctrl); return;
+    case script_event::CLICK: click_cell(e.row, e.col, false); return;
+    case script_event::DCLICK: click_cell(e.row, e.col, true); return;
     case script_event::PRESS:
     case script_event::FOCUS: {
       display_object *o = object_with_id(e.id);
@@ -301,17 +285,40 @@ void HeadlessBridge::act(const script_event& e) {
       }
       return;
     }
-    case script_event::CLOCK: clock_->advance(e.ms); return;
+    case script_event::CLOCK: advance_clock(e.ms); return;
     case script_event::DUMP: write_dump(e.file); return;
     case script_event::FILTER: column_filter_request(e); return;
     case script_event::CANCEL: screen_state().progress_cancel = true; return;
+    case script_event::GRAB: grab(e.file); return;
+  }
+}
+
+void RecordBridge::type_control(int c, bool shift, int repeat) {
+  input_state& in = input();
+  if (c == 8 && editing_) {
+    edit_state *ed = editing_;
+    if (ed->selected) {
+      ed->text->clear();
+      ed->caret = 0;
+      ed->selected = false;
+    } else if (ed->caret > 0) {
+      ed->text->erase(--ed->caret, 1);
+    }
+  } else if (c == 13 && editing_ && editing_->kind == KIND_MULTI_ROW && !shift) {
+    new_line(editing_);
+  } else if ((c == 9 || c == 13) && editing_ && !shift) {
+    in.input_events |= EV_FIELD_END;
+  } else {
+    in.shift = shift;
+    put_key(c, repeat);
+    in.shift = false;
   }
 }
 
 // What the Column Filter dialog leaves for the runtime: one more entry
 // of the data grid's filter request (a new request when the last one was
 // taken), then the grid's "&Filter" command.
-void HeadlessBridge::column_filter_request(const script_event& e) {
+void RecordBridge::column_filter_request(const script_event& e) {
   constexpr int kColumnFilterKey = -35;
   GuiServices& g = gui();
   size_t& used = filter_values_used_;
@@ -332,39 +339,41 @@ void HeadlessBridge::column_filter_request(const script_event& e) {
   put_key(kColumnFilterKey, 0);
 }
 
-void HeadlessBridge::end_of_script() {
+void RecordBridge::gui_drain_messages() {
+  take_passing_events();
+  script_event e;
+  if (scripted_ && !script_.peek(e) && !screen_state().batch_mode) end_of_script();
+}
+
+void RecordBridge::end_of_script() {
   if (closing_) request_close(kClosedExitCode);
   closing_ = true;
   put_key(KEY_ESCAPE_ALL, 0);
 }
 
-bool HeadlessBridge::pump_waiting() {
+KeyScript::result RecordBridge::script_round(int64_t timeout_ms) {
   script_event e;
-  KeyScript::result r = script_.next(e, clock_->next_timer_in());
-  if (r == KeyScript::IDLE) {
-    dispatch_signals();
-    clock_->run_timers();
-    return true;
-  }
+  KeyScript::result r = script_.next(e, timeout_ms);
+  if (r == KeyScript::IDLE) return r;
   if (r == KeyScript::END) {
     end_of_script();
-    return true;
+    return r;
   }
-  act(e);
+  deliver(e);
   // The rest of a text line comes with the same round, as typed ahead.
   script_event n;
   while (e.kind == script_event::KEY && e.code >= 32 && script_.peek(n) &&
          n.kind == script_event::KEY && n.line == e.line) {
     script_.next(n);
-    act(n);
+    deliver(n);
     e = n;
   }
-  return true;
+  return r;
 }
 
 // Takes the script's leading clock, dump and cancel lines: what goes on
 // while the program works without waiting.
-void HeadlessBridge::take_passing_events() {
+void RecordBridge::take_passing_events() {
   script_event e;
   while (script_.peek(e) && (e.kind == script_event::CLOCK || e.kind == script_event::DUMP ||
                              e.kind == script_event::CANCEL)) {
@@ -373,13 +382,8 @@ void HeadlessBridge::take_passing_events() {
   }
 }
 
-void HeadlessBridge::gui_drain_messages() {
-  take_passing_events();
-  script_event e;
-  if (!script_.peek(e) && !screen_state().batch_mode) end_of_script();
-}
 
-void HeadlessBridge::flush_dumps() {
+void RecordBridge::flush_dumps() {
   script_event e;
   while (script_.peek(e)) {
     script_.next(e);
@@ -396,17 +400,17 @@ static bool keeps_text(int r, const model_window *w) {
 }
 
 // Field entry in an edit whose text is *text.
-static int accept_in(HeadlessBridge *b, HeadlessBridge::edit_state& ed,
-                     HeadlessBridge::edit_state *&editing, char *buffer, int length, int flags);
+static int accept_in(RecordBridge *b, RecordBridge::edit_state& ed,
+                     RecordBridge::edit_state *&editing, char *buffer, int length, int flags);
 
-int HeadlessBridge::gui_accept_edit(display_object *field, char *buffer, int length,
+int RecordBridge::gui_accept_edit(display_object *field, char *buffer, int length,
                                     int options) {
   if (!field->control || !field->window->gui_window) return KEY_ESCAPE;
   edit_state ed{field, &ctl(field)->text};
   return accept_in(this, ed, editing_, buffer, length, options);
 }
 
-int HeadlessBridge::gui_accept_cell(display_object *column, int row, char *buffer, int length,
+int RecordBridge::gui_accept_cell(display_object *column, int row, char *buffer, int length,
                                     int options) {
   if (!column->control || column->type != OBJ_GRID_COLUMN || row < 0) return KEY_ESCAPE;
   auto& cells = ctl(column)->cells;
@@ -417,8 +421,8 @@ int HeadlessBridge::gui_accept_cell(display_object *column, int row, char *buffe
   return accept_in(this, ed, editing_, buffer, length, options);
 }
 
-static int accept_in(HeadlessBridge *b, HeadlessBridge::edit_state& ed,
-                     HeadlessBridge::edit_state *&editing, char *buffer, int length,
+static int accept_in(RecordBridge *b, RecordBridge::edit_state& ed,
+                     RecordBridge::edit_state *&editing, char *buffer, int length,
                      int flags) {
   display_object *o = ed.field;
   model_window *w = o->window;
@@ -459,8 +463,9 @@ static int accept_in(HeadlessBridge *b, HeadlessBridge::edit_state& ed,
   if (!o->help_line.empty()) b->gui_status_text(o->help_line.c_str(), 0, 1);
   uint32_t serial = ++in.input_serial;
   bool quit = false;
+  in.input_interrupted = false;
   while (in.input_events == 0) {
-    if (!b->pump_waiting()) {
+    if (!b->pump_waiting() || in.input_interrupted) {  // quitting, or woken to end
       quit = true;
       break;
     }
@@ -519,7 +524,7 @@ static int accept_in(HeadlessBridge *b, HeadlessBridge::edit_state& ed,
   return n;
 }
 
-int HeadlessBridge::gui_accept_button(model_window *w, uint32_t id) {
+int RecordBridge::gui_accept_button(model_window *w, uint32_t id) {
   if (!w->gui_window) return KEY_ESCAPE;
   display_object *focus = nullptr;
   if (id) focus = find_display_object(w, OBJ_BUTTON, id, -1, -1);
@@ -537,7 +542,7 @@ int HeadlessBridge::gui_accept_button(model_window *w, uint32_t id) {
   return k;
 }
 
-int HeadlessBridge::gui_accept_check(display_object *o) {
+int RecordBridge::gui_accept_check(display_object *o) {
   if (!o->control || (o->type != OBJ_RADIO && o->type != OBJ_CHECK)) return KEY_ESCAPE;
   o->window->focus = o;
   input_state& in = input();
@@ -553,7 +558,7 @@ int HeadlessBridge::gui_accept_check(display_object *o) {
   return k;
 }
 
-int HeadlessBridge::gui_read_key(model_window *w) {
+int RecordBridge::gui_read_key(model_window *w) {
   if (!w->gui_window) return KEY_ESCAPE;
   w->focus = nullptr;
   set_current_window(w, 0);
@@ -565,4 +570,4 @@ int HeadlessBridge::gui_read_key(model_window *w) {
   return k;
 }
 
-}  // namespace kor::headless
+}  // namespace kor::frontend

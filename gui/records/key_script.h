@@ -1,4 +1,4 @@
-// The key script of a headless run: what the user does, one token a line,
+// The key script of a run: what the user does, one token a line,
 // from the file KORVEL_KEYS names or from standard input.  The language is
 // described in docs/key-script.md.  A file is checked whole before the run;
 // standard input is read a line at a time as the program waits.
@@ -10,20 +10,21 @@
 
 #include "runtime/screen/keys.h"
 
-namespace kor::headless {
+namespace kor::frontend {
 
 struct script_event {
-  enum kind_t { KEY, NAMED, CLICK, DCLICK, PRESS, FOCUS, SCROLL, CLOCK, DUMP, FILTER, CANCEL } kind = KEY;
+  enum kind_t { KEY, NAMED, CLICK, DCLICK, PRESS, FOCUS, SCROLL, CLOCK, DUMP, FILTER, CANCEL, GRAB } kind = KEY;
   int code = 0;                 // KEY: a character or raw code
   key_name key = KN_NONE;       // NAMED
   bool shift = false, ctrl = false;
+  bool raw = false;             // KEY: a `code` line (no keystroke behind it)
   int row = 0, col = 0;         // CLICK, DCLICK
   uint32_t id = 0;              // PRESS, FOCUS; FILTER: the column
   int op = 0;                   // FILTER: the operator code (0x20 added without match case)
   int mode = 0;                 // FILTER: the row mode byte (0 discard, 1 pass, 2 fail)
   int action = 0;               // SCROLL 1..4
   int64_t ms = 0;               // CLOCK
-  std::string file;             // DUMP: empty for standard error; FILTER: the values
+  std::string file;             // DUMP: empty for standard error; GRAB: the PNG; FILTER: the values
   int line = 0;                 // the script line it came from
 };
 
@@ -66,4 +67,4 @@ class KeyScript {
   std::string source_ = "key script";
 };
 
-}  // namespace kor::headless
+}  // namespace kor::frontend

@@ -1,0 +1,86 @@
+// The Qt front end's bridge and main-window services: the records of
+// gui/records painted by a character view in one MDI subwindow per shown
+// window, the status bar for the message line, the main frame's titles
+// and timers, and key scripts (KORVEL_KEYS) typed and clicked into the
+// views through QTest when the program waits with the queue empty.
+#pragma once
+#include <QFont>
+
+#include "gui/qt/screen_view.h"
+#include "gui/records/record_bridge.h"
+#include "runtime/screen/model_screen.h"
+
+class QMdiSubWindow;
+
+namespace kor::qt {
+
+struct view_record : frontend::window_record {
+  QMdiSubWindow *frame = nullptr;
+  ScreenView *view = nullptr;
+  ~view_record() override;
+};
+
+class QtBridge : public frontend::RecordBridge {
+ public:
+  QtBridge(frontend::KeyScript script, bool scripted);
+
+  bool pump_waiting() override;
+  // The root window has a view too: what the program writes on the
+  // screen itself shows there.
+  int gui_show_window(model_window *w, const char *title, int flag) override;
+  void gui_idle_pump() override;
+  void gui_drain_messages() override;
+  int gui_sleep(int seconds) override;
+  void gui_status_text(const char *text, int wide, int only_if_normal) override;
+  void gui_progress(int kind) override;
+  void gui_beep() override;
+  void set_current_window(model_window *w, int flag) override;
+  void gui_company_name(const char *name, int beta) override;
+  void gui_app_title(const char *title) override;
+  void gui_background(const char *name, int kind) override;
+  void gui_function_code(const char *text) override;
+  void gui_module_code(const char *text) override;
+  void gui_show_toolbar(int on) override;
+  void gui_show_status_bar(int on) override;
+
+  // Repaints the views whose cells changed (idle work).
+  void refresh_views();
+  const cell_metrics& cells() const { return cells_; }
+  // The widget keys go to: the current window's view, else the main frame.
+  QWidget *key_target() const;
+  // Writes a PNG of the main window.
+  bool write_png(const std::string& file) const;
+
+ protected:
+  int cell_width() const override { return cells_.width; }
+  int cell_height() const override { return cells_.height; }
+  void deliver(const frontend::script_event& e) override;
+  void advance_clock(int64_t ms) override;
+  frontend::window_record *make_window_record(model_window *w) override;
+  void window_shown(model_window *w) override;
+  void window_going(model_window *w) override;
+  void grab(const std::string& file) override { write_png(file); }
+  void end_of_script() override;
+
+ private:
+  void click_through_view(const frontend::script_event& e, bool twice);
+
+  QFont font_;
+  cell_metrics cells_;
+};
+
+// The main window's services on Qt: the real clock, timers on the frame.
+class QtGui : public ModelGui {
+ public:
+  void set_timer(int id, int64_t milliseconds) override;
+  void kill_timer(int id) override;
+};
+
+// Waits ms milliseconds of real time while the window messages run.
+void wait_real_time(int64_t ms);
+
+// Starts Qt and installs its services; false when Qt could not start
+// (the caller goes on headless).  mode: the engine's GUI mode.
+bool install(int& argc, char **argv, bool mode);
+
+}  // namespace kor::qt
