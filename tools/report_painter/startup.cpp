@@ -106,7 +106,9 @@ void painter_main(int argc, char **argv) {
     set_up_paths();
     painter_exit(0);
   } catch (const CompilerExit& e) {
-    // The compiler's reporter past its error limit.
+    // The compiler's reporter past its error limit: its last line
+    // ("Error limit exceeded - aborting") stays in sight as the run ends.
+    show(last_reported_line());
     painter_exit(e.code);
   } catch (const std::bad_alloc&) {
     out_of_memory();

@@ -25,9 +25,12 @@ namespace {
 using paint::scan_paint_token;
 using paint::scan_state;
 
+std::string last_line;
+
 // The compiler's reporter writes its lines into the default window.
 void to_default_window(const std::string& text) {
   screen().print_at(nullptr, 0, -1, -1, text.c_str());
+  if (text != "\n") last_line = text;
 }
 
 // A parse error: counted always, shown (the first of a parse clearing the
@@ -55,6 +58,8 @@ paint::FieldType collector_lookup(const std::string& name) {
 }
 
 }  // namespace
+
+const std::string& last_reported_line() { return last_line; }
 
 ParseState& parse_state() {
   static ParseState p;

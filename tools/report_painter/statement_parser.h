@@ -57,6 +57,8 @@ bool whole_number_token(uint32_t code, double low, double high);
 // counted, and reported while report_mode is not 0.  The compiler's
 // reporter ends the run after its error limit.
 void report_error(int number, const std::string& arg);
+// The last line the reporter wrote into the window.
+const std::string& last_reported_line();
 
 // Reads up to the next statement word (while in_section, also "on" and
 // "validation"), which is pushed back; 0.
