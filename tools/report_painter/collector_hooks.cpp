@@ -154,8 +154,13 @@ int parse_type_clause() {
   }
 }
 
+void painter_expr_word(const std::string& word, bool blank) {
+  paint::add_expr_text(blank ? word + " " : word);
+}
+
 void install_collector_pieces() {
   paint::KitHooks& k = paint::kit_hooks();
+  k.add_expr_word = painter_expr_word;
   k.expr_func_args = painter_func_args;
   k.parse_type_clause = parse_type_clause;
 }

@@ -19,6 +19,9 @@ struct InputClauses {
 };
 const InputClauses& last_input_clauses();
 
+// Every token of an expression is followed by one blank in its text
+// (blank false: "(" and "]", which take none).
+void painter_expr_word(const std::string& word, bool blank);
 void painter_func_args(paint::FunctionRow& row);
 // Reads the clauses of "input" after its arguments; 0.
 int parse_type_clause();
