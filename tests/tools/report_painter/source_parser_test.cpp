@@ -2,6 +2,7 @@
 // fields defined in code and in the SELECT list, the group, order and
 // sort fields, the header values, and the errors it reports.
 #include "tests/tools/report_painter/parse_fixture.h"
+#include "tools/paintkit/expr.h"
 
 namespace {
 
@@ -20,6 +21,22 @@ TEST_F(ParseTest, TheSelectListGroupAndOrderFields) {
   EXPECT_EQ(field("b")->type, 0x4440);
   EXPECT_EQ(field("a")->type, 0x4020);
   EXPECT_EQ(m.header_end_line, 2);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ParseTest, ComputedItemsTakeTheSizeOfTheirExpression) {
+  kor::paint::reset_function_table();
+  EXPECT_EQ(parse("c.enq",
+                  "select a = 123.45, c = count(*), m = idx('x', a), t = 'text' from x format is rpt\n"),
+            1);
+  EXPECT_EQ(field("a")->type, 0x4062);  // three digits, two decimals
+  EXPECT_EQ(field("c")->type, 0x4106);  // count keeps the table's size
+  // idx takes its size from its second argument (signed); the function and
+  // the field are two operands: one digit more.
+  EXPECT_EQ(field("m")->letter, 'N');
+  EXPECT_EQ(field("m")->type, 0x4000 | 4 << 5 | 2 | 0x400);
+  EXPECT_EQ(field("t")->type, 4);
+  EXPECT_EQ(field("t")->letter, 'A');
   EXPECT_TRUE(errors.empty());
 }
 
