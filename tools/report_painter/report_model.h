@@ -23,7 +23,7 @@ inline constexpr std::size_t kSectionNameMax = 503;
 
 struct ReportSection {
   std::string name;
-  int16_t start_line = 0;  // the line of its heading word, from 1
+  int start_line = 0;      // the line of its heading word, from 1
   int16_t kind = kSectionReport;
 };
 

@@ -31,7 +31,7 @@ void clear_header_values(ReportModel& m) {
 void add_break_section() {
   paint::ScanState& s = scan_state();
   std::string name = s.text;
-  int16_t line = static_cast<int16_t>(s.line);
+  int line = s.line;
   for (;;) {
     uint32_t code = scan_paint_token();
     if (code != TOK_WORD) {
@@ -70,7 +70,7 @@ void enquiry_statement(uint32_t code) {
       parse_define();
       return;
     case VERB_REPORT: {
-      int16_t line = static_cast<int16_t>(s.line);
+      int line = s.line;
       uint32_t next = scan_paint_token();
       if (next == VERB_HEADER || next == VERB_FOOTER) {
         paint::clear_token_flags();
@@ -101,7 +101,7 @@ void program_statement(uint32_t code) {
       int16_t kind = code == VERB_SCREEN ? kSectionScreen
                      : code == VERB_MENU ? kSectionMenu
                                          : kSectionProcedure;
-      int16_t line = static_cast<int16_t>(s.line);
+      int line = s.line;
       uint32_t next = scan_paint_token();
       std::string name = next == TOK_END || is_statement_word(next) ? "" : s.text;
       if (next == TOK_END || is_statement_word(next)) paint::push_back_token();
@@ -142,7 +142,7 @@ void painter_box(const std::string& text) {
 void add_section(const std::string& name, int16_t kind) {
   ReportSection *r = alloc_new<ReportSection>();
   r->name = name.substr(0, kSectionNameMax);
-  r->start_line = static_cast<int16_t>(scan_state().line);
+  r->start_line = scan_state().line;
   r->kind = kind;
   report_model().sections.push_back(r);
 }
