@@ -12,6 +12,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/data_hooks.h"
 #include "runtime/data/dictionary/dictionary.h"
+#include "runtime/data/file_server.h"
 #include "tools/common/utility_exit.h"
 #include "tools/report_painter/alloc_list.h"
 #include "tools/report_painter/messages.h"
@@ -29,6 +30,7 @@ void put_away() {
   close_dictionaries();
   remove_work_files(true);
   alloc_list_free_all();
+  shutdown_file_services();
 }
 
 void end_hook(int code) { painter_exit(code); }

@@ -158,6 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "| Warning: Errors found in code"}},
         ReadCase{"c.spl", "screen one\ndisplay 'caf\xe9' @ 1,1\r\nmenu two\n", "", 0, {}}));
 
+TEST_F(KorrPntRun, ASourceThatCannotBeOpenedEndsTheRun) {
+  ASSERT_EQ(mkdir(dir.file("d.enq").c_str(), 0755), 0);
+  RunResult r = run({"d.enq"});
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(r.err.find("Can't open 'd.enq' (errno=21)"), std::string::npos) << r.err;
+}
+
 TEST_F(KorrPntRun, TheDemoReportReadsWithoutAMessage) {
   std::string text = read_file(kor_test::source_dir() + "/tools/demo/report.spl");
   dir.write("report.spl", text);
