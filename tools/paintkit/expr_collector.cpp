@@ -147,6 +147,10 @@ int expr_operand() {
     return expr_item();
   }
   if (code == VERB_NOT) return expr_item();
+  if (code == VERB_INPUT && kit_hooks().parse_type_clause) {
+    kit_hooks().parse_type_clause();  // the clauses of "input" (the report painter's)
+    return 0;
+  }
   e.int_digits = std::max(e.int_digits, 1);
   return 0;
 }

@@ -65,6 +65,17 @@ std::string quoted_text() {
   return "";
 }
 
+// The input's value as its first type word says (a number without one).
+void take_input_type(const InputClauses& in) {
+  paint::ExprState& e = paint::expr_state();
+  e.letter = in.letter ? (in.letter == 'S' ? 'A' : in.letter) : 'N';
+  if (in.is_signed) e.sign = TW_SIGNED;
+  if (e.letter == 'A')
+    e.alpha_length = std::max(e.alpha_length, 1);
+  else
+    e.int_digits = std::max(e.int_digits, 1);
+}
+
 }  // namespace
 
 const InputClauses& last_input_clauses() { return input_clauses; }
@@ -75,7 +86,6 @@ void painter_func_args(paint::FunctionRow& row) {
   uint32_t function = s.code;
   if (scan_paint_token() != VERB_OP_LPAREN) {
     paint::push_back_token();
-    if (function == VERB_INPUT) parse_type_clause();
     return;
   }
   paint::add_expr_word("(", false);
@@ -108,8 +118,8 @@ void painter_func_args(paint::FunctionRow& row) {
     row.result = c.result();
     row.letter = c.letter;
   }
-  if (function == VERB_INPUT) parse_type_clause();
 }
+
 
 int parse_type_clause() {
   input_clauses = InputClauses{};
@@ -149,6 +159,7 @@ int parse_type_clause() {
         input_clauses.prompt = quoted_text();
       else
         paint::push_back_token();
+      take_input_type(input_clauses);
       return 0;
     }
   }

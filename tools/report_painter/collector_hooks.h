@@ -23,7 +23,8 @@ const InputClauses& last_input_clauses();
 // (blank false: "(" and "]", which take none).
 void painter_expr_word(const std::string& word, bool blank);
 void painter_func_args(paint::FunctionRow& row);
-// Reads the clauses of "input" after its arguments; 0.
+// Reads the clauses of "input" (the kit's collector calls it after the
+// word): the first type word gives the value's letter; 0.
 int parse_type_clause();
 void install_collector_pieces();
 

@@ -27,7 +27,9 @@ TEST_F(ParseTest, TheSelectListGroupAndOrderFields) {
 TEST_F(ParseTest, ComputedItemsTakeTheSizeOfTheirExpression) {
   kor::paint::reset_function_table();
   EXPECT_EQ(parse("c.enq",
-                  "select a = 123.45, c = count(*), m = idx('x', a), t = 'text' from x format is rpt\n"),
+                  "select a = 123.45, c = count(*), m = idx('x', a), t = 'text',\n"
+                  "d = input date prompt is 'When', n = input money help 'h'\n"
+                  "from x format is rpt\n"),
             1);
   EXPECT_EQ(field("a")->type, 0x4062);  // three digits, two decimals
   EXPECT_EQ(field("c")->type, 0x4106);  // count keeps the table's size
@@ -35,6 +37,9 @@ TEST_F(ParseTest, ComputedItemsTakeTheSizeOfTheirExpression) {
   // the field are two operands: one digit more.
   EXPECT_EQ(field("m")->letter, 'N');
   EXPECT_EQ(field("m")->type, 0x4000 | 4 << 5 | 2 | 0x400);
+  EXPECT_EQ(field("d")->letter, 'D');
+  EXPECT_EQ(field("n")->letter, '1');  // money
+  EXPECT_TRUE(kor::tw_signed(field("n")->type));
   EXPECT_EQ(field("t")->type, 4);
   EXPECT_EQ(field("t")->letter, 'A');
   EXPECT_TRUE(errors.empty());
