@@ -11,7 +11,17 @@
 
 namespace kor {
 
+namespace {
+utility_cleanup cleanup_hook = nullptr;
+}  // namespace
+
+void set_utility_cleanup(utility_cleanup cleanup) { cleanup_hook = cleanup; }
+
 void utility_exit(int code) {
+  if (utility_cleanup run = cleanup_hook) {
+    cleanup_hook = nullptr;
+    run();
+  }
   screen_model& m = model();
   if (m.root && !m.root_missing) {
     screen().flush_message_line();

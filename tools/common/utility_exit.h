@@ -15,4 +15,10 @@ namespace kor {
 // data layer's exit.
 void install_utility_exit();
 
+// What a tool puts away of its own before the screen (the report
+// painter's work files): run once by the first utility_exit, on every
+// road out.  nullptr: nothing.
+using utility_cleanup = void (*)();
+void set_utility_cleanup(utility_cleanup cleanup);
+
 }  // namespace kor

@@ -84,7 +84,7 @@ void skip_argument_list() {
   int depth = 1;
   for (int guard = 0; depth > 0 && guard < 1000000; ++guard) {
     uint32_t code = scan_paint_token();
-    if (code == TOK_END || (code & CLASS_STATEMENT)) return;
+    if (code == TOK_END || has_class(code, scan_settings().statement_class)) return;
     if (code == VERB_OP_LPAREN) ++depth;
     if (code == VERB_OP_RPAREN) --depth;
   }

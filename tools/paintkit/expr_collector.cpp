@@ -31,7 +31,7 @@ bool is_operator(uint32_t code, bool in_allowed) {
 }
 
 bool is_statement(uint32_t code) {
-  return code != TOK_END && (code & TOK_PUSH_BACK) == 0 && (code & CLASS_STATEMENT) != 0;
+  return (code & TOK_PUSH_BACK) == 0 && has_class(code, scan_settings().statement_class);
 }
 
 // The type of a single value raises the running sizes.
@@ -120,7 +120,7 @@ int expr_operand() {
       break;
   }
   ++e.terms;
-  if ((code & CLASS_FUNCTION) && !is_statement(code)) {
+  if (has_class(code, scan_settings().function_class) && !is_statement(code)) {
     expr_function(code);
     return 0;
   }
@@ -147,6 +147,10 @@ int expr_operand() {
     return expr_item();
   }
   if (code == VERB_NOT) return expr_item();
+  if (code == VERB_INPUT && kit_hooks().parse_type_clause) {
+    kit_hooks().parse_type_clause();  // the clauses of "input" (the report painter's)
+    return 0;
+  }
   e.int_digits = std::max(e.int_digits, 1);
   return 0;
 }

@@ -1,18 +1,15 @@
-// Completing a field definition's type.
+// Completing a field definition that gave a letter or a size code only.
 #include "tools/paintkit/field_def.h"
 
 namespace kor::paint {
 
-void default_field_type(FieldDef& f) {
-  if (f.letter == 0) {
-    f.letter = (f.type & 0x7800) ? 'N' : 'A';
-    return;
-  }
-  if (f.type != 0) return;
-  switch (f.letter) {
-    case 'A': case 'S': f.type = 40; break;
-    case 'D': f.type = 0x40C0; break;
-    default: f.type = 0x45C4; break;
+void default_field_type(FieldDef& field) {
+  if (field.letter == 0) field.letter = tw_numeric(field.type) ? 'N' : 'A';
+  if (field.type != 0) return;
+  switch (field.letter) {
+    case 'A': case 'S': field.type = kDefaultAlphaSize; break;
+    case 'D': field.type = kDefaultDateSize; break;
+    default: field.type = kDefaultNumericSize; break;
   }
 }
 

@@ -219,13 +219,16 @@ void next_src_line() {
 
 void push_back_token() { scan_state().flags |= TOK_PUSH_BACK; }
 
+bool has_class(uint32_t code, uint32_t classes) {
+  return code != TOK_END && code > TOK_DEFINED && (code & classes & 0xffff0000u) != 0;
+}
+
 uint32_t skip_to_keyword(uint32_t classes) {
   ScanState& s = scan_state();
   for (;;) {
     if (!(s.flags & TOK_PUSH_BACK)) s.flags = 0;
     uint32_t code = scan_paint_token();
-    bool keyword = code != TOK_END && code > TOK_DEFINED && (code & classes & 0xff000000u);
-    if (keyword || code == TOK_END) {
+    if (has_class(code, classes) || code == TOK_END) {
       push_back_token();
       return code;
     }
@@ -253,7 +256,7 @@ void restore_read_place(const FileReadPlace& place) {
 
 uint32_t scan_paint_token() {
   ScanState& s = scan_state();
-  if ((s.flags & TOK_PUSH_BACK) || (s.flags & CLASS_STATEMENT)) {
+  if ((s.flags & TOK_PUSH_BACK) || has_class(s.flags, scan_settings().statement_class)) {
     s.flags = s.code;
     return s.code;
   }

@@ -85,7 +85,14 @@ struct ScanSettings {
   bool skip_includes = false;
   // The catalogue number of "Can't open include file" in the program's block.
   int include_error_message = 19110;
+  // The keyword classes of the source kind: the screen painter's (a
+  // program's class byte), or the report painter's for an enquiry (bits
+  // of the attribute byte).
+  uint32_t statement_class = CLASS_STATEMENT;
+  uint32_t function_class = CLASS_FUNCTION;
 };
+// Whether a token is a keyword with a bit of `classes`.
+bool has_class(uint32_t code, uint32_t classes);
 ScanSettings& scan_settings();
 
 // The next token (its code).
@@ -104,8 +111,9 @@ void rescan_from(int line, int column);
 
 // The current token asked for again by the next scan.
 void push_back_token();
-// Skips tokens up to one whose class byte has a bit of `classes` (the
-// CLASS_* masks) and leaves it pushed back; the end of the input stops too.
+// Skips tokens up to one whose class bits have a bit of `classes` (the
+// CLASS_* masks, or an enquiry's attribute bits) and leaves it pushed
+// back; the end of the input stops too.
 uint32_t skip_to_keyword(uint32_t classes);
 // Clears the token flags (ends a sticky statement keyword).
 inline void clear_token_flags() { scan_state().flags = 0; }

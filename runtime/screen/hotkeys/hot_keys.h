@@ -14,6 +14,10 @@ struct hot_key_hooks_t {
   // The help keys (-5, -30, -15): in place of the runtime's help when
   // set; 0 when done, else the code to queue.
   int (*help)(int code) = nullptr;
+  // The hot-key menu's "shell" (an empty command: the shell alone) and
+  // "Command" entries: runs the user's command; its exit status.  Null:
+  // the menu's own way.
+  int (*shell)(const char *command) = nullptr;
 };
 hot_key_hooks_t& hot_key_hooks();
 

@@ -99,4 +99,36 @@ TEST(UtilityExit, EndsWithTheCodeAndShowsAWaitingMessage) {
   }
 }
 
+// A tool's own clean-up runs once, before the screen goes, on the fatal
+// road too.
+TEST(UtilityExit, RunsTheToolsCleanupOnceOnEveryRoad) {
+  static int runs = 0;
+  auto cleanup = [] { std::fprintf(stderr, "cleanup %d\n", ++runs); };
+  struct Case {
+    const char *what;
+    std::function<void()> body;
+    int code;
+  } cases[] = {
+      {"the end", [&] { kor::set_utility_cleanup(cleanup); kor::utility_exit(6); }, 6},
+      {"a fatal error",
+       [&] {
+         pending_message();
+         kor::install_utility_exit();
+         kor::set_utility_cleanup(cleanup);
+         kor::end_program(-1);
+       },
+       255},
+  };
+  for (const Case& c : cases) {
+    Ended e = in_child(c.body);
+    EXPECT_EQ(e.code, c.code) << c.what << "\n" << e.err;
+    std::size_t at = e.err.find("cleanup 1\n");
+    EXPECT_NE(at, std::string::npos) << c.what << "\n" << e.err;
+    EXPECT_EQ(e.err.find("cleanup 2"), std::string::npos) << c.what;
+    if (std::string(c.what) == "a fatal error") {
+      EXPECT_LT(at, e.err.find(": Nothing was translated")) << e.err;
+    }
+  }
+}
+
 }  // namespace

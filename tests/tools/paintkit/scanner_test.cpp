@@ -302,3 +302,32 @@ TEST_F(ScannerTest, RescanFromAPlaceOfTheLineStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// An enquiry's keyword classes are bits of the attribute byte: its
+// statement words stay current until consumed, and skip_to_keyword stops
+// at its clause words.
+using kor::VERB_FONT;
+using kor::VERB_FORMAT;
+using kor::VERB_WIDTH;
+
+TEST(ScannerClasses, AnEnquirysStatementWordsAndClauses) {
+  kp::ScanSettings& s = kp::scan_settings();
+  s.statement_class = 0x400000u;
+  s.function_class = 0x100000u;
+  use_store({"width 80 x font 3\n"});
+  EXPECT_EQ(kp::scan_paint_token(), VERB_WIDTH);
+  EXPECT_EQ(kp::scan_paint_token(), VERB_WIDTH);  // still current
+  kp::clear_token_flags();
+  EXPECT_EQ(kp::skip_to_keyword(0x200000u), VERB_FONT);
+  EXPECT_EQ(kp::scan_paint_token(), VERB_FONT);
+  EXPECT_TRUE(kp::has_class(VERB_WIDTH, 0x400000u));
+  EXPECT_FALSE(kp::has_class(VERB_FORMAT, 0x400000u));
+  EXPECT_FALSE(kp::has_class(kp::TOK_END, 0xffffffffu));
+  s.statement_class = kp::CLASS_STATEMENT;
+  s.function_class = kp::CLASS_FUNCTION;
+  kp::clear_token_flags();
+}
+
+}  // namespace
