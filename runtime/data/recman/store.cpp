@@ -310,6 +310,9 @@ int store_connect(const std::string &path, Db &db) {
     st = err ? status_from_errno(err) : status_from_sqlite(rc);
   }
   if (st == recman_ok) {
+    // The first read already waits out another process's checkpoint at
+    // its close or its WAL recovery at its open.
+    sqlite3_busy_timeout(db.conn, busy_timeout_ms);
     int64_t id = pragma_value(db.conn, "PRAGMA application_id", rc);
     int64_t version = rc == SQLITE_OK ? pragma_value(db.conn, "PRAGMA user_version", rc) : -1;
     int code = rc & 0xFF;
@@ -319,7 +322,6 @@ int store_connect(const std::string &path, Db &db) {
       st = recman_not_a_recman_file;
   }
   if (st == recman_ok) {
-    sqlite3_busy_timeout(db.conn, busy_timeout_ms);
     std::string settings = std::string("PRAGMA synchronous=") + (sync_full() ? "FULL" : "NORMAL") +
                            "; PRAGMA cache_size=-65536; PRAGMA mmap_size=1073741824; PRAGMA temp_store=MEMORY;";
     if (exec(db.conn, settings) != SQLITE_OK) st = recman_io_error;

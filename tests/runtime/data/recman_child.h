@@ -7,6 +7,7 @@
 //   update:<key0 hex>/<hex>  update the record with that key 0 to the record
 //   lock:<key0 hex>    read the record with a single-record lock
 //   hold:<key0 hex>    the same, then say "locked" and wait to be killed
+//   reopen:<n>         open, read the first record and close, n times
 // Include it in one file of a test program.
 #pragma once
 #include <signal.h>
@@ -37,9 +38,21 @@ inline std::string unhex(const std::string &text) {
   return out;
 }
 
+inline int reopen_times(int n, const char *file) {
+  for (int i = 0; i < n; i++) {
+    File f;
+    int st = f.open(file);
+    if (st == 0) st = f.get(recman_get_first, 0);
+    if (st != 0 && st != recman_end_of_file) return st;
+    f.close();
+  }
+  return 0;
+}
+
 inline int child_action(const std::string &w, const char *file) {
   File f;
   if (w.rfind("open:", 0) == 0) return f.open(file, int16_t(std::atoi(w.c_str() + 5)));
+  if (w.rfind("reopen:", 0) == 0) return reopen_times(std::atoi(w.c_str() + 7), file);
   if (int st = f.open(file)) return st;
   size_t colon = w.find(':');
   std::string verb = w.substr(0, colon), rest = w.substr(colon + 1);

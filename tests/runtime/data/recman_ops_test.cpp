@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "tests/runtime/data/recman_child.h"
 #include "tests/runtime/data/recman_fixture.h"
@@ -367,6 +368,29 @@ TEST_F(Ops, OpenModes) {
   ASSERT_EQ(File::create(name, spec2()), 0);
   ASSERT_EQ(f.open(name), 0);
   EXPECT_EQ(f.get(recman_get_first, 0), recman_end_of_file);
+}
+
+// Processes opening and closing one file at once: each close may be the
+// last one, which checkpoints the file while the next opens it.
+TEST_F(Ops, ProcessesOpeningAtOnceAllSucceed) {
+  fill({1, 2});
+  ASSERT_EQ(f.close(), 0);
+  std::vector<pid_t> pids;
+  std::string what = "KOR_RECMAN_CHILD=reopen:40", where = "KOR_RECMAN_FILE=" + name;
+  std::string path = self_path();
+  char *argv[] = {path.data(), nullptr};
+  char *envp[] = {what.data(), where.data(), nullptr};
+  for (int i = 0; i < 8; i++) {
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp), 0);
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int ws = 0;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    EXPECT_TRUE(WIFEXITED(ws));
+    EXPECT_EQ(WEXITSTATUS(ws), 0);
+  }
 }
 
 TEST_F(Ops, RemoveTakesTheFileAndWhatLiesBesideIt) {
