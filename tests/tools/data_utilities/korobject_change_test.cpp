@@ -65,6 +65,17 @@ TEST_F(Change, NoOrEscapeInTheConfirmBoxLeavesTheFileAsItWas) {
   EXPECT_EQ(btrdump("customers.btr"), listing);
 }
 
+TEST_F(Change, AFileThatIsNoRecordManagerFileCanBeMadeAgain) {
+  write_file(app.file("cities.btr"), "not a keyed file\n");
+  ObjectRun r = korobject({}, "line cities\ndump\nline c\ntext y\nkey enter\nline cities\ndump\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.everything();
+  EXPECT_EQ(r.main(0).row(10), "Can't open/access file");
+  EXPECT_EQ(r.main(0).row(16), "(C)reate/reset? C");
+  EXPECT_EQ(r.notices(), std::vector<std::string>{"File 'cities' created"}) << r.err;
+  EXPECT_EQ(r.main(1).row(10), "File exists, total records unknown");
+  EXPECT_TRUE(holds(btrdump("cities.btr"), "1 indexes, 0 records"));
+}
+
 TEST_F(Change, DeleteRemovesTheFile) {
   load_customers(25);
   ObjectRun r = korobject({}, "line customers\nline d\ntext y\nkey enter\nline customers\ndump\nkey esc\nkey esc\n");

@@ -138,6 +138,13 @@ TEST_F(View, AnObjectWhoseFieldIsGoneHasNoDefinition) {
   EXPECT_FALSE(exists("cities.btr"));
 }
 
+TEST_F(View, ADictionaryThatCannotBeOpenedEndsWith255) {
+  ObjectRun r = korobject({"-d", app.file("nowhere")}, "dump\nkey enter\n");
+  EXPECT_EQ(r.exit_code, 255) << r.everything();
+  EXPECT_EQ(r.notices(), std::vector<std::string>{"Can't open/access dictionary '" + app.file("nowhere") + "' error 2"})
+      << r.err;
+}
+
 TEST_F(View, EscapeAtTheNameEndsWith0) {
   ObjectRun r = korobject({}, "key esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.everything();
