@@ -104,6 +104,7 @@ bool read_object_by_name(const std::string& name, DictObject& out) {
   out.dict = dict;
   out.name = r.text("obj_name");
   out.file = r.text("obj_file");
+  out.doc = r.text("obj_doc");
   out.id = r.num("obj_id");
   out.record_size = r.num("obj_recsize");
   out.type = first_char(r, "obj_type");

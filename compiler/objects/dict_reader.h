@@ -47,6 +47,7 @@ bool read_field_by_id(int dict, std::uint32_t id, DictField& out);
 struct DictObject {
   int dict = -1;
   std::string name, file;
+  std::string doc;         // obj_doc: the object's description
   std::uint32_t id = 0, record_size = 0;
   char type = 0, version = 0, separator = 0;
   bool dict_flag = false;  // obj_filler1 'Y'

@@ -54,15 +54,36 @@ file_driver find_driver(char letter) {
   return nullptr;
 }
 
-int file_call(int op, uint32_t flags, int handle, void *buffer, int length,
-              const key_desc *keys, int key_no, descriptor_segment& segment) {
+namespace {
+
+// One call of the driver that pick chooses by the segment's file-type
+// letter; -1 with iserrno unchanged when it chooses none.
+int segment_call(file_driver (*pick)(char), int op, uint32_t flags, int handle, void *buffer,
+                 int length, const key_desc *keys, int key_no, descriptor_segment& segment) {
   TableBaseScope scope(segment.base());
   optab::Rec object = base_rec(0, optab::object::size);
-  char letter = char(object.get(optab::object::file_type));
-  file_driver driver = file_call_driver(letter);
+  file_driver driver = pick(char(object.get(optab::object::file_type)));
   if (!driver) return -1;
   if (length < 1) length = int(object.get(optab::object::record_size));
   return driver(op, flags, handle, buffer, length, keys, key_no, segment.object(), 0);
+}
+
+file_driver table_driver(char letter) {
+  file_driver d = find_driver(letter);
+  if (!d) iserrno = st_bad_argument;
+  return d;
+}
+
+}  // namespace
+
+int file_call(int op, uint32_t flags, int handle, void *buffer, int length,
+              const key_desc *keys, int key_no, descriptor_segment& segment) {
+  return segment_call(file_call_driver, op, flags, handle, buffer, length, keys, key_no, segment);
+}
+
+int object_file_call(int op, uint32_t flags, int handle, void *buffer, int length,
+                     const key_desc *keys, int key_no, descriptor_segment& segment) {
+  return segment_call(table_driver, op, flags, handle, buffer, length, keys, key_no, segment);
 }
 
 }  // namespace kor

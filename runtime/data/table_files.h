@@ -98,4 +98,10 @@ class DescriptorBuild {
 int file_call(int op, uint32_t flags, int handle, void *buffer, int length,
               const key_desc *keys, int key_no, descriptor_segment& segment);
 
+// The same through the driver of any file-type letter of the driver
+// table, as for a dictionary object's own file; a letter without a
+// driver gives -1 with 102.
+int object_file_call(int op, uint32_t flags, int handle, void *buffer, int length,
+                     const key_desc *keys, int key_no, descriptor_segment& segment);
+
 }  // namespace kor

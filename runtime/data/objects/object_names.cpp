@@ -21,9 +21,13 @@ std::string object_file_name(uint32_t object) {
     name = p->table.text(stored);  // a file name, not cut like a name
   }
   std::string out = expand_path(name);
-  unsigned char version = static_cast<unsigned char>(d.get(ot::object::version_char));
-  if (!(info.obj_flags & of_no_version) && version > ' ' && version != 0x7F) out += char(version);
-  return out;
+  if (info.obj_flags & of_no_version) return out;
+  return with_version_char(out, static_cast<unsigned char>(d.get(ot::object::version_char)));
+}
+
+std::string with_version_char(std::string name, unsigned char version) {
+  if (version > ' ' && version != 0x7F) name += char(version);
+  return name;
 }
 
 std::string resolve_file_path(uint32_t object) {

@@ -177,6 +177,9 @@ bool driver_path(uint32_t object, std::vector<char>& out);
 
 // File names.
 std::string object_file_name(uint32_t object);
+// A file name followed by an object's version character, when that is
+// above blank (DEL is none): the name object_file_name gives.
+std::string with_version_char(std::string name, unsigned char version);
 std::string resolve_file_path(uint32_t object);
 void check_file_server(uint32_t object);
 
