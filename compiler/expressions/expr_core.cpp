@@ -5,6 +5,7 @@
 
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
+#include "compiler/output/expr_output.h"
 #include "compiler/expressions/expr_internal.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/output/ops_area.h"
@@ -66,17 +67,9 @@ bool is_numeric_value() { return expr_type.width == 0 && (expr_type.digits || ex
 
 void truth_type() { expr_type = ExprType{0, 1, 0, 'N'}; }
 
-void emit_compare(std::uint16_t code) {
-  add_op(L::op::COMPARE);
-  unsigned char *op = emit.last_op;
-  L::put(op, L::op_compare::code, compare_code(code));
-  link_condition(op);
-}
+void emit_compare(std::uint16_t code) { expr_output().compare(compare_code(code)); }
 
-void emit_logical(int opcode) {
-  add_op(opcode);
-  link_condition(emit.last_op);
-}
+void emit_logical(int opcode) { expr_output().logical(opcode); }
 
 bool inverted() { return (cur_level().flags & kLvInverted) != 0; }
 
@@ -245,12 +238,12 @@ int pushop(std::uint32_t t) {
 
 void putop(std::uint32_t top, std::uint32_t causer) {
   switch (top) {
-    case VERB_OP_MUL: add_op(L::op::MUL); return;
-    case VERB_OP_DIV: add_op(L::op::DIV); return;
-    case VERB_OP_ADD: add_op(L::op::ADD); return;
-    case VERB_OP_SUB: add_op(L::op::SUB); return;
-    case VERB_OP_MOD: add_op(L::op::REM); return;
-    case kTokUnaryMinus: add_op(L::op::NEG); return;
+    case VERB_OP_MUL: expr_output().arith(L::op::MUL); return;
+    case VERB_OP_DIV: expr_output().arith(L::op::DIV); return;
+    case VERB_OP_ADD: expr_output().arith(L::op::ADD); return;
+    case VERB_OP_SUB: expr_output().arith(L::op::SUB); return;
+    case VERB_OP_MOD: expr_output().arith(L::op::REM); return;
+    case kTokUnaryMinus: expr_output().arith(L::op::NEG); return;
     case VERB_BETWEEN: emit_compare(L::op_compare::BETWEEN_LOW); return;
     case kTokBetweenAnd:
       emit_compare(L::op_compare::LE);
@@ -390,7 +383,7 @@ int end_expr() {
   if (pushop(kTokEnd)) return -1;
   if (op_stack.top == l.op_base) {
     if (l.flags & kLvInverted) fatal_str("Internal compiler error - invertion", "");
-    end_conditions();
+    expr_output().end_conditions();
     l.flags &= ~(kLvCollate | kLvAscii);
     return 0;
   }

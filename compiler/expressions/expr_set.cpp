@@ -1,6 +1,7 @@
 // Sets of IN tests and the subscripts of fields.
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
+#include "compiler/output/expr_output.h"
 #include "compiler/expressions/expr_internal.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/output/ops_area.h"
@@ -88,8 +89,7 @@ int check_subscript(int occurrences, bool allow_all, std::uint32_t *chain, bool 
     return stmt_error(75);
   }
   double v = 0;
-  const unsigned char *op = c ? op_at(c) : nullptr;
-  if (op && optab::get_raw(op, optab::op::next) == 0 && literal_number(op, &v)) {
+  if (expr_output().literal_value(c, &v)) {
     if (v != static_cast<double>(static_cast<long long>(v))) return stmt_error(74);
     if (v < 1 || v > occurrences) return stmt_error(77);
   }
