@@ -21,7 +21,7 @@ namespace {
 namespace L = optab;
 
 constexpr int kCodeAverage = 8, kCodeChar = 11, kCodeCount = 14, kCodeFormatPic = 31,
-              kCodeStr = 84, kCodeSum = 88;
+              kCodeStr = 84, kCodeSum = 88, kCodeSumArray = 89;
 constexpr int kArgsMax = 255;  // byte 6 of a call
 
 // A function call being compiled.
@@ -64,6 +64,17 @@ int name_argument(Call& c, char kind) {
   }
   std::string name = token.text;
   std::uint32_t ident = 0;
+  if (expr_hooks.reference_argument) {
+    type_word type = 0;
+    char letter = 0;
+    if (expr_hooks.reference_argument(kind, name, type, letter)) return -1;
+    if (kind == 'v' && c.argc == 0) {
+      fold_type(type, letter);
+      c.merged = expr_type;
+      c.x_class = expr_type.width > 0 ? 2 : 1;
+    }
+    return 0;
+  }
   if (kind == 'o' || kind == 'r') {
     auto& hook = kind == 'o' ? expr_hooks.object_argument : expr_hooks.report_argument;
     if (!hook) return stmt_error(kind == 'o' ? 11 : 117);
@@ -216,10 +227,13 @@ int compile_function(std::uint32_t code) {
     row = builtin_by_code(kCodeStr);
   }
   if (!row || !(row->flags & (kBuiltinRuntime | kBuiltinAggregate))) {
+    if (expr_dialect.runner) fatal_str("Function not implemented", token.text);
     error_str("Function not implemented", token.text);
     skip_statement();
     return -1;
   }
+  if (expr_dialect.runner && row->code == kCodeSumArray)
+    warning_str("SUM-ARRAY not implemented for SELECT", "");
   Call c;
   c.row = row;
   c.verb = code;

@@ -17,6 +17,17 @@ int parse_set() {
   if (open != VERB_OP_LBRACE && open != VERB_OP_LPAREN)
     return stmt_error_text("Sets must be enclosed in {} or ()");
   const char *missing = open == VERB_OP_LBRACE ? "} missing" : ") missing";
+  if (expr_dialect.runner && open == VERB_OP_LPAREN) {
+    // IN (SELECT ...): an '=' comparison with the sub-query
+    bool select = get_token() == VERB_SELECT;
+    hold_token();
+    if (select) {
+      l.flags = (l.flags & ~kLvArith) | kLvWantIn;
+      if (pushop(VERB_IN) || parse_operand(0)) return -1;
+      if (get_token() != VERB_OP_RPAREN) return stmt_error_text(missing);
+      return 0;
+    }
+  }
   std::uint32_t close = open == VERB_OP_LBRACE ? VERB_OP_RBRACE : VERB_OP_RPAREN;
   l.flags |= kLvArith;
   int elements = 0;

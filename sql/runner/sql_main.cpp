@@ -70,9 +70,11 @@ std::string window_title(const SqlOptions& o) {
 // The preprocessed enquiry through the parser: the exit status.
 int read_enquiry() {
   if (preprocess_enquiry() < 0 || open_enquiry_text() < 0) return -1;
-  parse_query();
+  query_header *query = parse_query();
   lex_close();
-  return diag.error_count > 0 ? diag.error_flag : 0;
+  if (diag.error_count > 0) return diag.error_flag;
+  if (query && sql_run().options.check_only) sql_message(get_msg(MSG_RECOGNISED));
+  return 0;
 }
 
 [[noreturn]] void run(int argc, char **argv) {
