@@ -27,6 +27,7 @@
 #include "sql/runner/parse_query.h"
 #include "sql/runner/preprocess.h"
 #include "sql/runner/prog_exit.h"
+#include "sql/runner/sql_builtins.h"
 #include "sql/runner/sql_messages.h"
 #include "sql/runner/sql_state.h"
 
@@ -94,6 +95,7 @@ int read_enquiry() {
   if (open_dictionary(nullptr, true) != 0) prog_exit(-1);
   r.dictionaries_open = true;
   host_compiler();
+  install_sql_builtins();
   r.status = read_enquiry();
   close_dictionaries();
   r.dictionaries_open = false;
