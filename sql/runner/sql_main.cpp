@@ -118,7 +118,9 @@ void korsql_main(int argc, char **argv) {
   try {
     run(argc, argv);
   } catch (const CompilerExit& e) {
-    prog_exit(e.code);
+    // past the error limit the status is the first error's line, as for
+    // any enquiry that failed to parse
+    prog_exit(diag.error_count > kErrorLimit ? diag.error_flag : e.code);
   } catch (const CompileAbort&) {
     prog_exit(-1);
   }

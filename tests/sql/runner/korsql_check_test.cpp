@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/install/user.h"
+#include "tests/servers/odbc/dbperm_table.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -188,6 +190,103 @@ TEST_F(KorsqlCheck, MistakesWithTheirLines) {
     }
     expect_case(*this, c, r, err, expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KorsqlCheck, WarningsLeaveTheExitCodeAlone) {
+  struct Case {
+    const char *text;
+    const char *warning;  // null: none
+  } cases[] = {
+      {"select city, cust-name from customers\ngroup by city, cust-name order by cust-name, city\n",
+       "WARNING  GROUP BY and ORDER BY lists are different"},
+      {"select city, cust-name from customers group by city, cust-name order by city\n", nullptr},
+      {"select monthly, sum-array(monthly, 1, 12) from budgets\n",
+       "WARNING  SUM-ARRAY not implemented for SELECT"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = check(c.text);
+    EXPECT_EQ(r.exit_code, 0) << c.text << r.err;
+    EXPECT_NE(r.err.find("Recognised query"), std::string::npos) << c.text << r.err;
+    if (c.warning) {
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.text << r.err;
+    } else {
+      EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << c.text << r.err;
+    }
+  }
+}
+
+TEST_F(KorsqlCheck, AnUnknownFunctionWordEndsTheRun) {
+  RunResult r = check("select cust-no,\ncheck-authorisation(1, 2) from customers\n");
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(r.err.find("Function not implemented - 'check-authorisation'"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Recognised query"), std::string::npos) << r.err;
+}
+
+TEST_F(KorsqlCheck, FortyOneErrorsEndTheCheck) {
+  std::string text = "select cust-no";
+  for (int i = 0; i < 45; ++i) text += ",\nnone" + std::to_string(i);
+  text += "\nfrom customers\n";
+  RunResult r = check(text);
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.err.find(diagnostic(42, "ERROR  Field not defined - 'none40'")), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Error limit exceeded - aborting"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("none41"), std::string::npos) << r.err;
+  std::string err = read_file(app.file("q.err"));
+  EXPECT_NE(err.find(diagnostic(2, "ERROR  Field not defined - 'none0'")), std::string::npos);
+  EXPECT_NE(err.find("Error limit exceeded - aborting"), std::string::npos) << err;
+}
+
+TEST_F(KorsqlCheck, ARefusedObject) {
+  kor_test::TestInstall own;
+  dbperm_test::write_dbperm(own.path("sysinfo/DBPERM0"),
+                            {{kor::login_name(), "*", 'D', "orders"},
+                             {kor::login_name(), "*", 'G', "*"}});
+  app.write("q.enq", "select cust-no from customers,\norders\n");
+  kor_test::RunOptions o = options("");
+  for (auto& [name, value] : o.env)
+    if (name == "KORVEL") value = own.root();
+  RunResult r = kor_test::run({own.path("bin/korsql"), "-c", "q"}, o);
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.err.find(diagnostic(2, "ERROR  You are not permitted access to this object - "
+                                     "'orders'")),
+            std::string::npos)
+      << r.err;
+}
+
+// The texts of a window dump's rows, by row.
+std::vector<std::string> dump_rows(const std::string& err) {
+  std::vector<std::string> rows;
+  for (std::size_t at = err.find("\n- text 0 "); at != std::string::npos;
+       at = err.find("\n- text 0 ", at + 1))
+    rows.push_back(err.substr(at + 1, err.find('\n', at + 1) - at - 1));
+  return rows;
+}
+
+TEST_F(KorsqlCheck, InputValuesAskedBeforeTheCheckEnds) {
+  const char *text = "select ord-no from orders where ord-date > input date \"Since\"\n";
+  // A bad date, then an empty answer, then Escape.
+  RunResult r = check(text, "line 32/13/99\nline \ndump\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Invalid date - format is DD/MM/YY"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Recognised query"), std::string::npos) << r.err;
+  int prompts = 0;
+  for (const std::string& row : dump_rows(r.err))
+    if (row.find("Since?") != std::string::npos) {
+      ++prompts;
+      // the prompt ends just before the entry field at column 38
+      EXPECT_NE(row.find(" 31 "), std::string::npos) << row;
+    }
+  EXPECT_EQ(prompts, 3) << r.err;
+  // A good answer ends the questions.
+  r = check(text, "line 01/02/99\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Recognised query"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(Korsql, MessagesScrollPageByPageUpToTheErrorLimit) {
   for (int i = 0; i < 45; ++i) text += "$9\n";
   app.write("rep.enq", text);
   RunResult r = run({"rep"}, "dump\nkey enter\ndump\nkey enter\ndump\nkey enter\n");
-  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_EQ(r.exit_code, 2) << r.err;  // the first error's line
   std::string refused = "Parameter number invalid or not in range - '$9'";
   // Each page starts at row 2: 20 messages, 20 more, then the 41st error
   // and the limit.
