@@ -287,6 +287,15 @@ void from_list() {
   }
 }
 
+// A GROUP BY or ORDER BY field: a column of the select list; under
+// SELECT * or object.* a field of the whole records selected later.
+query_field *group_or_order_field(const std::string& prefix, const std::string& name) {
+  query_object *o = prefix.empty() ? nullptr : get_query_object(prefix.c_str(), nullptr, true);
+  bool whole = (current_header->h_flags & H_SELECT_ALL) || (o && (o->o_flags & O_ALL_SELECTED));
+  if (whole) return find_query_field(o, name.c_str(), false);
+  return find_selected_field(prefix.empty() ? nullptr : prefix.c_str(), name.c_str(), true);
+}
+
 // GROUP BY or ORDER BY names into a list.
 field_list *name_list(bool order) {
   field_list *head = nullptr, **tail = &head;
@@ -302,7 +311,7 @@ field_list *name_list(bool order) {
     query_field *f = nullptr;
     {
       NameLine at(line);
-      f = find_selected_field(prefix.empty() ? nullptr : prefix.c_str(), name.c_str(), true);
+      f = group_or_order_field(prefix, name);
     }
     if (order) {
       std::uint32_t dir = get_token();

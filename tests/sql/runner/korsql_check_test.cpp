@@ -87,6 +87,8 @@ TEST_F(KorsqlCheck, EnquiriesThatParse) {
   const char *texts[] = {
       "select cust-no, cust-name from customers where balance > 100\n",
       "select * from customers\n",
+      "select * from customers order by city desc, cust-no\n",
+      "select c.* from c = customers group by c.city\n",
       "select c.cust-name, o.ord-no from c = customers, o = orders where c.cust-no = o.ord-cust\n",
       "select distinct city from customers order by city desc\n",
       "select city, tot = sum(balance), count(*) from customers group by city\n"
