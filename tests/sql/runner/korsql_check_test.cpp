@@ -170,6 +170,13 @@ TEST_F(KorsqlCheck, MistakesWithTheirLines) {
       {"select cust-no from customers where cust-no > 1\nwhere cust-no < 5\n", 2,
        "ERROR  Duplicate or incompatible clause", 2},
       {"select cust-no, cust-no from customers\n", 1, "ERROR  Field already selected", 1},
+      {"select city, sum(balance) from customers group by city\nhaving city = \"x\"\n", 2,
+       "ERROR  HAVING may only contain aggregates and literals", 2},
+      {"select cust-no from customers\nwhere cust-no = sub-string(input \"x\", 1, 2)\n", 2,
+       "ERROR  INPUT not allowed here", 2},
+      {"select cust-no from customers where cust-no = 1\nand exists exists (select * from "
+       "orders)\n",
+       2, "ERROR  Duplicate or incompatible clause", 2},
       {"select cust-no,\nsmith from customers\n", 2, "ERROR  Field not defined - 'smith'", 2},
       {"select cust-no from customers on index 7\n", 1, "ERROR  No such index for object", 1},
       {"update customers set balance\n= \"x\"\n", 2,
