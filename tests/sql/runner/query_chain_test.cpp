@@ -149,3 +149,32 @@ TEST_F(QueryChains, AnAnsweredInputBecomesALiteralAndWidensItsColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryChains, InsertColumnsAndOneElementOfAnArray) {
+  query_header *h = parse("insert into items (code tags[2]) select code, note from stock");
+  ASSERT_NE(h, nullptr) << messages;
+  EXPECT_TRUE(h->h_flags & H_INSERT);
+  ASSERT_NE(h->h_into_objects, nullptr);
+  EXPECT_STREQ(h->h_into_objects->o_name, "items");
+  query_field *code = h->h_into_fields, *tag = code ? code->f_selected : nullptr;
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->f_occurs, 1);
+  query_field *tags = nullptr;
+  for (query_field *f = h->h_into_objects->o_fields; f; f = f->f_fldobj)
+    if (std::strcmp(f->f_name, "tags") == 0) tags = f;
+  ASSERT_NE(tags, nullptr);
+  EXPECT_EQ(tag->f_offset, tags->f_offset + tags->f_size);
+  EXPECT_EQ(selected(), (std::vector<std::string>{"stock.code", "stock.note"}));
+}
+
+TEST_F(QueryChains, InsertColumnsThatDoNotMatch) {
+  EXPECT_EQ(parse("insert into items (tags) select note from stock"), nullptr);
+  EXPECT_TRUE(has("INSERTed field has different OCCURS that SELECTed field - 'tags'")) << messages;
+  messages.clear();
+  EXPECT_EQ(parse("insert into items (tags[code]) select note from stock"), nullptr);
+  EXPECT_TRUE(has("Subscript expression not allowed here")) << messages;
+}
+
+}  // namespace
