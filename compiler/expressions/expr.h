@@ -33,7 +33,11 @@ inline constexpr unsigned kLvNeedCond = 0x40;     // a condition is required, no
 inline constexpr unsigned kLvTruth = 0x80;        // the value so far is a truth value
 inline constexpr unsigned kLvSubquery = 0x100;    // a SELECT sub-query was an operand
 inline constexpr unsigned kLvArith = 0x200;       // arithmetic or set operator seen
-inline constexpr unsigned kLvWantSelect = 0x3C00; // a SELECT sub-query is expected
+inline constexpr unsigned kLvWantSelect = 0x3C00; // a SELECT sub-query is expected:
+inline constexpr unsigned kLvWantExists = 0x0400; //   after EXISTS,
+inline constexpr unsigned kLvWantAny = 0x0800;    //   ANY or SOME,
+inline constexpr unsigned kLvWantAll = 0x1000;    //   ALL,
+inline constexpr unsigned kLvWantIn = 0x2000;     //   IN (SELECT
 inline constexpr unsigned kLvAscii = 0x4000;      // ASCII order for the comparisons
 inline constexpr unsigned kLvCollate = 0x8000;    // COLLATE order for the comparisons
 inline constexpr unsigned kLvIfElse = 0x10000;    // the condition of an if_then_else
@@ -85,8 +89,26 @@ struct ExprHooks {
   // the operand, clear the level's kLvWantSelect bits and set kLvSubquery.
   // Unset: error 13.
   std::function<int()> subquery_operand;
+
+  // The runners' stages (unset in the compiler).  INPUT as an operand.
+  std::function<int()> input_operand;
+  // A word the host takes as an operand: *taken tells whether it did.
+  std::function<int(std::uint32_t token, bool *taken)> host_operand;
+  // A name argument of a reference kind (f v g o r): emit its operand and
+  // give its type and letter.
+  std::function<int(char kind, const std::string& name, type_word& type, char& letter)>
+      reference_argument;
 };
 extern ExprHooks expr_hooks;
+
+// The dialect of the enquiry runner and the report runners, which the
+// compiler leaves off: no translatable literals, screen-mode values or
+// if_then_else; EXISTS, ANY, SOME and ALL before a sub-query and IN
+// (SELECT ...); an unknown function word is fatal; SUM-ARRAY warns.
+struct ExprDialect {
+  bool runner = false;
+};
+extern ExprDialect expr_dialect;
 
 // Compile a condition at the current level; a value that is not a
 // comparison is compared with 0.  0, or non-zero after an error (the
@@ -122,6 +144,9 @@ void fold_type(type_word t, char letter);
 // The value of a numeric literal operation (opcode 11); false for
 // anything else.
 bool literal_number(const unsigned char *op, double *value);
+// The value of a numeric literal's bytes: its scaled whole value, big
+// endian in value_size(t) bytes of the binary type word t.
+double literal_bytes_value(const unsigned char *bytes, type_word t);
 
 // Between programs and after an abandoned file: nothing pending.
 void reset_expr();

@@ -5,6 +5,7 @@
 
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
+#include "compiler/output/expr_output.h"
 #include "compiler/expressions/expr_internal.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/output/ops_area.h"
@@ -18,6 +19,7 @@ namespace kor {
 ExprType expr_type;
 AggregateState aggregate_state;
 ExprHooks expr_hooks;
+ExprDialect expr_dialect;
 
 namespace {
 
@@ -66,17 +68,9 @@ bool is_numeric_value() { return expr_type.width == 0 && (expr_type.digits || ex
 
 void truth_type() { expr_type = ExprType{0, 1, 0, 'N'}; }
 
-void emit_compare(std::uint16_t code) {
-  add_op(L::op::COMPARE);
-  unsigned char *op = emit.last_op;
-  L::put(op, L::op_compare::code, compare_code(code));
-  link_condition(op);
-}
+void emit_compare(std::uint16_t code) { expr_output().compare(compare_code(code)); }
 
-void emit_logical(int opcode) {
-  add_op(opcode);
-  link_condition(emit.last_op);
-}
+void emit_logical(int opcode) { expr_output().logical(opcode); }
 
 bool inverted() { return (cur_level().flags & kLvInverted) != 0; }
 
@@ -85,6 +79,7 @@ bool mode_word(std::uint32_t code, std::int32_t& value) {
   if (code <= TOK_RAW || code == TOK_EOF) {
     if (code != TOK_NAME) return false;
   }
+  if (expr_dialect.runner) return false;
   if (expr_hooks.mode_value) return expr_hooks.mode_value(code, token.text, value);
   if (code == VERB_SHOW) {
     value = -1;
@@ -136,17 +131,49 @@ int not_operand(unsigned pf) {
   return parse_operand(pf & ~kPfMinus);
 }
 
+int operand_body(unsigned pf);
+
+// EXISTS, ANY, SOME or ALL: the level waits for a sub-query, which the
+// next operand (perhaps in parentheses) must be.
+int quantified_operand(std::uint32_t code, unsigned pf) {
+  EmitLevel& l = cur_level();
+  if (l.flags & kLvWantSelect) return stmt_error(41);
+  if (code == VERB_EXISTS && (pf & kPfCompared))
+    return stmt_error_text("EXISTS is not a relational operand");
+  l.flags |= code == VERB_EXISTS ? kLvWantExists : code == VERB_ALL ? kLvWantAll : kLvWantAny;
+  return operand_body(pf);
+}
+
+// The runners' own operands: 1 when the token is none of them.
+int runner_operand(std::uint32_t code, unsigned pf) {
+  if (code <= TOK_RAW && code != TOK_NAME) return 1;
+  if (expr_hooks.host_operand) {
+    bool taken = false;
+    int rc = expr_hooks.host_operand(code, &taken);
+    if (taken) return rc;
+  }
+  if (code == VERB_EXISTS || code == VERB_ANY || code == VERB_ALL)
+    return quantified_operand(code, pf);
+  if (code == VERB_INPUT && expr_hooks.input_operand) return expr_hooks.input_operand();
+  return 1;
+}
+
 int operand_body(unsigned pf) {
   std::uint32_t code = get_token();
   if (cur_level().flags & kLvSetNext) {
     hold_token();
     return parse_set();
   }
+  if (expr_dialect.runner && code != TOK_EOF) {
+    int rc = runner_operand(code, pf);
+    if (rc != 1) return rc;
+  }
   if (code != TOK_EOF && (code & lex_masks.function) && builtin_constant(code)) return 0;
   std::int32_t mode = 0;
   switch (code) {
     case TOK_ALPHA:
-      emit_alpha_literal(token.text, (token.state & TOK_TRANSLATABLE) != 0);
+      emit_alpha_literal(token.text,
+                         !expr_dialect.runner && (token.state & TOK_TRANSLATABLE) != 0);
       return 0;
     case TOK_NUMBER:
       emit_number_literal(token.value, token.lit_type);
@@ -164,7 +191,7 @@ int operand_body(unsigned pf) {
     emit_mode_value(mode);
     return 0;
   }
-  if (code == VERB_IF_THEN_ELSE) return compile_if_then_else();
+  if (code == VERB_IF_THEN_ELSE && !expr_dialect.runner) return compile_if_then_else();
   if (is_function_word(code)) return compile_function(code);
   switch (code) {
     case VERB_OP_LPAREN: return paren_operand(pf & ~kPfMinus);
@@ -245,12 +272,12 @@ int pushop(std::uint32_t t) {
 
 void putop(std::uint32_t top, std::uint32_t causer) {
   switch (top) {
-    case VERB_OP_MUL: add_op(L::op::MUL); return;
-    case VERB_OP_DIV: add_op(L::op::DIV); return;
-    case VERB_OP_ADD: add_op(L::op::ADD); return;
-    case VERB_OP_SUB: add_op(L::op::SUB); return;
-    case VERB_OP_MOD: add_op(L::op::REM); return;
-    case kTokUnaryMinus: add_op(L::op::NEG); return;
+    case VERB_OP_MUL: expr_output().arith(L::op::MUL); return;
+    case VERB_OP_DIV: expr_output().arith(L::op::DIV); return;
+    case VERB_OP_ADD: expr_output().arith(L::op::ADD); return;
+    case VERB_OP_SUB: expr_output().arith(L::op::SUB); return;
+    case VERB_OP_MOD: expr_output().arith(L::op::REM); return;
+    case kTokUnaryMinus: expr_output().arith(L::op::NEG); return;
     case VERB_BETWEEN: emit_compare(L::op_compare::BETWEEN_LOW); return;
     case kTokBetweenAnd:
       emit_compare(L::op_compare::LE);
@@ -390,7 +417,7 @@ int end_expr() {
   if (pushop(kTokEnd)) return -1;
   if (op_stack.top == l.op_base) {
     if (l.flags & kLvInverted) fatal_str("Internal compiler error - invertion", "");
-    end_conditions();
+    expr_output().end_conditions();
     l.flags &= ~(kLvCollate | kLvAscii);
     return 0;
   }
@@ -429,7 +456,13 @@ bool literal_number(const unsigned char *op, double *value) {
   std::uint32_t at = L::get_raw(op, L::op_literal::value);
   int n = value_size(t);
   if (n < 1 || n > 8 || at + static_cast<std::size_t>(n) > op_break()) return false;
-  std::uint64_t raw = get_be_n(op_start() + at, n);
+  *value = literal_bytes_value(op_start() + at, t);
+  return true;
+}
+
+double literal_bytes_value(const unsigned char *bytes, type_word t) {
+  int n = value_size(t);
+  std::uint64_t raw = get_be_n(bytes, n);
   double v;
   if (tw_signed(t) && n < 8 && (raw >> (8 * n - 1)) & 1)
     v = static_cast<double>(static_cast<std::int64_t>(raw) - (static_cast<std::int64_t>(1) << (8 * n)));
@@ -437,8 +470,7 @@ bool literal_number(const unsigned char *op, double *value) {
     v = static_cast<double>(static_cast<std::int64_t>(raw));
   else
     v = static_cast<double>(raw);
-  *value = v / power_of_ten(tw_decimals(t));
-  return true;
+  return v / power_of_ten(tw_decimals(t));
 }
 
 void reset_expr() {

@@ -4,6 +4,7 @@
 
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
+#include "compiler/output/expr_output.h"
 #include "compiler/expressions/expr_internal.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/driver/options.h"
@@ -20,7 +21,7 @@ namespace {
 namespace L = optab;
 
 constexpr int kCodeAverage = 8, kCodeChar = 11, kCodeCount = 14, kCodeFormatPic = 31,
-              kCodeStr = 84, kCodeSum = 88;
+              kCodeStr = 84, kCodeSum = 88, kCodeSumArray = 89;
 constexpr int kArgsMax = 255;  // byte 6 of a call
 
 // A function call being compiled.
@@ -41,14 +42,7 @@ struct Call {
 bool name_kind(char k) { return k == 'f' || k == 'v' || k == 'g' || k == 'o' || k == 'r'; }
 
 // A 4-byte value of type 0x2100 identifying a field, object or report.
-void emit_ident(int opcode, std::uint32_t ident) {
-  add_op(opcode);
-  unsigned char *op = emit.last_op;
-  unsigned char bytes[4];
-  put_be32(bytes, ident);
-  L::put(op, L::op_literal::value, op_offset(op_store(bytes, 4)));
-  L::put(op, L::op_literal::type, TW_SECONDS);
-}
+void emit_ident(int opcode, std::uint32_t ident) { expr_output().ident(opcode, ident); }
 
 // The merged type of x (or v) arguments as a type word.
 type_word merged_type(const ExprType& t) {
@@ -70,6 +64,17 @@ int name_argument(Call& c, char kind) {
   }
   std::string name = token.text;
   std::uint32_t ident = 0;
+  if (expr_hooks.reference_argument) {
+    type_word type = 0;
+    char letter = 0;
+    if (expr_hooks.reference_argument(kind, name, type, letter)) return -1;
+    if (kind == 'v' && c.argc == 0) {
+      fold_type(type, letter);
+      c.merged = expr_type;
+      c.x_class = expr_type.width > 0 ? 2 : 1;
+    }
+    return 0;
+  }
   if (kind == 'o' || kind == 'r') {
     auto& hook = kind == 'o' ? expr_hooks.object_argument : expr_hooks.report_argument;
     if (!hook) return stmt_error(kind == 'o' ? 11 : 117);
@@ -121,14 +126,9 @@ int value_argument(Call& c, char kind) {
 
 // A DISTINCT argument is a single field without a subscript.
 int check_distinct(std::uint32_t chain) {
-  const unsigned char *op = chain ? op_at(chain) : nullptr;
-  std::uint32_t opcode = op ? L::get_raw(op, L::op::opcode) : 0;
-  bool field = opcode == static_cast<std::uint32_t>(L::op::FIELD) ||
-               opcode == static_cast<std::uint32_t>(L::op::QUERY_FIELD);  // inside a query
-  if (!op || L::get_raw(op, L::op::next) != 0 || !field)
-    return stmt_error_text("DISTINCT only applies to fields");
-  if (L::get_raw(op, L::op_field::subscript) != 0)
-    return stmt_error_text("DISTINCT field cannot be subscripted");
+  int kind = expr_output().single_field(chain);
+  if (kind == 1) return stmt_error_text("DISTINCT only applies to fields");
+  if (kind == 2) return stmt_error_text("DISTINCT field cannot be subscripted");
   return 0;
 }
 
@@ -145,8 +145,7 @@ int one_argument(Call& c, char kind) {
   if (c.aggregate) {
     c.agg_argument = chain;
   } else {
-    add_op(L::op::ARG);
-    L::put(emit.last_op, L::op_arg::chain, chain);
+    expr_output().argument(chain);
   }
   c.argc++;
   return 0;
@@ -202,27 +201,10 @@ int compile_func_call(Call& c) {
 }
 
 void emit_call(const Call& c) {
-  if (c.aggregate) {
-    unsigned char *e = op_alloc(L::aggregate::size);
-    L::put(e, L::aggregate::verb, c.verb);
-    L::put(e, L::aggregate::type, c.result);
-    L::put(e, L::aggregate::argument, c.agg_argument);
-    L::put(e, L::aggregate::distinct, c.distinct ? 1 : 0);
-    std::uint32_t entry = op_offset(e);
-    if (expr_hooks.aggregate_made) expr_hooks.aggregate_made(entry);
-    add_op(L::op::AGGREGATE);
-    L::put(emit.last_op, L::op_arg::chain, entry);
-    return;
-  }
-  add_op(L::op::CALL_BUILTIN);
-  unsigned char *op = emit.last_op;
-  L::put(op, L::op_call::code, c.row->code);
-  L::put(op, L::op_call::argc, static_cast<std::uint32_t>(c.argc));
-  if (compiler_options.debug) {
-    unsigned char bytes[4];
-    put_be32(bytes, c.verb);
-    L::put(op, L::op_call::verb, op_offset(op_store(bytes, 4)));
-  }
+  if (c.aggregate)
+    expr_output().aggregate(c.verb, c.result, c.agg_argument, c.distinct);
+  else
+    expr_output().call(c.row->code, c.argc, c.verb);
 }
 
 // Clears the aggregate mark however the call ends.
@@ -245,10 +227,13 @@ int compile_function(std::uint32_t code) {
     row = builtin_by_code(kCodeStr);
   }
   if (!row || !(row->flags & (kBuiltinRuntime | kBuiltinAggregate))) {
+    if (expr_dialect.runner) fatal_str("Function not implemented", token.text);
     error_str("Function not implemented", token.text);
     skip_statement();
     return -1;
   }
+  if (expr_dialect.runner && row->code == kCodeSumArray)
+    warning_str("SUM-ARRAY not implemented for SELECT", "");
   Call c;
   c.row = row;
   c.verb = code;
@@ -275,8 +260,7 @@ int compile_function(std::uint32_t code) {
 int compile_if_then_else() {
   max_opt_ver(4);
   if (get_token() != VERB_OP_LPAREN) return expr_error(0);
-  add_op(L::op::IF_THEN_ELSE);
-  unsigned char *op = emit.last_op;
+  std::uint32_t op = expr_output().if_then_else();
   ExprType saved = expr_type;
   std::uint32_t chains[3] = {};
   ExprType types[3];
@@ -301,9 +285,7 @@ int compile_if_then_else() {
     expr_type = saved;
     return expr_error(0);
   }
-  L::put(op, L::op_if_else::condition, chains[0]);
-  L::put(op, L::op_if_else::if_true, chains[1]);
-  L::put(op, L::op_if_else::if_false, chains[2]);
+  expr_output().set_if_then_else(op, chains);
   expr_type = saved;
   expr_type.width = std::max({expr_type.width, types[1].width, types[2].width});
   expr_type.digits = std::max({expr_type.digits, types[1].digits, types[2].digits});

@@ -9,6 +9,7 @@
 
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
+#include "compiler/output/expr_output.h"
 #include "compiler/expressions/expr_internal.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/output/ops_area.h"
@@ -168,52 +169,26 @@ int escaped_literal(const std::string& kind, const std::string& text) {
 }  // namespace
 
 void emit_alpha_literal(const std::string& text, bool translatable) {
-  add_op(L::op::LITERAL);
-  unsigned char *op = emit.last_op;
-  std::uint32_t at = op_offset(op_savetext(text));
-  L::put(op, L::op_literal::value, at);
-  L::put(op, L::op_literal::type, static_cast<std::uint32_t>(text.size()));
-  if (translatable) make_text_op(op, 'G');
+  expr_output().alpha_literal(text, translatable);
   expr_type.width = std::max(expr_type.width, static_cast<int>(text.size()));
   expr_type.letter = TL_ALPHA;
 }
 
 void emit_number_literal(double value, type_word lit_type) {
   type_word t = static_cast<type_word>((lit_type & ~TW_KIND) | TW_BINARY);
-  add_op(L::op::LITERAL);
-  unsigned char *op = emit.last_op;
-  int n = value_size(t);
-  unsigned char bytes[8] = {};
   double scaled = round_rule(value * power_of_ten(tw_decimals(t)));
   auto whole = static_cast<std::int64_t>(std::fabs(scaled) < 9.2e18 ? scaled : 0);
-  put_be_n(bytes, static_cast<std::uint64_t>(whole), n);
-  std::uint32_t at = op_offset(op_store(bytes, static_cast<std::size_t>(n)));
-  L::put(op, L::op_literal::value, at);
-  L::put(op, L::op_literal::type, t);
+  expr_output().number_literal(whole, t);
   fold_type(t, 0);
 }
 
 void emit_datetime_literal(std::uint32_t value, type_word type, char letter) {
-  add_op(L::op::DATE_LITERAL);
-  unsigned char *op = emit.last_op;
-  int n = type == TW_DATE ? 2 : 4;
-  unsigned char bytes[4];
-  put_be_n(bytes, value, n);
-  std::uint32_t at = op_offset(op_store(bytes, static_cast<std::size_t>(n)));
-  L::put(op, L::op_literal::value, at);
-  L::put(op, L::op_literal::type, type);
-  L::put(op, L::op_literal::letter, static_cast<unsigned char>(letter));
+  expr_output().datetime_literal(value, type, letter);
   fold_type(type, letter);
 }
 
 void emit_mode_value(std::int32_t value) {
-  add_op(L::op::MODE_VALUE);
-  unsigned char *op = emit.last_op;
-  unsigned char bytes[4];
-  put_be32(bytes, static_cast<std::uint32_t>(value));
-  std::uint32_t at = op_offset(op_store(bytes, 4));
-  L::put(op, L::op_literal::value, at);
-  L::put(op, L::op_literal::type, value == -1 ? 0x2500u : TW_SECONDS);
+  expr_output().mode_value(value);
   expr_type.digits = std::max(expr_type.digits, 8);
 }
 

@@ -1,6 +1,7 @@
 // Sets of IN tests and the subscripts of fields.
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
+#include "compiler/output/expr_output.h"
 #include "compiler/expressions/expr_internal.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/output/ops_area.h"
@@ -16,6 +17,17 @@ int parse_set() {
   if (open != VERB_OP_LBRACE && open != VERB_OP_LPAREN)
     return stmt_error_text("Sets must be enclosed in {} or ()");
   const char *missing = open == VERB_OP_LBRACE ? "} missing" : ") missing";
+  if (expr_dialect.runner && open == VERB_OP_LPAREN) {
+    // IN (SELECT ...): an '=' comparison with the sub-query
+    bool select = get_token() == VERB_SELECT;
+    hold_token();
+    if (select) {
+      l.flags = (l.flags & ~kLvArith) | kLvWantIn;
+      if (pushop(VERB_IN) || parse_operand(0)) return -1;
+      if (get_token() != VERB_OP_RPAREN) return stmt_error_text(missing);
+      return 0;
+    }
+  }
   std::uint32_t close = open == VERB_OP_LBRACE ? VERB_OP_RBRACE : VERB_OP_RPAREN;
   l.flags |= kLvArith;
   int elements = 0;
@@ -88,8 +100,7 @@ int check_subscript(int occurrences, bool allow_all, std::uint32_t *chain, bool 
     return stmt_error(75);
   }
   double v = 0;
-  const unsigned char *op = c ? op_at(c) : nullptr;
-  if (op && optab::get_raw(op, optab::op::next) == 0 && literal_number(op, &v)) {
+  if (expr_output().literal_value(c, &v)) {
     if (v != static_cast<double>(static_cast<long long>(v))) return stmt_error(74);
     if (v < 1 || v > occurrences) return stmt_error(77);
   }

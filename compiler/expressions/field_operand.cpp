@@ -4,6 +4,7 @@
 // field compiler, which installs these in the expression compiler.
 #include "compiler/driver/diagnostics.h"
 #include "compiler/output/emit.h"
+#include "compiler/output/expr_output.h"
 #include "compiler/expressions/expr.h"
 #include "compiler/fields/fields.h"
 #include "compiler/fields/fields_internal.h"
@@ -27,12 +28,7 @@ int put_field(const std::string& name) {
   std::uint32_t sub = 0;
   bool all = false;
   if (check_subscript(field_occurs(field), false, &sub, &all)) return -1;
-  add_op(L::op::FIELD);
-  unsigned char *op = emit.last_op;
-  L::put(op, L::op_literal::value, object);  // bytes 4-6: the object that holds it
-  L::put(op, L::op_literal::type, field_type(field));
-  L::put(op, L::op_field::field, field);
-  L::put(op, L::op_field::subscript, sub);
+  expr_output().field(object, field_type(field), field, sub);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "compiler/driver/diagnostics.h"
 #include "compiler/expressions/expr.h"
+#include "compiler/output/expr_output.h"
 #include "compiler/output/ops_area.h"
 #include "compiler/driver/options.h"
 #include "runtime/optab/layout.h"
@@ -19,15 +20,6 @@ namespace L = optab;
 
 // A 3-byte operand at the start of its destination.
 constexpr L::Field Field3{0, 3};
-
-// Bit 1 of byte 8 of a condition operation: its consumer is an OR.
-constexpr std::uint32_t kOrConsumer = L::op_compare::or_consumer;
-
-std::uint32_t link_of(std::uint32_t op) { return L::get_raw(op_at(op), L::op_compare::consumer); }
-
-void set_link(std::uint32_t op, std::uint32_t to) {
-  L::put(op_at(op), L::op_compare::consumer, to);
-}
 
 }  // namespace
 
@@ -90,33 +82,12 @@ void start_body() { emit.last_header = 0; }
 void toggle_level_flag(unsigned bits) { cur_level().flags ^= bits; }
 
 void link_condition(unsigned char *op) {
-  EmitLevel& l = cur_level();
-  std::uint32_t off = op_offset(op);
   int opcode = static_cast<int>(L::get_raw(op, L::op::opcode));
-  if (opcode == L::op::AND || opcode == L::op::OR) {
-    std::uint32_t right = l.pending;
-    std::uint32_t left = right ? link_of(right) : 0;
-    std::uint32_t rest = left ? link_of(left) : 0;
-    for (std::uint32_t operand : {right, left}) {
-      if (!operand) continue;
-      set_link(operand, off);
-      if (opcode == L::op::OR) {
-        unsigned char *o = op_at(operand);
-        L::put(o, L::op_compare::code, L::get_raw(o, L::op_compare::code) | kOrConsumer);
-      }
-    }
-    set_link(off, rest);
-  } else {
-    set_link(off, l.pending);
-  }
-  l.pending = off;
+  bool logical = opcode == L::op::AND || opcode == L::op::OR;
+  join_condition(table_output(), op_offset(op), logical, opcode == L::op::OR);
 }
 
-void end_conditions() {
-  EmitLevel& l = cur_level();
-  if (l.pending) set_link(l.pending, 0);
-  l.pending = 0;
-}
+void end_conditions() { table_output().end_conditions(); }
 
 int put_num_operand(unsigned char *dest, int bound, bool *was_literal, double *value) {
   if (was_literal) *was_literal = false;

@@ -108,6 +108,27 @@ void sql_window_print_at(int row, int column, std::uint32_t flags, const std::st
   win.column = column + static_cast<int>(text.size());
 }
 
+int sql_window_input(int row, int column, int width, std::string& answer) {
+  answer.clear();
+  if (!win.w) {
+    char line[256];
+    if (!std::fgets(line, sizeof line, stdin)) return -1;
+    answer = line;
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    answer.resize(std::min<std::size_t>(answer.size(), static_cast<std::size_t>(width)));
+    return static_cast<int>(answer.size());
+  }
+  end_echo_line();
+  if (win.input_ended && win.input_ended()) return -1;
+  std::string buffer(static_cast<std::size_t>(width) + 1, '\0');
+  int n = screen().input_at(win.w, 0, row, column, buffer.data(), width);
+  if (n < 0) return n;
+  answer = buffer.c_str();
+  win.row = row;
+  win.column = column + width;
+  return n;
+}
+
 int sql_window_acknowledge() {
   if (!win.w) return 0;
   end_echo_line();

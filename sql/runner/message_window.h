@@ -31,6 +31,10 @@ void sql_output(const std::string& text);
 void sql_message(const std::string& text);
 // A text at a place of the window (nothing without the window).
 void sql_window_print_at(int row, int column, std::uint32_t flags, const std::string& text);
+// An entry field of the width at a place of the window: the length of
+// the answer, or a negative key code (-1 also when the keys have run
+// out).  Without the window the answer is a line of standard input.
+int sql_window_input(int row, int column, int width, std::string& answer);
 // Waits for the user's acknowledgement: 0 OK, -1 refused.
 int sql_window_acknowledge();
 // The root window removed with every window, the message window too

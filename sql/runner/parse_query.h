@@ -1,19 +1,22 @@
 // The enquiry parser's entry: the whole text from the lexer's current
-// position.
+// position, one SELECT, INSERT, UPDATE or DELETE with its FORMAT.
 #pragma once
+#include <string>
 
 namespace kor::sql {
 
 struct query_header;
 
+// The output an enquiry asks for with FORMAT (LST when none is given).
+enum class EnquiryFormat { lst, rpt, lotus, csv, prn, external, excel };
+struct EnquiryOutput {
+  EnquiryFormat format = EnquiryFormat::lst;
+  std::string sheet;  // EXCEL "sheet name"
+};
+const EnquiryOutput& enquiry_output();
+
 // The main query, or nullptr when an error was reported (the caller reads
 // the line of the first error from the diagnostics' error flag).
-//
-// Until the grammar is built it answers the statement word: the words of
-// other SQL statements give "Statement not implemented", any other word
-// "SELECT/UPDATE/INSERT/DELETE required"; SELECT, INSERT, UPDATE and
-// DELETE read the text to its end (its parameter words are checked) and
-// then give "Statement not implemented" at the statement's line.
 query_header *parse_query();
 
 }  // namespace kor::sql

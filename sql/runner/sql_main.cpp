@@ -27,6 +27,7 @@
 #include "sql/runner/parse_query.h"
 #include "sql/runner/preprocess.h"
 #include "sql/runner/prog_exit.h"
+#include "sql/runner/sql_builtins.h"
 #include "sql/runner/sql_messages.h"
 #include "sql/runner/sql_state.h"
 
@@ -70,9 +71,11 @@ std::string window_title(const SqlOptions& o) {
 // The preprocessed enquiry through the parser: the exit status.
 int read_enquiry() {
   if (preprocess_enquiry() < 0 || open_enquiry_text() < 0) return -1;
-  parse_query();
+  query_header *query = parse_query();
   lex_close();
-  return diag.error_count > 0 ? diag.error_flag : 0;
+  if (diag.error_count > 0) return diag.error_flag;
+  if (query && sql_run().options.check_only) sql_message(get_msg(MSG_RECOGNISED));
+  return 0;
 }
 
 [[noreturn]] void run(int argc, char **argv) {
@@ -92,6 +95,7 @@ int read_enquiry() {
   if (open_dictionary(nullptr, true) != 0) prog_exit(-1);
   r.dictionaries_open = true;
   host_compiler();
+  install_sql_builtins();
   r.status = read_enquiry();
   close_dictionaries();
   r.dictionaries_open = false;
@@ -114,7 +118,9 @@ void korsql_main(int argc, char **argv) {
   try {
     run(argc, argv);
   } catch (const CompilerExit& e) {
-    prog_exit(e.code);
+    // past the error limit the status is the first error's line, as for
+    // any enquiry that failed to parse
+    prog_exit(diag.error_count > kErrorLimit ? diag.error_flag : e.code);
   } catch (const CompileAbort&) {
     prog_exit(-1);
   }

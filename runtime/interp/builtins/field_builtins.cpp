@@ -6,6 +6,7 @@
 
 #include "runtime/base/install/regional.h"
 #include "runtime/interp/builtins/builtin_call.h"
+#include "runtime/interp/builtins/field_operand.h"
 #include "runtime/interp/builtins/tmp_area.h"
 #include "runtime/interp/exec/field_address.h"
 #include "runtime/interp/frames/prog_frame.h"
@@ -24,15 +25,10 @@ constexpr ot::Field kSelectFlags{23, 2};
 constexpr uint32_t kSelectEntrySize = 25;
 constexpr uint32_t kHostField = 0x0400;
 
-struct FieldRef {
-  FieldInfo info;
-  const unsigned char *address = nullptr;  // first element, when asked for
-};
-
-// The field behind the reference in argument position; with the select
-// flag its address is wanted too, and a column of a query would be read
-// from the query's row.
-FieldRef get_fld_info(const BuiltinCall& c, int position, bool select) {
+// The interpreter's loader: the field behind the reference in argument
+// position; with the select flag its address is wanted too, and a column
+// of a query would be read from the query's row.
+void load_program_field(const BuiltinCall& c, int position, bool select) {
   uint32_t ref = dbl_to_ulong(num(c, position));
   uint32_t desc = ref;
   bool column = false;
@@ -41,20 +37,28 @@ FieldRef get_fld_info(const BuiltinCall& c, int position, bool select) {
     desc = e.get(kSelectField);
     column = (e.get(kSelectFlags) & kHostField) == 0;
   }
-  FieldRef f;
-  f.info = field_info(desc);
-  if (!select) return f;
+  FieldInfo info = field_info(desc);
+  FieldOperand& f = current_field_operand();
+  f = FieldOperand{info.type, info.elem_size, info.letter, info.occurs, nullptr};
+  if (!select) return;
   // Columns of a query are read from the query last read; none is.
   if (column) misc_error("Internal error 1 in get_fld_info");
-  f.address = field_element(f.info, 0, 0, 0);
-  return f;
+  f.address = field_element(info, 0, 0, 0);
 }
 
-void do_size_of(BuiltinCall& c) { set_number(c, get_fld_info(c, 0, false).info.elem_size, 0x4080); }
-void do_occurrence(BuiltinCall& c) { set_number(c, get_fld_info(c, 0, false).info.occurs, 0x4080); }
+FieldOperand operand;
+FieldOperandLoader loader = load_program_field;
+
+const FieldOperand& get_fld_info(const BuiltinCall& c, int position, bool select) {
+  loader(c, position, select);
+  return operand;
+}
+
+void do_size_of(BuiltinCall& c) { set_number(c, get_fld_info(c, 0, false).elem_size, 0x4080); }
+void do_occurrence(BuiltinCall& c) { set_number(c, get_fld_info(c, 0, false).occurs, 0x4080); }
 
 void do_field_unit(BuiltinCall& c) {
-  FieldInfo f = get_fld_info(c, 0, false).info;
+  const FieldOperand& f = get_fld_info(c, 0, false);
   if (!tw_numeric(f.type)) return set_number(c, 0, 0x4020);
   int d = tw_decimals(f.type);
   set_number(c, d ? 1 / power_of_ten(d) : 1, static_cast<type_word>(0x4020 | d));
@@ -64,7 +68,7 @@ void do_field_unit(BuiltinCall& c) {
 double all_nines(int n) { return n > 0 ? power_of_ten(n) - 1 : 0; }
 
 void field_limit(BuiltinCall& c, bool smallest) {
-  FieldInfo f = get_fld_info(c, 0, false).info;
+  const FieldOperand& f = get_fld_info(c, 0, false);
   if (!tw_numeric(f.type)) {
     int n = tw_alpha_len(f.type);
     if (n > kTmpAreaSize) n = kTmpAreaSize;
@@ -98,13 +102,13 @@ void do_sum_occurs(BuiltinCall& c) {
   int32_t from = lng(c, 1), to = lng(c, 2);
   if (to < 1) to = -1;
   if (from < 1) from = 1;
-  FieldRef f = get_fld_info(c, 0, true);
-  if (to > f.info.occurs) to = f.info.occurs;
-  set_number(c, 0, f.info.type, f.info.letter);
+  FieldOperand f = get_fld_info(c, 0, true);
+  if (to > f.occurs) to = f.occurs;
+  set_number(c, 0, f.type, f.letter);
   EvalStack& s = eval_stack();
   s.top = static_cast<int>(c.arg - s.items);
   for (int32_t k = from; k <= to; ++k) {
-    push_fld(f.address + size_t(k - 1) * f.info.elem_size, f.info.type, f.info.letter);
+    push_fld(f.address + size_t(k - 1) * f.elem_size, f.type, f.letter);
     op_add();
   }
 }
@@ -118,3 +122,15 @@ const BuiltinHandlerRow kFieldBuiltins[] = {
 const int kFieldBuiltinCount = sizeof kFieldBuiltins / sizeof kFieldBuiltins[0];
 
 }  // namespace kor::builtin
+
+namespace kor {
+
+FieldOperand& current_field_operand() { return builtin::operand; }
+
+FieldOperandLoader set_field_operand_loader(FieldOperandLoader l) {
+  FieldOperandLoader was = builtin::loader;
+  builtin::loader = l ? l : builtin::load_program_field;
+  return was;
+}
+
+}  // namespace kor

@@ -123,16 +123,14 @@ TEST_F(Korsql, HtmlOutputWithAFormatFileAndArguments) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "\n" + diagnostic("rep", 2, "SELECT/UPDATE/INSERT/DELETE required - 'rep'"));
 
-  // A third argument is refused at its line, which is the exit code; the
-  // statement is read to its end first.
-  app.write("rep.enq", "select a, $1\nfrom t\nwhere b = $2\n  and c = $3\n");
+  // A third argument is refused at its line, which is the exit code.
+  app.write("rep.enq", "select tst_code, $1\nfrom tst_object\nwhere tst_code = $2\n  and tst_text = $3\n");
   r = run(words);
   std::string refused = diagnostic("rep", 4, "Parameter number invalid or not in range - '$3'");
-  std::string statement = diagnostic("rep", 1, "Statement not implemented - 'select'");
   EXPECT_EQ(r.exit_code, 4);
-  EXPECT_EQ(r.err, "\n" + refused + "\n" + statement);
+  EXPECT_EQ(r.err.substr(0, refused.size() + 1), "\n" + refused) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(read_file(app.file("rep.err")), "\n" + refused + "\n" + statement + "\n");
+  EXPECT_EQ(read_file(app.file("rep.err")).substr(0, refused.size() + 1), "\n" + refused);
   EXPECT_FALSE(exists(app.file("fmt.ini.err")));
 }
 
@@ -147,12 +145,12 @@ TEST_F(Korsql, TheStatementWord) {
       {"Data-Base x\n", 1, diagnostic("rep", 1, "Statement not implemented - 'data-base'")},
       {"  begin\n", 1, diagnostic("rep", 1, "Statement not implemented - 'begin'")},
       {"\n// a comment\ninsert into t select a from u\n", 3,
-       diagnostic("rep", 3, "Statement not implemented - 'insert'")},
+       diagnostic("rep", 3, "Object not defined in dictionary - 't'")},
       {"", 255, "ERROR  SELECT/UPDATE/INSERT/DELETE required - '[EOF]'"},
       {std::string(299, '\n') + "foo\n", 255,
        diagnostic("rep", 300, "SELECT/UPDATE/INSERT/DELETE required - 'foo'")},
       {std::string(511, '\n') + "update t set a = 1\n", 255,
-       diagnostic("rep", 512, "Statement not implemented - 'update'")},
+       diagnostic("rep", 512, "Object not defined in dictionary - 't'")},
   };
   for (const Case& c : cases) {
     app.write("rep.enq", c.text);
@@ -290,7 +288,7 @@ TEST_F(Korsql, MessagesScrollPageByPageUpToTheErrorLimit) {
   for (int i = 0; i < 45; ++i) text += "$9\n";
   app.write("rep.enq", text);
   RunResult r = run({"rep"}, "dump\nkey enter\ndump\nkey enter\ndump\nkey enter\n");
-  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_EQ(r.exit_code, 2) << r.err;  // the first error's line
   std::string refused = "Parameter number invalid or not in range - '$9'";
   // Each page starts at row 2: 20 messages, 20 more, then the 41st error
   // and the limit.
