@@ -1,6 +1,7 @@
 // The screen window's face: its cells as the dump draws them, in the
 // screen fonts at the character cell, the field's edit caret and the text
 // caret; keys and clicks typed into it.
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,14 +59,24 @@ void ScreenWnd::paintEvent(QPaintEvent *) {
   int cw = cell_width_in(window_);
   p.setFont(window_->flags & WIN_SECOND_CELLS ? fonts().fixed : fonts().normal);
   p.setPen(kNormalText);
+  // Text runs (words apart by one space) start at their first cell.
+  int baseline = (m.H + QFontMetrics(p.font()).ascent() - QFontMetrics(p.font()).descent()) / 2;
   for (size_t r = 0; r < painted_.size(); ++r) {
-    QRect line(0, static_cast<int>(r) * m.H, cw, m.H);
-    for (size_t c = 0; c < painted_[r].size(); ++c) {
-      unsigned char b = static_cast<unsigned char>(painted_[r][c]);
-      if (b == ' ') continue;
-      QRect cell = line.translated(static_cast<int>(c) * cw, 0);
-      p.drawText(cell, Qt::AlignHCenter | Qt::AlignVCenter,
-                 QString(QChar(static_cast<char16_t>(kCodePage[b]))));
+    const std::string& line = painted_[r];
+    size_t c = 0;
+    while (c < line.size()) {
+      if (line[c] == ' ') {
+        ++c;
+        continue;
+      }
+      size_t end = c;
+      while (end < line.size() && !(line[end] == ' ' && (end + 1 >= line.size() || line[end + 1] == ' ')))
+        ++end;
+      QString run;
+      for (size_t i = c; i < end; ++i)
+        run += QChar(static_cast<char16_t>(kCodePage[static_cast<unsigned char>(line[i])]));
+      p.drawText(static_cast<int>(c) * cw, static_cast<int>(r) * m.H + baseline, run);
+      c = end;
     }
   }
   const display_object *o = records_.editing_field();
