@@ -220,7 +220,8 @@ void ScreenWnd::show_screen(int force) {
   window_->flags &= ~WIN_HIDDEN;
   ++s.shown;
   s.hot_key_menu_request = false;
-  outer()->show();
+  if (frame_ && (window_->flags & WIN_FULL)) frame_->showMaximized();
+  else outer()->show();
   if (frame_ && frame_->isMinimized()) frame_->showNormal();
   if (s.shown == 1)
     if (MainFrame *f = main_frame()) f->area()->viewport()->update();
