@@ -118,7 +118,8 @@ int ScreenWnd::create(const char *title, int relayout) {
   MainFrame *main = main_frame();
   if (!main || !main->tree_frame() || !window_) return 0;
   if (created_ && !relayout) {
-    if (title) title_ = title;
+    // A screen shown again without a title keeps the one it has.
+    if (title && *title) title_ = title;
     outer()->setWindowTitle(QString::fromLatin1(title_.c_str()));
     return 1;
   }
