@@ -92,6 +92,8 @@ void ScreenWnd::compute_geometry(int relayout) {
   MainFrame *main = main_frame();
   if (w.flags & WIN_FULL) {
     if (!created_ && !relayout) ++s.full_screen;
+    // Maximised by the user's own stored size: it stays so.
+    if (s.main_state == 0 && closing().maximise) s.main_state = 1;
     if (main_hidden()) {
       s.main_state = -1;
       closing().maximise = true;
@@ -257,9 +259,6 @@ void ScreenWnd::destroying() {
   model_window *w = window_;
   if (s.input_window == w) s.input_window = nullptr;
   if (s.last_focused == this) s.last_focused = nullptr;
-  for (model_window *o : window_tree())
-    if (ScreenWnd *other = screen_of(o); other && other->previous_focus_ == this)
-      other->previous_focus_ = nullptr;
   window_ = nullptr;
   if (frame_) {
     frame_->unlink();
@@ -271,7 +270,7 @@ void ScreenWnd::destroying() {
       --s.full_screen;
       if (s.full_screen <= 0 && s.main_state < 1) {
         s.full_screen = 0;
-        if (MainFrame *f = main_frame()) f->showNormal();
+        if (MainFrame *f = main_frame(); f && !main_hidden()) f->showNormal();
         closing().maximise = false;
         s.main_state = 0;
       }
@@ -366,6 +365,8 @@ void hide_application_windows() {
     if (!sw->hidden()) sw->hide_screen(w == model().current ? 1 : 0);
   }
   s.applications_hidden = true;
+  if (ScreenWnd *current = screen_of(model().current); current && current->created())
+    current->outer()->raise();
 }
 
 void restore_application_windows() {

@@ -7,6 +7,7 @@
 // and last focused window, shown and full-screen counts, the caret owner)
 // lives here as well.
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -32,7 +33,7 @@ struct screen_windows {
   int full_screen = 0;                   // created full-screen windows
   int main_state = 0;  // 1 maximised by the stored size, -1 asked while hidden
   bool applications_hidden = false;
-  ScreenWnd *last_focused = nullptr;
+  QPointer<ScreenWnd> last_focused;
   int kordefdatagrid = -1;               // -1 until the first window is made
   ScreenWnd *caret_owner = nullptr;
   bool hot_key_menu_request = false;
@@ -117,7 +118,7 @@ class ScreenWnd : public QWidget {
   bool caret_wanted_ = false, caret_on_ = false;
   int blink_timer_ = 0;
   QRect last_invalidated_;
-  ScreenWnd *previous_focus_ = nullptr;
+  QPointer<ScreenWnd> previous_focus_;
   window_geometry geometry_;
   bool sizing_ = false;  // the window sizes its frame itself
   std::vector<std::string> painted_;
