@@ -18,6 +18,7 @@
 #include "gui/qt/qt_app.h"
 #include "gui/qt/qt_keys.h"
 #include "gui/qt/screen_fonts.h"
+#include "gui/qt/system_metric.h"
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/platform/settings.h"
@@ -138,6 +139,22 @@ void QtBridge::gui_hide_caret(model_window *w) {
 
 void QtBridge::gui_set_caret_pos(model_window *w, int row, int column) {
   if (ScreenWnd *s = screen_of(w)) s->set_caret_pos(row, column);
+}
+
+int QtBridge::gui_screen_metric(int selector) {
+  const screen_metrics& m = fonts().metrics;
+  const model_window *root = model().root;
+  switch (selector) {
+    case 1: return m.W;
+    case 2: return m.H;
+    case 3: return system_metric(SM_CXSCREEN);
+    case 4: return system_metric(SM_CYSCREEN);
+    case 5:
+      if (!root) return 80 * m.W;
+      return root->width * m.W + (root->flags & WIN_SCROLL_BAR ? system_metric(SM_CXVSCROLL) : 0);
+    case 6: return (root ? root->height : 23) * m.H;
+    default: return 0;
+  }
 }
 
 void QtBridge::set_current_window(model_window *w, int flag) {

@@ -27,6 +27,9 @@ class QtBridge : public frontend::RecordBridge {
   void gui_show_caret(model_window *w) override;
   void gui_hide_caret(model_window *w) override;
   void gui_set_caret_pos(model_window *w, int row, int column) override;
+  // 1 and 2 the cell (W, H), 3 and 4 the screen, 5 and 6 the default
+  // screen size: the root's cells (80 x 23 before there is a root).
+  int gui_screen_metric(int selector) override;
   void gui_idle_pump() override;
   void gui_drain_messages() override;
   int gui_sleep(int seconds) override;

@@ -11,6 +11,7 @@
 #include "gui/qt/mdi_frame.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/screen_wnd.h"
+#include "gui/qt/system_metric.h"
 #include "runtime/base/os/alarm.h"
 #include "runtime/base/platform/key_store.h"
 #include "runtime/base/services/screen.h"
@@ -96,8 +97,12 @@ TEST_F(ScreenWindows, ClickingABackgroundFrameLeavesFocusAndCaretInTheCurrentOne
   bridge->gui_show_caret(front);
   bridge->gui_set_caret_pos(front, 2, 3);
   ASSERT_EQ(model().current, front);
-  main_frame()->activateWindow();
+  // The main window is the active one, as it is for a user at work in it.
+  main_frame()->raise();
+  QApplication::setActiveWindow(main_frame());
+  screen_of(front)->setFocus();
   settle();
+  ASSERT_EQ(QApplication::focusWidget(), screen_of(front));
   QMdiSubWindow *back_frame = screen_of(back)->frame();
   QTest::mouseClick(back_frame, Qt::LeftButton, {}, QPoint(back_frame->width() / 2, 6));
   QTest::mouseClick(screen_of(back), Qt::LeftButton, {}, QPoint(5, 5));
@@ -186,6 +191,61 @@ TEST_F(ScreenWindows, AWindowBeyondTheRootGrowsItAndRefitsTheMainWindow) {
   EXPECT_GT(main_frame()->width(), width);
   EXPECT_EQ(bridge->gui_screen_metric(5), 130 * qt::fonts().metrics.W);
   EXPECT_TRUE(screen_of(wide)->frame()->isVisible());
+}
+
+TEST_F(ScreenWindows, TheScreenMetricsComeFromTheCellAndTheRoot) {
+  shown(5, 30, 1, 1);
+  const qt::screen_metrics& m = qt::fonts().metrics;
+  model_window *root = model().root;
+  EXPECT_EQ(bridge->gui_screen_metric(1), m.W);
+  EXPECT_EQ(bridge->gui_screen_metric(2), m.H);
+  EXPECT_EQ(bridge->gui_screen_metric(3), qt::system_metric(qt::SM_CXSCREEN));
+  EXPECT_EQ(bridge->gui_screen_metric(4), qt::system_metric(qt::SM_CYSCREEN));
+  EXPECT_EQ(bridge->gui_screen_metric(5), root->width * m.W);
+  EXPECT_EQ(bridge->gui_screen_metric(6), root->height * m.H);
+  EXPECT_EQ(bridge->gui_screen_metric(7), 0);
+  // A window with a scroll bar gives the root one: the screen is wider by it.
+  model_window *bar = shown(5, 30, 1, 1, WIN_SCROLL_BAR);
+  EXPECT_TRUE(root->flags & WIN_SCROLL_BAR);
+  EXPECT_EQ(bridge->gui_screen_metric(5),
+            root->width * m.W + qt::system_metric(qt::SM_CXVSCROLL));
+  EXPECT_EQ(bar->pixel_width, 30 * m.W + qt::system_metric(qt::SM_CXVSCROLL) +
+                                  4 * qt::system_metric(qt::SM_CXFRAME));
+}
+
+TEST_F(ScreenWindows, HidingAndShowingByTheWindowsFlag) {
+  model_window *back = shown(5, 30, 1, 1);
+  model_window *w = shown(5, 30, 8, 20);
+  EXPECT_EQ(qt::screens().shown, 2);
+  set_window_flags(w, 0, WIN_HIDDEN);
+  qt::pump_pending();
+  EXPECT_FALSE(screen_of(w)->frame()->isVisible());
+  EXPECT_TRUE(screen_of(w)->hidden());
+  EXPECT_EQ(qt::screens().shown, 1);
+  set_window_flags(w, 2, WIN_HIDDEN);
+  qt::pump_pending();
+  EXPECT_TRUE(screen_of(w)->frame()->isVisible());
+  EXPECT_FALSE(w->flags & WIN_HIDDEN);
+  EXPECT_EQ(qt::screens().shown, 2);
+  EXPECT_TRUE(screen_of(back)->frame()->isVisible());
+  // The window going takes its frame along.
+  free_window(w);
+  EXPECT_EQ(qt::screens().shown, 1);
+  EXPECT_EQ(main_frame()->area()->subWindowList().count(screen_of(back)->frame()), 1);
+}
+
+TEST_F(ScreenWindows, AFullScreenWindowBeforeTheMainWindowShowsItMaximised) {
+  main_frame()->hide();
+  qt::set_main_hidden(true);
+  model_window *w = shown(23, 80, 0, 0, WIN_FULL);
+  settle();
+  EXPECT_TRUE(main_frame()->isVisible());
+  EXPECT_TRUE(main_frame()->isMaximized());
+  EXPECT_EQ(qt::screens().main_state, -1);
+  free_window(w);
+  settle();
+  EXPECT_FALSE(main_frame()->isMaximized());
+  EXPECT_EQ(qt::screens().main_state, 0);
 }
 
 TEST_F(ScreenWindows, FullScreenWindowsKeepTheMainWindowMaximisedUntilTheLastGoes) {
