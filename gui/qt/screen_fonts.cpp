@@ -3,6 +3,8 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,6 +74,11 @@ screen_fonts& fonts() {
 
 void create_screen_fonts() {
   screen_fonts& s = fonts();
+  // Without descriptions yet: the built-in ones for the primary screen.
+  if (settings().font_norm.face.empty() && settings().font_fixed.face.empty()) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    set_default_fonts(screen ? screen->geometry().width() : 1024);
+  }
   const workstation_settings& set = settings();
   const font_description &normal = set.font_norm, &fixed = set.font_fixed;
   s.normal = font_from_description(normal);

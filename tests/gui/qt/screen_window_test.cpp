@@ -330,8 +330,11 @@ TEST_F(ScreenWindows, TheCaretMovesCellByCellAndRepaintsTheCellItLeaves) {
   EXPECT_EQ(qt::screens().caret_owner, nullptr);
   EXPECT_FALSE(screen_of(other)->caret_wanted());
   // The caret is an inverted cell of the window.
+  print_at(w, 0, 2, 2, "Name");
+  bridge->refresh_views();
   bridge->gui_set_caret_pos(w, 2, 6);
   QImage face = s->grab().toImage();
+  face.save(QString::fromStdString(kor_test::build_bin() + "/../screens/screen-caret.png"));
   QColor inside = face.pixelColor(6 * m.W + m.W / 2, 2 * m.H + m.H / 2);
   QColor beside = face.pixelColor(8 * m.W + m.W / 2, 2 * m.H + m.H / 2);
   EXPECT_NE(inside, beside);
