@@ -57,7 +57,8 @@ void KorvelMDIWin::keyPressEvent(QKeyEvent *e) {
 }
 
 void KorvelMDIWin::focusInEvent(QFocusEvent *e) {
-  if (screen_) screen_->on_set_focus();
+  // The focus goes on to the screen window, whose focus handling runs.
+  if (screen_) screen_->setFocus();
   else QMdiSubWindow::focusInEvent(e);
 }
 
