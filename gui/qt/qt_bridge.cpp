@@ -17,6 +17,8 @@
 #include "gui/qt/main_frame.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/qt_keys.h"
+#include "gui/qt/screen_fonts.h"
+#include "gui/qt/system_metric.h"
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/platform/settings.h"
@@ -30,87 +32,144 @@ namespace kor::qt {
 
 using frontend::script_event;
 
-view_record::~view_record() { delete frame; }
+view_record::~view_record() {
+  if (!screen) return;
+  QWidget *outer = screen->outer();
+  screen->destroying();
+  delete outer;
+}
 
 static view_record *view_of(const model_window *w) {
   return w && w->gui_window ? static_cast<view_record *>(frontend::window_rec(w)) : nullptr;
 }
 
-// The fixed screen font of the settings and its cell.
-static QFont screen_font(cell_metrics& cells) {
-  const font_description& d = settings().font_fixed;
-  QFont f(QString::fromLatin1(d.face.c_str()));
-  f.setStyleHint(QFont::Monospace);
-  f.setFixedPitch(true);
-  f.setPixelSize(std::max(std::abs(d.height), 6));
-  if (d.weight >= 600) f.setBold(true);
-  QFontMetrics m(f);
-  cells.width = std::max(m.horizontalAdvance(QLatin1Char('M')), 1);
-  cells.height = m.height() + 4;
-  cells.ascent = m.ascent();
-  return f;
+ScreenWnd *screen_of(const model_window *w) {
+  view_record *r = view_of(w);
+  return r ? r->screen : nullptr;
 }
 
 QtBridge::QtBridge(frontend::KeyScript script, bool scripted)
     : RecordBridge(std::move(script), scripted) {
-  font_ = screen_font(cells_);
+  create_screen_fonts();
 }
+
+int QtBridge::cell_width() const { return fonts().metrics.W; }
+int QtBridge::cell_height() const { return fonts().metrics.H; }
 
 frontend::window_record *QtBridge::make_window_record(model_window *) { return new view_record; }
 
+void QtBridge::root_grew(ScreenWnd *screen) {
+  model_window *root = model().root;
+  if (!root) return;
+  uint32_t scroll = root->flags & WIN_SCROLL_BAR;
+  if (root->width == root_width_ && root->height == root_height_ && scroll == root_scroll_) return;
+  bool first = root_width_ == 0;
+  root_width_ = root->width;
+  root_height_ = root->height;
+  root_scroll_ = scroll;
+  if (first) return;
+  create_screen_fonts();
+  if (MainFrame *f = main_frame(); f && !main_hidden()) f->fit_to_screen(true);
+  if (screen && screen->created()) screen->create("", 1);
+}
+
+// The screen window of a shown window: made and shown, or shown again.
 void QtBridge::window_shown(model_window *w) {
   view_record *r = view_of(w);
-  MainFrame *f = main_frame();
-  if (!r || !f) return;
-  if (!r->frame) {
-    r->view = new ScreenView(*this, w, font_, cells_);
-    r->frame = f->area()->addSubWindow(r->view, Qt::SubWindow | Qt::WindowTitleHint);
+  if (!r || !main_frame() || w == model().root) return;
+  if (!r->screen) r->screen = new ScreenWnd(*this, w);
+  ScreenWnd *s = r->screen;
+  if (!s->created()) {
+    root_grew(nullptr);
+    s->create(r->title.c_str(), 0);
+  } else {
+    s->create(r->title.c_str(), 0);
+    s->show_screen(1);
   }
-  // The root window is the application's screen: it carries the application's title.
-  const char *title = w == model().root && r->title.empty() ? gui().app_title() : r->title.c_str();
-  r->frame->setWindowTitle(QString::fromLatin1(title));
-  r->frame->move(w->column * cells_.width, w->row * cells_.height);
-  r->view->refresh();
-  r->frame->show();
-  show_main_window();
+  root_grew(s);
+  s->refresh();
 }
 
 int QtBridge::gui_show_window(model_window *w, const char *title, int flag) {
   int r = RecordBridge::gui_show_window(w, title, flag);
-  if (w == model().root) window_shown(w);
+  if (w == model().root || !main_frame()) return r;
+  // A window the program shows hidden is made all the same.
+  view_record *v = view_of(w);
+  if (!v->screen) v->screen = new ScreenWnd(*this, w);
+  if (!v->screen->created() && !v->screen->create(title ? title : "", 0)) return -1;
   return r;
 }
 
+void QtBridge::gui_window_flags(model_window *w, int mode, uint32_t flags, int a, int b, int c) {
+  RecordBridge::gui_window_flags(w, mode, flags, a, b, c);
+  if (ScreenWnd *s = screen_of(w); s && s->created()) {
+    s->change_flags(mode, flags);
+    root_grew(s);
+  }
+}
+
+void QtBridge::gui_resize_screen(int) {
+  create_screen_fonts();
+  if (MainFrame *f = main_frame(); f && !main_hidden()) f->fit_to_screen(true);
+}
+
 void QtBridge::window_going(model_window *w) {
-  if (view_record *r = view_of(w)) {
-    // The subwindow goes with its record; keys go elsewhere meanwhile.
-    if (r->frame) r->frame->hide();
+  if (ScreenWnd *s = screen_of(w)) s->destroying();
+}
+
+int QtBridge::gui_read_key(model_window *w) {
+  if (ScreenWnd *s = screen_of(w); s && s->created() && !s->hidden()) {
+    s->setFocus();
+    if (s->caret_wanted() && screens().caret_owner != s) s->on_set_focus();
+  }
+  return RecordBridge::gui_read_key(w);
+}
+
+void QtBridge::gui_show_caret(model_window *w) {
+  if (ScreenWnd *s = screen_of(w)) s->show_caret();
+}
+
+void QtBridge::gui_hide_caret(model_window *w) {
+  if (ScreenWnd *s = screen_of(w)) {
+    s->hide_caret();
+  } else if (ScreenWnd *owner = screens().caret_owner) {
+    owner->hide_caret();
+  }
+}
+
+void QtBridge::gui_set_caret_pos(model_window *w, int row, int column) {
+  if (ScreenWnd *s = screen_of(w)) s->set_caret_pos(row, column);
+}
+
+int QtBridge::gui_screen_metric(int selector) {
+  const screen_metrics& m = fonts().metrics;
+  const model_window *root = model().root;
+  switch (selector) {
+    case 1: return m.W;
+    case 2: return m.H;
+    case 3: return system_metric(SM_CXSCREEN);
+    case 4: return system_metric(SM_CYSCREEN);
+    case 5:
+      if (!root) return 80 * m.W;
+      return root->width * m.W + (root->flags & WIN_SCROLL_BAR ? system_metric(SM_CXVSCROLL) : 0);
+    case 6: return (root ? root->height : 23) * m.H;
+    default: return 0;
   }
 }
 
 void QtBridge::set_current_window(model_window *w, int flag) {
-  RecordBridge::set_current_window(w, flag);
-  view_record *r = view_of(w);
-  if (r && r->frame && r->frame->isVisible()) {
-    if (MainFrame *f = main_frame()) f->area()->setActiveSubWindow(r->frame);
-    r->view->setFocus();
-  }
+  ScreenWnd *s = screen_of(w);
+  if (s && s->created()) s->make_current(flag);
+  else RecordBridge::set_current_window(w, flag);
 }
 
 void QtBridge::refresh_views() {
-  std::vector<model_window *> ws = frontend::shown_windows();
-  if (model().root) ws.insert(ws.begin(), model().root);
-  for (model_window *w : ws)
-    if (view_record *r = view_of(w); r && r->view) {
-      r->frame->move(w->column * cells_.width, w->row * cells_.height);
-      r->view->refresh();
-      r->frame->adjustSize();
-    }
+  for (model_window *w : frontend::shown_windows())
+    if (ScreenWnd *s = screen_of(w)) s->refresh();
 }
 
 QWidget *QtBridge::key_target() const {
-  if (view_record *r = view_of(model().current); r && r->view && r->frame->isVisible())
-    return r->view;
+  if (ScreenWnd *s = screen_of(model().current); s && s->created() && !s->hidden()) return s;
   return main_frame();
 }
 
@@ -211,15 +270,15 @@ void QtBridge::click_through_view(const script_event& e, bool twice) {
     model_window *w = *it;
     int r = e.row - w->row, c = e.col - w->column;
     if (r < 0 || c < 0 || r >= w->height || c >= w->width) continue;
-    view_record *v = view_of(w);
-    if (!v || !v->view || !v->frame->isVisible()) break;
-    QPoint at = v->view->cell_centre(r, c);
+    ScreenWnd *v = screen_of(w);
+    if (!v || !v->created() || v->hidden()) break;
+    QPoint at = v->cell_centre(r, c);
     if (!twice) {
-      QTest::mouseClick(v->view, Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, at);
     } else {
-      QMouseEvent dbl(QEvent::MouseButtonDblClick, at, v->view->mapToGlobal(at), Qt::LeftButton,
+      QMouseEvent dbl(QEvent::MouseButtonDblClick, at, v->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(v->view, &dbl);
+      QApplication::sendEvent(v, &dbl);
     }
     return;
   }

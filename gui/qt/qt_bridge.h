@@ -1,22 +1,17 @@
 // The Qt front end's bridge and main-window services: the records of
-// gui/records painted by a character view in one MDI subwindow per shown
-// window, the status bar for the message line, the main frame's titles
+// gui/records painted by the screen windows (gui/qt/screen_wnd.h), each
+// in its MDI frame, the status bar for the message line, the main frame's titles
 // and timers, and key scripts (KORVEL_KEYS) typed and clicked into the
 // views through QTest when the program waits with the queue empty.
 #pragma once
-#include <QFont>
-
-#include "gui/qt/screen_view.h"
+#include "gui/qt/screen_wnd.h"
 #include "gui/records/record_bridge.h"
 #include "runtime/screen/model_screen.h"
-
-class QMdiSubWindow;
 
 namespace kor::qt {
 
 struct view_record : frontend::window_record {
-  QMdiSubWindow *frame = nullptr;
-  ScreenView *view = nullptr;
+  ScreenWnd *screen = nullptr;
   ~view_record() override;
 };
 
@@ -25,9 +20,16 @@ class QtBridge : public frontend::RecordBridge {
   QtBridge(frontend::KeyScript script, bool scripted);
 
   bool pump_waiting() override;
-  // The root window has a view too: what the program writes on the
-  // screen itself shows there.
   int gui_show_window(model_window *w, const char *title, int flag) override;
+  void gui_window_flags(model_window *w, int mode, uint32_t flags, int a, int b, int c) override;
+  void gui_resize_screen(int) override;
+  int gui_read_key(model_window *w) override;
+  void gui_show_caret(model_window *w) override;
+  void gui_hide_caret(model_window *w) override;
+  void gui_set_caret_pos(model_window *w, int row, int column) override;
+  // 1 and 2 the cell (W, H), 3 and 4 the screen, 5 and 6 the default
+  // screen size: the root's cells (80 x 23 before there is a root).
+  int gui_screen_metric(int selector) override;
   void gui_idle_pump() override;
   void gui_drain_messages() override;
   int gui_sleep(int seconds) override;
@@ -45,15 +47,14 @@ class QtBridge : public frontend::RecordBridge {
 
   // Repaints the views whose cells changed (idle work).
   void refresh_views();
-  const cell_metrics& cells() const { return cells_; }
   // The widget keys go to: the current window's view, else the main frame.
   QWidget *key_target() const;
   // Writes a PNG of the main window.
   bool write_png(const std::string& file) const;
 
  protected:
-  int cell_width() const override { return cells_.width; }
-  int cell_height() const override { return cells_.height; }
+  int cell_width() const override;
+  int cell_height() const override;
   void deliver(const frontend::script_event& e) override;
   void advance_clock(int64_t ms) override;
   frontend::window_record *make_window_record(model_window *w) override;
@@ -64,9 +65,11 @@ class QtBridge : public frontend::RecordBridge {
 
  private:
   void click_through_view(const frontend::script_event& e, bool twice);
+  // The root grew since it was last looked at: fonts, main window, relayout.
+  void root_grew(ScreenWnd *screen);
 
-  QFont font_;
-  cell_metrics cells_;
+  int root_width_ = 0, root_height_ = 0;
+  uint32_t root_scroll_ = 0;
 };
 
 // The main window's services on Qt: the real clock, timers on the frame.

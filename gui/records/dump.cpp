@@ -1,6 +1,6 @@
 // The screen dump: each shown window with a header, its cells as the
 // objects draw them (oldest first, hidden ones left out) and one line per
-// object.  The Qt front end's character view paints the same cells.
+// object.  The Qt front end's screen windows paint the same cells.
 #include <algorithm>
 #include <cstdio>
 #include <string>

@@ -119,7 +119,7 @@ TEST_F(QtKeys, AClickOnAButtonsCellPressesIt) {
   model_window *w = window(5, 30, 2, 3);
   set_display_text(new_display_object(OBJ_BUTTON, w, 7, 0, 1, 6, 3, 10), "Save", 0);
   qt::pump_pending();
-  auto *v = static_cast<qt::ScreenView *>(view());
+  auto *v = static_cast<qt::ScreenWnd *>(view());
   soon([v] { QTest::mouseClick(v, Qt::LeftButton, {}, v->cell_centre(3, 12)); });
   EXPECT_EQ(get_window_key(w), KEY_BUTTON);
   EXPECT_EQ(input().click_id, 7u);

@@ -66,10 +66,10 @@ struct Custmaint : testing::Test {
   // The demo's dictionary, customer screen and loaded files in app.
   void lay_out(const std::string& app) {
     fs::create_directories(app);
-    for (const char *f : {"custmaint.spl", "load.spl", "orders.dict"})
+    for (const char *f : {"custmaint.spl", "orderent.spl", "load.spl", "orders.dict"})
       fs::copy_file(kor_test::source_dir() + "/tools/demo/" + f, app + "/" + f);
     ASSERT_EQ(in(app, {bin + "/kordict-standin", "build", "orders.dict", app + "/orders"}).exit_code, 0);
-    for (const char *p : {"load.spl", "custmaint.spl"}) {
+    for (const char *p : {"load.spl", "custmaint.spl", "orderent.spl"}) {
       RunResult r = in(app, {root + "bin/korcmp", "-l", p});
       ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     }
@@ -136,6 +136,42 @@ TEST_F(Custmaint, UnderXvfbTheScreensAreTheHeadlessOnes) {
   for (int y = 0; y < picture.height(); y += 4)
     for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
   EXPECT_GT(colours.size(), 2u);
+}
+
+// The order entry screen in its frame: order 1 found, the same dump as
+// headless, and the picture of the main window kept as
+// screens/orderent.png.
+TEST_F(Custmaint, TheOrderEntryScreenInItsFrame) {
+  std::string xvfb_run = on_path("xvfb-run");
+  if (xvfb_run.empty()) GTEST_SKIP() << "no xvfb-run";
+  ASSERT_EQ(kor_test::run({"/bin/sh", kor_test::source_dir() + "/tests/support/make_install.sh",
+                           root, bin}).exit_code, 0);
+  std::string plain = top.file("headless"), shown = top.file("qt");
+  lay_out(plain);
+  ASSERT_FALSE(HasFatalFailure());
+  fs::copy(plain, shown, fs::copy_options::recursive);
+  for (auto& e : fs::recursive_directory_iterator(plain))
+    fs::last_write_time(shown + "/" + fs::relative(e.path(), plain).string(), fs::last_write_time(e.path()));
+  std::string png = fs::path(bin).parent_path().string() + "/screens/orderent.png";
+  fs::create_directories(fs::path(png).parent_path());
+  fs::remove(png);
+  auto keys = [](const std::string& dir, const std::string& picture) {
+    return "text f\nline 1\ndump " + dir + "/order-found.dump\ngrab " + picture + "\nkey esc\n";
+  };
+  kor_test::write_file(plain + "/keys", keys(plain, plain + "/unused.png"));
+  kor_test::write_file(shown + "/keys", keys(shown, png));
+  RunResult h = in(plain, {root + "bin/korspl", "orderent"},
+                   {{"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", plain + "/keys"}});
+  RunResult q = in(shown, {xvfb_run, "-a", root + "bin/korspl", "orderent"},
+                   {{"KORVEL_KEYS", shown + "/keys"}});
+  EXPECT_EQ(q.exit_code, h.exit_code) << q.out << q.err;
+  std::string expected = kor_test::read_file(plain + "/order-found.dump");
+  EXPECT_NE(expected.find("Order total"), std::string::npos) << expected;
+  EXPECT_EQ(kor_test::read_file(shown + "/order-found.dump"), expected);
+  QImage picture(QString::fromStdString(png));
+  ASSERT_FALSE(picture.isNull()) << png;
+  EXPECT_GE(picture.width(), 76 * 6);  // the screen's 76 columns at least
+  EXPECT_GE(picture.height(), 13 * 10);
 }
 
 }  // namespace
