@@ -72,6 +72,8 @@ void add_expr_text(const std::string& text);
 // Reads "row, column" into row and column; 1 when both were valid, else 0
 // (an invalid part leaves its value as it was).
 int parse_coords(int& row, int& column);
+// The same, 1 only when both parts are written as constants (no names).
+int parse_constant_coords(int& row, int& column);
 // An optional "[expression]" after a name: -1 none, 0 variable, n constant.
 int parse_field_subscript();
 // 1 when a subscript was read into the text.
