@@ -96,6 +96,7 @@ void one_expression() {
 void skip_keyword_and_operand(int line, int column) {
   paint::rescan_from(line, column);
   if (!is_statement_word(token())) paint::push_back_token();
+  else paint::clear_token_flags();
   one_expression();
 }
 
@@ -484,6 +485,7 @@ int replace_statement_text(int line, int column, const std::string& text) {
   uint32_t c = token();
   bool option = c == VERB_OPTION;
   if (!is_statement_word(c)) paint::push_back_token();
+  else paint::clear_token_flags();
   scan_state().keep_quotes = true;
   c = token();
   scan_state().keep_quotes = false;
@@ -503,6 +505,7 @@ int replace_statement_text(int line, int column, const std::string& text) {
 int replace_statement_expression(int line, int column, const std::string& text) {
   paint::rescan_from(line, column);
   if (!is_statement_word(token())) paint::push_back_token();
+  else paint::clear_token_flags();
   token();
   Place at = token_start();
   paint::push_back_token();
@@ -520,6 +523,7 @@ int delete_statement_text(int line, int column) {
   Place first{line, column};
   Place after_keyword = taken_end();
   if (!is_statement_word(keyword)) paint::push_back_token();
+  else paint::clear_token_flags();
   one_expression();
   Walk w;
   walk_clauses(0, w);
@@ -569,46 +573,45 @@ int rewrite_attribute_clauses(int line, int column, uint16_t attributes) {
            c == VERB_BLINK || c == VERB_FOREGROUND ||
            c == VERB_BACKGROUND;
   };
-  bool first = true;
-  for (int guard = 0; guard < 1000; ++guard) {
-    skip_keyword_and_operand(line, column);
-    Walk w;
-    bool met = false;
-    Place kw{};
-    for (;;) {
-      uint32_t c = token();
-      if (!is_clause(c)) {
-        paint::push_back_token();
-        break;
-      }
-      if (is_attribute(c)) {
-        kw = {scan_state().line, scan_state().column};
-        if (first) {
-          const paint::ScanState& s = scan_state();
-          replace_text(s.line, s.column, s.end_column, words);
-          if (words.empty()) {
-            paint::rescan_from(kw.line, kw.column);
-            remove_clause_from(kw);
-          }
-          first = false;
-          met = true;
-          break;
-        }
-        remove_clause_from(kw);
-        met = true;
-        break;
-      }
-      skip_clause(c);
-      w.last = taken_end();
-      if (c == VERB_OP_AT) w.has_at = true, w.at_end = w.last;
+  // One walk notes every attribute word and where the token after it
+  // starts; the edits then go from the last to the first, so that each
+  // leaves the places before it as they were.
+  struct Word {
+    Place at, next;
+    int end = 0;
+  };
+  std::vector<Word> found;
+  skip_keyword_and_operand(line, column);
+  Walk w;
+  for (;;) {
+    uint32_t c = token();
+    if (!found.empty() && found.back().next.line < 0) found.back().next = token_start();
+    if (!is_clause(c)) {
+      paint::push_back_token();
+      break;
     }
-    if (met) continue;
-    if (first && !words.empty()) {
-      Place cut = w.has_at ? w.at_end : w.last;
-      replace_text(cut.line, cut.column, cut.column, " " + words);
+    if (is_attribute(c)) {
+      found.push_back({token_start(), {-1, 0}, scan_state().end_column});
+      continue;
     }
+    if (!skip_clause(c)) return 0;
+    w.last = taken_end();
+    if (c == VERB_OP_AT) w.has_at = true, w.at_end = w.last;
+  }
+  if (found.empty()) {
+    if (words.empty()) return 1;
+    Place cut = w.has_at ? w.at_end : w.last;
+    replace_text(cut.line, cut.column, cut.column, " " + words);
     return 1;
   }
+  for (std::size_t i = found.size(); i-- > 1;)
+    delete_text_range(found[i].at.line, found[i].at.column, found[i].next.line,
+                      found[i].next.column);
+  const Word& first = found[0];
+  if (words.empty())
+    delete_text_range(first.at.line, first.at.column, first.next.line, first.next.column);
+  else
+    replace_text(first.at.line, first.at.column, first.end, words);
   return 1;
 }
 

@@ -45,7 +45,7 @@ int parse_constant_coords(int& row, int& column) {
   for (int& v : values) {
     bool ok = coord_part(v);
     const ExprState& e = expr_state();
-    constant = constant && ok && e.terms > 0 && e.terms == e.constants;
+    constant = constant && ok && e.constants > 0 && e.names == 0;
   }
   expr_state() = saved;
   if (!constant) return 0;

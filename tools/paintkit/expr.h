@@ -20,6 +20,7 @@ struct ExprState {
   int text_length = 0;       // running length: grows by each token's length + 1
   int terms = 0;             // operands other than literals, operators, parentheses ...
   int constants = 0;         // numeric constants
+  int names = 0;             // names and function calls among the operands
   int int_digits = 0;        // the largest integer-digit count met
   int decimals = 0;          // the largest decimal count met
   int alpha_length = 0;      // the largest alphanumeric length met
