@@ -281,7 +281,12 @@ void block_transfer() {
   EditorState& ed = editor();
   screen_window *w = paint_state().window;
   int help_row = paint_state().last_row + 2;
+  // Without the verbose rows there is no help row: the message line shows it.
   auto help_line = [&](int number) {
+    if (!ed.verbose) {
+      screen().message_line(msg(number).c_str());
+      return;
+    }
     screen().clear_window_area(w, help_row, 0, 1, paint_state().last_column + 1, 1);
     screen().print_at(w, 0, help_row, 2, msg(number).c_str());
   };

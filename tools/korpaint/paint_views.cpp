@@ -20,11 +20,13 @@ namespace {
 
 constexpr uint32_t kFixedPitch = 0x2000000;
 
-// Waits for the message line's acknowledgement; false after Escape.
+// Waits for the message line's acknowledgement ("Press OK to continue"
+// when no message waits); false after Escape.
 bool acknowledged() {
-  ScreenServices& s = screen();
-  s.state().pending_acknowledge = true;
-  return s.flush_message_line() >= 0;
+  ScreenState& s = screen().state();
+  std::string text = s.pending_message.empty() ? "Press OK to continue" : s.pending_message;
+  screen().clear_message_line();
+  return message_box(app_title(), text.c_str()) >= 0;
 }
 
 std::string help_path() { return with_slash(install_dirs().root) + "bin/korpaint.hlp"; }

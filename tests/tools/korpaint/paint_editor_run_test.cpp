@@ -104,8 +104,7 @@ TEST_F(PaintEditor, TAtTwoCornersAndTheTargetMovesTheBlock) {
   keys += "key down\nkey down\nkey down\nkey right\nkey right\nkey right\nkey right\ntext T\n";
   keys += "text ZZ\n";
   std::string out = paint(source, keys);
-  EXPECT_TRUE(shows("Position cursor and press T to transfer block")) << last.err;
-  EXPECT_TRUE(shows("|  Blank                                                   (003:010) Transfering"))
+  EXPECT_TRUE(shows("|  Attributes                                              (003:010) Transfering"))
       << last.err;
   EXPECT_EQ(out, "SCREEN s\nDISPLAY \"A\" @ 6,14\nDISPLAY \"B\" @ 7,16\nDISPLAY \"C\" @ 9,10\n"
                  "END-SCREEN\n");
@@ -134,8 +133,8 @@ TEST_F(PaintEditor, EscapeAfterAChangeAsksTheSaveQuestion) {
 TEST_F(PaintEditor, SortingTheDetailSectionByRowWritesTheDisplaysInRowOrder) {
   const char *source =
       "SCREEN s\nDISPLAY \"C\" @ 9,10\nDISPLAY \"A\" @ 3,10\nDISPLAY \"B\" @ 5,2\nEND-SCREEN\n";
-  std::string out = paint(source, "code 32\nkey esc\ntext S\ntext x\nkey enter\ntext D\n"
-                                  "text x\nkey enter\ntext R\n");
+  std::string out = paint(source, "code 32\nkey esc\ntext S\ntext x\ndump\nkey enter\n"
+                                  "text D\ntext x\ndump\nkey enter\ntext R\n");
   EXPECT_TRUE(shows("| Enter D or A only\n")) << last.err;
   EXPECT_TRUE(shows("| Enter C or R only\n")) << last.err;
   EXPECT_TRUE(shows("|  Sort detail section on (Accept, Display) :")) << last.err;
@@ -240,10 +239,11 @@ TEST_F(PaintEditor, F2PagesTheHelpFileTwentyThreeLinesAtATime) {
 }
 
 TEST_F(PaintEditor, F2WithoutTheHelpFileSaysSo) {
-  kor_test::TempDir other;
-  extra_env = {{"KORVEL", other.path() + "/"}};
+  kor_test::TestInstall other;
+  ASSERT_EQ(unlink(other.path("bin/korpaint.hlp").c_str()), 0);
+  extra_env = {{"KORVEL", other.root()}};
   paint(kNameScreen, "key f2\nkey enter\ntext ZZ\n");
-  EXPECT_TRUE(shows(": Help file '" + other.path() + "/bin/korpaint.hlp' not found\n"))
+  EXPECT_TRUE(shows(": Help file '" + other.path("bin/korpaint.hlp") + "' not found\n"))
       << last.err;
 }
 
