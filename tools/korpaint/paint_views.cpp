@@ -126,7 +126,8 @@ void paint_options() {
   char values[4][8];
   for (int i = 0; i < 4; ++i) {
     texts[i].row = static_cast<uint32_t>(i + 1);
-    texts[i].column = 1;
+    // Column 0: a text at column 1 would reach the answer's first cell.
+    texts[i].column = 0;
     texts[i].text = kTexts[i];
     std::snprintf(values[i], sizeof values[i], "%s", now[i] ? "Y" : "N");
     fields[i].row = i + 1;

@@ -271,10 +271,15 @@ TEST_F(PaintEditor, WideModeGivesAPainterWindowOf132Columns) {
 TEST_F(PaintEditor, VerboseRowsLeaveTwentyTwoGridRows) {
   // The cursor to row 22 (from row 0 up), then the P box with verbose Y.
   paint(kNameScreen,
-        "key up\ntext P\ndump\nline N\nline N\nline Y\nline N\nkey enter\ndump\ntext ZZ\n");
+        "key up\ntext P\nline N\nline N\nline Y\nline N\ndump\nkey enter\ndump\ntext ZZ\n");
   EXPECT_TRUE(shows("=== window 8x27")) << last.err;
-  EXPECT_TRUE(shows("|- Show Attributesc :")) << last.err;
-  EXPECT_TRUE(shows("Accept")) << last.err;
+  EXPECT_TRUE(shows("|- Show Attributesc :N\n|- Show Pictures    :N\n|- Verbose          :Y\n"
+                    "|- Show Length      :N\n"))
+      << last.err;
+  EXPECT_TRUE(shows("- button 1 7 ")) << last.err;
+  EXPECT_TRUE(shows("- text 0 23 2 1 58 0x0 n/p move to next/previous non-blank position, F2 "
+                    "full help\n"))
+      << last.err;
   EXPECT_TRUE(shows("- text 0 22 58 1 9 0x0 (022:001)\n")) << last.err;
 }
 
