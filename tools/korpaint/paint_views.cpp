@@ -199,7 +199,7 @@ void toggle_wide_mode() {
 }
 
 void install_paint_editor() {
-  painter_hooks().edit_painting = edit_painting;
+  if (!painter_hooks().edit_painting) painter_hooks().edit_painting = edit_painting;
   hot_key_hooks().help = help_hook;
 }
 

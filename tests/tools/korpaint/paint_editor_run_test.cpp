@@ -110,6 +110,12 @@ TEST_F(PaintEditor, TAtTwoCornersAndTheTargetMovesTheBlock) {
                  "END-SCREEN\n");
 }
 
+TEST_F(PaintEditor, TheDemoMenusFirstOptionMovesRightAndTheRestStays) {
+  std::string menu = demo_menu();
+  std::string out = paint(menu, "text n\ntext 3\ncode 32\ntext ZZ\n");
+  EXPECT_EQ(out, replaced(menu, "OPTION \"Customers\" @ 6,24", "OPTION \"Customers\" @ 6,27"));
+}
+
 TEST_F(PaintEditor, ARowWrittenAsAFieldNameIsLeftAlone) {
   const char *source =
       "SCREEN s\nDISPLAY \"A\" @ 1,10\nDISPLAY \"B\" @ cust-no, 20\nEND-SCREEN\n";
