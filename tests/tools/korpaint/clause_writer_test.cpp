@@ -6,6 +6,7 @@
 #include "tools/korpaint/clause_texts.h"
 #include "tools/korpaint/clause_writer.h"
 #include "tools/korpaint/paint_editor.h"
+#include "tools/paintkit/scanner.h"
 
 namespace {
 
@@ -176,6 +177,35 @@ TEST_F(ClauseWriter, ABlockMoveChangesOnlyConstantPositionsInsideTheBlock) {
             "SCREEN s\nDISPLAY \"A\" @ 4,12\nDISPLAY \"B\" @ 4 + 3 + 0,32\n"
             "DISPLAY \"C\" @ cust-no, 10\nDISPLAY \"D\" @ 9,10\nEND-SCREEN\n");
   EXPECT_TRUE(kp::editor().changed);
+}
+
+TEST_F(ClauseWriter, AnExpressionIsReplacedAndTheClausesStay) {
+  lines("SCREEN s\nDISPLAY today() @ 3,5 bold\nEND-SCREEN\n");
+  EXPECT_EQ(kp::replace_statement_expression(1, 0, "date()"), 1);
+  EXPECT_EQ(joined(), "SCREEN s\nDISPLAY date() @ 3,5 bold\nEND-SCREEN\n");
+}
+
+TEST_F(ClauseWriter, ADisplayTextsStatementIsRemovedAndTheLaterOnesRenumbered) {
+  ASSERT_EQ(parse_and_load("SCREEN s\nDISPLAY \"A\" @ 3,10\nDISPLAY \"B\" @ 4,10\n"
+                           "DISPLAY \"C\" @ 5,10\nEND-SCREEN\n"),
+            1);
+  ASSERT_EQ(kp::tables().texts.size(), 3u);
+  EXPECT_EQ(kp::remove_text_statement(0), 1);
+  EXPECT_EQ(joined(), "SCREEN s\nDISPLAY \"B\" @ 4,10\nDISPLAY \"C\" @ 5,10\nEND-SCREEN\n");
+  EXPECT_TRUE(kp::tables().texts[0].flags & kp::OF_FREE);
+  EXPECT_EQ(kp::tables().texts[1].order, 1);
+  EXPECT_EQ(kp::tables().texts[2].order, 2);
+}
+
+TEST_F(ClauseWriter, ABeforeSectionIsAddedWhereTheScreenHasNone) {
+  lines("SCREEN s\nDISPLAY \"A\" @ 3,10\nEND-SCREEN\n");
+  EXPECT_EQ(kp::find_before_insert_point(), 1);
+  EXPECT_EQ(joined(), "SCREEN s\nDISPLAY \"A\" @ 3,10\nbefore\nEND-SCREEN\n");
+  EXPECT_EQ(kor::paint::scan_state().line, 3);
+  lines("SCREEN s\nBEFORE\nDISPLAY \"A\" @ 1,1\nDETAIL\nDISPLAY \"B\" @ 3,10\nEND-SCREEN\n");
+  EXPECT_EQ(kp::find_before_insert_point(), 1);
+  EXPECT_EQ(kor::paint::scan_state().line, 3);
+  EXPECT_EQ(kp::line_store().lines.size(), 6u);
 }
 
 TEST_F(ClauseWriter, UndoGivesBackTheLinesByteForByteAndReloadsTheObjects) {

@@ -193,12 +193,16 @@ const Refusal kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Refusals, ::testing::ValuesIn(kRefusals));
 
 TEST_F(PaintEditor, TheStatusRowShowsTheObjectTheModeAndThePosition) {
-  paint("SCREEN s\nDISPLAY today() @ 3,5\nEND-SCREEN\n", "dump\ntext n\ndump\ntext ZZ\n");
+  paint("SCREEN s\nDISPLAY today() @ 3,5\nDISPLAY \"Text\" @ 6,10\nEND-SCREEN\n",
+        "dump\ntext n\ndump\nclick 5 11\ndump\ntext ZZ\n");
   EXPECT_TRUE(shows("- text 0 23 2 1 5 0x20 Blank\n")) << last.err;
   EXPECT_TRUE(shows("- text 0 23 58 1 9 0x0 (001:001)\n")) << last.err;
   EXPECT_TRUE(shows("- text 0 23 68 1 7 0x20 Command\n")) << last.err;
   EXPECT_TRUE(shows("- text 0 23 2 1 11 0x20 Expression:\n")) << last.err;
   EXPECT_TRUE(shows("- text 0 23 58 1 9 0x0 (003:005)\n")) << last.err;
+  // A click on the text puts the cursor there.
+  EXPECT_TRUE(shows("- text 0 23 2 1 10 0x20 Attributes\n")) << last.err;
+  EXPECT_TRUE(shows("- text 0 23 58 1 9 0x0 (006:012)\n")) << last.err;
 }
 
 TEST_F(PaintEditor, NOnTheOnlyObjectWalksTheGridAndStopsOnIt) {
@@ -299,6 +303,19 @@ TEST_F(PaintEditor, EHandsTheStatementToTheEditorAndTakesItsText) {
   EXPECT_EQ(last.exit_code, 0) << last.err;
   EXPECT_EQ(read_file(dir.file("prog.spl")),
             replaced(kNameScreen, "DISPLAY \"Name\" @ 5,10", "DISPLAY \"Customer\" @ 5,12"));
+}
+
+TEST_F(PaintEditor, EOnABlankPositionHandsTheWholeScreenToTheEditor) {
+  const char *screen = "SCREEN names\r\nDISPLAY \"Town\" @ 2,2\r\nEND-SCREEN";
+  dir.write("new", screen);
+  extra_env = {{"EDIT", kor_test::build_bin() + "/standin-recorder"},
+               {"RECORDER_COPY_ARG", "1"},
+               {"RECORDER_WRITE_FROM", dir.file("new")}};
+  dir.write("prog.spl", kNameScreen);
+  last = kor_test::run({painter(), "-S", "prog.spl"}, options("text E\ndump\ntext ZZ\n"));
+  EXPECT_EQ(last.exit_code, 0) << last.err;
+  EXPECT_TRUE(shows("- text 0 1 1 1 4 0x40000 Town\n")) << last.err;
+  EXPECT_EQ(read_file(dir.file("prog.spl")), std::string("// customer names\r\n") + screen);
 }
 
 TEST_F(PaintEditor, EWithTheStatementLeftAsItWasChangesNothing) {
