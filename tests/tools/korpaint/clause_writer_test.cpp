@@ -24,6 +24,9 @@ class ClauseWriter : public LoaderTest {
   // The screen loaded, then its lines replaced by `text` for the writer.
   void lines(const std::string& text) {
     ASSERT_EQ(parse_and_load("SCREEN s\nDISPLAY \"x\" @ 1,1\nEND-SCREEN\n"), 1);
+    set_lines(text);
+  }
+  static void set_lines(const std::string& text) {
     std::vector<std::string>& ls = kp::line_store().lines;
     ls.clear();
     std::size_t at = 0;
@@ -202,7 +205,7 @@ TEST_F(ClauseWriter, ABeforeSectionIsAddedWhereTheScreenHasNone) {
   EXPECT_EQ(kp::find_before_insert_point(), 1);
   EXPECT_EQ(joined(), "SCREEN s\nDISPLAY \"A\" @ 3,10\nbefore\nEND-SCREEN\n");
   EXPECT_EQ(kor::paint::scan_state().line, 3);
-  lines("SCREEN s\nBEFORE\nDISPLAY \"A\" @ 1,1\nDETAIL\nDISPLAY \"B\" @ 3,10\nEND-SCREEN\n");
+  set_lines("SCREEN s\nBEFORE\nDISPLAY \"A\" @ 1,1\nDETAIL\nDISPLAY \"B\" @ 3,10\nEND-SCREEN\n");
   EXPECT_EQ(kp::find_before_insert_point(), 1);
   EXPECT_EQ(kor::paint::scan_state().line, 3);
   EXPECT_EQ(kp::line_store().lines.size(), 6u);
