@@ -531,9 +531,9 @@ int delete_statement_text(int line, int column) {
   uint32_t next = token();
   Place to = token_start();
   paint::push_back_token();
-  if (keyword == VERB_DISPLAY && !is_statement_word(next) && next != paint::TOK_END &&
-      statement().item_line == line && statement().item_column > column)
-    first = after_keyword;
+  // Another item of the same DISPLAY follows: the keyword stays for it.
+  if (keyword == VERB_DISPLAY && !is_statement_word(next) && next != paint::TOK_END)
+    first = {after_keyword.line, after_keyword.column + 1};
   delete_text_range(first.line, first.column, to.line, to.column);
   return 1;
 }
@@ -544,14 +544,8 @@ int remove_text_statement(int index) {
   PaintText& gone = t.texts[static_cast<std::size_t>(index)];
   gone.flags |= OF_FREE;
   pass().wanted = 0;
-  StatementState& st = statement();
-  int line = st.item_line ? st.item_line : st.start_line;
-  int column = st.item_line ? st.item_column : st.start_column;
-  if (st.item_line == st.start_line && st.item_column > st.start_column) {
-    line = st.start_line;
-    column = st.start_column;
-  }
-  delete_statement_text(line, column);
+  const StatementState& st = statement();
+  delete_statement_text(st.start_line, st.start_column);
   for (PaintText& x : t.texts)
     if (&x != &gone && (x.flags & 7) == (gone.flags & 7) && x.order > gone.order) --x.order;
   return 1;

@@ -135,6 +135,12 @@ TEST_F(ClauseWriter, DeletingOneStatementOfALineLeavesTheOther) {
   EXPECT_EQ(joined(), "SCREEN s\nACCEPT city @ 3,2\nEND-SCREEN\n");
 }
 
+TEST_F(ClauseWriter, TheFirstItemOfADisplayGoesAndTheKeywordStaysForTheNext) {
+  lines("SCREEN s\nDISPLAY \"A\" @ 2,2 bold \"B\" @ 3,2\nEND-SCREEN\n");
+  EXPECT_EQ(kp::delete_statement_text(1, 0), 1);
+  EXPECT_EQ(joined(), "SCREEN s\nDISPLAY \"B\" @ 3,2\nEND-SCREEN\n");
+}
+
 TEST_F(ClauseWriter, ALineStoreThatCannotGrowRefusesTheClauseWhole) {
   const char *text = "SCREEN s\nACCEPT cust-no @ 2,2 ACCEPT city @ 3,2\nEND-SCREEN\n";
   lines(text);
