@@ -181,15 +181,20 @@ bool moving_code(int key) {
     case KEY_RIGHT: cursor_right(); break;
     case KEY_FOCUS_MOVED: case KEY_CLICK: case KEY_BUTTON: cursor_to_click(); break;
     case KEY_DOUBLE_CLICK:
-      // The object's own command comes with its dialog; here the cursor moves.
-      if (cursor_to_click()) take_kind();
+      // The object's own command, as if typed.
+      if (cursor_to_click()) {
+        take_kind();
+        int key = ed.kind == KIND_FIELD ? 'f' : ed.kind == KIND_EXPR ? 'e'
+                  : ed.kind == KIND_OPTION ? 'm' : ed.kind == KIND_TEXT ? 'x'
+                  : ed.kind == KIND_CONFIRM ? 'C' : 0;
+        if (key) run_command(key);
+      }
       break;
     default:
       if (key != KEY_ENTER && key > -7) return false;
       cursor_next_line();
       break;
   }
-  (void)ed;
   return true;
 }
 

@@ -187,6 +187,7 @@ const Refusal kRefusals[] = {
     {"i on a menu option", true, "text n\ntext i\n",
      "Invalid for menu options, use the 'm' or 't' instead"},
     {"a later command on a blank", false, "text a\n", "Invalid on current position"},
+    {"a double click on a text runs its x", false, "dclick 4 9\n", "Invalid on current position"},
     {"a key during a block transfer", false, "text T\ntext f\n",
      "Command invalid during a transfer"},
 };
