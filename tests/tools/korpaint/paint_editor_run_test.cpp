@@ -245,7 +245,9 @@ TEST_F(PaintEditor, F2PagesTheHelpFileTwentyThreeLinesAtATime) {
     }
     return out;
   };
-  EXPECT_NE(trimmed(last.err).find(trimmed(first_page)), std::string::npos) << last.err;
+  // The page's 24th row stays empty: the next line waits for the next page.
+  EXPECT_NE(trimmed(last.err).find(trimmed(first_page) + "|\n- text 0 0 0 "), std::string::npos)
+      << last.err;
   EXPECT_NE(last.err.find("|" + lines[23] + "\n"), std::string::npos) << last.err;
 }
 
