@@ -16,8 +16,6 @@
 
 namespace kor::korpaint {
 
-namespace {
-
 // Runs the editor on a file and waits; false when it could not start
 // (after "Can't execute").
 bool run_editor(const std::string& file) {
@@ -46,8 +44,6 @@ std::string file_bytes(const std::string& path) {
   close(fd);
   return out;
 }
-
-}  // namespace
 
 int edit_in_editor(int whole_file) {
   PaintFiles& f = files();

@@ -1,11 +1,11 @@
 // The painter's work-file parser and screen loader joined to its run:
 // the file pass at every (re)parse, the screen pass before a screen is
-// painted (errors shown, or not for a display-only load), and, until the
-// paint editor takes its place, a painting that draws the grid and
-// changes nothing.
+// painted (errors shown, or not for a display-only load), and the paint
+// editor with its help key.
 #include "compiler/driver/recovery.h"
 #include "tools/korpaint/grid.h"
 #include "tools/korpaint/objects.h"
+#include "tools/korpaint/paint_editor.h"
 
 namespace kor::korpaint {
 
@@ -23,11 +23,7 @@ void install_screen_loader() {
     pass().mode = LoadMode::paint;
     return painted;
   };
-  if (!h.edit_painting)
-    h.edit_painting = [] {
-      render_screen(0);
-      return 0;
-    };
+  install_paint_editor();
 }
 
 int run_guarded(int argc, char **argv) {

@@ -212,6 +212,11 @@ std::string text_span(int from_line, int from_column, int to_line, int to_column
 
 // The editor and printing.
 int edit_in_editor(int whole_file);
+// Runs the external editor on a file and waits; false when it could not
+// start (after "Can't execute").
+bool run_editor(const std::string& file);
+// A file's bytes ("" when it cannot be read).
+std::string file_bytes(const std::string& path);
 int print_work_file();
 
 }  // namespace kor::korpaint

@@ -38,6 +38,21 @@ int parse_coords(int& row, int& column) {
   return row_ok && column_ok ? 1 : 0;
 }
 
+int parse_constant_coords(int& row, int& column) {
+  ExprState saved = expr_state();
+  bool constant = true;
+  int values[2] = {row, column};
+  for (int& v : values) {
+    bool ok = coord_part(v);
+    const ExprState& e = expr_state();
+    constant = constant && ok && e.constants > 0 && e.names == 0;
+  }
+  expr_state() = saved;
+  if (!constant) return 0;
+  row = values[0], column = values[1];
+  return 1;
+}
+
 int scan_subscript(int& value) {
   ExprState& e = expr_state();
   ScanState& s = scan_state();

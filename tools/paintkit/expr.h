@@ -20,6 +20,7 @@ struct ExprState {
   int text_length = 0;       // running length: grows by each token's length + 1
   int terms = 0;             // operands other than literals, operators, parentheses ...
   int constants = 0;         // numeric constants
+  int names = 0;             // names and function calls among the operands
   int int_digits = 0;        // the largest integer-digit count met
   int decimals = 0;          // the largest decimal count met
   int alpha_length = 0;      // the largest alphanumeric length met
@@ -72,6 +73,8 @@ void add_expr_text(const std::string& text);
 // Reads "row, column" into row and column; 1 when both were valid, else 0
 // (an invalid part leaves its value as it was).
 int parse_coords(int& row, int& column);
+// The same, 1 only when both parts are written as constants (no names).
+int parse_constant_coords(int& row, int& column);
 // An optional "[expression]" after a name: -1 none, 0 variable, n constant.
 int parse_field_subscript();
 // 1 when a subscript was read into the text.

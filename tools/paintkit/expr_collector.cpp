@@ -71,6 +71,7 @@ int scan_expr(int flag) {
   ExprState& e = expr_state();
   e.in_allowed = flag == 0;
   e.terms = e.constants = e.literal = 0;
+  e.names = 0;
   e.stop = false;
   e.alpha_length = e.decimals = e.int_digits = 0;
   e.sign = 0;
@@ -107,10 +108,12 @@ int expr_operand() {
       return 0;
     case TOK_WORD:
       ++e.terms;
+      ++e.names;
       expr_field();
       return 0;
     case TOK_DEFINED:
       ++e.terms;
+      ++e.names;
       if (lookup_field(s.text).found)
         expr_field();
       else
@@ -121,6 +124,7 @@ int expr_operand() {
   }
   ++e.terms;
   if (has_class(code, scan_settings().function_class) && !is_statement(code)) {
+    ++e.names;
     expr_function(code);
     return 0;
   }

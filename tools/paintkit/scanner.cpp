@@ -31,6 +31,7 @@ void clear_token(ScanState& s) {
   s.text.clear();
   s.prev_text.clear();
   s.column = s.prev_column = s.end_column = s.prev_end_column = 0;
+  s.prev_line = 0;
   s.comment_state = 0;
 }
 
@@ -262,6 +263,7 @@ uint32_t scan_paint_token() {
   }
   bool picture = s.flags == kPictureMode;
   s.prev_text = s.text;
+  s.prev_line = s.line;
   s.prev_column = s.column;
   s.prev_end_column = s.end_column;
   bool literal = false, got = false;

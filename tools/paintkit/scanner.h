@@ -58,6 +58,7 @@ struct ScanState {
   char quote = 0;              // the quote of the last literal
   int line = 0;                // line of the token: store index, or file line (from 1)
   int column = 0, prev_column = 0;          // first character, 0-based
+  int prev_line = 0;           // line of the token before the current one
   int end_column = 0, prev_end_column = 0;  // after the last character
   ScanSource source = ScanSource::file;
   int store_index = 0;         // the line-store line in the buffer

@@ -1,0 +1,76 @@
+// The paint editor: the command loop over the paint grid, its status and
+// help rows, the save question, and the ways a change reaches the
+// screen's lines (a reload after a rewrite, the statement editor, the
+// one-level undo copy).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kor::korpaint {
+
+// What the editor keeps between commands (the drawing switches live in
+// PaintState).
+struct EditorState {
+  int row = 0, column = 0;     // the cursor's grid position
+  int status_column = 79;      // 99 in wide mode
+  uint16_t kind = 0;           // the kind under the cursor
+  uint16_t shown_kind = 0xffff;   // what the status row last described
+  int shown_index = -1;
+  char mode = 'c';
+  bool pending = false;        // a command waits for its second position
+  bool swap = false, box_add = false, box_corner = false;
+  int block_step = 0;          // command T: 0 none, 1 first corner, 2 block
+  int corner1_row = 0, corner1_column = 0, corner2_row = 0, corner2_column = 0;
+  int repeat = 1;
+  bool changed = false;
+  bool undo_present = false;
+  int undo_next_header = 0;    // the next screen's header line at the copy
+  bool verbose = false;
+  std::string help_text;       // the help row's prepared text
+  bool picker_open = false;
+};
+EditorState& editor();
+
+// The paint editor's entry: 0 nothing to save, 1 save, 2 save ordered by
+// row, 3 by column.
+int edit_painting();
+// One key at a time until a key ends the editor: its negative code, or 1
+// for ZZ.
+int paint_command_loop();
+void show_key_help();
+void show_cursor_position();
+// The help hook: pages <install>/bin/korpaint.hlp.
+int show_help();
+void paint_message(const std::string& text);
+void cursor_up();
+void cursor_down();
+void cursor_left();
+void cursor_right();
+void cursor_next_line();
+int cursor_to_click();
+void next_object(int direction);
+void next_translatable_object(int direction);
+int read_repeat_count(int first_digit);
+void block_transfer();
+void show_source_lines();
+void paint_options();
+void toggle_wide_mode();
+void toggle_verbose_rows();
+
+// The screen's lines written out and read back, then its objects loaded
+// again; flag 0 first hands the statement under the cursor (or the whole
+// text on a blank position) to the external editor.  1 done, 0 failed.
+int update_work_file(int flag);
+int save_undo_copy();
+int undo_last_change();
+// The objects of the screen loaded again from the line store.
+void reload_screen_objects();
+
+// The answer checks and message box the dialogs share.
+int check_yes_no(std::string& answer);
+void show_message(const std::string& text);
+
+// Joins the paint editor to the run.
+void install_paint_editor();
+
+}  // namespace kor::korpaint
