@@ -122,7 +122,7 @@ int check_yes_no(std::string& answer) {
     return 0;
   }
   show_message(only_these("%s Y %s N %s"));
-  answer = "Y";
+  answer.assign(1, 'Y');
   return -1;
 }
 
