@@ -18,6 +18,13 @@ struct RunTimeCompileHooks {
   // Whether the user may read the dictionary table of this name (unset:
   // every table); a refused table is error 133.
   std::function<bool(const std::string& table)> table_allowed;
+  // A table no dictionary holds is this error, with the table's name
+  // (unset: error 15 "Object not defined in dictionary").
+  const char *undefined_table = nullptr;
+  // The name after a FROM entry's table: 0 when it is the list's next
+  // table, else the alias, made an object of its own from the table's
+  // dictionary record (errors go to the error hook).  Unset: no aliases.
+  std::function<std::uint32_t(const std::string& table, const std::string& alias)> table_alias;
   // A select-list item that is an expression without a name: the field
   // that takes its value (a new column made from the expression's type).
   // Unset: the item must be written "field = expression".

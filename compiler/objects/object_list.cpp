@@ -158,7 +158,8 @@ std::uint32_t find_object(const std::string& name) {
   DictObject rec;
   if (!read_object_by_name(name, rec)) {
     diag.lookup_name = name;
-    error_num(15);
+    if (const char *text = run_time_compile_hooks().undefined_table) error_str(text, name);
+    else error_num(15);
     return 0;
   }
   if (const auto& allowed = run_time_compile_hooks().table_allowed; allowed && !allowed(name)) {

@@ -12,6 +12,7 @@
 #include "compiler/fields/fields.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/objects/dictionaries.h"
+#include "compiler/objects/objects_internal.h"
 #include "compiler/objects/objects.h"
 #include "compiler/output/ops_area.h"
 #include "compiler/output/writer.h"
@@ -57,6 +58,73 @@ std::uint32_t calculated_column(const ExprType& t) {
   return enter_dictionary_field(f);
 }
 
+// A FROM entry's alias: an object of its own, read from the table's
+// dictionary record; 0 when the name is a table of the dictionary (the
+// next entry of the list).
+std::uint32_t table_alias(const std::string& table, const std::string& alias) {
+  DictObject rec;
+  if (read_object_by_name(alias, rec)) return 0;
+  if (program_object(alias)) error_str("Table name already defined", "");
+  if (!read_object_by_name(table, rec)) {
+    diag.lookup_name = table;
+    error_num(15);
+    return 0;
+  }
+  const auto& allowed = run_time_compile_hooks().table_allowed;
+  if (allowed && !allowed(table)) {
+    diag.lookup_name = table;
+    error_num(133);
+    return 0;
+  }
+  std::uint32_t object = new_object(alias);
+  load_object_info(object, rec);
+  return object;
+}
+
+// A select-list name no dictionary holds: a stand-in column, so that the
+// FROM list is read (a table there that is not defined says so first);
+// the compile then fails on the column.
+std::string missing_column;
+std::uint32_t column_or_stand_in(const std::string& name) {
+  if (std::uint32_t f = dictionary_field(name)) return f;
+  if (missing_column.empty()) missing_column = name;
+  DictField f;
+  f.dict = -1;
+  f.name = name;
+  f.type = 1;
+  f.letter = 'A';
+  f.size = 1;
+  f.occurs = 1;
+  return enter_dictionary_field(f);
+}
+
+// The compiler's texts that a query says in its own words.
+struct QueryText {
+  const char *compiler, *query;
+};
+constexpr QueryText kQueryTexts[] = {
+    {"Literal subscript is out of range", "Invalid subscript amount"},
+};
+
+std::function<void(const std::string&, const std::string&)> host_error;
+void query_error(const std::string& text, const std::string& arg) {
+  for (const QueryText& t : kQueryTexts)
+    if (text == t.compiler) return host_error(t.query, "");
+  host_error(text, arg);
+}
+
+// A column the select list names without a table prefix that more than
+// one table of the FROM list holds (the compiler would join them).
+void check_ambiguous(std::uint32_t q) {
+  namespace S = optab::select_rec;
+  namespace Q = optab::query_field;
+  for (std::uint32_t e = rec_get(q, S::fields); e; e = rec_get(e, Q::next)) {
+    std::uint16_t f = query_impl::eflags(e);
+    if ((f & Q::output) && (f & Q::equal_partner) && !(f & Q::calculated))
+      error_str("Ambiguous column", field_name(rec_get(e, Q::field)));
+  }
+}
+
 // The hook table's settings of a run-time compile, for its length.
 struct RunTimeSettings {
   RunTimeCompileHooks saved = run_time_compile_hooks();
@@ -64,10 +132,19 @@ struct RunTimeSettings {
     RunTimeCompileHooks& h = run_time_compile_hooks();
     h.area_limit = kQueryAreaMax;
     h.keep_select_order = true;
+    host_error = h.error;
+    if (h.error) h.error = query_error;
     h.calculated_column = calculated_column;
+    h.table_alias = table_alias;
+    h.undefined_table = "Table not defined";
+    field_lookup_hooks.dictionary_field = column_or_stand_in;
     calc_count = 0;
+    missing_column.clear();
   }
-  ~RunTimeSettings() { run_time_compile_hooks() = saved; }
+  ~RunTimeSettings() {
+    run_time_compile_hooks() = saved;
+    field_lookup_hooks.dictionary_field = nullptr;
+  }
 };
 
 std::string one_line(std::string text) {
@@ -121,6 +198,8 @@ int compile_query_text(const std::string& text, CompiledQuery& out) {
   std::uint32_t q = read_query(rc);
   if (rc != 0) return -1;
   if (!q || diag.error_count) return -1;
+  if (!missing_column.empty()) error_str("Column not in any tables selected", missing_column);
+  check_ambiguous(q);
   load_object_fields();
   settle_field_storage();
   record_program_objects();

@@ -253,6 +253,14 @@ int from_list(FromContext& cx, int group, int enclosing);
 
 int object_item(FromContext& cx, bool outer, int group, int enclosing) {
   std::string name = token.text.substr(0, kQueryNameMax);
+  if (const auto& alias = run_time_compile_hooks().table_alias) {
+    // The list's next table (names follow each other) is no alias.
+    if (get_token() == TOK_NAME && token.text.substr(0, kQueryNameMax) != name &&
+        alias(name, token.text.substr(0, kQueryNameMax)))
+      name = token.text.substr(0, kQueryNameMax);
+    else
+      hold_token();
+  }
   std::uint32_t from = select_object(name);
   if (!from) return skip_statement();
   std::uint32_t q = cx.q;

@@ -77,12 +77,20 @@ std::string dictionary_spelling(const std::string& text) {
     } else if (std::isalpha(static_cast<unsigned char>(c))) {
       std::size_t end = i;
       while (end < n && name_char(text[end])) ++end;
-      std::string word = text.substr(i, end - i);
+      std::string word = text.substr(i, end - i), element;
+      // An element "name#n" is the element n of the array.
+      std::size_t hash = word.find('#');
+      if (hash != std::string::npos && hash + 1 < word.size() &&
+          word.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
+        element = "[" + word.substr(hash + 1) + "]";
+        word.resize(hash);
+      }
       for (std::size_t at = 0; at < word.size(); at += kColumnNameMax) {
         std::string part = word.substr(at, kColumnNameMax);
         to_dict_name(part.data());
         out += part.c_str();
       }
+      out += element;
       i = end;
     } else {
       out += c;
