@@ -13,8 +13,6 @@
 #include <string>
 
 #include "runtime/base/install/install.h"
-#include "runtime/interp/select/select_services.h"
-#include "runtime/interp/select/sort_files.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/data/dictionary/dictionary.h"
@@ -22,6 +20,7 @@
 #include "servers/odbc/connect.h"
 #include "servers/odbc/guard.h"
 #include "servers/odbc/messages.h"
+#include "servers/odbc/query_services.h"
 #include "servers/odbc/passwords.h"
 #include "servers/odbc/requests.h"
 #include "servers/odbc/trace.h"
@@ -105,8 +104,7 @@ int backend_main(int argc, char **argv) {
   screen().state().batch_mode = true;
   init_install_dirs();
   install_fatal_reports();
-  install_select_services();
-  set_sort_without_screen(true);
+  install_query_services();
   if (argc >= 2 && is(argv[1], "-p")) {
     if (argc != 3) usage_error();
     return set_password(argv[2]);

@@ -180,11 +180,11 @@ int execute_query(statement& s) {
 }
 
 int fetch_query_row(statement& s, int& detail, const unsigned char *&row, int& length) {
+  clear_error_text();
   if (!s.query) {
     detail = kEndOfRows;
     return -1;
   }
-  clear_error_text();
   iserrno = 0;
   errno = 0;
   int rc = -1;
