@@ -28,6 +28,8 @@ namespace H = optab::header;
 
 constexpr int kMaxAlphaColumn = 4096;
 constexpr int kMaxDigits = 18;
+// Characters of a line handed to the lexer, within its line buffer.
+constexpr std::size_t kQueryLineMax = kLineMax - 12;
 
 int calc_count = 0;  // unnamed expression columns of this compile
 
@@ -147,9 +149,28 @@ struct RunTimeSettings {
   }
 };
 
-std::string one_line(std::string text) {
+// The text with CR and LF as blanks, then cut into the lexer's lines at
+// blanks outside quotes, so that a long query is read whole.
+std::string as_lines(std::string text) {
   for (char& c : text)
     if (c == '\r' || c == '\n') c = ' ';
+  std::size_t line_start = 0, last_blank = std::string::npos;
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ' ') {
+      last_blank = i;
+    }
+    if (i - line_start >= kQueryLineMax && last_blank != std::string::npos && last_blank > line_start) {
+      text[last_blank] = '\n';
+      line_start = last_blank + 1;
+      last_blank = std::string::npos;
+    }
+  }
   return text;
 }
 
@@ -190,7 +211,7 @@ int compile_query_text(const std::string& text, CompiledQuery& out) {
   diag.error_count = 0;
   diag.error_flag = 0;
   start_program();
-  lex_open_text(one_line(text), "query");
+  lex_open_text(as_lines(text), "query");
   struct LexEnd {
     ~LexEnd() { lex_close(); }
   } lex_end;

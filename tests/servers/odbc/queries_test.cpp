@@ -246,6 +246,17 @@ TEST_F(Queries, FailuresWhileRowsAreRead) {
                                            "reply -1 0 26 Subscripting error - f5[0]"}));
 }
 
+// A query longer than a source line is read whole.
+TEST_F(Queries, ALongQueryIsReadWhole) {
+  std::string sql = "SELECT cust_no, cust_name FROM customers WHERE cust_no = 1001";
+  for (int i = 0; i < 60; ++i) sql += "   OR cust_no = 1003";
+  ASSERT_GT(sql.size(), 1000u);
+  Rows rows = odbc_rows(sql);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "1001");
+  EXPECT_EQ(rows[1][0], "1003");
+}
+
 TEST_F(Queries, AFailedExecuteLeavesNoQuery) {
   std::vector<std::string> got =
       execute("demo", "SELECT a FROM nosuch", "frame 8 1\ncolinfo 1\nframe 4 1\nframe 8 1\n");
