@@ -16,7 +16,9 @@
 #include "runtime/base/messages/messages.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/data/objects/objects.h"
+#include "runtime/interp/exec/field_cache.h"
 #include "runtime/interp/load/loader.h"
+#include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/select.h"
 #include "runtime/optab/layout.h"
 #include "servers/odbc/channel.h"
@@ -131,6 +133,26 @@ void put_be16(unsigned char *p, int v) {
   p[1] = static_cast<unsigned char>(v & 0xFF);
 }
 
+// The operations a query runs: the condition skips, arithmetic, field
+// and literal pushes, nested chains, built-in calls, assignments,
+// aggregates, typed literals and query fields.
+bool query_op_listed(uint32_t code) {
+  return code <= 14 || code == 24 || (code >= 65 && code <= 68) || code == 76;
+}
+
+// Every operation the loader found reachable is one a query may run,
+// else "Internal error - unknown op=N" (hexadecimal) before any row.
+void check_query_operations(const ProgFrame& p) {
+  const SoundOps& sound = p.field_cache->sound;
+  for (size_t word = 0; word < sound.bits.size(); ++word) {
+    for (uint64_t bits = sound.bits[word]; bits; bits &= bits - 1) {
+      uint32_t offset = uint32_t(word * 64 + size_t(__builtin_ctzll(bits)));
+      uint32_t code = p.table.op(offset).get(ot::op::opcode);
+      if (!query_op_listed(code)) misc_error("Internal error - unknown op=%x", code);
+    }
+  }
+}
+
 // Every object of the program closed, positions not kept.
 void close_objects(const ProgFrame& p) {
   const ot::Table& t = p.table;
@@ -164,6 +186,7 @@ int execute_query(statement& s) {
   }
   s.select = compiled.select;
   bool opened = run_protected([&] {
+    check_query_operations(*s.program);
     s.query = sel_open(s.select, nullptr, true);
     if (!s.query) fatal_text(get_msg(MSG_INTERNAL_ERROR));
     if (s.query->row_length > kDataMax) fatal_text(get_msg(MSG_ROW_TOO_LARGE));
