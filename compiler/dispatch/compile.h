@@ -25,6 +25,9 @@ extern CompileState compile_state;
 
 // Compile the preprocessed source the lexer is open on.
 void compile_program();
+// The areas reset, the header and reserved data taken and every
+// compiler's per-program state reset: a new program begins.
+void start_program();
 
 // Compile the statement whose word is the current (held) token; 0, or
 // non-zero after an error that skipped the statement.

@@ -30,6 +30,8 @@ namespace L = optab;
 // Bytes at the start of the data area that no storage takes.
 constexpr std::size_t kReservedData = 2;
 
+}  // namespace
+
 void start_program() {
   reset_areas();
   reset_emitter();
@@ -50,6 +52,8 @@ void start_program() {
   begin_program_objects();
   begin_program_queries();
 }
+
+namespace {
 
 bool has_unit() { return L::get_raw(op_start(), L::header::initial_proc) != 0; }
 

@@ -10,6 +10,7 @@
 #include "compiler/driver/diag_table.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/driver/recovery.h"
+#include "compiler/driver/run_time_hooks.h"
 #include "compiler/driver/window.h"
 #include "runtime/base/install/paths.h"
 
@@ -55,6 +56,10 @@ void count_error(int line) {
 
 // Format one message at a given line; returns that line.
 int report(DiagClass cls, const std::string& text, const std::string& arg, int line) {
+  if (const auto& hook = run_time_compile_hooks().error) {
+    if (cls == DiagClass::error || cls == DiagClass::fatal) hook(text, arg);
+    return line;
+  }
   const char *word = kClassWords[static_cast<int>(cls)];
   char buf[kMessageMax];
   if (diag.compact) {

@@ -6,6 +6,7 @@
 #include "compiler/accept/accept.h"
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/hooks.h"
+#include "compiler/driver/run_time_hooks.h"
 #include "compiler/fields/fields.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/objects/dictionaries.h"
@@ -157,7 +158,13 @@ std::uint32_t find_object(const std::string& name) {
   DictObject rec;
   if (!read_object_by_name(name, rec)) {
     diag.lookup_name = name;
-    error_num(15);
+    if (const char *text = run_time_compile_hooks().undefined_table) error_str(text, name);
+    else error_num(15);
+    return 0;
+  }
+  if (const auto& allowed = run_time_compile_hooks().table_allowed; allowed && !allowed(name)) {
+    diag.lookup_name = name;
+    error_num(133);
     return 0;
   }
   std::uint32_t object = new_object(name);

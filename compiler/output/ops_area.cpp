@@ -7,6 +7,7 @@
 #include <new>
 
 #include "compiler/driver/diagnostics.h"
+#include "compiler/driver/run_time_hooks.h"
 #include "runtime/base/values/numeric.h"
 #include "runtime/optab/layout.h"
 
@@ -42,6 +43,14 @@ Area& ops() {
 Area& data() {
   obtain(data_area, kDataAreaSize, "Can't malloc data table space");
   return data_area;
+}
+
+// A compile made while a program runs keeps operations and data (with
+// the alignment a piece may need) within the host's bound.
+void check_run_time_bound(std::size_t n) {
+  std::size_t limit = run_time_compile_hooks().area_limit;
+  if (limit && (ops_area.brk + data_area.brk > limit || limit - ops_area.brk - data_area.brk < n))
+    fatal_str("Query is too large", "");
 }
 
 unsigned char *take(Area& a, std::size_t n) {
@@ -92,6 +101,7 @@ unsigned char *text_entries() {
 
 unsigned char *op_alloc(std::size_t n) {
   Area& a = ops();
+  check_run_time_bound(n);
   if (a.size - a.brk < n) fatal_str("Exceeded maximum operations table limit", "");
   return take(a, n);
 }
@@ -104,6 +114,7 @@ unsigned char *op_savetext(std::string_view text) {
 
 unsigned char *data_alloc(std::size_t n) {
   Area& a = data();
+  check_run_time_bound(n + 3);
   std::size_t at = a.brk;
   if (n % 2 == 0) {
     if (at % 2) at++;

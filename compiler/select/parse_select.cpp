@@ -6,6 +6,7 @@
 
 #include "compiler/driver/diagnostics.h"
 #include "compiler/driver/hooks.h"
+#include "compiler/driver/run_time_hooks.h"
 #include "compiler/driver/options.h"
 #include "compiler/database/access.h"
 #include "compiler/expressions/expr.h"
@@ -68,6 +69,13 @@ int item_expression(std::uint32_t q, std::uint32_t target, const std::string *fi
     if (!op || L::get_raw(op, L::op::next) != 0 ||
         L::get_raw(op, L::op::opcode) != static_cast<std::uint32_t>(L::op::QUERY_FIELD) ||
         L::get_raw(op, L::op_query_field::subscript) != 0) {
+      if (const auto& column = run_time_compile_hooks().calculated_column) {
+        std::uint32_t e = new_entry(q, column(type), 0, false);
+        rec_put(e, Q::expr, chain);
+        add_eflags(e, Q::calculated | Q::output |
+                          (query_state.item_aggregate ? Q::aggregate_valued : 0));
+        return 0;
+      }
       error_str("Expressions must be assigned to a field", "");
       return 0;
     }
@@ -245,6 +253,14 @@ int from_list(FromContext& cx, int group, int enclosing);
 
 int object_item(FromContext& cx, bool outer, int group, int enclosing) {
   std::string name = token.text.substr(0, kQueryNameMax);
+  if (const auto& alias = run_time_compile_hooks().table_alias) {
+    // The list's next table (names follow each other) is no alias.
+    if (get_token() == TOK_NAME && token.text.substr(0, kQueryNameMax) != name &&
+        alias(name, token.text.substr(0, kQueryNameMax)))
+      name = token.text.substr(0, kQueryNameMax);
+    else
+      hold_token();
+  }
   std::uint32_t from = select_object(name);
   if (!from) return skip_statement();
   std::uint32_t q = cx.q;
@@ -703,7 +719,7 @@ std::uint32_t parse_select(bool make_updatable, bool paren, std::uint32_t union_
   bool more = get_token() == VERB_UNION;
   if (!more) hold_token();
   if (more && make_updatable) rec_put(q, S::flags, qflags(q) & ~S::for_update);
-  resolve_fields(q, union_head != 0 || more);
+  resolve_fields(q, union_head != 0 || more || run_time_compile_hooks().keep_select_order);
   optimise_query(q);
   fetch_lists(q);
   rec_put(q, S::flags, qflags(q) & ~S::compiling);

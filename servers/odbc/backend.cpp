@@ -20,6 +20,7 @@
 #include "servers/odbc/connect.h"
 #include "servers/odbc/guard.h"
 #include "servers/odbc/messages.h"
+#include "servers/odbc/query_services.h"
 #include "servers/odbc/passwords.h"
 #include "servers/odbc/requests.h"
 #include "servers/odbc/trace.h"
@@ -103,6 +104,7 @@ int backend_main(int argc, char **argv) {
   screen().state().batch_mode = true;
   init_install_dirs();
   install_fatal_reports();
+  install_query_services();
   if (argc >= 2 && is(argv[1], "-p")) {
     if (argc != 3) usage_error();
     return set_password(argv[2]);

@@ -20,6 +20,8 @@ const msg_default kMessages[] = {
     {MSG_LOST_STATEMENT, "Internal error - lost statement"},
     {MSG_NO_STATEMENT, "No statement passed"},
     {MSG_NO_MEMORY, "memory allocation error"},
+    {MSG_INTERNAL_ERROR, "Internal error"},
+    {MSG_ROW_TOO_LARGE, "Row too large"},
     {MSG_PASSWORD_PROMPT, "New ODBC password for %s: "},
     {MSG_PASSWORD_AGAIN, "Retype the password: "},
     {MSG_PASSWORDS_DIFFER, "The passwords do not match"},

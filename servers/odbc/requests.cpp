@@ -11,6 +11,7 @@
 #include "servers/odbc/channel.h"
 #include "servers/odbc/guard.h"
 #include "servers/odbc/messages.h"
+#include "servers/odbc/query.h"
 #include "servers/odbc/trace.h"
 
 namespace kor::odbc {
@@ -31,6 +32,8 @@ struct reply {
   int status = 0;
   int detail = 0;
   const char *text = nullptr;  // the data of a failure, as text
+  const unsigned char *data = nullptr;  // the data of a success
+  int length = 0;
 };
 
 const char *request_name(int code) {
@@ -64,6 +67,7 @@ void new_statement(reply& r) {
 
 // Ends what the statement holds open; it has no result afterwards.
 void close_statement(statement& s) {
+  if (s.state == 0) close_query(s);
   s.state = -1;
   loop.current = nullptr;
 }
@@ -76,6 +80,7 @@ void drop_request(int id) {
   if (find_statement(id) != 0) return;
   statement *s = loop.current;
   close_statement(*s);
+  free_query_program(*s);
   if (loop.catalog == s) loop.catalog = nullptr;
   loop.statements.remove_if([s](const statement& t) { return &t == s; });
 }
@@ -102,21 +107,34 @@ void execute_request(int id, reply& r) {
   }
   s->state = 0;
   trace_unflushed("query='%s'\n", s->text.c_str());
-  // No query is compiled here yet: the statement holds no open query.
   clear_error_text();
-  trace("start query status=%d %s\n", r.status, error_text());
+  int columns = execute_query(*s);
+  if (columns < 0) {
+    trace("start query status=%d %s\n", r.status, error_text());
+    if (*error_text()) r.text = error_text();
+    return;
+  }
+  r.status = 0;
+  r.detail = columns;
+  loop.current = s;
 }
 
 void fetch_request(int id, reply& r) {
-  if (!named_statement(id, r)) return;
-  // A statement without an open query, or without a result set, has no rows.
-  r.status = -1;
-  r.detail = kEndOfRows;
+  statement *s = named_statement(id, r);
+  if (!s) return;
+  if (s->state != 0) {
+    // No query, and no result set yet: no rows.
+    r.status = -1;
+    r.detail = kEndOfRows;
+    return;
+  }
+  r.status = fetch_query_row(*s, r.detail, r.data, r.length);
+  if (r.status != 0 && *error_text()) r.text = error_text();
 }
 
 void column_info_request(int id, reply& r) {
-  // Neither a query nor a result set is open yet: no description frames.
-  named_statement(id, r);
+  statement *s = named_statement(id, r);
+  if (s && s->state == 0) describe_query_columns(*s);
 }
 
 void handle(int code, int id, reply& r) {
@@ -141,6 +159,7 @@ int find_statement(int id) {
   for (statement& s : loop.statements) {
     if (s.id == id) {
       loop.current = &s;
+      load_statement_program(&s);
       return 0;
     }
   }
@@ -162,8 +181,8 @@ bool serve_requests() {
     reply r;
     handle(code, id, r);
     trace("op=%d,st=%d/%d\n", code, r.status, r.detail);
-    int length = r.text ? int(std::strlen(r.text)) : 0;
-    put_frame(r.status, r.detail, r.text, length);
+    if (r.text) put_frame(r.status, r.detail, r.text, int(std::strlen(r.text)));
+    else put_frame(r.status, r.detail, r.data, r.length);
     send_frame();
   }
   trace("Server loop terminated (connected=%d)\n", failed ? 1 : 0);

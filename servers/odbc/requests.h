@@ -1,7 +1,10 @@
 // The request loop of the ODBC server and its statement list.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "runtime/interp/frames/prog_frame.h"
 
 namespace kor::odbc {
 
@@ -12,6 +15,11 @@ struct statement {
   // request that made its result set.
   int16_t state = -1;
   std::string text;  // the statement's text, as the last Execute gave it
+  // The compiled query: its program (operations table, object info,
+  // frame), its select record and the open query, if any.
+  std::unique_ptr<ProgFrame> program;
+  uint32_t select = 0;
+  SelQuery *query = nullptr;
 };
 
 // Serves requests until Disconnect (true) or a channel failure (false).

@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <climits>
+
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +63,9 @@ static void pump(int in_w, int out_r, int err_r, const std::string& input, bool 
     for (int i = 0; i < n; i++) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == in_w) {
-        ssize_t w = write(in_w, input.data() + sent, input.size() - sent);
+        // A ready pipe takes PIPE_BUF bytes without blocking; more could
+        // block while the child waits for its output to be read.
+        ssize_t w = write(in_w, input.data() + sent, std::min<size_t>(input.size() - sent, PIPE_BUF));
         if (w > 0) sent += size_t(w);
         if (w < 0 || sent == input.size()) input_done();
         continue;

@@ -271,6 +271,23 @@ int load_program(const std::string& given, bool quiet, bool with_db_state) {
   return 0;
 }
 
+int load_table_image(std::vector<unsigned char> ops, std::vector<unsigned char> data) {
+  ProgFrame& f = frame();
+  release_table(f);
+  f.own_ops = std::move(ops);
+  f.data = std::move(data);
+  f.table = ot::Table(f.own_ops.data(), static_cast<uint32_t>(f.own_ops.size()),
+                      static_cast<uint32_t>(f.data.size()));
+  SoundOps sound;
+  if (!ot::verify(f.table).empty() || !check_operations(f.table, sound).empty()) {
+    release_table(f);
+    return -1;
+  }
+  f.stamp = f.table.head(ot::header::stamp);
+  allocate_areas(f, sound);
+  return 0;
+}
+
 void free_program_tables(ProgFrame& p) {
   if (p.custom_lists || !p.custom_path.empty()) screen_statements().free_screen_custom(&p);
   MemfileLists *lists = set_memfile_lists(&p.memfiles);

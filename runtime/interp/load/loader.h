@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/base/install/paths.h"
 #include "runtime/interp/frames/prog_frame.h"
@@ -17,6 +18,11 @@ namespace kor {
 // current program frame.  0, or -1 after a fatal report (none when quiet);
 // with_db_state: the result of the database-state notice.
 int load_program(const std::string& name, bool quiet, bool with_db_state);
+
+// Make a table built in memory (a query compiled while the program runs)
+// the current program's: checked as a table read from a file is, with its
+// run-time areas.  0, or -1 when the table is not sound (nothing kept).
+int load_table_image(std::vector<unsigned char> ops, std::vector<unsigned char> data);
 
 // Search KORPATH for a file: the index of the element it was found in
 // (0 = first) with its path in result, or -1.  Elements before start are

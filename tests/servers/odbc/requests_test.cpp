@@ -64,7 +64,7 @@ TEST_F(Requests, StatementsBeforeTheirQueries) {
       "frame 3 0\n"
       "frame 3 0\n"
       "frame 7 1\n"              // no text
-      "frame 7 1 select x from y\n"
+      "frame 7 1 select x from y\n"  // y is no table of the dictionary
       "frame 7 7 select x\n"     // no such statement
       "frame 8 2\n"              // fetch: no rows
       "frame 8 7\n"
@@ -80,7 +80,7 @@ TEST_F(Requests, StatementsBeforeTheirQueries) {
   EXPECT_EQ(got, (std::vector<std::string>{
                      "reply 0 1 0", "reply 0 2 0",
                      "reply -1 0 19 No statement passed",
-                     "reply -1 0 0",
+                     "reply -1 0 21 Table not defined - y",
                      "reply -1 0 31 Internal error - lost statement",
                      "reply -1 110 0",
                      "reply -1 0 0",
@@ -107,9 +107,11 @@ TEST_F(Requests, LengthOutsideTheDataPartEndsTheLoop) {
 
 TEST_F(Requests, FullDataPartIsAnswered) {
   std::string full(2 * 4096, 'a');  // 4096 bytes of 0xaa
+  // 4096 bytes of 'D': one word longer than a line may be.
   EXPECT_EQ(after_connect("hex 3 0 " + full + "\nhex 7 1 " + std::string(2 * 4096, '4') +
                           "\nframe 2 0\n"),
-            (std::vector<std::string>{"reply 0 1 0", "reply -1 0 0", "reply 0 0 0", "exit 0"}));
+            (std::vector<std::string>{"reply 0 1 0", "reply -1 0 20 Source line too long",
+                                      "reply 0 0 0", "exit 0"}));
 }
 
 TEST_F(Requests, SameRepliesOverInheritedDescriptors) {

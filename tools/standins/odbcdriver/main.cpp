@@ -22,6 +22,8 @@
 //                         "fuzz ok COUNT next ID" (the id the next New
 //                         Statement must get), else what went wrong
 //   wait                  waits for kordbc's end
+//   rss                   "rss N": kordbc's resident memory in KB
+//                         (/proc/PID/statm)
 //   kill                  the driver dies at once (SIGKILL)
 // Output: "reply W1 W2 LEN" with the data as text (or "hex ..."), one line
 // per frame; "timeout" after 10 s without a reply; "exit N" (or
@@ -38,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -376,6 +379,14 @@ void fuzz(unsigned seed, int count, int& next_id) {
   std::fflush(stdout);
 }
 
+void print_rss() {
+  std::ifstream statm("/proc/" + std::to_string(d.pid) + "/statm");
+  long size = 0, resident = -1;
+  statm >> size >> resident;
+  long kb = resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+  std::printf("rss %ld\n", kb);
+}
+
 void run_commands() {
   std::string line;
   int next_id = 1;
@@ -415,6 +426,8 @@ void run_commands() {
       int count = 0;
       in >> seed >> count;
       fuzz(seed, count, next_id);
+    } else if (cmd == "rss") {
+      print_rss();
     } else if (cmd == "wait") {
       if (!reap(kReplyWaitMs)) std::printf("timeout\n");
     } else if (cmd == "kill") {
