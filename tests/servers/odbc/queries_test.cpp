@@ -226,7 +226,9 @@ TEST_F(Queries, FailuresAreAnsweredAndTheConnectionGoesOn) {
     std::vector<std::string> got = execute(c.app, c.sql, "frame 7 1 SELECT * FROM t12\n");
     ASSERT_EQ(got.size(), 3u) << c.sql;
     EXPECT_EQ(got[1], c.reply) << c.sql;
-    if (std::string(c.app) == "extra") EXPECT_EQ(got[2], "reply 0 18 0") << c.sql;  // served next
+    if (std::string(c.app) == "extra") {
+      EXPECT_EQ(got[2], "reply 0 18 0") << c.sql;  // served next
+    }
   }
   EXPECT_EQ(session("demo", "frame 3 0\nframe 7 1\nframe 7 99 SELECT * FROM products\nframe 6 1\n"),
             (std::vector<std::string>{"reply 0 1 0", "reply -1 0 19 No statement passed",
