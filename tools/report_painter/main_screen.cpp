@@ -83,6 +83,7 @@ void draw_row(model_window *w, int item, int row, bool current) {
 bool rebuild(model_window *w) {
   MainList& m = main_list();
   PainterState& p = painter();
+  show_window(w, msg(M_PAINTER_TITLE).c_str());
   clear_window(w);
   draw_heading(w);
   const ReportModel& model = report_model();

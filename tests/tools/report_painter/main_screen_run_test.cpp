@@ -79,7 +79,7 @@ TEST_F(MainScreen, AnEnquiryListsItsGroupsWholeReportAndNineButtons) {
   dir.write("rep.enq", kEnquiry);
   RunResult r = run("rep.enq", {"dump", "key home"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(has(r.err, "=== window 23x80 at 0,0\n| SECTIONS IN FILE - rep\n|\n"
+  EXPECT_TRUE(has(r.err, "=== window 23x80 at 0,0: KORVEL Report Painter\n| SECTIONS IN FILE - rep\n|\n"
                          "|       header\n|       before x\n|       detail\n|       footer\n"
                          "|       whole report\n"))
       << r.err;
@@ -124,6 +124,17 @@ TEST_F(MainScreen, PaintingNeedsTheSectionEditorAndChangesNothing) {
   RunResult r = run("rep.enq", {"press 1", "press 6", "key down", "press 1", "press 2",
                                 "line 9", "key home"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(dir.file("rep.enq")), kEnquiry);
+}
+
+TEST_F(MainScreen, DisplayMarksTheCurrentEntryAndUnmarksItAgain) {
+  dir.write("rep.enq", kEnquiry);
+  RunResult r = run("rep.enq", {"key down", "press 6", "dump", "press 6", "dump", "key home"});
+  std::size_t marked = r.err.find("|       header\n|    *  before x\n|       detail\n");
+  ASSERT_NE(marked, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("|       header\n|       before x\n|       detail\n", marked),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(read_file(dir.file("rep.enq")), kEnquiry);
 }
 
@@ -433,6 +444,25 @@ TEST_F(MainScreen, CheckAndExecuteRunTheToolsWithoutTheKeyScript) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("tools.log")), c.expected) << c.file;
   }
+}
+
+// The main screen on the Qt front end (offscreen), its picture written
+// into the build tree for a look.
+TEST_F(MainScreen, OnQtTheMainScreenIsPictured) {
+  std::string module = kor_test::build_bin() + "/../lib/kor_gui_qt.so";
+  if (access(module.c_str(), R_OK) != 0) GTEST_SKIP() << "no Qt front end in this build";
+  std::string png = kor_test::build_bin() + "/../korr_pnt_main_screen.png";
+  unlink(png.c_str());
+  dir.write("rep.enq", kEnquiry);
+  dir.write("qt.keys", "key down\ngrab " + png + "\nkey home\n");
+  RunResult r = run("rep.enq", {}, {{"KORVEL_HEADLESS", ""}, {"QT_QPA_PLATFORM", "offscreen"},
+                                    {"KORVEL_KEYS", dir.file("qt.keys")},
+                                    {"XDG_CONFIG_HOME", dir.file("config")}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string picture = read_file(png);
+  ASSERT_GT(picture.size(), 8u);
+  EXPECT_EQ(picture.substr(1, 3), "PNG");
+  EXPECT_EQ(read_file(dir.file("rep.enq")), kEnquiry);
 }
 
 }  // namespace
