@@ -32,11 +32,13 @@ int enter(model_window *w, int row, int column, int width, const std::string& te
 
 bool only_blanks(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-int answered(model_window *w, int row, int column, int width, bool form) {
+// The answer shown in the field: a single blank empties a form field; a
+// one-shot question's answer of blanks only counts as empty.
+int answered(model_window *w, int row, int column, int width, bool form, bool plain = false) {
   FieldEntry& f = field_entry();
   if (form && f.answer == " ") f.answer.clear();
   show_value(w, row, column, width, f.answer);
-  if (!form && only_blanks(f.answer)) f.answer.clear();
+  if (plain && only_blanks(f.answer)) f.answer.clear();
   f.keep_typed = false;
   return static_cast<int>(f.answer.size());
 }
@@ -119,7 +121,7 @@ int plain_field_input(model_window *w, int row, int column, int width, const std
     }
     if (r == KEY_CLICK && f.dialog_takes_clicks) break;
   }
-  if (r > 0) r = answered(w, row, column, width, false);
+  if (r > 0) r = answered(w, row, column, width, false, true);
   f.dialog_as_form = was_form;
   return r;
 }
