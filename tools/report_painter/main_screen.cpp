@@ -41,6 +41,7 @@ struct MainList {
   std::vector<ReportSection *> entries;  // the sections, then "whole report"
   ReportSection whole;
   ScrollList list;
+  display_object *region = nullptr;  // shows the position in the list
   bool redraw = true, full = true;
 };
 
@@ -96,6 +97,8 @@ bool rebuild(model_window *w) {
   m.whole = ReportSection{};
   m.whole.name = "whole report";
   m.entries.push_back(&m.whole);
+  m.region = new_display_object(OBJ_REGION, w, 0, 0, 15, 76, 2, 3);
+  if (m.region) set_display_text(m.region, "", 0);
   draw_box(w, 0, 17, 0, 6, 80);
   print_at(w, 0, 20, 2, msg(M_MAIN_KEYS).c_str());
   print_at(w, 0, 21, 2, msg(enquiry() ? M_SELECT_SECTION : M_SELECT_SCREEN).c_str());
@@ -211,6 +214,7 @@ int report_main_screen() {
     int count = static_cast<int>(m.entries.size());
     list_draw(w, m.list, count, m.list.drawn_first < 0,
               [w](int item, int row, bool current) { draw_row(w, item, row, current); });
+    if (m.region) set_region_scroll(w, m.region, (m.list.current + 1) * 100 / count);
     select_current();
     int choice = button_row_select(w, items.data(), button_count, current_button, 1, 0);
     if (choice >= 0 && choice < button_count) current_button = choice;

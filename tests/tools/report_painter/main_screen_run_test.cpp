@@ -92,6 +92,7 @@ TEST_F(MainScreen, AnEnquiryListsItsGroupsWholeReportAndNineButtons) {
                            "9 18 58 1 6 0x4000 &Others"};
   for (const char *b : buttons) EXPECT_TRUE(has(r.err, std::string("- button ") + b + "\n")) << b;
   EXPECT_TRUE(has(r.err, "- text 0 2 4 1 74 0x20    header")) << "the current row is highlighted";
+  EXPECT_TRUE(has(r.err, "- region 0 2 3 15 76 0x0 \n  current 0 scroll 20\n")) << r.err;
   EXPECT_EQ(read_file(dir.file("rep.enq")), kEnquiry);
 }
 
@@ -130,6 +131,7 @@ TEST_F(MainScreen, PaintingNeedsTheSectionEditorAndChangesNothing) {
 TEST_F(MainScreen, DisplayMarksTheCurrentEntryAndUnmarksItAgain) {
   dir.write("rep.enq", kEnquiry);
   RunResult r = run("rep.enq", {"key down", "press 6", "dump", "press 6", "dump", "key home"});
+  EXPECT_TRUE(has(r.err, "  current 0 scroll 40\n")) << "the second of five entries";
   std::size_t marked = r.err.find("|       header\n|    *  before x\n|       detail\n");
   ASSERT_NE(marked, std::string::npos) << r.err;
   EXPECT_NE(r.err.find("|       header\n|       before x\n|       detail\n", marked),
