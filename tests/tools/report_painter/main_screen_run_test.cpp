@@ -123,8 +123,11 @@ TEST_F(MainScreen, AFileWithoutSectionsSaysSoAndEndsWith0) {
 TEST_F(MainScreen, PaintingNeedsTheSectionEditorAndChangesNothing) {
   dir.write("rep.enq", kEnquiry);
   RunResult r = run("rep.enq", {"press 1", "press 6", "key down", "press 1", "press 2",
-                                "line 9", "key home"});
+                                "dump", "line 9", "key home"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "=== window 3x80 at 20,0 flags 0x8: Multi-Paint\n|\n"
+                         "|  Repeating factor: 1\n"))
+      << r.err;
   EXPECT_EQ(read_file(dir.file("rep.enq")), kEnquiry);
 }
 
