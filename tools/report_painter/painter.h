@@ -39,6 +39,9 @@ WorkFileState& work_file(WorkFile which);
 // Creates the file under a new unique name (a file of the run still open
 // under this role is removed first); its descriptor, or -1.
 int open_work_file(WorkFile which);
+// The file a rewrite replaces: the one a symbolic link names, else the
+// source itself.  The new source is made in its directory.
+std::string rewrite_target();
 // Closes and removes every work file there is; a failure to remove is
 // shown ("Can't remove '<path>' - error <n>") unless quiet.
 void remove_work_files(bool quiet);
@@ -52,6 +55,8 @@ void check_environment();
 void check_source_access();
 void choose_source_kind();
 void set_up_paths();
+// The main screen, or the one section of a file painted at once.
+void run_painter();
 
 // Ends the run with the code: the dictionaries closed, the work files
 // removed, the allocation list freed, the screen put away (a message

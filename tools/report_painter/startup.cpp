@@ -1,7 +1,7 @@
 // The start of korr_pnt: the screen, its one argument, the environment,
 // the source's access and kind, the dictionaries, the first parse and the
-// work paths.  Painting comes after the parse; until the main screen and
-// the section editor are there, a run ends after it.
+// work paths, then the main screen (or, for a file of one section, a
+// painting session at once).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,8 +14,10 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "tools/report_painter/alloc_list.h"
+#include "tools/report_painter/main_screen.h"
 #include "tools/report_painter/messages.h"
 #include "tools/report_painter/painter.h"
+#include "tools/report_painter/report_model.h"
 #include "tools/report_painter/source_parser.h"
 #include "tools/report_painter/statement_parser.h"
 
@@ -93,6 +95,18 @@ void set_up_paths() {
   p.editor_command = p.editor_from_env ? edit : p.base_dir + "bin/korwp";
 }
 
+void run_painter() {
+  PainterState& p = painter();
+  p.whole_report = false;
+  if (report_model().sections.size() == 1) {
+    p.section_index = 0;
+    p.section_count = 1;
+    paint_section(3);
+    return;
+  }
+  report_main_screen();
+}
+
 void painter_main(int argc, char **argv) {
   try {
     start_painter();
@@ -104,6 +118,7 @@ void painter_main(int argc, char **argv) {
     open_dictionary(nullptr, true);
     reparse_source();
     set_up_paths();
+    run_painter();
     painter_exit(0);
   } catch (const CompilerExit& e) {
     // The compiler's reporter past its error limit: its last line

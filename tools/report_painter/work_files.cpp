@@ -3,9 +3,12 @@
 // the two of an editor round trip) in the temporary directory.  Each is
 // made exclusively under a fresh unique name when first needed; nothing
 // is reserved ahead.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/base/install/tempfile.h"
@@ -26,7 +29,7 @@ constexpr WorkFileName kNames[kWorkFileCount] = {
     {"R1", ""}, {"R2", ""}, {"R2", ".3"}, {"R2", ".6"}};
 
 std::string source_directory() {
-  const std::string& path = painter().source_path;
+  std::string path = rewrite_target();
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -46,6 +49,15 @@ bool drop(WorkFileState& f, bool quiet) {
 }
 
 }  // namespace
+
+std::string rewrite_target() {
+  const std::string& path = painter().source_path;
+  char resolved[PATH_MAX];
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved))
+    return resolved;
+  return path;
+}
 
 WorkFileState& work_file(WorkFile which) { return work_files[static_cast<int>(which)]; }
 

@@ -7,6 +7,11 @@
 //   RECORDER_COPY_TO   ... to this file, byte for byte
 //   RECORDER_WRITE_FROM  overwrite the file named by the RECORDER_COPY_ARG
 //                      argument with this file's bytes (an editor's save)
+//   RECORDER_REPLACE_ARG  index of an argument naming a file that ...
+//   RECORDER_REPLACE_FROM ... gets this file's bytes after the record (an
+//                      editor saving)
+//   RECORDER_ENV       name of a variable whose value (or "<unset>") is
+//                      recorded after the arguments, as NAME=value
 //   RECORDER_SIGNAL    end by this signal
 //   RECORDER_EXIT      exit code (default 0)
 #include <fcntl.h>
@@ -31,6 +36,10 @@ bool write_all(int fd, const std::string& s) {
 void record(const char *log, int argc, char **argv) {
   std::string text;
   for (int i = 0; i < argc; ++i) text += std::string(argv[i]) + "\n";
+  if (const char *name = std::getenv("RECORDER_ENV")) {
+    const char *value = std::getenv(name);
+    text += std::string(name) + "=" + (value ? value : "<unset>") + "\n";
+  }
   text += "--\n";
   int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;
@@ -62,6 +71,12 @@ int main(int argc, char **argv) {
   if (index && (to || from) && (i < 0 || i >= argc)) return 3;
   if (index && to && !copy_file(argv[i], to)) return 3;
   if (index && from && !copy_file(from, argv[i])) return 3;
+  const char *replace = std::getenv("RECORDER_REPLACE_ARG");
+  const char *replace_from = std::getenv("RECORDER_REPLACE_FROM");
+  if (replace && replace_from) {
+    int r = std::atoi(replace);
+    if (r < 0 || r >= argc || !copy_file(replace_from, argv[r])) return 3;
+  }
   if (const char *sig = std::getenv("RECORDER_SIGNAL")) {
     signal(std::atoi(sig), SIG_DFL);
     kill(getpid(), std::atoi(sig));
