@@ -50,7 +50,9 @@ TEST_F(FieldEntry, TheGeneralFieldAnswersByItsConventions) {
     rp::field_entry().dialog_as_form = c.form;
     rp::field_entry().answer.clear();
     EXPECT_EQ(rp::dialog_field_input(w, 1, 1, 6, c.text), c.result) << c.keys;
-    if (c.result >= 0) EXPECT_EQ(rp::field_entry().answer, c.answer) << c.keys;
+    if (c.result >= 0) {
+      EXPECT_EQ(rp::field_entry().answer, c.answer) << c.keys;
+    }
     TearDown();
   }
 }

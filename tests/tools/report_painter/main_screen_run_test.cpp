@@ -164,7 +164,9 @@ TEST_P(AddGroup, TheNewGroupLandsInItsPlace) {
   RunResult r = run("g.enq", k);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_file(dir.file("g.enq")), c.expected ? c.expected : c.source) << r.err;
-  if (*c.says) EXPECT_TRUE(has(r.err, c.says)) << r.err;
+  if (*c.says) {
+    EXPECT_TRUE(has(r.err, c.says)) << r.err;
+  }
 }
 
 const char *kHead = "select a, b, c, d from x group by a, b, c, d format is rpt\n";
@@ -308,7 +310,9 @@ TEST_P(Others, TheHeaderStatementsAreRewritten) {
   RunResult r = run("o.enq", k);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_file(dir.file("o.enq")), c.expected ? c.expected : c.source) << r.err;
-  if (*c.says) EXPECT_TRUE(has(r.err, c.says)) << r.err;
+  if (*c.says) {
+    EXPECT_TRUE(has(r.err, c.says)) << r.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
