@@ -57,6 +57,9 @@ enum SqlMessage : int {
   MSG_BAD_TIME = 21131,            // "Time is invalid - format is HH:MM:SS"
   MSG_NOT_NUMERIC = 21132,         // "Value must be numeric"
   MSG_EXCEL_SHEET = 21140,         // "Invalid Excel sheet name"
+  MSG_ERRNO = 21035,               // "errno"
+  MSG_ERROR_WRITING = 21037,       // "Error writing to"
+  MSG_MISC_ERROR = 21055,          // "MISCELLANEOUS ERROR"
   MSG_CANT_CREATE = 6021,          // "Can't create" (common table)
 };
 
