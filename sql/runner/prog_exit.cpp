@@ -25,6 +25,7 @@
 #include "sql/runner/external_sort.h"
 #include "sql/runner/extraction_writer.h"
 #include "sql/runner/message_window.h"
+#include "sql/runner/open_objects.h"
 #include "sql/runner/runner_end.h"
 #include "sql/runner/sql_messages.h"
 #include "sql/runner/sql_state.h"
@@ -49,6 +50,7 @@ void close_run_files(SqlRun& r) {
     close_dictionaries();
   }
   close_extraction_files(r.options.keep_files);
+  close_query_objects();
   sort_cleanup();
   if (!r.preprocessed.empty()) {
     std::string path;
