@@ -73,7 +73,8 @@ std::vector<unsigned char> header_bytes(const query_header *h) {
   std::vector<extract_field> fields;
   for (const query_field *f = h->h_selected; f && (f->f_flags & F_SELECTED); f = f->f_selected)
     fields.push_back(make_extract_field(f->f_name, f->f_occurs, f->f_type, f->f_size,
-                                        f->f_letter, f->f_letter2, f->f_outoff, f->f_title));
+                                        f->f_letter, (f->f_flags & F_CALCULATED) ? 0 : f->f_letter2,
+                                        f->f_outoff, f->f_title));
   extraction_header x;
   x.xh_count = int16_t(fields.size());
   x.xh_reclen = h->h_xtrsize;

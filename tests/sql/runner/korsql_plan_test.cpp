@@ -1,11 +1,15 @@
-// korsql -c -d as users run it: the extraction order the planner prints
-// for enquiries over the demo's files (loaded by the demo's own load
-// program) and over a dictionary of small objects made for the cases.
+// korsql -c as users run it: the extraction order the planner prints
+// under -d for enquiries over the demo's files (loaded by the demo's own
+// load program) and a chain of twelve objects, and the extraction file
+// that -x keeps.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "runtime/base/values/type_word.h"
+#include "sql/runner/extraction_file.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -30,9 +34,14 @@ std::string chain_objects() {
   return text;
 }
 
-// The demo's dictionary and the chain.
+// The demo's dictionary, the chain, boxes with a tag and an array of
+// three 2-byte numbers, and bigs with a 2000-byte text.
 std::string dictionary_text() {
-  return read_file(kor_test::source_dir() + "/tools/demo/orders.dict") + chain_objects();
+  return read_file(kor_test::source_dir() + "/tools/demo/orders.dict") + chain_objects() +
+         "field box-tag A 10\nfield qtys N 4 occurs 3\nfield big A 2000\n"
+         "object boxes type I file \"boxes\"\n  record box-tag qtys\n  key unique box-tag\n"
+         "object bigs type I file \"bigs\"\n  record big\n  key unique big\n"
+         "doc 5 box-tag 0 \"Box label\"\n";
 }
 
 // A program that creates the chain's twelve files, empty.
@@ -201,6 +210,41 @@ TEST_F(KorsqlPlan, TwelveObjectsStopAtTheSearchBound) {
   EXPECT_NE(r.err.find("Extraction order search stopped after 362880 orders"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("1: a0 (index 1)"), std::string::npos) << r.err;
+}
+
+TEST_F(KorsqlPlan, KeptExtractionFileBytes) {
+  kor_test::write_file(app().file("x.enq"), "select box-tag, qtys from boxes\n");
+  std::string kept = app().file("Sextract");
+  std::remove(kept.c_str());
+  RunResult r = kor_test::run({inst().path("bin/korsql"), "-c", "-x", "x"}, env(app()));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string bytes = read_file(kept);
+  std::remove(kept.c_str());
+  std::remove(app().file("Spreproc").c_str());
+  using namespace kor::sql;
+  extraction_header h;
+  h.xh_count = 2;
+  h.xh_reclen = 16;
+  std::string want(kExtractionHeaderSize + 2 * kExtractFieldSize, '\0');
+  auto *p = reinterpret_cast<unsigned char *>(want.data());
+  encode_extraction_header(h, p);
+  encode_extract_field(make_extract_field("box-tag", 1, 10, 10, 'A', 'A', 0, "Box label"),
+                       p + kExtractionHeaderSize);
+  encode_extract_field(make_extract_field("qtys", 3, kor::make_type_word(kor::TW_BINARY, false, 4, 0),
+                                          2, 'N', 'N', 10, ""),
+                       p + kExtractionHeaderSize + kExtractFieldSize);
+  EXPECT_EQ(want.size(), 332u);  // the records start here
+  EXPECT_EQ(bytes, want);
+}
+
+TEST_F(KorsqlPlan, OutputRowTooLong) {
+  std::string columns;
+  for (int i = 0; i < 17; ++i) columns += (i ? ",\n c" : "c") + std::to_string(i) + " = big";
+  kor_test::write_file(app().file("q.enq"), "select " + columns + "\n from bigs\n");
+  RunResult r = kor_test::run({inst().path("bin/korsql"), "-c", "q"}, env(app()));
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(r.err.find("*** MISCELLANEOUS ERROR ***\nOutput row too long 34000"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace
