@@ -113,7 +113,9 @@ TEST_F(ExternalSort, LargeInputUsesWorkFilesAndKeepsEqualKeysInOrder) {
   for (std::size_t i = 1; i < order.size(); ++i) {
     uint64_t a = values[std::size_t(order[i - 1])], b = values[std::size_t(order[i])];
     ASSERT_LE(a, b) << i;
-    if (a == b) ASSERT_LT(order[i - 1], order[i]) << "equal keys out of numbering order at " << i;
+    if (a == b) {
+      ASSERT_LT(order[i - 1], order[i]) << "equal keys out of numbering order at " << i;
+    }
   }
   EXPECT_TRUE(files().empty()) << "work files left after the last record";
 }
@@ -140,6 +142,25 @@ TEST_F(ExternalSort, WorkFilesInTmpWithoutTmpdirOrTemp) {
   EXPECT_EQ(sort_work_name(1).substr(0, 7), "/tmp/w2");
   sort_cleanup();
   EXPECT_FALSE(std::filesystem::exists(w1));
+}
+
+// A result file cut inside a record number: the records are not taken
+// as ended, the sort says so and ends the program.
+TEST_F(ExternalSort, CutResultFileIsAReadError) {
+  std::vector<uint64_t> values(5000);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = values.size() - i;
+  sort_records(8, 0, eight_byte_keys(values), bytes_compare(8));
+  for (int w = 0; w < 2; ++w) ASSERT_EQ(truncate(sort_work_name(w).c_str(), 4 * 1000 + 2), 0);
+  int read = 0;
+  try {
+    while (sort_read_next() >= 0) ++read;
+    FAIL() << "the cut file ended the records";
+  } catch (const Ended& e) {
+    EXPECT_EQ(e.status, -1);
+  }
+  EXPECT_EQ(read, 1000);
+  EXPECT_EQ(last_message, "sort: read error on sorted file");
+  EXPECT_TRUE(files().empty());
 }
 
 // A child sorts 10000 keys and is sent SIGTERM by its own fetch once the

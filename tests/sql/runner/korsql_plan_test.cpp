@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,48 @@ TEST_F(KorsqlPlan, PlannerCases) {
     RunResult r = plan(c.text);
     EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
     EXPECT_EQ(plan_lines(r.err), c.plan) << c.what << "\n" << r.err;
+  }
+}
+
+// The lines the planner shows for an object after the first that no
+// join binds: with a range of its own, or with neither.
+TEST_F(KorsqlPlan, ObjectsNoJoinBinds) {
+  RunResult r = plan("select cust-name, ord-no from customers, orders where ord-no = 5\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("\nNo key field join or range for object 'customers'\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("1: orders (index 1)\n\tord-no range (equal)\n2: customers (index 1)\n"),
+            std::string::npos)
+      << r.err;
+  r = plan("select cust-name, ord-no from customers, orders\n where ord-no = 5 and cust-no > 10\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("\nNo key field join for object 'customers'\n"), std::string::npos) << r.err;
+}
+
+// Every kind of enquiry plans: sub-queries (a correlated one too), INSERT,
+// UPDATE and DELETE; the work files are gone at the end.
+TEST_F(KorsqlPlan, EveryKindOfEnquiryPlans) {
+  const char *texts[] = {
+      "select cust-no from customers where exists\n"
+      " (select * from orders where ord-cust = customers.cust-no and ord-no > 3)\n",
+      "select cust-no from customers where cust-no in (select ord-cust from orders)\n",
+      "select cust-no, cust-name, n = (select count(*) from orders) from customers\n"
+      " order by cust-name\n",
+      "select city, tot = sum(balance) from customers group by city\n",
+      "update customers set balance = balance * 1.1 where city = \"Leeds\"\n",
+      "delete from orders where ord-no between 3 and 9\n",
+      "insert into cities select city, \"north\" from customers\n",
+  };
+  for (const char *text : texts) {
+    RunResult r = plan(text);
+    EXPECT_EQ(r.exit_code, 0) << text << "\n" << r.err;
+    EXPECT_NE(r.err.find("Query finished\n0 records "), std::string::npos) << text << "\n" << r.err;
+    for (const char *prefix : {"SE", "SS", "SP", "w1", "w2"}) {
+      std::vector<std::string> left;
+      for (const auto& e : std::filesystem::directory_iterator(app().path()))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) left.push_back(e.path().string());
+      EXPECT_TRUE(left.empty()) << text << " left " << left.front();
+    }
   }
 }
 
