@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kUnknownRecords = 999;
 
 ProgFrame frame;
-bool opened = false;
+std::vector<uint32_t> opened;  // the descriptors opened, in order
 
 // Every object with a descriptor, each descriptor once: the objects of
 // each query in h_headers order, then the INSERT targets.
@@ -61,7 +61,7 @@ bool open_query_objects() {
   for (query_object *o : objects) {
     uint32_t desc = uint32_t(o->o_desc);
     if (open_object_quiet(desc, 0, 0, 0, true) < 0) return false;
-    opened = true;
+    opened.push_back(desc);
     stat_record st{};
     o->o_records = stat_object(desc, &st, 0) < 0 || st.n_records < 0 ? kUnknownRecords
                                                                        : st.n_records;
@@ -70,9 +70,10 @@ bool open_query_objects() {
 }
 
 void close_query_objects() {
-  if (!opened) return;
-  opened = false;
-  close_all_objects(1);
+  std::vector<uint32_t> objects;
+  objects.swap(opened);
+  for (uint32_t desc : objects)
+    if (object_info(desc).handle >= 0) close_object(desc, 0);
 }
 
 }  // namespace kor::sql

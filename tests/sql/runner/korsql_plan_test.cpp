@@ -229,6 +229,16 @@ TEST_F(KorsqlPlan, EveryKindOfEnquiryPlans) {
   }
 }
 
+// boxes has no file: nothing is planned or read, and the run goes on to
+// its end.
+TEST_F(KorsqlPlan, ObjectThatDoesNotOpen) {
+  RunResult r = plan("select box-tag, cust-name from customers, boxes\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Recognised query"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("File extraction order:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Query finished"), std::string::npos) << r.err;
+}
+
 TEST_F(KorsqlPlan, TooManyJoinCandidates) {
   std::string where = "ord-cust = cust-no";
   for (int i = 1; i < 41; ++i) where += "\n and ord-cust = cust-no";
