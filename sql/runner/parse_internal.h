@@ -36,8 +36,9 @@ int parse_select(bool subquery, bool in_insert);
 void resolve_query(query_header *h);
 
 // The output offsets of the row: the selected prefix, then the hidden
-// fields (h_xtrsize and h_rowsize).
-void lay_out_row(query_header *h);
+// fields (h_xtrsize and h_rowsize); the full length, which is past
+// 32767 for a row too long to lay out (the sizes are then left alone).
+int lay_out_row(query_header *h);
 
 // The number of selected columns (with the mark) of a query.
 int selected_count(const query_header *h);

@@ -22,7 +22,11 @@
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/data/file_server.h"
 #include "sql/runner/bss.h"
+#include "sql/runner/external_sort.h"
+#include "sql/runner/extraction_writer.h"
 #include "sql/runner/message_window.h"
+#include "sql/runner/open_objects.h"
+#include "sql/runner/runner_end.h"
 #include "sql/runner/sql_messages.h"
 #include "sql/runner/sql_state.h"
 
@@ -45,6 +49,9 @@ void close_run_files(SqlRun& r) {
     r.dictionaries_open = false;
     close_dictionaries();
   }
+  close_extraction_files(r.options.keep_files);
+  close_query_objects();
+  sort_cleanup();
   if (!r.preprocessed.empty()) {
     std::string path;
     path.swap(r.preprocessed);
@@ -105,6 +112,10 @@ void terminate_handler(int sig) {
   prog_exit(sig);
 }
 
+// The shared pieces' message line.
+void runner_text(const std::string& text) { sql_message(text); }
+void runner_end_program(int status) { prog_exit(status); }
+
 void bss_failure(int error_number) {
   sql_message(bss_failure_text(error_number));
   prog_exit(-1);
@@ -129,6 +140,7 @@ void install_sql_exit_paths() {
   h.prog_exit = end_program_request;
   set_data_hooks(h);
   bss_set_failure(bss_failure);
+  set_runner_end(runner_text, runner_end_program);
   catch_signal(SIGINT, terminate_handler);
   catch_signal(SIGTERM, terminate_handler);
 }

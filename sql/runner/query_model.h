@@ -116,6 +116,7 @@ struct query_object {
   int16_t o_keylen;           // -1 until the planner sets it
   uint16_t o_flags;           // O_* below
   int16_t o_index;            // ON INDEX number; 0 when none
+  int16_t o_plan_index;       // the index the planner chose; 0 until planned
   int16_t o_recsize;          // 1..4096
   int16_t o_dict;             // the open dictionary that defines it; -1: not declared
   int16_t o_from_pos;         // 1-based position in FROM

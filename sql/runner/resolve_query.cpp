@@ -8,6 +8,7 @@
 #include "compiler/driver/diagnostics.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/values/type_word.h"
+#include "sql/runner/extraction_file.h"
 #include "sql/runner/parse_internal.h"
 #include "sql/runner/query_objects.h"
 #include "sql/runner/sql_messages.h"
@@ -81,14 +82,17 @@ void match_insert(query_header *h) {
 
 }  // namespace
 
-void lay_out_row(query_header *h) {
+int lay_out_row(query_header *h) {
   int offset = 0;
   for (query_field *f = h->h_selected; f; f = f->f_selected) {
+    if (offset > kMaxOutputRow) return offset;
     f->f_outoff = static_cast<std::int16_t>(offset);
     offset += f->f_size * std::max<int>(f->f_occurs, 1);
-    if (f->f_flags & F_SELECTED) h->h_xtrsize = static_cast<std::int16_t>(offset);
+    if (f->f_flags & F_SELECTED && offset <= kMaxOutputRow)
+      h->h_xtrsize = static_cast<std::int16_t>(offset);
   }
-  h->h_rowsize = static_cast<std::int16_t>(offset);
+  if (offset <= kMaxOutputRow) h->h_rowsize = static_cast<std::int16_t>(offset);
+  return offset;
 }
 
 int selected_count(const query_header *h) {

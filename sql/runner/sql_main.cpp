@@ -23,8 +23,11 @@
 #include "runtime/data/file_server.h"
 #include "servers/odbc/dbperm/dbperm.h"
 #include "sql/runner/compiler_host.h"
+#include "sql/runner/extraction_writer.h"
 #include "sql/runner/message_window.h"
+#include "sql/runner/open_objects.h"
 #include "sql/runner/parse_query.h"
+#include "sql/runner/planner.h"
 #include "sql/runner/preprocess.h"
 #include "sql/runner/prog_exit.h"
 #include "sql/runner/sql_builtins.h"
@@ -68,6 +71,44 @@ std::string window_title(const SqlOptions& o) {
          (o.report_name.empty() ? o.enquiry : o.report_name);
 }
 
+// The summary of a query's run.
+std::string run_summary(const query_header *q, long tested) {
+  int operation = (q->h_flags & H_INSERT)   ? MSG_INSERTED
+                  : (q->h_flags & H_UPDATE) ? MSG_INSERTED + 2
+                  : (q->h_flags & H_DELETE) ? MSG_INSERTED + 3
+                                            : MSG_INSERTED + 1;
+  return std::to_string(q->h_numrecs) + " " +
+         get_msg(q->h_numrecs == 1 ? MSG_ONE_RECORD : MSG_RECORDS) + " " + get_msg(operation) +
+         " (" + get_msg(MSG_FROM) + " " + std::to_string(tested) + " " +
+         get_msg(MSG_RECORDS_TESTED) + ")";
+}
+
+// The main query's run.  The record loop is not part of it yet: nothing
+// is read, and the summary counts no record.
+void run_query(query_header *q) {
+  sql_message(get_msg(MSG_PROCESSING));
+  q->h_numrecs = 0;
+  long tested = 0;
+  close_query_objects();
+  sql_output("\n");
+  sql_message(get_msg(MSG_QUERY_FINISHED));
+  sql_message(run_summary(q, tested));
+}
+
+// A parsed enquiry: its extraction file, its objects opened and every
+// query planned, then the run.  An object that does not open reads
+// nothing and the program goes on to its end.
+void start_run(query_header *q) {
+  const SqlOptions& o = sql_run().options;
+  if (q->h_flags & H_SELECT) {
+    write_extraction_header(q, o.keep_files);
+    if (q->h_headers) open_subquery_files();
+  }
+  if (!open_query_objects()) return;
+  plan_enquiry();
+  run_query(q);
+}
+
 // The preprocessed enquiry through the parser: the exit status.
 int read_enquiry() {
   if (preprocess_enquiry() < 0 || open_enquiry_text() < 0) return -1;
@@ -75,6 +116,7 @@ int read_enquiry() {
   lex_close();
   if (diag.error_count > 0) return diag.error_flag;
   if (query && sql_run().options.check_only) sql_message(get_msg(MSG_RECOGNISED));
+  if (query) start_run(query);
   return 0;
 }
 
