@@ -15,6 +15,7 @@
 
 #include "gui/headless/headless.h"
 #include "gui/qt/main_frame.h"
+#include "gui/qt/picture_cache.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/qt_keys.h"
 #include "gui/qt/screen_fonts.h"
@@ -260,6 +261,18 @@ void QtBridge::gui_show_toolbar(int on) {
 
 void QtBridge::gui_show_status_bar(int on) {
   if (MainFrame *f = main_frame()) f->statusBar()->setVisible(on != 0);
+}
+
+void *QtBridge::gui_load_picture(const char *file) {
+  return file ? load_picture(file) : nullptr;
+}
+
+void QtBridge::gui_free_picture(void *picture) { release_picture(picture); }
+
+// A scroll region's row shows its new colours at once.
+void QtBridge::gui_mark_row(display_object *o, int row) {
+  if (!o || o->type != OBJ_REGION) return;
+  if (ScreenWnd *s = screen_of(o->window)) s->repaint_row(row);
 }
 
 // A click at a screen cell goes in at the cell's centre of the view of the
