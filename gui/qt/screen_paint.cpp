@@ -200,6 +200,7 @@ static void draw_control(QPainter& p, const display_object *o, const QRect& r, c
   int baseline = (H + fm.ascent() - fm.descent()) / 2;
   std::vector<std::string> lines = frontend::object_cells(o);
   p.setPen(qcolour(c.text));
+  p.setBackgroundMode(Qt::TransparentMode);  // the ground is filled
   for (size_t row = 0; row < lines.size(); ++row) {
     const std::string& line = lines[row];
     size_t end = line.find_last_not_of(' ');
@@ -218,6 +219,7 @@ static void draw_cells(QPainter& p, const display_object *o) {
   QFontMetrics fm(p.font());
   int baseline = (H + fm.ascent() - fm.descent()) / 2;
   p.setPen(qcolour(ctl_color(o, w, ctl_kind::static_text).text));
+  p.setBackgroundMode(Qt::TransparentMode);
   std::vector<std::string> lines = frontend::object_cells(o);
   int top = o->row;
   if (o->type == OBJ_GRID_COLUMN && lines.size() > static_cast<size_t>(std::max(o->height, 1)))
