@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QMdiArea>
 #include <QScreen>
 
 #include "gui/qt/picture_cache.h"
@@ -338,6 +339,28 @@ TEST_F(RegionRows, MarkingARowRepaintsItAtOnceInTheReviewColours) {
   EXPECT_EQ(shown(), rgb_of(screen_colours().dataaltrow.background));
   EXPECT_TRUE(s->QWidget::window()->grab().save(
       QString::fromStdString(kor_test::build_bin() + "/../screens/region-row.png")));
+}
+
+TEST_F(RegionRows, TheMainWindowsBackgroundPictureShowsWhileNoScreenDoes) {
+  kor_test::TempDir dir;
+  std::string path = picture_file(dir, "back.png", 40, 30, qRgb(200, 30, 30));
+  screens() = screen_windows{};
+  MainFrame *f = main_frame();
+  f->showNormal();
+  f->resize(600, 400);
+  int before = cached_pictures();
+  ASSERT_TRUE(f->set_background(path));
+  EXPECT_EQ(cached_pictures(), before + 1);
+  for (int i = 0; i < 3; ++i) pump_pending();
+  QWidget *vp = f->area()->viewport();
+  QImage shown = vp->grab().toImage();
+  EXPECT_EQ(shown.pixel(vp->width() / 2, vp->height() / 2), qRgb(200, 30, 30));
+  EXPECT_NE(shown.pixel(vp->width() / 2 - 25, vp->height() / 2), qRgb(200, 30, 30));
+  EXPECT_TRUE(f->grab().save(QString::fromStdString(kor_test::build_bin() + "/../screens/background.png")));
+  // Another picture releases the first; an empty name removes it.
+  ASSERT_TRUE(f->set_background(""));
+  EXPECT_EQ(f->background_picture(), nullptr);
+  EXPECT_EQ(cached_pictures(), before);
 }
 
 }  // namespace
