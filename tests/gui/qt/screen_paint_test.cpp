@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QScreen>
 
+#include "gui/qt/mdi_frame.h"
 #include "gui/qt/picture_cache.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/screen_paint.h"
@@ -310,6 +311,10 @@ TEST_F(Painting, UnreadablePicturesGiveNone) {
 }
 
 TEST_F(Painting, TheProgramsOwnBitmapsAndNoOthers) {
+  QPixmap mark = load_bitmap_resource(132);
+  ASSERT_FALSE(mark.isNull());
+  EXPECT_EQ(mark.size(), QSize(96, 32));
+  EXPECT_EQ(mark.toImage().pixel(6, 6), qRgb(0, 0, 128));
   EXPECT_TRUE(load_bitmap_resource(99999).isNull());
 }
 
@@ -333,6 +338,11 @@ TEST_F(RegionRows, MarkingARowRepaintsItAtOnceInTheReviewColours) {
     return QGuiApplication::primaryScreen()->grabWindow(s->QWidget::window()->winId()).toImage().pixel(at);
   };
   EXPECT_EQ(shown(), rgb_of(screen_colours().dataaltrow.background));
+  // The frame's caption carries no icon of Qt's: a transparent one.
+  ASSERT_TRUE(s->frame());
+  QImage icon = s->frame()->windowIcon().pixmap(16, 16).toImage();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(qAlpha(icon.pixel(8, 8)), 0);
   set_region_current_row(w, nullptr, 3);  // no event handled after it
   EXPECT_EQ(shown(), rgb_of(screen_colours().datareview.background));
   set_region_current_row(w, nullptr, -1);
@@ -361,6 +371,27 @@ TEST_F(RegionRows, TheMainWindowsBackgroundPictureShowsWhileNoScreenDoes) {
   ASSERT_TRUE(f->set_background(""));
   EXPECT_EQ(f->background_picture(), nullptr);
   EXPECT_EQ(cached_pictures(), before);
+}
+
+TEST_F(RegionRows, ChangedColoursRepaintEveryScreenAndItsFrame) {
+  init_root_window();
+  model_window *w = new_window(model().root, 0, 4, 20, 2, 2);
+  show_window(w, "Colours");
+  main_frame()->showNormal();
+  for (int i = 0; i < 3; ++i) pump_pending();
+  ScreenWnd *s = screen_of(w);
+  ASSERT_TRUE(s && s->frame());
+  auto shown = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(s->QWidget::window()->winId()).toImage()
+        .pixel(s->mapTo(s->QWidget::window(), QPoint(5, 5)));
+  };
+  EXPECT_EQ(shown(), qRgb(192, 192, 192));
+  screen_colours().normal.background = make_rgb(244, 244, 232);
+  screen_colours_changed(1);
+  for (int i = 0; i < 3; ++i) pump_pending();
+  EXPECT_EQ(shown(), qRgb(244, 244, 232));
+  screen_colours() = default_colours();
+  screen_colours_changed(1);
 }
 
 }  // namespace
