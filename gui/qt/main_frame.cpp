@@ -110,7 +110,7 @@ static std::string screen_setting(const char *name) {
 class BackgroundArea : public QMdiArea {
  public:
   using QMdiArea::QMdiArea;
-  const void *picture = nullptr;
+  const frontend::picture_record *picture = nullptr;
   QMdiSubWindow *tree = nullptr;
 
  protected:

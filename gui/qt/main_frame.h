@@ -19,6 +19,10 @@ class QMdiSubWindow;
 class QTimer;
 class QToolBar;
 
+namespace kor::frontend {
+struct picture_record;
+}
+
 namespace kor::qt {
 
 // The title from the data-area name, the beta flag and the item title.
@@ -77,7 +81,7 @@ class MainFrame : public QMainWindow {
   bool set_background(const std::string& name);
   const std::string& picture_name() const { return picture_; }
   // The background picture (of the picture cache), null when none.
-  const void *background_picture() const { return background_; }
+  const frontend::picture_record *background_picture() const { return background_; }
   void set_status_text(const std::string& text);
   void hold_status_text();
   bool status_held() const;
@@ -108,7 +112,7 @@ class MainFrame : public QMainWindow {
   QTimer *hold_timer_;
   std::map<int, QTimer *> timers_;
   std::string picture_, item_title_, data_area_;
-  const void *background_ = nullptr;
+  const frontend::picture_record *background_ = nullptr;
   bool beta_ = false;
 };
 

@@ -87,21 +87,21 @@ cached_picture *load_picture(const std::string& name, const QByteArray *data) {
   return cache().front().get();
 }
 
-void release_picture(const void *picture) {
+void release_picture(const frontend::picture_record *picture) {
   for (auto it = cache().begin(); it != cache().end(); ++it)
-    if (it->get() == picture) {
+    if (static_cast<const frontend::picture_record *>(it->get()) == picture) {
       if (--(*it)->count <= 0) cache().erase(it);
       return;
     }
 }
 
-static const cached_picture *find(const void *picture) {
+static const cached_picture *find(const frontend::picture_record *picture) {
   for (auto& e : cache())
-    if (e.get() == picture) return e.get();
+    if (static_cast<const frontend::picture_record *>(e.get()) == picture) return e.get();
   return nullptr;
 }
 
-bool picture_size(const void *picture, QSize& size) {
+bool picture_size(const frontend::picture_record *picture, QSize& size) {
   const cached_picture *e = find(picture);
   size = e ? e->pixels : QSize(0, 0);
   return e != nullptr;
@@ -117,8 +117,8 @@ QRect fitted_area(QSize pixels, const QRect& area) {
   return QRect(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
 }
 
-QRect draw_picture(QWidget *window, QPainter& p, const void *picture, const QRect *rect, bool fit,
-                   bool stretch) {
+QRect draw_picture(QWidget *window, QPainter& p, const frontend::picture_record *picture,
+                   const QRect *rect, bool fit, bool stretch) {
   const cached_picture *e = find(picture);
   QRect area = rect ? *rect : (window ? window->rect() : QRect());
   if (!e || area.isEmpty()) return QRect();

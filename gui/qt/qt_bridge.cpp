@@ -18,6 +18,7 @@
 #include "gui/qt/picture_cache.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/qt_keys.h"
+#include "gui/qt/screen_paint.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/system_metric.h"
 #include "runtime/base/messages/fatal.h"
@@ -237,6 +238,7 @@ void QtBridge::gui_beep() {
 
 void QtBridge::gui_company_name(const char *name, int beta) {
   if (MainFrame *f = main_frame()) f->set_company_name(name ? name : "", beta != 0);
+  screen_colours_changed(1);  // a company may bring colours of its own
 }
 
 void QtBridge::gui_app_title(const char *) {
@@ -264,10 +266,13 @@ void QtBridge::gui_show_status_bar(int on) {
 }
 
 void *QtBridge::gui_load_picture(const char *file) {
-  return file ? load_picture(file) : nullptr;
+  frontend::picture_record *p = file ? load_picture(file) : nullptr;
+  return p;
 }
 
-void QtBridge::gui_free_picture(void *picture) { release_picture(picture); }
+void QtBridge::gui_free_picture(void *picture) {
+  release_picture(static_cast<frontend::picture_record *>(picture));
+}
 
 // A scroll region's row shows its new colours at once.
 void QtBridge::gui_mark_row(display_object *o, int row) {

@@ -256,7 +256,8 @@ void paint_window(QPainter& p, const model_window *w, const QRect& paint) {
     }
     if (!r.intersects(paint) && o->type != OBJ_GRID_COLUMN) continue;
     if (o->type == OBJ_PICTURE) {
-      if (windowless_picture(o)) draw_picture(nullptr, p, o->pictures[0], &r, true, o->flags & DF_STRETCH);
+      if (windowless_picture(o)) draw_picture(nullptr, p, static_cast<const frontend::picture_record *>(o->pictures[0]), &r,
+                                            true, o->flags & DF_STRETCH);
     } else if (o->type == OBJ_TEXT && (o->flags & DF_WINDOWLESS)) {
       draw_windowless_prompt(p, o, r);
     } else if (o->type == OBJ_TEXT || o->type == OBJ_FIELD) {

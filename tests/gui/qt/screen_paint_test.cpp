@@ -186,7 +186,7 @@ TEST_F(Painting, APictureThatCoversTheWindowIsNotPaintedOver) {
   w.width = 10;
   o.type = OBJ_PICTURE;
   o.flags = DF_WINDOWLESS;
-  o.pictures[0] = pic;
+  o.pictures[0] = static_cast<frontend::picture_record *>(pic);
   o.pixel_width = 100;
   o.pixel_height = 100;
   w.oldest = w.newest = &o;
@@ -241,7 +241,7 @@ TEST_F(Painting, PicturesAreSharedByTheirExactName) {
   ASSERT_TRUE(c && d);
   EXPECT_NE(c, d);
   EXPECT_EQ(cached_pictures(), before + 2);
-  int never = 0;
+  frontend::picture_record never;
   release_picture(&never);  // never loaded: nothing
   EXPECT_EQ(cached_pictures(), before + 2);
   release_picture(c);
