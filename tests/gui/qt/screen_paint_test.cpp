@@ -394,4 +394,40 @@ TEST_F(RegionRows, ChangedColoursRepaintEveryScreenAndItsFrame) {
   screen_colours_changed(1);
 }
 
+// A screen with a titled box, prompts and fields in their colours, the
+// field being entered current: kept as screens/screen-colours.png.
+TEST_F(RegionRows, AScreenInItsColours) {
+  init_root_window();
+  model_window *w = new_window(model().root, 0, 9, 44, 2, 2);
+  show_window(w, "Colours");
+  display_object *box = new_display_object(OBJ_BOX, w, 0, 0, 5, 40, 1, 1);
+  set_display_text(box, "Customer", 0);
+  set_display_text(new_display_object(OBJ_TEXT, w, 0, 0, 1, 8, 2, 3), "Name", 0);
+  display_object *name = new_display_object(OBJ_FIELD, w, 0, 0, 1, 20, 2, 13);
+  set_display_text(name, "Demo Traders", 0);
+  set_display_text(new_display_object(OBJ_TEXT, w, 0, DF_WINDOWLESS | DF_RIGHT, 1, 8, 3, 3),
+                   "City", 0);
+  set_display_text(new_display_object_full(OBJ_FIELD, w, 0, 0, 1, 12, 3, 13, 0,
+                                           0x8000 | 31 << 10, 0),
+                   "Leeds", 0);
+  set_display_text(new_display_object(OBJ_FIELD, w, 0, DF_DISABLED, 1, 12, 4, 13), "2500.00", 0);
+  set_display_text(new_display_object(OBJ_TEXT, w, 0, DF_ATTR1, 1, 10, 7, 3), "Reverse", 0);
+  display_object *line = new_display_object(OBJ_BOX, w, 0, 0, 3, 1, 1, 36);
+  set_display_text(line, nullptr, 0);
+  w->focus = name;
+  main_frame()->showNormal();
+  main_frame()->resize(700, 400);
+  for (int i = 0; i < 3; ++i) pump_pending();
+  ScreenWnd *s = screen_of(w);
+  ASSERT_TRUE(s);
+  QImage shown = s->grab().toImage();
+  EXPECT_TRUE(shown.save(QString::fromStdString(kor_test::build_bin() + "/../screens/screen-colours.png")));
+  QRect name_at = object_rect(name);
+  EXPECT_EQ(shown.pixel(name_at.right() - 2, name_at.top() + 2),
+            rgb_of(screen_colours().datacurr.background));
+  QRect reverse_at(3 * fonts().metrics.W, 7 * fonts().metrics.H, 10 * fonts().metrics.W, fonts().metrics.H);
+  EXPECT_EQ(shown.pixel(reverse_at.right() - 2, reverse_at.top() + 2),
+            rgb_of(screen_colours().reverse.background));
+}
+
 }  // namespace
