@@ -211,6 +211,22 @@ static void draw_control(QPainter& p, const display_object *o, const QRect& r, c
   }
 }
 
+// The edit caret's pixel before the field's cell: after the text drawn
+// before it, as draw_control lays it out.
+static int field_caret_x(const display_object *o, int cell) {
+  QRect r = object_rect(o);
+  int cw = cell_width_in(o->window);
+  std::vector<std::string> lines = frontend::object_cells(o);
+  if (o->height > 1 || lines.empty() || cell <= 0) return r.x() + std::max(cell, 0) * cw;
+  const std::string& line = lines[0];
+  size_t start = line.find_first_not_of(' ');
+  size_t at = std::min<size_t>(static_cast<size_t>(cell), line.size());
+  if (start == std::string::npos || at <= start) return r.x() + cell * cw;
+  QFontMetrics fm(slot_font(o));
+  int x = r.x() + static_cast<int>(start) * cw + fm.horizontalAdvance(shown_text(line.substr(start, at - start)));
+  return x + (cell - static_cast<int>(at)) * cw;
+}
+
 // Any other object: its cells as the dump draws them, words at their cells.
 static void draw_cells(QPainter& p, const display_object *o) {
   const model_window *w = o->window;
@@ -334,10 +350,9 @@ void ScreenWnd::paintEvent(QPaintEvent *e) {
   }
   paint_window(p, window_, e->rect());
   const screen_metrics& m = fonts().metrics;
-  int cw = cell_width_in(window_);
   const display_object *o = records_.editing_field();
   if (painted_field_caret_ >= 0 && o)
-    p.fillRect(painted_field_caret_ * cw, o->row * m.H + 2, 2, m.H - 4,
+    p.fillRect(field_caret_x(o, painted_field_caret_ - o->column), o->row * m.H + 2, 2, m.H - 4,
                qcolour(ctl_color(o, window_, ctl_kind::edit).text));
   if (screens().caret_owner == this && caret_on_ && caret_row_ >= 0 && caret_column_ >= 0) {
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
