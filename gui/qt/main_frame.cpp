@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -16,7 +17,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "gui/qt/picture_cache.h"
 #include "gui/qt/qt_app.h"
+#include "gui/qt/screen_wnd.h"
 #include "gui/qt/qt_keys.h"
 #include "gui/qt/system_metric.h"
 #include "gui/records/record_bridge.h"
@@ -101,9 +104,32 @@ static std::string screen_setting(const char *name) {
   return "";
 }
 
+// The work area: behind the screen windows, while none is shown, the
+// background picture at its own size in the middle of the part the menu
+// tree leaves free.
+class BackgroundArea : public QMdiArea {
+ public:
+  using QMdiArea::QMdiArea;
+  const frontend::picture_record *picture = nullptr;
+  QMdiSubWindow *tree = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent *e) override {
+    QMdiArea::paintEvent(e);
+    QSize size;
+    if (!picture || screens().shown > 0 || !picture_size(picture, size)) return;
+    QRect free = viewport()->rect();
+    if (tree && tree->isVisible()) free.setLeft(tree->geometry().right() + 1);
+    QRect at((free.left() + free.right() + 1 - size.width()) / 2,
+             (free.top() + free.bottom() + 1 - size.height()) / 2, size.width(), size.height());
+    QPainter p(viewport());
+    draw_picture(nullptr, p, picture, &at, false, false);
+  }
+};
+
 MainFrame::MainFrame(bool mode) : mode_(mode) {
   setWindowTitle(QString::fromLatin1(gui().app_title()));
-  area_ = new QMdiArea(this);
+  area_ = new BackgroundArea(this);
   setCentralWidget(area_);
   tool_bar_ = addToolBar(QStringLiteral("Standard"));
   tool_bar_->setObjectName(QStringLiteral("ToolBar"));
@@ -127,7 +153,10 @@ MainFrame::MainFrame(bool mode) : mode_(mode) {
   tree_frame_ = area_->addSubWindow(new QWidget);
   tree_frame_->setWindowTitle(QStringLiteral("Menu"));
   tree_frame_->hide();
+  static_cast<BackgroundArea *>(area_)->tree = tree_frame_;
 }
+
+MainFrame::~MainFrame() { release_picture(background_); }
 
 void MainFrame::load_bar_state() {
   key_store store = read_key_store(store_file_for(kToolbarKey));
@@ -231,7 +260,11 @@ void MainFrame::set_function_code(const std::string& code) {
 bool MainFrame::set_background(const std::string& name) {
   if (!name.empty() && background_is_web_address(name)) return false;  // the browser's
   picture_ = name;
-  area_->update();
+  cached_picture *now = name.empty() ? nullptr : load_picture(name);
+  release_picture(background_);
+  background_ = now;
+  static_cast<BackgroundArea *>(area_)->picture = now;
+  area_->viewport()->update();
   return true;
 }
 

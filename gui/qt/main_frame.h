@@ -19,6 +19,10 @@ class QMdiSubWindow;
 class QTimer;
 class QToolBar;
 
+namespace kor::frontend {
+struct picture_record;
+}
+
 namespace kor::qt {
 
 // The title from the data-area name, the beta flag and the item title.
@@ -58,6 +62,7 @@ class MainFrame : public QMainWindow {
  public:
   // mode: the engine's GUI mode (menu-tree tool bar, code panes).
   explicit MainFrame(bool mode);
+  ~MainFrame() override;
 
   QMdiArea *area() const { return area_; }
   QMdiSubWindow *tree_frame() const { return tree_frame_; }
@@ -75,6 +80,8 @@ class MainFrame : public QMainWindow {
   // Gives the picture name, or false when the name went to the browser.
   bool set_background(const std::string& name);
   const std::string& picture_name() const { return picture_; }
+  // The background picture (of the picture cache), null when none.
+  const frontend::picture_record *background_picture() const { return background_; }
   void set_status_text(const std::string& text);
   void hold_status_text();
   bool status_held() const;
@@ -105,6 +112,7 @@ class MainFrame : public QMainWindow {
   QTimer *hold_timer_;
   std::map<int, QTimer *> timers_;
   std::string picture_, item_title_, data_area_;
+  const frontend::picture_record *background_ = nullptr;
   bool beta_ = false;
 };
 

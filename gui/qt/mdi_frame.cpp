@@ -4,20 +4,27 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPixmap>
 
 #include "gui/qt/qt_keys.h"
+#include "gui/qt/screen_paint.h"
 #include "gui/qt/screen_wnd.h"
 #include "gui/qt/system_metric.h"
 #include "gui/records/record_bridge.h"
 
 namespace kor::qt {
 
-// The screen colours' normal ground.
-static const QColor kNormalGround(192, 192, 192);
+// No icon in the caption: a transparent one, so Qt puts none of its own.
+static QIcon no_icon() {
+  QPixmap blank(16, 16);
+  blank.fill(Qt::transparent);
+  return QIcon(blank);
+}
 
 KorvelMDIWin::KorvelMDIWin(ScreenWnd *screen) : screen_(screen) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setOption(QMdiSubWindow::RubberBandResize, false);
+  setWindowIcon(no_icon());
 }
 
 void KorvelMDIWin::apply_limits() {
@@ -65,12 +72,7 @@ void KorvelMDIWin::focusInEvent(QFocusEvent *e) {
 void KorvelMDIWin::paintEvent(QPaintEvent *e) {
   {
     QPainter p(this);
-    QColor ground = kNormalGround;
-    if (screen_ && screen_->window() && (screen_->window()->background & 0x8000)) {
-      uint16_t c = screen_->window()->background;
-      ground = QColor(((c >> 10) & 31) * 255 / 31, ((c >> 5) & 31) * 255 / 31, (c & 31) * 255 / 31);
-    }
-    p.fillRect(e->rect(), ground);
+    p.fillRect(e->rect(), qcolour(window_background(screen_ ? screen_->window() : nullptr)));
   }
   QMdiSubWindow::paintEvent(e);
 }

@@ -15,8 +15,10 @@
 
 #include "gui/headless/headless.h"
 #include "gui/qt/main_frame.h"
+#include "gui/qt/picture_cache.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/qt_keys.h"
+#include "gui/qt/screen_paint.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/system_metric.h"
 #include "runtime/base/messages/fatal.h"
@@ -236,6 +238,7 @@ void QtBridge::gui_beep() {
 
 void QtBridge::gui_company_name(const char *name, int beta) {
   if (MainFrame *f = main_frame()) f->set_company_name(name ? name : "", beta != 0);
+  screen_colours_changed(1);  // a company may bring colours of its own
 }
 
 void QtBridge::gui_app_title(const char *) {
@@ -260,6 +263,21 @@ void QtBridge::gui_show_toolbar(int on) {
 
 void QtBridge::gui_show_status_bar(int on) {
   if (MainFrame *f = main_frame()) f->statusBar()->setVisible(on != 0);
+}
+
+void *QtBridge::gui_load_picture(const char *file) {
+  frontend::picture_record *p = file ? load_picture(file) : nullptr;
+  return p;
+}
+
+void QtBridge::gui_free_picture(void *picture) {
+  release_picture(static_cast<frontend::picture_record *>(picture));
+}
+
+// A scroll region's row shows its new colours at once.
+void QtBridge::gui_mark_row(display_object *o, int row) {
+  if (!o || o->type != OBJ_REGION) return;
+  if (ScreenWnd *s = screen_of(o->window)) s->repaint_row(row);
 }
 
 // A click at a screen cell goes in at the cell's centre of the view of the

@@ -44,6 +44,9 @@ class QtBridge : public frontend::RecordBridge {
   void gui_module_code(const char *text) override;
   void gui_show_toolbar(int on) override;
   void gui_show_status_bar(int on) override;
+  void *gui_load_picture(const char *file) override;
+  void gui_free_picture(void *picture) override;
+  void gui_mark_row(display_object *o, int row) override;
 
   // Repaints the views whose cells changed (idle work).
   void refresh_views();

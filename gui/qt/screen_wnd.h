@@ -2,8 +2,8 @@
 // sized from the character cell of the screen fonts, placed in the MDI
 // area in a frame of its own (KorvelMDIWin) or, without a frame, straight
 // on the area, keeping the size the user gave it in WindowSize.  It paints
-// the window's cells as the dump draws them, in the screen fonts, with the
-// text caret where the program writes.  The process-wide state (current
+// the window's objects in the screen colours and fonts, with the text
+// caret where the program writes.  The process-wide state (current
 // and last focused window, shown and full-screen counts, the caret owner)
 // lives here as well.
 #pragma once
@@ -88,8 +88,10 @@ class ScreenWnd : public QWidget {
   std::string view_name;
   bool holds_grid = false;
 
-  // Repaints when the cells changed.
+  // Repaints when the cells, an object's flags or colours changed.
   void refresh();
+  // Repaints one text row at once (not queued).
+  void repaint_row(int row);
   QPoint cell_centre(int row, int column) const;
 
  protected:
@@ -108,6 +110,7 @@ class ScreenWnd : public QWidget {
   int field_caret_column() const;
   void click(const QPoint& at, bool twice);
   void place_caret();
+  std::vector<std::string> looks() const;
 
   frontend::RecordBridge& records_;
   model_window *window_;

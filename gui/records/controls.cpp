@@ -186,10 +186,13 @@ void RecordBridge::gui_grid_column_property(display_object *column, int mark) {
 }
 
 void *RecordBridge::gui_load_picture(const char *file) {
-  return file ? new std::string(file) : nullptr;
+  if (!file) return nullptr;
+  auto *p = new picture_record;
+  p->name = file;
+  return p;
 }
 
-void RecordBridge::gui_free_picture(void *picture) { delete static_cast<std::string *>(picture); }
+void RecordBridge::gui_free_picture(void *picture) { delete static_cast<picture_record *>(picture); }
 
 // The grid columns of a grid, oldest first.
 static std::vector<display_object *> columns_of(const display_object *grid) {

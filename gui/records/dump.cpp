@@ -31,14 +31,17 @@ const char *type_name(uint8_t t) {
 
 std::string text_of(const display_object *o) {
   // A picture shows the file its record was loaded from.
-  if (o->type == OBJ_PICTURE && o->pictures[0]) return *static_cast<const std::string *>(o->pictures[0]);
+  if (o->type == OBJ_PICTURE && o->pictures[0]) return static_cast<const picture_record *>(o->pictures[0])->name;
   auto *c = control_rec(o);
   return c ? c->text : "";
 }
 
 struct canvas {
   std::vector<std::string> rows;
+  int top = 0, left = 0;  // the cell of rows[0][0]
   void put(int r, int c, const std::string& s, int width) {
+    r -= top;
+    c -= left;
     for (int i = 0; i < static_cast<int>(s.size()) && i < width; ++i)
       if (r >= 0 && r < static_cast<int>(rows.size()) && c + i >= 0 &&
           c + i < static_cast<int>(rows[r].size()))
@@ -167,6 +170,17 @@ std::vector<std::string> window_cells(const model_window *w) {
   cv.rows.assign(std::max(w->height, 0), std::string(std::max(w->width, 0), ' '));
   for (const display_object *o = w->oldest; o; o = o->newer)
     if (!(o->flags & DF_HIDDEN)) draw(cv, o);
+  return cv.rows;
+}
+
+std::vector<std::string> object_cells(const display_object *o) {
+  canvas cv;
+  const display_object *grid = o->type == OBJ_GRID_COLUMN ? grid_of(o) : nullptr;
+  cv.top = grid ? grid->row : o->row;
+  cv.left = o->column;
+  int width = std::max({static_cast<int>(effective_width(o)), o->width, 0});
+  cv.rows.assign(std::max(grid ? grid->height : o->height, 1), std::string(width, ' '));
+  draw(cv, o);
   return cv.rows;
 }
 

@@ -42,6 +42,13 @@ struct control_record {
   std::vector<int> marked_rows;    // grid: rows with the highlight mark
 };
 
+// A picture a display object holds: the file it was loaded from.  Front
+// ends that load pictures keep theirs in a record derived from this one.
+struct picture_record {
+  virtual ~picture_record() = default;
+  std::string name;
+};
+
 // The control classes by screen_object_type: a type with a factory gets
 // the record it makes (a control of its own kind), a type with a class
 // but no factory a plain record; types without a class get none.
@@ -57,6 +64,8 @@ control_record *control_rec(const display_object *o);
 std::vector<model_window *> shown_windows();
 // A shown window's cells as the dump draws them: one text a row.
 std::vector<std::string> window_cells(const model_window *w);
+// The cells one object draws, from its own row and column: one text a row.
+std::vector<std::string> object_cells(const display_object *o);
 
 class RecordBridge : public GuiBridge {
  public:

@@ -37,8 +37,8 @@ void set_region_current_row(model_window *w, display_object *o, int row) {
   int old = o->width_percent;
   int now = row >= o->row && row < o->row + o->height ? row : 0;
   o->width_percent = static_cast<int16_t>(now);
-  if (old > 0) bridge().gui_mark_row(o, old);
-  if (now > 0 && now != old) bridge().gui_mark_row(o, now);
+  // The fields' marks change first, so that the rows repainted at once
+  // show them.
   std::vector<display_object *> marked;
   for (display_object *p = o->window->oldest; p; p = p->newer) {
     if (p == o || !in_columns(p, o)) continue;
@@ -50,6 +50,8 @@ void set_region_current_row(model_window *w, display_object *o, int row) {
     if (row < 0) p->flags &= ~DF_REGION_ROW; else p->flags |= DF_REGION_ROW;
     change_display_object(p, 0, 0, -1, -1, nullptr);
   }
+  if (old > 0) bridge().gui_mark_row(o, old);
+  if (now > 0 && now != old) bridge().gui_mark_row(o, now);
 }
 
 void mark_region_row(model_window *w, display_object *o, int row, int set) {

@@ -174,4 +174,32 @@ TEST_F(Custmaint, TheOrderEntryScreenInItsFrame) {
   EXPECT_GE(picture.height(), 13 * 10);
 }
 
+// The customer screen while a new customer's city is being entered, in
+// the screen colours: kept as screens/custmaint-colours.png.
+TEST_F(Custmaint, TheCustomerScreenInItsColoursWhileAFieldIsEntered) {
+  std::string xvfb_run = on_path("xvfb-run");
+  if (xvfb_run.empty()) GTEST_SKIP() << "no xvfb-run";
+  ASSERT_EQ(kor_test::run({"/bin/sh", kor_test::source_dir() + "/tests/support/make_install.sh",
+                           root, bin}).exit_code, 0);
+  std::string app = top.file("qt");
+  lay_out(app);
+  ASSERT_FALSE(HasFatalFailure());
+  std::string png = fs::path(bin).parent_path().string() + "/screens/custmaint-colours.png";
+  fs::create_directories(fs::path(png).parent_path());
+  fs::remove(png);
+  kor_test::write_file(app + "/keys", "text f\nline 1005\nkey down\ntext e\nline 1201\n"
+                                      "line Demo Traders\ntext Lee\ngrab " + png +
+                                      "\nkey esc\nkey esc\nkey esc\n");
+  RunResult q = in(app, {xvfb_run, "-a", root + "bin/korspl", "custmaint"},
+                   {{"KORVEL_KEYS", app + "/keys"}});
+  QImage picture(QString::fromStdString(png));
+  ASSERT_FALSE(picture.isNull()) << png << q.out << q.err;
+  // The window's silver ground, the fields' white, the prompts' navy and
+  // the entered text's black are all there.
+  std::set<QRgb> colours;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y) & 0xFFFFFF);
+  for (QRgb c : {0xC0C0C0u, 0xFFFFFFu, 0x000080u, 0x000000u}) EXPECT_TRUE(colours.count(c)) << std::hex << c;
+}
+
 }  // namespace

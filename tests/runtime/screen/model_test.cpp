@@ -306,3 +306,22 @@ TEST_F(ScreenModel, RegionCurrentRowMarksTheRowsFields) {
   EXPECT_EQ(region->width_percent, 0);
   EXPECT_EQ(f->flags & DF_REGION_ROW, 0u);
 }
+
+// A front end repaints a row when it is told, at once: by then the row's
+// fields carry their mark (or have lost it).
+TEST_F(ScreenModel, RegionRowsAreRepaintedAfterTheirFieldsAreMarked) {
+  model_window *w = window();
+  display_object *region = new_display_object(OBJ_REGION, w, 5, 0, 3, 20, 2, 0);
+  display_object *f = new_display_object(OBJ_FIELD, w, 0, 0, 1, 4, 3, 1);
+  set_display_text(region, nullptr, 0);
+  set_display_text(f, "a", 0);
+  bridge.calls.clear();
+  set_region_current_row(w, nullptr, 3);
+  ASSERT_GE(bridge.calls.size(), 2u);
+  EXPECT_EQ(bridge.calls.back(), "mark 3");
+  EXPECT_NE(bridge.calls.front(), "mark 3");  // the field's redisplay came first
+  bridge.calls.clear();
+  set_region_current_row(w, nullptr, 4);  // the old row 3 and the new row 4
+  EXPECT_EQ(bridge.calls.back(), "mark 4");
+  EXPECT_EQ(bridge.calls[bridge.calls.size() - 2], "mark 3");
+}

@@ -1,0 +1,30 @@
+// The painting of a screen window's objects: the background unless a
+// windowless picture covers what is painted, then the objects oldest
+// first in the colours of the control colour decision: framed boxes pixel
+// for pixel with their titles, windowless pictures, prompts and fields.
+#pragma once
+#include <QColor>
+#include <QPainter>
+#include <QRect>
+
+#include "gui/qt/screen_colours.h"
+#include "runtime/screen/model.h"
+
+namespace kor::qt {
+
+inline QColor qcolour(colorref c) { return QColor(red_of(c), green_of(c), blue_of(c)); }
+
+// The object's pixel rectangle in its window: its placed one when it has
+// one, else its cells (a box drawn from the middle of its corner cells).
+QRect object_rect(const display_object *o);
+// Does a windowless picture with a picture cover the whole rectangle?
+bool picture_covers(const model_window *w, const QRect& r);
+// Paints the window's background and objects that meet the rectangle.
+void paint_window(QPainter& p, const model_window *w, const QRect& paint);
+void draw_box(QPainter& p, const display_object *o, const QRect& r);
+void draw_windowless_prompt(QPainter& p, const display_object *o, const QRect& r);
+// After the colours in force changed: every shown screen window repaints
+// (repaint non-zero).
+void screen_colours_changed(int repaint);
+
+}  // namespace kor::qt
