@@ -51,21 +51,17 @@ TEST_F(Korprint, TheUsage) {
 
 TEST_F(Korprint, ActionsStillToComeSaySo) {
   for (const names& args : {names{"-p"}, names{"-b", "lp1"}, names{"-b", "-m", "jim", "x@y.z"},
-                            names{"00042.xml"}, names{"#P00042", "lp1"},
-                            names{"-r", "00042.XML"}}) {
+                            names{"#P00042", "lp1"}, names{"-r", "00042.XML", "lp1"}}) {
     RunResult r = korprint(args);
     EXPECT_EQ(r.exit_code, 255) << args[0];
     EXPECT_EQ(r.err, "This option is currently not available\n") << args[0];
   }
-  // The interactive list says it in a box titled with the program's name,
-  // after the forms file was read under its lock.
-  for (const names& args : {names{}, names{"-s", "x"}, names{"-h", "host:/reports"}}) {
-    RunResult r = korprint(args);
-    EXPECT_EQ(r.exit_code, 255) << args.size();
-    EXPECT_EQ(r.err, "Waiting for forms.lok file...\n"
-                     "Report Manager: This option is currently not available\n")
-        << args.size();
-  }
+  // A directory on a file server says it in a box titled with the
+  // program's name, after the forms file was read under its lock.
+  RunResult r = korprint({"-h", "host:/reports"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.err, "Waiting for forms.lok file...\n"
+                   "Report Manager: This option is currently not available\n");
 }
 
 TEST_F(Korprint, StartUpFailures) {

@@ -1,0 +1,212 @@
+// The interactive report manager as users work in it: the selection
+// screen, the single-report screen, the screen shown when nothing matches,
+// the report list with its totals, tags, filter and sort, the detail
+// window, and the ends of a run (Escape, SIGTERM, SIGINT).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tools/report_manager/korprint_fixture.h"
+
+namespace {
+
+using kor_test::RunResult;
+
+class ListScreens : public Korprint {
+ protected:
+  RunResult run_keys(std::vector<std::string> args, const std::string& keys,
+                     std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.push_back({"TZ", "UTC"});
+    return screen_run(std::move(args), keys, "", env);
+  }
+  // The rows of the manager's window in the dump.
+  static std::vector<std::string> manager_rows(const std::string& dump) {
+    return rows_of(dump, "Report Manager");
+  }
+  void spool(const std::string& name, char status, const std::string& title, int pages = 1,
+             long when = 1700000000) {
+    char head[64];
+    std::snprintf(head, sizeof head, "66,80\n%010d\n\n", pages);
+    dir.write("reports/" + name, std::string(1, status) + title + "\n" + head +
+                                     std::string(80, ' ') + "\n\fline one\n");
+    struct timespec t[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, report(name).c_str(), t, 0);
+  }
+};
+
+
+TEST_F(ListScreens, OneReportOpensOnItsScreen) {
+  spool("#P00001", ' ', "Sales");
+  RunResult r = run_keys({}, "dump dumps\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 1u) << r.err;
+  std::vector<std::string> rows = manager_rows(d[0]);
+  ASSERT_EQ(rows.size(), 16u) << d[0];
+  EXPECT_EQ(rows[0], std::string(70 - dir.file("reports").size(), ' ') + dir.file("reports"));
+  EXPECT_EQ(rows[2], "Name           :  #P00001   Sales");
+  EXPECT_EQ(rows[4], "Created/Printed:  Tue Nov 14 22:13:20 2023");
+  EXPECT_EQ(rows[5], "Report size    :  1 page, 116 characters  (width=80, length=66)");
+  EXPECT_EQ(rows[6], "Report form    :  <none>");
+  EXPECT_EQ(rows[8], "Printer        :  lp1");
+  EXPECT_EQ(rows[9], "From Page      :  1");
+  EXPECT_EQ(rows[10], "To Page        :  9999");
+  EXPECT_EQ(rows[11], "Copies         :  1");
+  EXPECT_EQ(rows[15], " Print Show Remove Flag List Correct Other Xtra Window");
+}
+
+TEST_F(ListScreens, ShowFirstAndNoWindowForXml) {
+  kor_test::TestInstall own;
+  own.write("lib/korvel_root.ini", "[korprint]\nPrint Option First=N\n");
+  spool("#P00001", ' ', "Sales");
+  RunResult r = screen_run({}, "dump dumps\nkey esc\nkey esc\n", own.root(), {{"TZ", "UTC"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  EXPECT_EQ(manager_rows(dumps()[0])[15],
+            " Show Print Remove Flag List Correct Other Xtra Window");
+  spool("#P00002", ' ', "Stock");
+  r = screen_run({}, "dump dumps\nkey esc\n", own.root(), {{"TZ", "UTC"}});
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  EXPECT_EQ(manager_rows(dumps()[0])[22],
+            " Show Print Remove Tag Untag-All Detail Flag All Unprinted Other Xtra Window");
+  // An XML report's row has no Window button.
+  unlink(report("#P00001").c_str());
+  unlink(report("#P00002").c_str());
+  dir.write("reports/00007.xml",
+            xml_report("<title>Orders</title>\r\n<pages>2</pages>\r\n"));
+  r = run_keys({}, "dump dumps\nkey esc\nkey esc\n");
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  EXPECT_EQ(manager_rows(dumps()[0])[15], " Print Show Remove Flag List Correct Other Xtra");
+}
+
+TEST_F(ListScreens, RestrictedModeOffersFourButtons) {
+  spool("#P00001", ' ', "Sales");
+  RunResult r = run_keys({"-r", "#P00001"}, "dump dumps\ntext c\ndump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  EXPECT_EQ(manager_rows(d[0])[15], " Print Show Correct Xtra");
+  // Correct enters the form again with its values.
+  EXPECT_EQ(manager_rows(d[1])[2].substr(0, 25), "Name           :  #P00001");
+}
+
+TEST_F(ListScreens, NoReportsShowsTheEmptyRow) {
+  RunResult r = run_keys({}, "key enter\nkey enter\ndump dumps\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_HAS(r.err, "Report Manager: No reports found\n");
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 1u) << r.err;
+  EXPECT_EQ(manager_rows(d[0])[15], " Form Forms-Maint Remove Defaults Correct");
+  kor_test::TestInstall own;
+  own.write("lib/koruser", "root:5::Test User:::a:::\n");
+  r = screen_run({}, "key enter\nkey enter\ndump dumps\nkey esc\nkey esc\n", own.root());
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  EXPECT_EQ(manager_rows(dumps()[0])[15], " Form Remove Defaults Correct");
+}
+
+TEST_F(ListScreens, ThreeReportsOpenOnTheList) {
+  spool("#P00001", ' ', "Sales", 3, 1700000300);
+  spool("#P00002", 'P', "Stock", 0, 1700000100);
+  spool("#P00003", 'B', "Wages", 12, 1700000200);
+  RunResult r = run_keys({}, "dump dumps\ntext a\ndump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  std::vector<std::string> rows = manager_rows(d[0]);
+  ASSERT_EQ(rows.size(), 23u) << d[0];
+  EXPECT_EQ(rows[0], std::string(40, ' ') + "Total Reports =      3 Size =      3K");
+  EXPECT_EQ(rows[2],
+            " Seq  File             Printed Date/Time    Pages  Report Name      Tagged = 0");
+  // Only the unprinted ones, oldest first; 0 pages leaves Pages blank.
+  EXPECT_EQ(rows[4], "     #P00003                 B Nov 14 22:16   12 Wages");
+  EXPECT_EQ(rows[5], "     #P00001                   Nov 14 22:18    3 Sales");
+  EXPECT_EQ(rows[6], "");
+  rows = manager_rows(d[1]);
+  EXPECT_EQ(rows[0], std::string(40, ' ') + "Total Reports =      3 Size =      3KAll");
+  EXPECT_EQ(rows[4], "     #P00002                 Y Nov 14 22:15      Stock");
+  EXPECT_EQ(rows[5], "     #P00003                 B Nov 14 22:16   12 Wages");
+  EXPECT_EQ(rows[6], "     #P00001                   Nov 14 22:18    3 Sales");
+}
+
+TEST_F(ListScreens, TaggingKeepsItsOrder) {
+  spool("#P00001", ' ', "One", 1, 1700000100);
+  spool("#P00002", ' ', "Two", 1, 1700000200);
+  spool("#P00003", ' ', "Three", 1, 1700000300);
+  // Tag moves down a row: tag 3, then 1, then 2.
+  RunResult r = run_keys({}, "key down\nkey down\ntext t\nkey up\nkey up\nkey up\ntext t\n"
+                             "text t\ndump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 1u) << r.err;
+  std::vector<std::string> rows = manager_rows(d[0]);
+  EXPECT_EQ(rows[2].substr(68), "Tagged = 3");
+  EXPECT_EQ(rows[4].substr(0, 12), "   2 #P00001");
+  EXPECT_EQ(rows[5].substr(0, 12), "   3 #P00002");
+  EXPECT_EQ(rows[6].substr(0, 12), "   1 #P00003");
+}
+
+TEST_F(ListScreens, ADetailWindowForAReportOfNoPages) {
+  spool("#P00001", ' ', "Sales", 0, 1700000100);
+  spool("#P00002", ' ', "Stock", 1, 1700000200);
+  RunResult r = run_keys({}, "text d\ndump dumps\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 1u) << r.err;
+  size_t detail = d[0].find("=== window 16x60");
+  ASSERT_NE(detail, std::string::npos) << d[0];
+  std::vector<std::string> rows = manager_rows(d[0].substr(detail));
+  ASSERT_EQ(rows.size(), 16u) << d[0];
+  EXPECT_EQ(rows[2], "Name           :  #P00001   Sales");
+  EXPECT_EQ(rows[5], "Report size    :  116 characters  (width=80, length=66)");
+  EXPECT_EQ(rows[15], " Print Show Remove Flag Correct Other Xtra Window");
+}
+
+TEST_F(ListScreens, AnUnreadableReportWarns) {
+  spool("#P00001", ' ', "Sales", 1, 1700000100);
+  spool("#P00002", ' ', "Stock", 1, 1700000200);
+  spool("#P00003", ' ', "Wages", 1, 1700000300);
+  chmod(report("#P00003").c_str(), 0);
+  if (access(report("#P00003").c_str(), R_OK) == 0) {
+    // Root reads every file: a directory of a report's name stands in.
+    unlink(report("#P00003").c_str());
+    mkdir(report("#P00003").c_str(), 0755);
+  }
+  RunResult r = run_keys({}, "dump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_HAS(r.err, "WARNING: 1 reports are inaccessable. Statistics will be incorrect");
+}
+
+TEST_F(ListScreens, SigtermAndSigintEndTheList) {
+  spool("#P00001", ' ', "Sales", 1, 1700000100);
+  spool("#P00002", ' ', "Stock", 1, 1700000200);
+  for (int sig : {SIGTERM, SIGINT}) {
+    std::string dumps_file = dir.file("work/dumps");
+    unlink(dumps_file.c_str());
+    kor_test::RunOptions o;
+    o.cwd = dir.file("work");
+    std::string korvel = getenv("KORVEL");
+    o.env = {{"KORVEL", korvel}, {"REPORTDIR", dir.file("reports")}, {"KORVEL_HEADLESS", "1"},
+             {"KORVEL_KEYS", ""}, {"KORPRINTERS", ""}, {"ALTREPORTDIRS", ""}};
+    o.input = "dump " + dumps_file + "\n";
+    o.hold_input = true;
+    // The signal comes once the list is on the screen (its dump written),
+    // while korprint waits for the next key.
+    std::thread signaller;
+    o.on_start = [&](int pid) {
+      signaller = std::thread([&dumps_file, pid, sig] {
+        for (int i = 0; i < 20000 && access(dumps_file.c_str(), F_OK) != 0; ++i) usleep(500);
+        kill(pid, sig);
+      });
+    };
+    RunResult r = kor_test::run({korvel + "bin/korprint"}, o);
+    signaller.join();
+    EXPECT_EQ(r.exit_code, sig) << r.err;
+    EXPECT_NE(kor_test::read_file(dumps_file).find("Total Reports"), std::string::npos);
+  }
+}
+
+}  // namespace
