@@ -15,6 +15,7 @@
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/dialogs.h"
+#include "runtime/screen/hotkeys/hot_keys.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 #include "tools/report_manager/convert.h"
@@ -403,6 +404,7 @@ int report_list_loop(int argc, char **argv) {
   screen().state().batch_mode = false;
   catch_signal(SIGINT, on_signal);
   catch_signal(SIGTERM, on_signal);
+  hot_key_hooks().print_reports = beep;
   load_manager_data(argc, argv);
   if (enter_report_dir(true) != 1) return 0;
   build_fields();

@@ -14,6 +14,9 @@ struct hot_key_hooks_t {
   // The help keys (-5, -30, -15): in place of the runtime's help when
   // set; 0 when done, else the code to queue.
   int (*help)(int code) = nullptr;
+  // Print Reports: in place of starting the report manager when set (the
+  // report manager itself only beeps).
+  void (*print_reports)() = nullptr;
 };
 hot_key_hooks_t& hot_key_hooks();
 

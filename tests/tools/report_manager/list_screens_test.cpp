@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -26,6 +27,11 @@ class ListScreens : public Korprint {
   // The rows of the manager's window in the dump.
   static std::vector<std::string> manager_rows(const std::string& dump) {
     return rows_of(dump, "Report Manager");
+  }
+  // The rows of the report list window in the dump.
+  static std::vector<std::string> list_rows(const std::string& dump) {
+    size_t at = dump.find("=== window 23x80");
+    return at == std::string::npos ? std::vector<std::string>{} : manager_rows(dump.substr(at));
   }
   void spool(const std::string& name, char status, const std::string& title, int pages = 1,
              long when = 1700000000) {
@@ -207,6 +213,65 @@ TEST_F(ListScreens, SigtermAndSigintEndTheList) {
     EXPECT_EQ(r.exit_code, sig) << r.err;
     EXPECT_NE(kor_test::read_file(dumps_file).find("Total Reports"), std::string::npos);
   }
+}
+
+TEST_F(ListScreens, TheNameFieldSelects) {
+  spool("#P00001", ' ', "Sales", 1, 1700000100);
+  spool("#P00002", ' ', "Stock", 1, 1700000200);
+  dir.write("reports/00042.xml", xml_report("<title>Orders</title>\r\n"));
+  dir.write("reports/10042.xml", xml_report("<title>Refunds</title>\r\n"));
+  dir.write("reports/00043.xml", xml_report("<title>Invoices</title>\r\n"));
+  // A missing report named on the command line leaves the form to fill.
+  RunResult r = run_keys({"#P00009"}, "text #P\nkey enter\nkey pgdn\ndump dumps\nkey esc\n"
+                                      "text 042\nkey enter\nkey pgdn\ndump dumps\nkey esc\n"
+                                      "text 10042.xml\nkey enter\ndump dumps\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 3u) << r.err;
+  std::vector<std::string> rows = list_rows(d[0]);
+  EXPECT_EQ(rows[4].substr(0, 12), "     #P00001");
+  EXPECT_EQ(rows[5].substr(0, 12), "     #P00002");
+  EXPECT_EQ(rows[6], "");
+  rows = list_rows(d[1]);
+  std::vector<std::string> listed = {rows[4].substr(5, 9), rows[5].substr(5, 9)};
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (names{"00042.xml", "10042.xml"}));
+  EXPECT_EQ(rows[6], "");
+  // A whole name goes straight to its own screen.
+  rows = manager_rows(d[2]);
+  ASSERT_EQ(rows.size(), 16u) << d[2];
+  EXPECT_EQ(rows[2], "Name           :  10042.xml Refunds");
+}
+
+TEST_F(ListScreens, ThePageLengthFromTheEnvironment) {
+  dir.write("reports/#P00001", " Sales\n66,80\n0000000001\n\n" + std::string(80, ' ') +
+                                   "\nno form feeds\n");
+  for (auto [value, shown] : {std::pair{"66", "66"}, {"66a", "70"}, {"", "70"}}) {
+    RunResult r = run_keys({}, "dump dumps\nkey esc\nkey esc\n", {{"KORLENGTH", value}});
+    ASSERT_EQ(dumps().size(), 1u) << r.err;
+    EXPECT_EQ(manager_rows(dumps()[0])[12], std::string("Page length    :  ") + shown) << value;
+  }
+}
+
+TEST_F(ListScreens, TheUserSortComparesTenCharacters) {
+  if (geteuid() != 0) GTEST_SKIP() << "reports of other owners need root";
+  // Owners without an account show as their uid, kept to nine characters
+  // in the list: 9 digits that differ order by owner, and 10 digits whose
+  // first nine agree order by time.
+  spool("#P00001", ' ', "A", 1, 1700000400);
+  spool("#P00002", ' ', "B", 1, 1700000300);
+  spool("#P00003", ' ', "C", 1, 1700000200);
+  spool("#P00004", ' ', "D", 1, 1700000100);
+  ASSERT_EQ(chown(report("#P00001").c_str(), 100000001, 0), 0);
+  ASSERT_EQ(chown(report("#P00002").c_str(), 100000002, 0), 0);
+  ASSERT_EQ(chown(report("#P00003").c_str(), 1000000091, 0), 0);
+  ASSERT_EQ(chown(report("#P00004").c_str(), 1000000092, 0), 0);
+  RunResult r = run_keys({}, "dump dumps\nkey esc\n");
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  std::vector<std::string> rows = manager_rows(dumps()[0]);
+  std::vector<std::string> order;
+  for (int i = 4; i < 8; ++i) order.push_back(rows[size_t(i)].substr(5, 7));
+  EXPECT_EQ(order, (names{"#P00001", "#P00002", "#P00004", "#P00003"}));
 }
 
 }  // namespace
