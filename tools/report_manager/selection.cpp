@@ -23,6 +23,7 @@
 #include "tools/report_manager/forms.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
+#include "tools/report_manager/printer_choosers.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
 #include "tools/report_manager/review.h"
@@ -95,8 +96,19 @@ void build_fields() {
   static int32_t name_enable = 1;
   name_enable = manager().restricted ? 0 : 1;
   fields[0].enable = &name_enable;
-  set_field(fields[1], 6, s.form, 30, 11020, nullptr);
-  set_field(fields[2], 8, s.printer, 16, 11013, nullptr);
+  set_field(fields[1], 6, s.form, 30, 11020,
+            [](char *v) { return check_form(v, sizeof selection().form); });
+  set_field(fields[2], 8, s.printer, 16, 11013, [](char *v) {
+    int rc = check_form_printer(v);
+    if (rc == 0) copy_value(selection().form, sizeof selection().form, manager().current.form);
+    return rc == 0 ? 3 : rc;
+  });
+  fields[2].help_key = [](int) {
+    if (!choose_printer()) return 0;
+    copy_value(selection().printer, sizeof selection().printer, manager().current.printer);
+    copy_value(selection().form, sizeof selection().form, manager().current.form);
+    return 1;
+  };
   set_field(fields[3], 9, s.from_page, 10, 11022, check_from_page);
   set_field(fields[4], 10, s.to_page, 10, 11023,
             [](char *v) { return check_to_page(v, selection().from_page); });
@@ -282,6 +294,7 @@ int empty_list_screen(int rows, int, model_window *w) {
         toggle_list_filter();
         return 1;
       case kCorrect: return 0;
+      case kForm: set_form_type(); break;
       default: not_available_yet(); break;
     }
   }
@@ -295,6 +308,8 @@ void extra_menu(model_window *) {
   int choice = menu_box(9, 22, -1, 57, get_msg(11335), nullptr, 0, items, 8, 0, nullptr, 0);
   if (choice == 0) {
     convert_reports();
+  } else if (choice == 4) {
+    set_form_type();
   } else if (choice >= 1 && choice < 8) {
     not_available_yet();
   }
@@ -368,6 +383,11 @@ int single_report_screen(int rows, int columns, model_window *w) {
         enter_form(w, 1);
         break;
       case kXtra: extra_menu(w); break;
+      case kOther:
+        // Other picks the printer first; the printing that follows is
+        // still to come.
+        if (choose_printer_sorted()) not_available_yet();
+        break;
       default: not_available_yet(); break;
     }
     if (report_count() != count) return last;
@@ -451,6 +471,8 @@ int report_list_loop(int argc, char **argv) {
       rc = enter_form(w, 0);
     }
     if (rc == KEY_ESCAPE) break;
+    // Correct on a command row sets it again for the next pass.
+    s.keep = false;
     int count = report_count();
     if (count <= 0) {
       report_message(get_msg(11243));
@@ -462,7 +484,6 @@ int report_list_loop(int argc, char **argv) {
       report_list_screen();
     }
     s.scan_at_once = false;
-    s.keep = false;
   }
   free_window(w);
   return 0;

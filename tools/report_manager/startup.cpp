@@ -18,6 +18,7 @@
 #include "tools/report_manager/forms_lock.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
+#include "tools/report_manager/printer_choosers.h"
 #include "tools/report_manager/printer_lists.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
@@ -171,10 +172,15 @@ void load_manager_data(int, char **argv) {
   load_report_dirs();
 }
 
-int enter_report_dir(bool) {
+int enter_report_dir(bool offer) {
   manager_state& m = manager();
+  static bool entered = false;
   const std::string *first = string_item(m.report_dirs, 0);
   std::string path = first ? *first : "";
+  if (offer && m.report_dirs && m.report_dirs->count > 1 && !choose_report_dir(path)) {
+    if (entered) return -1;
+    path = first ? *first : "";
+  }
   if (is_host_directory(path)) {
     // The file server's report directories are reached from the report
     // list; here such a directory is not entered.
@@ -186,6 +192,7 @@ int enter_report_dir(bool) {
     return 0;
   }
   m.report_dir = current_directory();
+  entered = true;
   return 1;
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/base/install/install.h"
+#include "runtime/base/print/printer.h"
 #include "tests/tools/report_manager/korprint_fixture.h"
 
 namespace {
@@ -272,6 +274,126 @@ TEST_F(ListScreens, TheUserSortComparesTenCharacters) {
   std::vector<std::string> order;
   for (int i = 4; i < 8; ++i) order.push_back(rows[size_t(i)].substr(5, 7));
   EXPECT_EQ(order, (names{"#P00001", "#P00002", "#P00004", "#P00003"}));
+}
+
+}  // namespace
+
+namespace {
+
+using kor_test::RunResult;
+
+class PrinterScreens : public ListScreens {
+ protected:
+  void SetUp() override {
+    ListScreens::SetUp();
+    own.write("lib/printers", "lp1,\n\tsysname=lp1,\nlp2,\n\tsysname=queue2,\nlp3,\n\tdev=/dev/null,\n"
+                              "term,\n\tdev=slave,\nzz9,\n\tsysname=zz9,\n");
+  }
+  RunResult own_run(std::vector<std::string> args, const std::string& keys,
+                    std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.push_back({"TZ", "UTC"});
+    return screen_run(std::move(args), keys, own.root(), env);
+  }
+  // The names of the printer chooser in a dump, and the one marked current.
+    static std::vector<std::string> chooser_rows(const std::string& dump) {
+    size_t at = dump.find("=== window 14x52");
+    if (at == std::string::npos) return {};
+    return rows_of(dump.substr(at), "KORVEL Printers");
+  }
+    static std::string marked_name(const std::string& dump) {
+    size_t at = dump.find("=== window 14x52");
+    if (at == std::string::npos) return "";
+    size_t mark = dump.find(" 0x1000 ", at);
+    if (mark == std::string::npos) return "";
+    size_t end = dump.find('\n', mark);
+    std::string name = dump.substr(mark + 8, end - mark - 8);
+    return name.substr(0, name.find(' '));
+  }
+  kor_test::TestInstall own;
+};
+
+TEST_F(PrinterScreens, TheChooserOfKorprinters) {
+  spool("#P00001", ' ', "Sales");
+  // Correct enters the form again; a double click on the printer field
+  // opens the chooser, Down and Enter take lp2.
+  RunResult r = own_run({}, "text c\nkey enter\nkey enter\ndclick 8 20\ndump dumps\n"
+                            "key down\nkey enter\ndump dumps\nkey esc\nkey esc\n",
+                        {{"KORPRINTERS", "LP1, Lp2:lp3"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  std::vector<std::string> rows = chooser_rows(d[0]);
+  ASSERT_EQ(rows.size(), 14u) << d[0];
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 6),
+            (names{" lp1", " lp2", " lp3", ""}));
+  EXPECT_EQ(rows[13], " <RETURN> to select printer");
+  EXPECT_EQ(marked_name(d[0]), "lp1");
+  EXPECT_EQ(manager_rows(d[1])[8], "Printer        :  lp2");
+}
+
+TEST_F(PrinterScreens, TheSortedChooserTypesAhead) {
+  spool("#P00001", ' ', "Sales");
+  own.write("lib/printers", "zz9,\n\tsysname=zz9,\nlp2,\n\tsysname=q2,\nlp1,\n\tsysname=lp1,\n"
+                            "xa,\n\tsysname=xa,\nmm,\n\tsysname=mm,\n");
+  // Other opens the sorted chooser first.
+  RunResult r = own_run({}, "text o\ndump dumps\ntext lp\ndump dumps\nclock 1\ntext x\n"
+                            "dump dumps\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 3u) << r.err;
+  std::vector<std::string> rows = chooser_rows(d[0]);
+  ASSERT_EQ(rows.size(), 14u) << d[0];
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 7),
+            (names{" lp1", " lp2", " mm", " xa", " zz9"}));
+  EXPECT_EQ(marked_name(d[1]), "lp1");
+  EXPECT_EQ(marked_name(d[2]), "xa");
+  EXPECT_HAS(r.err, "Type in name to position on entry");
+}
+
+TEST_F(PrinterScreens, TypedPrinters) {
+  spool("#P00001", ' ', "Sales");
+  RunResult r = own_run({}, "text c\nkey enter\nkey enter\nkey clear\ntext zz\nkey enter\n"
+                            "key enter\ndump dumps\nkey clear\ntext slave\nkey enter\ndump dumps\n"
+                            "key esc\nkey esc\nkey esc\n");
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  EXPECT_HAS(r.err, "Report Manager: Printer 'zz' is not defined or invalid in the printers file\n");
+  EXPECT_EQ(manager_rows(d[0])[8], "Printer        :  lp1");
+  EXPECT_HAS(r.err, "Report Manager: WARNING: slave printer must be attached to your terminal\n");
+  EXPECT_HAS(d[1], " slave\n");
+}
+
+TEST_F(PrinterScreens, FormTypeMaintenance) {
+  // No report: the Form button of the empty screen opens the dialog.
+  auto set = [&](const std::string& printer, const std::string& form) {
+    return own_run({}, "key enter\nkey enter\nkey enter\nkey clear\ntext " + printer +
+                           "\nkey enter\nkey clear\ntext " + form +
+                           "\nkey enter\nkey enter\nkey enter\nkey esc\nkey esc\nkey esc\n");
+  };
+  auto record = [](const std::string& key, const std::string& form) {
+    std::string r = key + std::string(30 - key.size(), '\0') + form;
+    return r + std::string(80 - r.size(), '\0');
+  };
+  RunResult r = set("lp1", "invoice");
+  EXPECT_HAS(r.err, "Report Manager: Form type changed\n");
+  EXPECT_EQ(kor_test::read_file(own.path("lib/formtype")), record("lp1", "invoice"));
+  set("lp2", "labels");
+  r = set("lp1", "statement");
+  EXPECT_HAS(r.err, "Report Manager: Form type changed\n");
+  std::string want = record("lp1", "statement") + record("queue2", "labels");
+  EXPECT_EQ(kor_test::read_file(own.path("lib/formtype")), want);
+  // The printing run's own form check finds the form: nothing is added.
+  std::string shared = getenv("KORVEL");
+  setenv("KORVEL", own.root().c_str(), 1);
+  kor::reset_install_dirs();
+  EXPECT_EQ(kor::check_form_type("lp1", "statement"), 0);
+  setenv("KORVEL", shared.c_str(), 1);
+  kor::reset_install_dirs();
+  EXPECT_EQ(kor_test::read_file(own.path("lib/formtype")), want);
+  // A printer at the terminal is refused.
+  r = set("term", "invoice");
+  EXPECT_HAS(r.err, "Report Manager: Slave printers may not be linked to a form\n");
+  EXPECT_EQ(kor_test::read_file(own.path("lib/formtype")), want);
 }
 
 }  // namespace
