@@ -17,6 +17,7 @@
 #include "runtime/screen/keys.h"
 #include "runtime/screen/lists.h"
 #include "tools/report_manager/forms.h"
+#include "tools/report_manager/forms_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/report_file.h"
@@ -173,6 +174,9 @@ int choose_printer_sorted() {
 
 int choose_printer() {
   print_values& v = manager().current;
+  if (listed_forms() && listed_forms()->count > 0 && v.form != manager().none_form &&
+      find_form(v.form, ""))
+    return choose_form_printer();
   v.form = manager().none_form;
   v.printcap.clear();
   v.preprinted.clear();

@@ -21,6 +21,7 @@
 #include "tools/report_manager/convert.h"
 #include "tools/report_manager/field_checks.h"
 #include "tools/report_manager/forms.h"
+#include "tools/report_manager/forms_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/printer_choosers.h"
@@ -98,6 +99,11 @@ void build_fields() {
   fields[0].enable = &name_enable;
   set_field(fields[1], 6, s.form, 30, 11020,
             [](char *v) { return check_form(v, sizeof selection().form); });
+  fields[1].help_key = [](int) {
+    if (!choose_form_any()) return 0;
+    values_to_form();
+    return 1;
+  };
   set_field(fields[2], 8, s.printer, 16, 11013, [](char *v) {
     int rc = check_form_printer(v);
     if (rc == 0) copy_value(selection().form, sizeof selection().form, manager().current.form);
@@ -295,6 +301,8 @@ int empty_list_screen(int rows, int, model_window *w) {
         return 1;
       case kCorrect: return 0;
       case kForm: set_form_type(); break;
+      case kFormsMaint: personal_forms_screen(); break;
+      case kDefaults: personal_defaults_dialog(); break;
       default: not_available_yet(); break;
     }
   }
@@ -310,6 +318,10 @@ void extra_menu(model_window *) {
     convert_reports();
   } else if (choice == 4) {
     set_form_type();
+  } else if (choice == 5) {
+    personal_forms_screen();
+  } else if (choice == 7) {
+    personal_defaults_dialog();
   } else if (choice >= 1 && choice < 8) {
     not_available_yet();
   }

@@ -396,4 +396,100 @@ TEST_F(PrinterScreens, FormTypeMaintenance) {
   EXPECT_EQ(kor_test::read_file(own.path("lib/formtype")), want);
 }
 
+// The forms screens, reached from the empty screen's Forms-Maint button.
+class FormsScreens : public PrinterScreens {
+ protected:
+  // Keys that open the personal default forms screen.
+  static constexpr const char *kToPersonal = "key enter\nkey enter\ntext i\n";
+  std::string forms() { return kor_test::read_file(own.path("lib/forms")); }
+  std::string personal() { return kor_test::read_file(own.path("lib/korvel_root.ini")); }
+  static std::vector<std::string> window_rows(const std::string& dump, const std::string& title) {
+    size_t at = dump.rfind(": " + title + "\n");
+    if (at == std::string::npos) return {};
+    size_t start = dump.rfind("=== window", at);
+    return rows_of(dump.substr(start), title);
+  }
+};
+
+TEST_F(FormsScreens, RemovingOneOfTwoMakesTheOtherTheDefault) {
+  own.write("lib/forms", "1,invoice,lp1,\"Plain\",Y\n2,invoice,lp2,\"Blue\"\n3,labels,lp3\n");
+  RunResult r = own_run({}, std::string(kToPersonal) + "text a\ndump dumps\ntext r\ndump dumps\n"
+                            "key esc\nkey esc\nkey esc\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  std::vector<std::string> rows = window_rows(d[0], "KORVEL System Forms");
+  ASSERT_EQ(rows.size(), 14u) << d[0];
+  EXPECT_EQ(rows[0], std::string(59, ' ') + "S = System Wide");
+  EXPECT_EQ(rows[2], "   Form                    Printer         Description");
+  EXPECT_EQ(rows[3], " S invoice                 lp1             Plain");
+  EXPECT_EQ(rows[4], "   invoice                 lp2             Blue");
+  EXPECT_EQ(rows[5], "   labels                  lp3");
+  EXPECT_EQ(rows[13], " Add Correct Remove Next-Scr Prev-Scr All Default");
+  rows = window_rows(d[1], "KORVEL System Forms");
+  EXPECT_EQ(rows[3], " S invoice                 lp2             Blue");
+  EXPECT_EQ(forms(), "2,invoice,lp2,\"Blue\",Y\n3,labels,lp3\n");
+}
+
+TEST_F(FormsScreens, AddRefusesTheSameFormPrinterAndPreprinted) {
+  own.write("lib/forms", "1,invoice,lp1,,Y\n");
+  RunResult r = own_run({}, std::string(kToPersonal) +
+                                "text a\ntext a\ntext invoice\nkey enter\ntext lp1\nkey enter\n"
+                                "key enter\nkey enter\nkey enter\nkey enter\n"
+                                "text a\ntext statement\nkey enter\ntext lp2\nkey enter\n"
+                                "key enter\ntext Monthly\nkey enter\nkey enter\n"
+                                "key esc\nkey esc\nkey esc\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_HAS(r.err, "Report Manager: The combination of form, printer and preprinted form "
+                    "should be unique\n");
+  EXPECT_EQ(forms(), "1,invoice,lp1,,Y\n2,statement,lp2,\"Monthly\",Y\n");
+  // The next run's start-up reads the new file whole.
+  r = own_run({}, std::string(kToPersonal) + "text a\ndump dumps\nkey esc\nkey esc\nkey esc\n"
+                                             "key esc\nkey esc\n");
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  std::vector<std::string> rows = window_rows(dumps()[0], "KORVEL System Forms");
+  EXPECT_EQ(rows[4], " S statement               lp2             Monthly");
+}
+
+TEST_F(FormsScreens, APersonalDefaultFormOnAnotherPrinter) {
+  own.write("lib/forms", "1,invoice,lp1,,Y\n2,invoice,lp2\n");
+  RunResult r = own_run({}, std::string(kToPersonal) + "dump dumps\ntext m\ndump dumps\n"
+                            "key down\nkey enter\ndump dumps\nkey esc\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 3u) << r.err;
+  std::vector<std::string> rows = window_rows(d[0], "Personal Default Forms");
+  ASSERT_EQ(rows.size(), 15u) << d[0];
+  EXPECT_EQ(rows[0], std::string(50, ' ') + "Defaults " + "S = System Wide");
+  EXPECT_EQ(rows[2], "Printer Name: lp1");
+  EXPECT_EQ(rows[5], " S invoice                 lp1");
+  rows = window_rows(d[1], "KORVEL System Form - 'invoice'");
+  ASSERT_EQ(rows.size(), 18u) << d[1];
+  EXPECT_EQ(rows[3], " S lp1");
+  EXPECT_EQ(rows[4], "   lp2");
+  EXPECT_EQ(window_rows(d[2], "Personal Default Forms")[5], " U invoice                 lp2");
+  EXPECT_HAS(personal(), "Form Id=2\n");
+  EXPECT_HAS(personal(), "Form Name=invoice\n");
+  // Back to the system default: both keys go.
+  r = own_run({}, std::string(kToPersonal) + "text m\nkey enter\nkey esc\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_HAS_NOT(personal(), "Form Id");
+  EXPECT_HAS_NOT(personal(), "Form Name");
+  EXPECT_HAS(personal(), "Printer=lp1\n");
+}
+
+TEST_F(FormsScreens, AdministrationWaitsForTheOneInIt) {
+  own.write("lib/forms", "1,invoice,lp1,,Y\n");
+  ASSERT_EQ(kor_test::run({"forms_lok", own.path("lib/forms.lok"), "set", "0", "0", "alice",
+                           "1700000000"}).exit_code, 0);
+  RunResult r = own_run({}, std::string(kToPersonal) + "text a\ndump dumps\ntext c\n"
+                            "key esc\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  EXPECT_HAS(dumps()[0], "'alice' has been in the Admin screen since Tue Nov 14 22:13:20 2023");
+  EXPECT_HAS_NOT(dumps()[0], ": KORVEL System Forms\n");
+  EXPECT_EQ(kor_test::run({"forms_lok", own.path("lib/forms.lok"), "show"}).out,
+            "size 32 readers 0 writer 0 login 'alice' time 1700000000\n");
+}
+
 }  // namespace
