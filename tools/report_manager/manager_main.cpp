@@ -238,7 +238,8 @@ void korprint_main(int argc, char **argv) {
   if (!option_is(a, "-h")) report_action(argc, argv, 1);
   m.remote = true;
   if (argc < 3) prog_exit(kExitUsage);
-  not_available(argc, argv);
+  m.host_directory = argv[2];
+  interactive_list(argc, argv);
 }
 
 }  // namespace kor::report_manager
