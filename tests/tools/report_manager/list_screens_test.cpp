@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/base/install/install.h"
 #include "runtime/base/print/printer.h"
+#include "tests/runtime/data/remote/remote_fixture.h"
 #include "tests/tools/report_manager/korprint_fixture.h"
 
 namespace {
@@ -490,6 +493,70 @@ TEST_F(FormsScreens, AdministrationWaitsForTheOneInIt) {
   EXPECT_HAS_NOT(dumps()[0], ": KORVEL System Forms\n");
   EXPECT_EQ(kor_test::run({"forms_lok", own.path("lib/forms.lok"), "show"}).out,
             "size 32 readers 0 writer 0 login 'alice' time 1700000000\n");
+}
+
+// A report directory on the file-server stand-in.
+class RemoteDirectory : public ListScreens {
+ protected:
+  void SetUp() override {
+    ListScreens::SetUp();
+    root = dir.file("served");
+    mkdir(root.c_str(), 0755);
+    mkdir((root + "/spool").c_str(), 0755);
+    start("/spool");
+  }
+  void start(const std::string& report_dir) {
+    server = std::make_unique<remote_test::Standin>(
+        std::vector<std::string>{"--root", root, "--env", "REPORTDIR=" + report_dir});
+  }
+  RunResult remote_run(std::vector<std::string> args, const std::string& keys) {
+    return run_keys(std::move(args), keys, {{"KORSERVERPORT", std::to_string(server->port())}});
+  }
+  void served(const std::string& name, const std::string& title, long when) {
+    std::string path = root + "/spool/" + name;
+    kor_test::write_file(path, " " + title + "\n66,80\n0000000002\n\n" + std::string(80, ' ') +
+                                   "\n\fpage one\n\fpage two\n");
+    struct timespec t[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), t, 0);
+  }
+  std::string root;
+  std::unique_ptr<remote_test::Standin> server;
+};
+
+TEST_F(RemoteDirectory, TheListOfTheServersReports) {
+  served("#P00001", "Sales", 1700000100);
+  served("#P00002", "Stock", 1700000200);
+  RunResult r = remote_run({"-h", "127.0.0.1:/x"}, "dump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  std::vector<std::string> rows = list_rows(dumps()[0]);
+  ASSERT_EQ(rows.size(), 23u) << dumps()[0];
+  EXPECT_EQ(rows[4], "     #P00001                   Nov 14 22:15    2 Sales");
+  EXPECT_EQ(rows[5], "     #P00002                   Nov 14 22:16    2 Stock");
+}
+
+TEST_F(RemoteDirectory, OneReportShownAndRemoved) {
+  served("#P00001", "Sales", 1700000100);
+  RunResult r = remote_run({"-h", "127.0.0.1:/x"},
+                           "dump dumps\ntext s\ndump dumps\nkey esc\ntext y\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  // Row 0: the host, a colon and the server's report directory.
+  EXPECT_EQ(manager_rows(d[0])[0], std::string(70 - 16, ' ') + "127.0.0.1:/spool");
+  EXPECT_EQ(rows_of(d[1], "Show")[1], "page one");
+  EXPECT_FALSE(std::filesystem::exists(root + "/spool/#P00001"));
+}
+
+TEST_F(RemoteDirectory, NoPathLeavesTheRoot) {
+  mkdir(dir.file("outside").c_str(), 0755);
+  dir.write("outside/#P00001", text_spool("\fsecret\n"));
+  start("/../outside");
+  RunResult r = remote_run({"-h", "127.0.0.1:/x"}, "dump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_HAS(r.err, "Report Manager: Can't change to report directory '/../outside' (errno=2)\n");
+  EXPECT_HAS_NOT(kor_test::read_file(dir.file("work/dumps")), "#P00001");
+  EXPECT_TRUE(std::filesystem::exists(dir.file("outside/#P00001")));
 }
 
 }  // namespace
