@@ -559,4 +559,32 @@ TEST_F(RemoteDirectory, NoPathLeavesTheRoot) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("outside/#P00001")));
 }
 
+TEST_F(RemoteDirectory, TextFileCreateOfAnXmlReport) {
+  kor_test::RunOptions o;
+  o.env = {{"REPORTDIR", root + "/spool"}, {"KORXMLREPORTS", "spool"}};
+  RunResult w = kor_test::run({"korprobe", "report", "--title", "X & Y", "--line", "first <line>",
+                               "--page", "--line", "page two"}, o);
+  ASSERT_EQ(w.exit_code, 0) << w.err;
+  // Xtra, Text File Create, the name, the two flags kept, Accept, and
+  // Enter on the box that says the file was made.
+  std::string keys = "text x\nkey enter\ntext out.txt\nkey enter\nkey enter\nkey enter\n"
+                     "key enter\nkey enter\nkey esc\nkey esc\n";
+  RunResult r = remote_run({"-h", "127.0.0.1:/x"}, keys);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string remote_text = kor_test::read_file(dir.file("work/out.txt"));
+  EXPECT_EQ(remote_text, "first <line>\n\npage two\n");
+  EXPECT_HAS(r.err, "Report Manager: Text file '" + dir.file("work/out.txt") + "' created\n");
+  EXPECT_HAS_NOT(r.err, "Report Manager: Now converting");
+  // The same report in a local directory gives the same text.
+  for (auto& e : std::filesystem::directory_iterator(root + "/spool"))
+    std::filesystem::copy(e.path(), dir.file("reports") + "/" + e.path().filename().string());
+  unlink(dir.file("work/out.txt").c_str());
+  r = run_keys({}, keys);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(kor_test::read_file(dir.file("work/out.txt")), remote_text);
+  for (auto& e : std::filesystem::directory_iterator(dir.file("work")))
+    EXPECT_EQ(e.path().filename().string().rfind("korprint", 0), std::string::npos)
+        << "a copy left behind: " << e.path();
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ ReportReply status_of(int fd) {
 bool is_report_request(const w::request_head& h, const unsigned char *p, size_t n) {
   if (h.type == op_open) return n >= 2 && (w::get16(p) == 'B' || w::get16(p) == 'X');
   if (h.type == op_remove || h.type == op_exists) return h.flags == 'B';
-  return h.handle >= kReportFileBase;
+  return h.handle >= kReportFileBase && h.handle <= kReportScanHandle;
 }
 
 ReportReply serve_report(const w::request_head& h, const unsigned char *p, size_t n,
