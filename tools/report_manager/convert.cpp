@@ -22,6 +22,7 @@
 #include "runtime/screen/dialogs.h"
 #include "tools/report_manager/field_checks.h"
 #include "tools/report_manager/line_decode.h"
+#include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/report_drivers.h"
 #include "tools/report_manager/report_file.h"
@@ -150,8 +151,7 @@ int convert_dialog() {
   }
   fields[0].check = check_output_file;
   menu_item buttons[2];
-  buttons[0].label_message = 21, buttons[0].help_message = 1021, buttons[0].row = 4;
-  buttons[1].label_message = 9, buttons[1].help_message = 1009, buttons[1].row = 4;
+  accept_correct_buttons(buttons, 4);
   int rc = dialog_form_box(5, 70, -1, -1, get_msg(11037), texts, 3, fields, 3, buttons, 2, 0,
                            correct_form_callback, 1);
   if ((rc != 0 && rc != KEY_PAGE_DOWN) || file[0] == '\0') return -1;

@@ -12,6 +12,7 @@
 #include "runtime/base/print/form_type.h"
 #include "runtime/base/print/printer.h"
 #include "runtime/screen/dialogs.h"
+#include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/printer_choosers.h"
@@ -106,8 +107,7 @@ void set_form_type() {
   fields[1].width = kFormTypeWidth + 1, fields[1].input_length = kFormTypeWidth;
   fields[1].check = check_form_type_name;
   menu_item buttons[2];
-  buttons[0].label_message = 21, buttons[0].help_message = 1021, buttons[0].row = 4;
-  buttons[1].label_message = 9, buttons[1].help_message = 1009, buttons[1].row = 4;
+  accept_correct_buttons(buttons, 4);
   int rc = dialog_form_box(5, 50, -1, -1, get_msg(11010), texts, 2, fields, 2, buttons, 2, 0,
                            correct_form_callback, 1);
   if ((rc == 0 || rc == KEY_PAGE_DOWN) && !s.key.empty()) write_form_type(s);

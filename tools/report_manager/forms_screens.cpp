@@ -236,8 +236,8 @@ bool form_dialog(printer_form& f, bool fields_first) {
   };
   fields[2].check = check_preprinted_form;
   fields[3].check = [](char *) { return 0; };
-  menu_item buttons[2] = {key_button(21, 1021, 1), key_button(9, 1009, 2)};
-  for (auto& b : buttons) b.row = 7;
+  menu_item buttons[2];
+  accept_correct_buttons(buttons, 7);
   int rc = dialog_form_box(8, 75, -1, -1, get_msg(11145), texts, 4, fields, 4, buttons, 2, 0,
                            correct_form_callback, fields_first ? 1 : 0);
   if (rc != 0 && rc != KEY_PAGE_DOWN) return false;

@@ -47,6 +47,8 @@ void not_available_yet();
 void toggle_list_filter();
 // A button of a command row (label text, or a message when null).
 menu_item command_button(const char *label, uint32_t label_message, uint32_t help, int16_t key);
+// The Accept and Correct buttons of a dialog, on a row.
+void accept_correct_buttons(menu_item *buttons, int row);
 // Lays a button row out on one row from column 1.
 void place_row(menu_item *items, int count, int row);
 // Is the Print button first?

@@ -155,6 +155,12 @@ menu_item command_button(const char *label, uint32_t label_message, uint32_t hel
   return b;
 }
 
+void accept_correct_buttons(menu_item *buttons, int row) {
+  buttons[0] = command_button(nullptr, 21, 1021, 1);
+  buttons[1] = command_button(nullptr, 9, 1009, 2);
+  buttons[0].row = buttons[1].row = static_cast<int16_t>(row);
+}
+
 // Lays a button row out on one row from column 1, the buttons the user
 // may see side by side.
 void place_row(menu_item *items, int count, int row) {

@@ -33,6 +33,29 @@ class ListScreens : public Korprint {
   static std::vector<std::string> manager_rows(const std::string& dump) {
     return rows_of(dump, "Report Manager");
   }
+  // korprint run with keys on its standard input, ending in a dump; the
+  // signal comes once the dump is written, while korprint waits for the
+  // next key.
+  RunResult signalled_run(const std::string& korvel, const std::string& keys, int sig) {
+    std::string dumps_file = dir.file("work/dumps");
+    unlink(dumps_file.c_str());
+    kor_test::RunOptions o;
+    o.cwd = dir.file("work");
+    o.env = {{"KORVEL", korvel}, {"REPORTDIR", dir.file("reports")}, {"KORVEL_HEADLESS", "1"},
+             {"KORVEL_KEYS", ""}, {"KORPRINTERS", ""}, {"ALTREPORTDIRS", ""}, {"TZ", "UTC"}};
+    o.input = keys + "dump " + dumps_file + "\n";
+    o.hold_input = true;
+    std::thread signaller;
+    o.on_start = [&](int pid) {
+      signaller = std::thread([&dumps_file, pid, sig] {
+        for (int i = 0; i < 20000 && access(dumps_file.c_str(), F_OK) != 0; ++i) usleep(500);
+        kill(pid, sig);
+      });
+    };
+    RunResult r = kor_test::run({korvel + "bin/korprint"}, o);
+    signaller.join();
+    return r;
+  }
   // The rows of the report list window in the dump.
   static std::vector<std::string> list_rows(const std::string& dump) {
     size_t at = dump.find("=== window 23x80");
@@ -195,28 +218,9 @@ TEST_F(ListScreens, SigtermAndSigintEndTheList) {
   spool("#P00001", ' ', "Sales", 1, 1700000100);
   spool("#P00002", ' ', "Stock", 1, 1700000200);
   for (int sig : {SIGTERM, SIGINT}) {
-    std::string dumps_file = dir.file("work/dumps");
-    unlink(dumps_file.c_str());
-    kor_test::RunOptions o;
-    o.cwd = dir.file("work");
-    std::string korvel = getenv("KORVEL");
-    o.env = {{"KORVEL", korvel}, {"REPORTDIR", dir.file("reports")}, {"KORVEL_HEADLESS", "1"},
-             {"KORVEL_KEYS", ""}, {"KORPRINTERS", ""}, {"ALTREPORTDIRS", ""}};
-    o.input = "dump " + dumps_file + "\n";
-    o.hold_input = true;
-    // The signal comes once the list is on the screen (its dump written),
-    // while korprint waits for the next key.
-    std::thread signaller;
-    o.on_start = [&](int pid) {
-      signaller = std::thread([&dumps_file, pid, sig] {
-        for (int i = 0; i < 20000 && access(dumps_file.c_str(), F_OK) != 0; ++i) usleep(500);
-        kill(pid, sig);
-      });
-    };
-    RunResult r = kor_test::run({korvel + "bin/korprint"}, o);
-    signaller.join();
+    RunResult r = signalled_run(getenv("KORVEL"), "", sig);
     EXPECT_EQ(r.exit_code, sig) << r.err;
-    EXPECT_NE(kor_test::read_file(dumps_file).find("Total Reports"), std::string::npos);
+    EXPECT_HAS(kor_test::read_file(dir.file("work/dumps")), "Total Reports");
   }
 }
 
@@ -493,6 +497,15 @@ TEST_F(FormsScreens, AdministrationWaitsForTheOneInIt) {
   EXPECT_HAS_NOT(dumps()[0], ": KORVEL System Forms\n");
   EXPECT_EQ(kor_test::run({"forms_lok", own.path("lib/forms.lok"), "show"}).out,
             "size 32 readers 0 writer 0 login 'alice' time 1700000000\n");
+}
+
+TEST_F(FormsScreens, ASignalInTheAdministrationScreenLeavesNoHold) {
+  own.write("lib/forms", "1,invoice,lp1,,Y\n");
+  RunResult r = signalled_run(own.root(), std::string(kToPersonal) + "text a\n", SIGTERM);
+  EXPECT_EQ(r.exit_code, SIGTERM) << r.err;
+  EXPECT_HAS(kor_test::read_file(dir.file("work/dumps")), ": KORVEL System Forms\n");
+  EXPECT_EQ(kor_test::run({"forms_lok", own.path("lib/forms.lok"), "show"}).out,
+            "size 32 readers 0 writer 0 login '' time 0\n");
 }
 
 // A report directory on the file-server stand-in.
