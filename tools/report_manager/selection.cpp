@@ -309,6 +309,7 @@ int empty_list_screen(int rows, int, model_window *w) {
       case kForm: set_form_type(); break;
       case kFormsMaint: personal_forms_screen(); break;
       case kDefaults: personal_defaults_dialog(); break;
+      case kRemove: remove_multiple(); break;
       default: not_available_yet(); break;
     }
   }
@@ -326,6 +327,8 @@ void extra_menu(model_window *) {
     set_form_type();
   } else if (choice == 5) {
     personal_forms_screen();
+  } else if (choice == 6) {
+    remove_multiple();
   } else if (choice == 7) {
     personal_defaults_dialog();
   } else if (choice >= 1 && choice < 8) {

@@ -508,6 +508,25 @@ TEST_F(FormsScreens, ASignalInTheAdministrationScreenLeavesNoHold) {
             "size 32 readers 0 writer 0 login '' time 0\n");
 }
 
+TEST_F(ListScreens, RemoveMultipleAsksWhatAndHowOld) {
+  spool("#P00001", 'P', "Old", 1, 1700000100);
+  spool("#P00002", ' ', "Open", 1, 1700000200);
+  spool("#P00003", 'P', "Done", 1, 1700000300);
+  RunResult r = run_keys({}, "text x\ntext r\ndump dumps\nkey enter\ndump dumps\nkey enter\n"
+                             "key enter\nkey enter\ndump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 3u) << r.err;
+  EXPECT_EQ(rows_of(d[0], "Delete reports"),
+            (names{"", " Delete all or only printed reports ?", "", "                      Printed All"}));
+  std::vector<std::string> days = rows_of(d[1], "Delete reports older than this number of days");
+  ASSERT_EQ(days.size(), 4u) << d[1];
+  EXPECT_EQ(days[1], "Number of days : 0");
+  EXPECT_HAS(r.err, "Report Manager: 2 reports deleted\n");
+  EXPECT_EQ(left(), names{"#P00002"});
+  EXPECT_EQ(list_rows(d[2])[4], "     #P00002                   Nov 14 22:16    1 Open");
+}
+
 // A report directory on the file-server stand-in.
 class RemoteDirectory : public ListScreens {
  protected:
