@@ -98,11 +98,7 @@ void set_form_type() {
   fields[0].width = kNameLength + 1, fields[0].input_length = kNameLength;
   fields[0].help_message = 11013;
   fields[0].check = [&s](char *v) { return check_formtype_printer(s, v); };
-  fields[0].help_key = [&s](int) {
-    if (choose_any_printer()) std::snprintf(s.printer, sizeof s.printer, "%s",
-                                            manager().current.printer.c_str());
-    return 1;
-  };
+  fields[0].help_key = printer_help(s.printer, sizeof s.printer);
   fields[1].row = 2, fields[1].column = 18, fields[1].value = s.form;
   fields[1].width = kFormTypeWidth + 1, fields[1].input_length = kFormTypeWidth;
   fields[1].check = check_form_type_name;

@@ -229,11 +229,7 @@ bool form_dialog(printer_form& f, bool fields_first) {
   }
   fields[0].check = check_form_name_mandatory;
   fields[1].check = check_printer_mandatory;
-  fields[1].help_key = [&printer](int) {
-    if (choose_any_printer())
-      std::snprintf(printer, sizeof printer, "%s", manager().current.printer.c_str());
-    return 1;
-  };
+  fields[1].help_key = printer_help(printer, sizeof printer);
   fields[2].check = check_preprinted_form;
   fields[3].check = [](char *) { return 0; };
   menu_item buttons[2];
@@ -478,19 +474,8 @@ void personal_forms_screen() {
   def.row = [](const printer_form& f) {
     return form_row(f, f.system_default ? "S" : f.user_choice ? "U" : " ");
   };
-  dialog_field field;
-  field.row = 2;
-  field.column = 14;
-  field.value = printer;
-  field.width = 17;
-  field.input_length = 16;
-  field.help_message = 11013;
-  field.check = check_printer_or_blank;
-  field.help_key = [&printer](int) {
-    if (choose_any_printer())
-      std::snprintf(printer, sizeof printer, "%s", manager().current.printer.c_str());
-    return 1;
-  };
+  dialog_field field = entry_field(2, 14, printer, 16, 11013, check_printer_or_blank);
+  field.help_key = printer_help(printer, sizeof printer);
   def.footer = [&field](model_window *w, const printer_form *) { draw_form_fields(w, &field, 1); };
   run_list(def, shown, [&](int key, printer_form *f) {
     if (key == 2) {
@@ -541,11 +526,7 @@ int personal_defaults_dialog() {
     fields[i].check = checks[i];
   }
   fields[0].help_message = 11013;
-  fields[0].help_key = [&printer](int) {
-    if (choose_any_printer())
-      std::snprintf(printer, sizeof printer, "%s", manager().current.printer.c_str());
-    return 1;
-  };
+  fields[0].help_key = printer_help(printer, sizeof printer);
   menu_item buttons[2] = {key_button(9, 1009, 1), key_button(11081, 11082, 2)};
   for (auto& b : buttons) b.row = 10;
   dialog_form_box(11, 35, -1, -1, get_msg(11073), texts, 7, fields, 6, buttons, 2, 0,

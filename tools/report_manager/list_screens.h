@@ -3,6 +3,7 @@
 // screen and its command row, the report list with tagging, the screen
 // shown when nothing matches, the detail window and the Xtra menu.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "runtime/screen/dialogs.h"
@@ -47,6 +48,9 @@ void not_available_yet();
 void toggle_list_filter();
 // A button of a command row (label text, or a message when null).
 menu_item command_button(const char *label, uint32_t label_message, uint32_t help, int16_t key);
+// A field of width characters (value holds width + 1 bytes).
+dialog_field entry_field(int row, int column, char *value, int width, int help,
+                         std::function<int(char *)> check);
 // The Accept and Correct buttons of a dialog, on a row.
 void accept_correct_buttons(menu_item *buttons, int row);
 // Lays a button row out on one row from column 1.

@@ -164,6 +164,14 @@ int printer_name_compare(const std::string& a, const std::string& b) {
 
 int choose_any_printer() { return run_printer_chooser(printer_names(), false); }
 
+std::function<int(int)> printer_help(char *buffer, size_t size) {
+  return [buffer, size](int) {
+    if (choose_any_printer())
+      std::snprintf(buffer, size, "%s", manager().current.printer.c_str());
+    return 1;
+  };
+}
+
 int choose_printer_sorted() {
   std::vector<std::string> names = printer_names();
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

@@ -3,6 +3,7 @@
 // type is loaded in a printer.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace kor::report_manager {
@@ -13,6 +14,9 @@ int printer_name_compare(const std::string& a, const std::string& b);
 int choose_printer();
 int choose_any_printer();
 int choose_printer_sorted();
+// The help key of a printer field: the chooser over every printer, the
+// name chosen put into the field's buffer.
+std::function<int(int)> printer_help(char *buffer, size_t size);
 // The report directory chooser: 1 when a directory was chosen (in path).
 int choose_report_dir(std::string& path);
 

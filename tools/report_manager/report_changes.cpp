@@ -194,14 +194,7 @@ bool ask_what_to_remove() {
   dialog_text prompt;
   prompt.row = 1;
   prompt.message = 11000;
-  dialog_field field;
-  field.row = 1;
-  field.column = 17;
-  field.value = days;
-  field.width = 11;
-  field.input_length = 10;
-  field.help_message = 11001;
-  field.check = check_days;
+  dialog_field field = entry_field(1, 17, days, 10, 11001, check_days);
   menu_item buttons[2];
   accept_correct_buttons(buttons, 3);
   int rc = dialog_form_box(4, 46, -1, -1, get_msg(11006), &prompt, 1, &field, 1, buttons, 2, 0,

@@ -71,14 +71,7 @@ void form_to_values() {
 
 void set_field(dialog_field& f, int row, char *value, int width, int help,
                std::function<int(char *)> check) {
-  f = dialog_field{};
-  f.row = row;
-  f.column = kFieldColumn;
-  f.value = value;
-  f.width = width + 1;
-  f.input_length = width;
-  f.help_message = help;
-  f.check = std::move(check);
+  f = entry_field(row, kFieldColumn, value, width, help, std::move(check));
 }
 
 // The name field's check: the selection by name.
@@ -153,6 +146,19 @@ menu_item command_button(const char *label, uint32_t label_message, uint32_t hel
   b.help_message = help;
   b.key_code = key;
   return b;
+}
+
+dialog_field entry_field(int row, int column, char *value, int width, int help,
+                         std::function<int(char *)> check) {
+  dialog_field f;
+  f.row = row;
+  f.column = column;
+  f.value = value;
+  f.width = width + 1;
+  f.input_length = width;
+  f.help_message = help;
+  f.check = std::move(check);
+  return f;
 }
 
 void accept_correct_buttons(menu_item *buttons, int row) {
