@@ -235,13 +235,32 @@ TEST_F(ListScreens, RemoveMultipleAsksWhatAndHowOld) {
   std::vector<std::string> d = dumps();
   ASSERT_EQ(d.size(), 3u) << r.err;
   EXPECT_EQ(rows_of(d[0], "Delete reports"),
-            (names{"", " Delete all or only printed reports ?", "", "                      Printed All"}));
+            (names{"", " Delete all or only printed reports ?", "",
+                   "                      Printed All"}));
   std::vector<std::string> days = rows_of(d[1], "Delete reports older than this number of days");
   ASSERT_EQ(days.size(), 4u) << d[1];
   EXPECT_EQ(days[1], "Number of days : 0");
   EXPECT_HAS(r.err, "Report Manager: 2 reports deleted\n");
   EXPECT_EQ(left(), names{"#P00002"});
   EXPECT_EQ(list_rows(d[2])[4], "     #P00002                   Nov 14 22:16    1 Open");
+}
+
+TEST_F(ListScreens, AReportNamedOnTheCommandLine) {
+  spool("#P00001", ' ', "Sales", 1, 1700000100);
+  spool("#P00002", ' ', "Stock", 1, 1700000200);
+  // Alone, after -r, or as the last of -s and two more: its own screen.
+  for (const names& args :
+       {names{"#P00002"}, names{"-s", "lp1", "#P00002"}, names{"-r", "#P00002"}}) {
+    RunResult r = run_keys(args, "dump dumps\nkey esc\nkey esc\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(dumps().size(), 1u) << r.err;
+    EXPECT_EQ(manager_rows(dumps()[0])[2], "Name           :  #P00002   Stock") << args[0];
+  }
+  // -s and one more: the list.
+  RunResult r = run_keys({"-s", "lp1"}, "dump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  EXPECT_EQ(list_rows(dumps()[0])[4].substr(0, 12), "     #P00001");
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST_F(PrinterScreens, TypedPrinters) {
                             "key esc\nkey esc\nkey esc\n");
   std::vector<std::string> d = dumps();
   ASSERT_EQ(d.size(), 2u) << r.err;
-  EXPECT_HAS(r.err, "Report Manager: Printer 'zz' is not defined or invalid in the printers file\n");
+  EXPECT_HAS(r.err,
+             "Report Manager: Printer 'zz' is not defined or invalid in the printers file\n");
   EXPECT_EQ(manager_rows(d[0])[8], "Printer        :  lp1");
   EXPECT_HAS(r.err, "Report Manager: WARNING: slave printer must be attached to your terminal\n");
   EXPECT_HAS(d[1], " slave\n");
