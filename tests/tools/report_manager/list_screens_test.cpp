@@ -263,4 +263,23 @@ TEST_F(ListScreens, AReportNamedOnTheCommandLine) {
   EXPECT_EQ(list_rows(dumps()[0])[4].substr(0, 12), "     #P00001");
 }
 
+TEST_F(ListScreens, AChoiceOfReportDirectories) {
+  spool("#P00001", ' ', "Sales", 1, 1700000100);
+  mkdir(dir.file("other").c_str(), 0755);
+  dir.write("other/#P00007", text_spool("\fseven\n", ' ', "Seven"));
+  RunResult r = run_keys({}, "dump dumps\nkey down\nkey enter\ndump dumps\nkey esc\nkey esc\n",
+                         {{"ALTREPORTDIRS", dir.file("other")}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> d = dumps();
+  ASSERT_EQ(d.size(), 2u) << r.err;
+  std::vector<std::string> rows = rows_of(d[0], "Select a Report Directory");
+  ASSERT_EQ(rows.size(), 12u) << d[0];
+  EXPECT_EQ(rows[2], " Directory Path");
+  EXPECT_EQ(rows[3], " " + dir.file("reports"));
+  EXPECT_EQ(rows[4], " " + dir.file("other"));
+  EXPECT_EQ(rows[11].substr(0, 26), " Select    Next-Scr  Prev-");
+  // The second directory is entered: its one report on its own screen.
+  EXPECT_EQ(manager_rows(d[1])[2], "Name           :  #P00007   Seven");
+}
+
 }  // namespace
