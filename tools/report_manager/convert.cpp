@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "runtime/base/install/install.h"
@@ -16,8 +19,12 @@
 #include "runtime/base/print/printer.h"
 #include "runtime/base/report/report_records.h"
 #include "runtime/base/services/screen.h"
+#include "runtime/screen/dialogs.h"
+#include "tools/report_manager/field_checks.h"
 #include "tools/report_manager/line_decode.h"
+#include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/report_drivers.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
 
@@ -101,7 +108,11 @@ int convert_by_kind(std::FILE *out, bool first_report) {
 int convert_one(std::FILE *out, bool first_report) {
   const current_report& r = report();
   std::string name = r.file_name;
-  report_message_fmt("%s %s - %s", get_msg(11275), name.c_str(), r.title.c_str());
+  char line[256];
+  std::snprintf(line, sizeof line, "%s %s - %s", get_msg(11275), name.c_str(), r.title.c_str());
+  // Batch runs say it on standard error, the screens on the message line.
+  if (manager().batch) report_message(line);
+  else screen().message_line(line);
   int rc = convert_by_kind(out, first_report);
   if (rc < 0)
     report_message_fmt("%s '%s' (%s=%d)", get_msg(11276), name.c_str(), get_msg(11210), errno);
@@ -116,6 +127,42 @@ std::FILE *create_output(const std::string& name) {
   return f;
 }
 
+// "Convert to a Text File": the output name, form feeds and HTML; -1 on
+// Escape or an empty name.
+int convert_dialog() {
+  manager_state& m = manager();
+  char file[261], remove_ff[11] = "Y", html[11] = "N";
+  std::snprintf(file, sizeof file, "%s", m.output_name.c_str());
+  dialog_text texts[3];
+  dialog_field fields[3];
+  const int prompts[3] = {11038, 11039, 11438}, helps[3] = {11040, 11041, 11439};
+  char *values[3] = {file, remove_ff, html};
+  const int widths[3] = {50, 10, 10}, lengths[3] = {260, 10, 10};
+  for (int i = 0; i < 3; ++i) {
+    texts[i].row = uint32_t(i + 1);
+    texts[i].message = uint32_t(prompts[i]);
+    fields[i].row = i + 1;
+    fields[i].column = 13;
+    fields[i].value = values[i];
+    fields[i].width = widths[i] + 1;
+    fields[i].input_length = lengths[i];
+    fields[i].help_message = helps[i];
+    fields[i].check = check_yes_no;
+  }
+  fields[0].check = check_output_file;
+  menu_item buttons[2];
+  accept_correct_buttons(buttons, 4);
+  int rc = dialog_form_box(5, 70, -1, -1, get_msg(11037), texts, 3, fields, 3, buttons, 2, 0,
+                           correct_form_callback, 1);
+  if ((rc != 0 && rc != KEY_PAGE_DOWN) || file[0] == '\0') return -1;
+  std::string out = file;
+  if (out[0] != '/') out = m.start_dir + "/" + out;
+  m.output_name = out;
+  conversion().keep_form_feeds = remove_ff[0] != 'Y' && remove_ff[0] != 'y';
+  conversion().html = html[0] == 'Y' || html[0] == 'y';
+  return 0;
+}
+
 }  // namespace
 
 convert_options& conversion() {
@@ -123,11 +170,59 @@ convert_options& conversion() {
   return o;
 }
 
+namespace {
+
+// Copies a file of the server's report directory to a local path
+// through the byte-file driver: true when it was copied whole.
+bool copy_from_server(const std::string& name, const std::string& local) {
+  std::string path = name;
+  int fd = rfile(op_open, rf_readonly, 0, path.data(), 0);
+  if (fd < 0) return false;
+  int out = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  bool ok = out >= 0;
+  unsigned char block[kBlockSize];
+  for (int n; ok && (n = rfile(op_read, mode_next, fd, block, kBlockSize)) > 0;)
+    ok = ::write(out, block, size_t(n)) == n;
+  rfile(op_close, 0, fd, nullptr, 0);
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  return ok;
+}
+
+// An XML report and its style sheet on a file server are worked on as
+// local copies in a directory of their own, removed afterwards.
+struct local_copies {
+  std::string dir, report, style;
+  bool made = false;
+  local_copies(const std::string& name, const std::string& xsl) {
+    std::string pattern = temp_dir() + "/korprintXXXXXX";
+    if (!mkdtemp(pattern.data())) return;
+    dir = pattern;
+    report = dir + "/" + name;
+    style = dir + "/" + xsl;
+    made = copy_from_server(name, report) && copy_from_server(xsl, style);
+  }
+  ~local_copies() {
+    if (dir.empty()) return;
+    unlink(report.c_str());
+    unlink(style.c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+}  // namespace
+
 int xml_to_text(std::FILE *out, bool keep_ff, bool html) {
   const current_report& r = report();
   std::string name = r.file_name;
   size_t dot = name.rfind('.');
   std::string style = (dot == std::string::npos ? name : name.substr(0, dot)) + SPOOL_XSL_EXT;
+  std::unique_ptr<local_copies> copies;
+  if (manager().remote) {
+    copies = std::make_unique<local_copies>(name, style);
+    if (!copies->made) return -1;
+    name = copies->report;
+    style = copies->style;
+  }
   std::string htm = temporary(".tmphtm");
   if (htm.empty()) return -1;
   if (render_xml_report(name, style, htm) < 0) {
@@ -175,10 +270,13 @@ int text_to_text(std::FILE *out, bool keep_ff) {
 int convert_reports() {
   manager_state& m = manager();
   const std::string& name = m.output_name;
-  std::FILE *out = create_output(name);
-  if (!out) {
+  std::FILE *out = nullptr;
+  for (;;) {
+    if (!m.batch && convert_dialog() < 0) return -1;
+    out = create_output(name);
+    if (out) break;
     report_message_fmt("%s '%s' (%s=%d)", get_msg(11274), name.c_str(), get_msg(11210), errno);
-    return -1;
+    if (m.batch) return -1;
   }
   int rc = 0;
   report_list *l = reports();

@@ -201,6 +201,33 @@ int save_forms() {
   return error;
 }
 
+void add_form(printer_form *f) {
+  int32_t top = 0;
+  for (int i = 0; form_at(all_list, i); ++i) top = std::max(top, form_at(all_list, i)->number);
+  f->number = top + 1;
+  if (!all_list) all_list = array_new(25, sizeof(printer_form *), 10);
+  if (!all_list || array_append(all_list, &f) != 0) {
+    delete f;
+    return;
+  }
+  resort_forms();
+}
+
+void remove_form(printer_form *f) {
+  for (int i = 0; form_at(all_list, i); ++i)
+    if (form_at(all_list, i) == f) {
+      array_remove(all_list, i);
+      delete f;
+      break;
+    }
+  resort_forms();
+}
+
+void resort_forms() {
+  sort_list(all_list);
+  build_listed();
+}
+
 void load_listed_forms(const std::string& text) {
   load_forms(text);
   build_listed();

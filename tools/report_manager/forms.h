@@ -38,6 +38,11 @@ int save_forms();
 // load_forms, the listed forms, and the personal default forms applied
 // and checked.
 void load_listed_forms(const std::string& text);
+// Adds a form (the list takes it) with the next number; removes one; the
+// lists sorted and built again after a change.
+void add_form(printer_form *f);
+void remove_form(printer_form *f);
+void resort_forms();
 // The form chosen for a name (on a printer when one is given), or null.
 printer_form *find_form(const std::string& name, const std::string& printer);
 // Name, then default, printer and capability: below 0, 0 or above 0.

@@ -15,6 +15,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/data_hooks.h"
 #include "tools/report_manager/convert.h"
+#include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
@@ -151,6 +152,12 @@ bool report_name_ok(const std::string& name) {
   return ext == "xml";
 }
 
+// The interactive report list.
+[[noreturn]] void interactive_list(int argc, char **argv) {
+  report_list_loop(argc, argv);
+  prog_exit(kExitOk);
+}
+
 // A report argument (also after -r and -s), then a printer or -m users.
 [[noreturn]] void report_action(int argc, char **argv, int report_index) {
   set_batch(true);
@@ -169,7 +176,11 @@ bool report_name_ok(const std::string& name) {
     arg = arg.substr(slash + 1);
   }
   if (!report_name_ok(arg)) prog_exit(kExitUsage);
-  not_available(argc, argv);
+  if (argc > report_index + 1) not_available(argc, argv);
+  // The report alone: the list, positioned on that report.
+  manager().name_pattern = arg.substr(0, 9);
+  selection().scan_at_once = true;
+  interactive_list(argc, argv);
 }
 
 // Every other way out of the run (a fatal error, the data layer's exit,
@@ -199,7 +210,7 @@ void korprint_main(int argc, char **argv) {
   m.none_form = none;
   m.current.form = m.none_form;
   m.name_pattern = "?*";
-  if (argc < 2) not_available(argc, argv);
+  if (argc < 2) interactive_list(argc, argv);
   const char *a = argv[1];
   if (option_is(a, "-v")) review_action(argc, argv, 2);
   if (option_is(a, "-r")) {
@@ -215,7 +226,7 @@ void korprint_main(int argc, char **argv) {
   }
   if (option_is(a, "-t")) convert_action(argc, argv);
   if (option_is(a, "-s")) {
-    if (argc == 3) not_available(argc, argv);
+    if (argc == 3) interactive_list(argc, argv);
     if (argc == 4) report_action(argc, argv, 3);
     prog_exit(kExitUsage);
   }
@@ -227,7 +238,8 @@ void korprint_main(int argc, char **argv) {
   if (!option_is(a, "-h")) report_action(argc, argv, 1);
   m.remote = true;
   if (argc < 3) prog_exit(kExitUsage);
-  not_available(argc, argv);
+  m.host_directory = argv[2];
+  interactive_list(argc, argv);
 }
 
 }  // namespace kor::report_manager

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -11,6 +13,9 @@
 #include "runtime/base/report/report_records.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/data/file_driver.h"
+#include "runtime/screen/dialogs.h"
+#include "tools/report_manager/field_checks.h"
+#include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/report_drivers.h"
 #include "tools/report_manager/report_file.h"
@@ -168,8 +173,43 @@ int remove_reports(bool ask) {
   return 1;
 }
 
+namespace {
+
+// The two questions of a removal from the screens: all or only printed
+// reports, and their age.  False on Escape.
+bool ask_what_to_remove() {
+  manager_state& m = manager();
+  dialog_text text;
+  text.row = 1;
+  text.column = 1;
+  text.message = 11091;
+  menu_item choice[2] = {command_button(nullptr, 11092, 11093, 1),
+                         command_button(nullptr, 11094, 11095, 2)};
+  choice[0].row = choice[1].row = 3;
+  int which = button_box(4, 56, -1, -1, get_msg(11090), &text, 1, choice, 2, 0, nullptr, 0);
+  if (which < 0) return false;
+  m.remove_all = which == 1;
+  char days[11];
+  std::snprintf(days, sizeof days, "%d", m.remove_all ? 7 : 0);
+  dialog_text prompt;
+  prompt.row = 1;
+  prompt.message = 11000;
+  dialog_field field = entry_field(1, 17, days, 10, 11001, check_days);
+  menu_item buttons[2];
+  accept_correct_buttons(buttons, 3);
+  int rc = dialog_form_box(4, 46, -1, -1, get_msg(11006), &prompt, 1, &field, 1, buttons, 2, 0,
+                           correct_form_callback, 1);
+  if (rc != 0 && rc != KEY_PAGE_DOWN) return false;
+  m.remove_days = std::max(0, std::atoi(days));
+  screen().message_line(get_msg(11117));
+  return true;
+}
+
+}  // namespace
+
 int remove_multiple() {
   manager_state& m = manager();
+  if (!m.batch && !ask_what_to_remove()) return -1;
   time_t cutoff = m.remove_days > 0 ? std::time(nullptr) - m.remove_days * 86400L : 0;
   int removed = 0, not_owned = 0;
   for (int i = 0; reports() && i < reports()->entries->count;) {

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "runtime/base/install/tempfile.h"
 #include "runtime/base/os/dir_scan.h"
 #include "runtime/base/os/signals.h"
+#include "runtime/data/file_server.h"
+#include "runtime/data/remote/wire.h"
 #include "tools/report_manager/manager.h"
 
 namespace kor::report_manager {
@@ -167,12 +170,50 @@ int next_name(char *buffer, int length) {
   return 0;
 }
 
+// The server's handle of the directory scan it runs for this run.
+int remote_scan = -1;
+
+// The file status from the server's 14 bytes: owner, time, size, mode.
+int remote_status(uint32_t flags, int handle, void *buffer, int length, int index) {
+  if (index != -1) return fail(st_bad_argument);
+  unsigned char raw[14] = {};
+  int r = server_request('B', op_stat, flags, handle, raw, sizeof raw, nullptr, -1, nullptr, 0);
+  if (r < 0) return r;
+  report_file_status st;
+  st.uid = wire::get32(raw);
+  st.mtime = wire::get32(raw + 4);
+  st.size = wire::get32(raw + 8);
+  st.mode = wire::get16(raw + 12);
+  std::memcpy(buffer, &st, std::min(sizeof st, static_cast<size_t>(length)));
+  return 0;
+}
+
+// A byte-file call on the server: reads send their length in the key word.
+int remote_file(int op, uint32_t flags, int handle, void *buffer, int length, int index) {
+  if (op == op_stat) return remote_status(flags, handle, buffer, length, index);
+  int key = op == op_read ? length : index;
+  return server_request('B', op, flags, handle, buffer, length, nullptr, key, nullptr, 0);
+}
+
+int remote_dir(int op, uint32_t flags, void *buffer, int length) {
+  if (op == op_open) {
+    int r = server_request('X', op, flags, 0, buffer, length, nullptr, 0, nullptr, 0);
+    remote_scan = r;
+    return r < 0 ? r : 0;
+  }
+  if (remote_scan < 0) return fail(st_bad_argument);
+  int r = server_request('X', op, flags | mode_next, remote_scan, buffer, length, nullptr, 0,
+                         nullptr, 0);
+  if (op == op_close) remote_scan = -1;
+  return r < 0 ? r : 0;
+}
+
 }  // namespace
 
 int report_file_driver(int op, uint32_t flags, int handle, void *buffer, int length,
                        const key_desc *, int index, const unsigned char *, uint32_t) {
   iserrno = 0;
-  if (remote_call(flags)) return fail(st_bad_argument);
+  if (remote_call(flags)) return remote_file(op, flags, handle, buffer, length, index);
   held h;
   return local_file_op(op, flags, handle, buffer, length, index);
 }
@@ -180,7 +221,7 @@ int report_file_driver(int op, uint32_t flags, int handle, void *buffer, int len
 int report_dir_driver(int op, uint32_t flags, int, void *buffer, int length, const key_desc *,
                       int, const unsigned char *, uint32_t) {
   iserrno = 0;
-  if (remote_call(flags)) return fail(st_bad_argument);
+  if (remote_call(flags)) return remote_dir(op, flags, buffer, length);
   switch (op) {
     case op_open: return open_scan(static_cast<const char *>(buffer));
     case op_close: dir_close(); return 0;

@@ -1,8 +1,8 @@
 // The report manager's two drivers, with the file-driver call signature:
 // a byte-file driver for report files and a directory driver for scans.
-// Each works on the local machine; a report directory on a file server
-// (or flags naming a server slot, unless flag_local is given) is not
-// reached yet: such calls answer -1 with status 102.
+// Each works on the local machine, or, when the report directory lies on
+// a file server (or the flags name a server slot) and flag_local is not
+// given, hands the call to the server with the letters "B" and "X".
 #pragma once
 #include <cstdint>
 

@@ -14,10 +14,12 @@
 #include "runtime/base/print/printer.h"
 #include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"
+#include "runtime/data/file_server.h"
 #include "tools/report_manager/forms.h"
 #include "tools/report_manager/forms_lock.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
+#include "tools/report_manager/printer_choosers.h"
 #include "tools/report_manager/printer_lists.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
@@ -171,21 +173,46 @@ void load_manager_data(int, char **argv) {
   load_report_dirs();
 }
 
-int enter_report_dir(bool) {
+// A report directory host:directory on a file server: the server's
+// REPORTDIR when it has one (its directory changed to it), else the
+// directory after the colon.  A failed connection ends the run.
+static int enter_server_dir(const std::string& path) {
   manager_state& m = manager();
-  const std::string *first = string_item(m.report_dirs, 0);
-  std::string path = first ? *first : "";
-  if (is_host_directory(path)) {
-    // The file server's report directories are reached from the report
-    // list; here such a directory is not entered.
-    not_entered(path, ENOTSUP);
+  m.remote = true;
+  size_t colon = path.find(':');
+  std::string host = path.substr(0, colon);
+  if (connect_server(host) < 0) prog_exit(kExitFailed);
+  char value[260] = "REPORTDIR";  // a report directory of 259 characters
+  int rc = server_request('X', op_server_env, 0, 0, value, sizeof value, nullptr, 0, nullptr, 0);
+  m.host_directory = path;
+  if (rc < 0 || value[0] == '\0') {
+    m.report_dir = path.substr(colon + 1);
+    return 1;
+  }
+  if (server_request('X', op_chdir, 0, 0, value, sizeof value, nullptr, 0, nullptr, 0) < 0) {
+    not_entered(value, iserrno);
     return 0;
   }
+  m.report_dir = value;
+  return 1;
+}
+
+int enter_report_dir(bool offer) {
+  manager_state& m = manager();
+  static bool entered = false;
+  const std::string *first = string_item(m.report_dirs, 0);
+  std::string path = first ? *first : "";
+  if (offer && m.report_dirs && m.report_dirs->count > 1 && !choose_report_dir(path)) {
+    if (entered) return -1;
+    path = first ? *first : "";
+  }
+  if (is_host_directory(path)) return enter_server_dir(path);
   if (chdir(path.c_str()) != 0) {
     not_entered(path, errno);
     return 0;
   }
   m.report_dir = current_directory();
+  entered = true;
   return 1;
 }
 

@@ -2,9 +2,12 @@
 // 80-byte records (printer name, 30 bytes, and form type, 50 bytes, both
 // NUL-padded).  The file is locked while a record is read and written, so
 // that workstations sharing it keep each other's records.
+#include "runtime/base/print/form_type.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,62 +20,16 @@ namespace kor {
 
 namespace {
 
-constexpr size_t kNameBytes = 30;
-constexpr size_t kFormBytes = 50;
-constexpr size_t kRecordBytes = kNameBytes + kFormBytes;
-
 std::string field(const char *p, size_t n) { return std::string(p, strnlen(p, n)); }
-
-int lock_file(int fd, short type) {
-  struct flock l = {};
-  l.l_type = type;
-  l.l_whence = SEEK_SET;
-  while (fcntl(fd, F_SETLKW, &l) < 0)
-    if (errno != EINTR) return -1;
-  return 0;
-}
-
-// The record of the printer: its offset (the end when there is none) and
-// its form type; found false when it is new.
-struct form_record {
-  off_t offset = 0;
-  bool found = false;
-  std::string form;
-};
-
-int find_record(int fd, const std::string& printer, form_record& r) {
-  if (lseek(fd, 0, SEEK_SET) < 0) return -1;
-  char rec[kRecordBytes];
-  off_t at = 0;
-  std::string name = printer.substr(0, kNameBytes);
-  for (;;) {
-    ssize_t n = ::read(fd, rec, sizeof rec);
-    if (n < 0) return -1;
-    if (n < static_cast<ssize_t>(sizeof rec)) break;
-    if (field(rec, kNameBytes) == name) {
-      r = {at, true, field(rec + kNameBytes, kFormBytes)};
-      return 0;
-    }
-    at += static_cast<off_t>(sizeof rec);
-  }
-  r = {at, false, ""};
-  return 0;
-}
 
 int write_record(int fd, const std::string& path, const std::string& printer,
                  const std::string& form, off_t at) {
-  char rec[kRecordBytes] = {};
-  std::memcpy(rec, printer.data(), std::min(printer.size(), kNameBytes));
-  std::memcpy(rec + kNameBytes, form.data(), std::min(form.size(), kFormBytes));
-  if (lseek(fd, at, SEEK_SET) < 0) {
+  int rc = form_type_write(fd, printer, form, at);
+  if (rc == form_type_seek_failed)
     screen().display_message_now_fmt("Error %d seeking on '%s'", errno, path.c_str());
-    return -1;
-  }
-  if (::write(fd, rec, sizeof rec) != static_cast<ssize_t>(sizeof rec)) {
+  else if (rc == form_type_write_failed)
     screen().display_message_now_fmt("Error %d writing to '%s'", errno, path.c_str());
-    return -1;
-  }
-  return 0;
+  return rc == 0 ? 0 : -1;
 }
 
 // The form dialog: true to adjust the form type and print.
@@ -107,29 +64,69 @@ bool ask_form(const std::string& current) {
 
 }  // namespace
 
+std::string form_type_path() { return install_dirs().net_root + "lib/formtype"; }
+
+int form_type_lock(int fd, short type) {
+  struct flock l = {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  while (fcntl(fd, F_SETLKW, &l) < 0)
+    if (errno != EINTR) return -1;
+  return 0;
+}
+
+int form_type_find(int fd, const std::string& printer, form_type_record& r) {
+  if (lseek(fd, 0, SEEK_SET) < 0) return -1;
+  char rec[kFormTypeRecordBytes];
+  off_t at = 0;
+  std::string name = printer.substr(0, kFormTypeNameBytes);
+  for (;;) {
+    ssize_t n = ::read(fd, rec, sizeof rec);
+    if (n < 0) return -1;
+    if (n < static_cast<ssize_t>(sizeof rec)) break;
+    if (field(rec, kFormTypeNameBytes) == name) {
+      r = {at, true, field(rec + kFormTypeNameBytes, kFormTypeFormBytes)};
+      return 0;
+    }
+    at += static_cast<off_t>(sizeof rec);
+  }
+  r = {at, false, ""};
+  return 0;
+}
+
+int form_type_write(int fd, const std::string& printer, const std::string& form, off_t at) {
+  char rec[kFormTypeRecordBytes] = {};
+  std::memcpy(rec, printer.data(), std::min(printer.size(), kFormTypeNameBytes));
+  std::memcpy(rec + kFormTypeNameBytes, form.data(), std::min(form.size(), kFormTypeFormBytes));
+  if (lseek(fd, at, SEEK_SET) < 0) return form_type_seek_failed;
+  if (::write(fd, rec, sizeof rec) != static_cast<ssize_t>(sizeof rec))
+    return form_type_write_failed;
+  return 0;
+}
+
 int check_form_type(const std::string& printer, const std::string& form_type) {
   std::string wanted = form_type.empty() ? "<none>" : form_type;
-  std::string path = install_dirs().net_root + "lib/formtype";
+  std::string path = form_type_path();
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return 0;
-  form_record r;
-  if (lock_file(fd, F_WRLCK) < 0 || find_record(fd, printer, r) < 0) {
+  form_type_record r;
+  if (form_type_lock(fd, F_WRLCK) < 0 || form_type_find(fd, printer, r) < 0) {
     screen().display_message_now_fmt("Error %d seeking on '%s'", errno, path.c_str());
     ::close(fd);
     return -1;
   }
   int rc = 0;
-  if (r.found && r.form == wanted.substr(0, kFormBytes)) {
+  if (r.found && r.form == wanted.substr(0, kFormTypeFormBytes)) {
     ::close(fd);
     return 0;
   }
   if (r.found) {
-    lock_file(fd, F_UNLCK);  // nobody waits on the file while the user answers
+    form_type_lock(fd, F_UNLCK);  // nobody waits on the file while the user answers
     if (!ask_form(r.form)) {
       ::close(fd);
       return -1;
     }
-    if (lock_file(fd, F_WRLCK) < 0 || find_record(fd, printer, r) < 0) {
+    if (form_type_lock(fd, F_WRLCK) < 0 || form_type_find(fd, printer, r) < 0) {
       screen().display_message_now_fmt("Error %d seeking on '%s'", errno, path.c_str());
       ::close(fd);
       return -1;

@@ -65,6 +65,14 @@ printer_entry *cur_printer();
 // Lower-cases name in place and loads its lib/printers entry into the
 // current entry; 0 or -1 after the message.
 int find_printer(std::string& name);
+// The printer's class as find_printer left its entry: 0 ordinary; 1 a
+// printer at the user's terminal (device "slave" or "korclient"); 2 one
+// the client prints on (the korclient flag, or a network queue "//..." or
+// two backslashes, without an XML spooler).
+int printer_class(const printer_entry& e);
+// The key of the printer's record in the form type file: its system queue
+// name, else its device.
+std::string form_type_key(const printer_entry& e);
 // Loads the capabilities of a printer type from lib/printcap.
 int load_printcap(const std::string& type);
 

@@ -62,7 +62,7 @@ int open_job_file(printer_entry& e) {
 }
 
 int open_queue(printer_entry& e, const std::string& form_type) {
-  if (!e.no_form_type && check_form_type(*e.sysname, form_type) < 0) return printer_abort(false);
+  if (!e.no_form_type && check_form_type(form_type_key(e), form_type) < 0) return printer_abort(false);
   if (e.lpr) return open_job_file(e) < 0 ? printer_abort(false) : 0;
   std::string path;
   int fd = temp_file_open("", "", "", path);
@@ -100,7 +100,7 @@ int open_device(printer_entry& e, const std::string& form_type) {
     say("SLAVE printing is not supported");
     return printer_abort(false);
   }
-  if (!e.no_form_type && check_form_type(*e.dev, form_type) < 0) return printer_abort(false);
+  if (!e.no_form_type && check_form_type(form_type_key(e), form_type) < 0) return printer_abort(false);
   if (e.lock && !e.lock->empty() && take_lock(e) < 0) return printer_abort(false);
   int fd = ::open(e.dev->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
@@ -178,6 +178,18 @@ int find_printer(std::string& name) {
     return -1;
   }
   return 0;
+}
+
+int printer_class(const printer_entry& e) {
+  if (e.dev && (*e.dev == "slave" || *e.dev == "korclient")) return 1;
+  if (e.korclient) return 2;
+  const std::string sys = e.sysname ? *e.sysname : "";
+  bool network = sys.rfind("//", 0) == 0 || sys.rfind("\\\\", 0) == 0;
+  return network && !e.xmlspool ? 2 : 0;
+}
+
+std::string form_type_key(const printer_entry& e) {
+  return e.sysname ? *e.sysname : e.dev ? *e.dev : std::string();
 }
 
 int load_printcap(const std::string& type) {

@@ -85,7 +85,8 @@ int action(int code) {
     case KEY_PRINT_REPORTS:
       return guarded(guard.reports, [] {
         clear_message_line();
-        bridge().run_report_manager();
+        if (hooks.print_reports) hooks.print_reports();
+        else bridge().run_report_manager();
       });
     case KEY_HOT_MENU:
       return guarded(guard.menu, [] {

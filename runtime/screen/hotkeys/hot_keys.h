@@ -18,6 +18,9 @@ struct hot_key_hooks_t {
   // "Command" entries: runs the user's command; its exit status.  Null:
   // the menu's own way.
   int (*shell)(const char *command) = nullptr;
+  // Print Reports: in place of starting the report manager when set (the
+  // report manager itself only beeps).
+  void (*print_reports)() = nullptr;
 };
 hot_key_hooks_t& hot_key_hooks();
 

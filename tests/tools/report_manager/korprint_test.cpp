@@ -1,7 +1,10 @@
 // korprint as users and the other programs run it, from a test
 // installation: the usage, start-up failures, -t on text spool files and
 // XML reports, and -d on reports of several ages.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,21 +54,27 @@ TEST_F(Korprint, TheUsage) {
 
 TEST_F(Korprint, ActionsStillToComeSaySo) {
   for (const names& args : {names{"-p"}, names{"-b", "lp1"}, names{"-b", "-m", "jim", "x@y.z"},
-                            names{"00042.xml"}, names{"#P00042", "lp1"},
-                            names{"-r", "00042.XML"}}) {
+                            names{"#P00042", "lp1"}, names{"-r", "00042.XML", "lp1"}}) {
     RunResult r = korprint(args);
     EXPECT_EQ(r.exit_code, 255) << args[0];
     EXPECT_EQ(r.err, "This option is currently not available\n") << args[0];
   }
-  // The interactive list says it in a box titled with the program's name,
-  // after the forms file was read under its lock.
-  for (const names& args : {names{}, names{"-s", "x"}, names{"-h", "host:/reports"}}) {
-    RunResult r = korprint(args);
-    EXPECT_EQ(r.exit_code, 255) << args.size();
-    EXPECT_EQ(r.err, "Waiting for forms.lok file...\n"
-                     "Report Manager: This option is currently not available\n")
-        << args.size();
-  }
+}
+
+// A report directory on a file server that cannot be reached ends the run.
+TEST_F(Korprint, NoFileServerToConnectTo) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size), 0);
+  std::string port = std::to_string(ntohs(a.sin_port));
+  close(fd);  // nobody listens there now
+  RunResult r = screen_run({"-h", "127.0.0.1:/x"}, "key esc\n", "", {{"KORSERVERPORT", port}});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_HAS(r.err, "SERVER 127.0.0.1 CONNECTION (connect)");
 }
 
 TEST_F(Korprint, StartUpFailures) {

@@ -105,7 +105,7 @@ TEST_F(ReportDrivers, ScansAndTheFileServer) {
   rm::manager().remote = true;
   std::string path = dir.file("#P1");
   EXPECT_EQ(rm::rfile(kor::op_open, rm::rf_readonly, 0, path.data(), 0), -1);
-  EXPECT_EQ(iserrno, 102) << "the file server is not reached";
+  EXPECT_EQ(iserrno, 10008) << "no file server is named: the client's status";
   int fd = rm::rfile(kor::op_open, rm::rf_readonly | kor::flag_local, 0, path.data(), 0);
   EXPECT_GE(fd, 0) << "local, as asked";
   rm::rfile(kor::op_close, kor::flag_local, fd, nullptr, 0);

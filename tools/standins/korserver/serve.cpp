@@ -341,6 +341,12 @@ Reply close_all(Connection& c) {
 Reply carry_out(Connection& c, const w::request_head& h, const unsigned char *p, size_t n) {
   auto it = c.s.fail.find(h.type);
   if (it != c.s.fail.end()) return failure(it->second);
+  if (is_report_request(h, p, n)) {
+    ReportReply r = serve_report(h, p, n, [&c](const std::string& given, std::string& out) {
+      return local_path(c, given, out);
+    });
+    return {r.result, r.error, std::move(r.payload)};
+  }
   OpenFile *f = file_of(c, h.handle);
   switch (h.type) {
     case op_open: return do_open(c, h, p, n);
