@@ -31,7 +31,7 @@ column_set columns_of(int code);
 // NUL-padded to it and cut to it.  The row starts all zero.
 class row_writer {
  public:
-  row_writer(const column_set& set, unsigned char *out);
+  row_writer(column_set set, unsigned char *out);
   void text(int col, std::string_view value);
   void number(int col, long value);
   // The name of a dictionary (30 characters) in its SQL spelling.
@@ -40,7 +40,7 @@ class row_writer {
 
  private:
   int offset(int col) const;
-  const column_set& set_;
+  column_set set_;
   unsigned char *out_;
   int length_;
 };

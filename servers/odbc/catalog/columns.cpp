@@ -84,7 +84,7 @@ column_set columns_of(int code) {
   }
 }
 
-row_writer::row_writer(const column_set& set, unsigned char *out)
+row_writer::row_writer(column_set set, unsigned char *out)
     : set_(set), out_(out), length_(offset(set.count)) {
   std::memset(out_, 0, size_t(length_));
 }
