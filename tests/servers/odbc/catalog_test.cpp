@@ -30,6 +30,7 @@ class Catalog : public ::testing::Test {
     inst->write("app/third.dict", read_file(src + "third.dict"));
     for (const char *d : {"test", "second", "third"}) build(d);
     rename_object(inst->path("app/test"), "xwork", "~work");
+    rename_object(inst->path("app/test"), "zlast", "\x7flast");
     // smith may read every table but secret.
     dbperm_test::write_dbperm(inst->path("sysinfo/DBPERM0"),
                               {{"smith", "*", 'G', "*"}, {"smith", "*", 'D', "secret"}});
@@ -176,9 +177,10 @@ TEST_F(Catalog, TablesByNameRangeAndType) {
   EXPECT_EQ(table_names(",,ab,"), (Lines{"ab"}));
   EXPECT_EQ(table_names(",,cust%,"), (Lines{"cust_order", "customers"}));
   EXPECT_EQ(table_names(",,cust_order,"), (Lines{"cust_order"}));
-  // Every table but ~work and the refused one, in name order.
+  // Every table but ~work and the refused one, in name order: the names
+  // beginning with '~' are passed over and the listing goes on.
   Lines all = {"ab", "abc", "batches", "cities", "cust_order", "customers", "invoices",
-               "order_lines", "orders", "products"};
+               "order_lines", "orders", "products", "\x7flast"};
   EXPECT_EQ(table_names(",,,"), all);
   EXPECT_EQ(table_names("%,%,%,%"), all);
   EXPECT_EQ(table_names(",,%,'TABLE'"), all);
@@ -203,10 +205,11 @@ TEST_F(Catalog, TablesMergeTheOpenDictionaries) {
                    "||customers|TABLE|Customers of the branch"}));
   EXPECT_EQ(table_names(",,,", two()),
             (Lines{"ab", "abc", "batches", "cities", "cust_order", "customers", "invoices",
-                   "order_lines", "orders", "products", "tally"}));
+                   "order_lines", "orders", "products", "tally", "\x7flast"}));
   EXPECT_EQ(rows(10, ",,customers,", three()), (Lines{"||customers|TABLE|Customers of the zone"}));
   EXPECT_EQ(table_names(",,t%,", three()), (Lines{"tally"}));
-  EXPECT_EQ(table_names(",,,", three()).back(), "zones");
+  EXPECT_EQ(table_names(",,,", three()).back(), "\x7flast");
+  EXPECT_EQ(table_names(",,z%,", three()), (Lines{"zones"}));
 }
 
 TEST_F(Catalog, ColumnsOfTablesWithTheirTypes) {
