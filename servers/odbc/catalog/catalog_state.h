@@ -100,6 +100,9 @@ struct listed_field {
 };
 bool read_field(int dict, uint32_t id, listed_field& out);
 
+// A qualifier or owner that selects every one: empty or "%".
+inline bool empty_or_any(const std::string& p) { return p.empty() || p == "%"; }
+
 // The catalog flags.
 inline constexpr unsigned kNoRows = 1, kTypeRow = 2, kReadTable = 4, kUniqueOnly = 8;
 

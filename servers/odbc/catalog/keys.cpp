@@ -1,6 +1,8 @@
 // The result sets of one named table's indexes: the row identifier
 // (Special Columns), the indexes (Statistics), the primary key and the
 // foreign key between two tables.
+#include <algorithm>
+
 #include "runtime/data/dictionary/dictionary.h"
 #include "servers/odbc/catalog/catalog_state.h"
 #include "servers/odbc/connect.h"
@@ -114,8 +116,7 @@ int statistics_row(state& s, unsigned char *out) {
 }
 
 bool read_primary_keys(state& s) {
-  auto open = [](const std::string& p) { return p.empty() || p == "%"; };
-  return open(s.params[QUALIFIER]) && open(s.params[OWNER]) &&
+  return empty_or_any(s.params[QUALIFIER]) && empty_or_any(s.params[OWNER]) &&
          find_table(s.params[NAME], s.object) && read_index_1(s);
 }
 

@@ -150,8 +150,6 @@ enum tables_col { T_QUALIFIER, T_OWNER, T_NAME, T_TYPE, T_REMARKS };
 enum columns_col { C_QUALIFIER, C_OWNER, C_TABLE, C_COLUMN, C_DATA_TYPE, C_TYPE_NAME,
                    C_PRECISION, C_LENGTH, C_SCALE, C_RADIX, C_NULLABLE, C_REMARKS };
 
-bool empty_or_any(const std::string& p) { return p.empty() || p == "%"; }
-
 bool only(const state& s, int which) {
   for (int i = QUALIFIER; i <= FOURTH; ++i)
     if (i != which && !s.params[size_t(i)].empty()) return false;
