@@ -20,6 +20,7 @@
 #include "runtime/data/file_server.h"
 #include "servers/odbc/backend.h"
 #include "servers/odbc/channel.h"
+#include "servers/odbc/dbperm/dbperm.h"
 #include "servers/odbc/guard.h"
 #include "servers/odbc/passwords.h"
 #include "servers/odbc/trace.h"
@@ -217,6 +218,10 @@ void connect_client() {
   trace("Connection status = %d\n", status);
   reply(status, kConnectReplyDetail);
   if (status != ST_CONNECTED) tidy_up(-1);
+}
+
+bool user_may_read(const char *table) {
+  return check_db_permission(user_profile().login.c_str(), nullptr, table) >= 0;
 }
 
 }  // namespace kor::odbc

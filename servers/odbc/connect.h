@@ -16,4 +16,8 @@ namespace kor::odbc {
 // accepted, else ends the process through tidy_up.
 void connect_client();
 
+// Whether the connected user may read the table (its dictionary name) in
+// the current database: the permission table's decision.
+bool user_may_read(const char *table);
+
 }  // namespace kor::odbc

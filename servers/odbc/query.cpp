@@ -22,6 +22,8 @@
 #include "runtime/interp/select/select.h"
 #include "runtime/optab/layout.h"
 #include "servers/odbc/channel.h"
+#include "servers/odbc/column_frame.h"
+#include "servers/odbc/connect.h"
 #include "servers/odbc/dbperm/dbperm.h"
 #include "servers/odbc/frame.h"
 #include "servers/odbc/guard.h"
@@ -45,9 +47,7 @@ void compile_error(const std::string& text, const std::string& arg) {
   fatal_text(m.c_str());
 }
 
-bool table_allowed(const std::string& table) {
-  return check_db_permission(user_profile().login.c_str(), nullptr, table.c_str()) >= 0;
-}
+bool table_allowed(const std::string& table) { return user_may_read(table.c_str()); }
 
 // The server's hooks, in place for the length of one compile.
 struct CompileHooks {
@@ -117,20 +117,6 @@ void each_column(const SelQuery& q, Fn fn) {
 
 ot::Rec field_of(const statement& s, const FieldNode& n) {
   return s.program->table.rec(n.field, ot::field::size);
-}
-
-int digits_of(int n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
-
-void put_be16(unsigned char *p, int v) {
-  p[0] = static_cast<unsigned char>((v >> 8) & 0xFF);
-  p[1] = static_cast<unsigned char>(v & 0xFF);
 }
 
 // The operations a query runs: the condition skips, arithmetic, field
@@ -228,23 +214,11 @@ void describe_query_columns(statement& s) {
   each_column(*s.query, [&](const FieldNode& n) {
     ot::Rec f = field_of(s, n);
     int occurs = int(f.get(ot::field::occurs)), size = int(f.get(ot::field::elem_size));
-    char name[kColumnNameMax + 1] = {};
     std::string_view given = t.text(f.get(ot::field::name));
-    given.copy(name, kColumnNameMax);
-    to_sql_name(name);
-    for (int e = 0; e < occurs; ++e) {
-      unsigned char data[7 + kColumnNameMax + 8];
-      put_be16(data, int(f.get(ot::field::type)));
-      put_be16(data + 2, size);
-      put_be16(data + 4, n.row_offset + e * size);
-      data[6] = static_cast<unsigned char>(f.get(ot::field::letter));
-      int len = occurs > 1 ? std::snprintf(reinterpret_cast<char *>(data + 7), sizeof data - 7,
-                                           "%s#%0*d", name, digits_of(occurs), e + 1)
-                           : std::snprintf(reinterpret_cast<char *>(data + 7), sizeof data - 7,
-                                           "%s", name);
-      put_frame(0, ++number, data, 7 + len);
-      send_frame();
-    }
+    for (int e = 0; e < occurs; ++e)
+      send_column_frame(++number, uint16_t(f.get(ot::field::type)), size,
+                        n.row_offset + e * size, char(f.get(ot::field::letter)),
+                        column_sql_name(given, occurs, e + 1));
   });
 }
 

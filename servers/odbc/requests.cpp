@@ -8,6 +8,7 @@
 #include <new>
 
 #include "runtime/base/messages/messages.h"
+#include "servers/odbc/catalog/catalog.h"
 #include "servers/odbc/channel.h"
 #include "servers/odbc/guard.h"
 #include "servers/odbc/messages.h"
@@ -81,7 +82,10 @@ void drop_request(int id) {
   statement *s = loop.current;
   close_statement(*s);
   free_query_program(*s);
-  if (loop.catalog == s) loop.catalog = nullptr;
+  if (loop.catalog == s) {
+    loop.catalog = nullptr;
+    forget_catalog();
+  }
   loop.statements.remove_if([s](const statement& t) { return &t == s; });
 }
 
@@ -92,6 +96,7 @@ void execute_request(int id, reply& r) {
     return;
   }
   loop.catalog = nullptr;
+  forget_catalog();
   int length = frame_word(3);
   r.status = -1;
   if (length == 0) {
@@ -123,9 +128,16 @@ void fetch_request(int id, reply& r) {
   statement *s = named_statement(id, r);
   if (!s) return;
   if (s->state != 0) {
-    // No query, and no result set yet: no rows.
-    r.status = -1;
-    r.detail = kEndOfRows;
+    // A catalog set gives rows to the statement that made it only; a
+    // statement without a result has none.
+    int length = s->state > 0 && s == loop.catalog ? catalog_row(frame_data()) : -1;
+    if (length < 0) {
+      r.status = -1;
+      r.detail = kEndOfRows;
+      return;
+    }
+    r.data = frame_data();
+    r.length = length;
     return;
   }
   r.status = fetch_query_row(*s, r.detail, r.data, r.length);
@@ -135,6 +147,16 @@ void fetch_request(int id, reply& r) {
 void column_info_request(int id, reply& r) {
   statement *s = named_statement(id, r);
   if (s && s->state == 0) describe_query_columns(*s);
+  else if (s && s->state > 0) describe_catalog_columns(s->state);
+}
+
+void catalog_set_request(int code, int id, reply& r) {
+  statement *s = named_statement(id, r);
+  if (!s) return;
+  if (s->state == 0) close_query(*s);
+  loop.catalog = s;
+  r.detail = catalog_request(code, frame_data(), frame_word(3));
+  s->state = int16_t(code);
 }
 
 void handle(int code, int id, reply& r) {
@@ -147,7 +169,14 @@ void handle(int code, int id, reply& r) {
     case RQ_EXECUTE: execute_request(id, r); break;
     case RQ_FETCH: fetch_request(id, r); break;
     case RQ_COL_INFO: column_info_request(id, r); break;
-    default: r.status = -1; break;  // catalog requests, 11, 13 and every other code
+    case RQ_TABLES:
+    case RQ_COLUMNS:
+    case RQ_SPECIAL_COLUMNS:
+    case RQ_STATISTICS:
+    case RQ_PRIMARY_KEYS:
+    case RQ_FOREIGN_KEYS:
+    case RQ_TYPE_INFO: catalog_set_request(code, id, r); break;
+    default: r.status = -1; break;  // 11, 13 and every other code
   }
 }
 

@@ -21,6 +21,10 @@
 //                         each checked to get exactly one final reply;
 //                         "fuzz ok COUNT next ID" (the id the next New
 //                         Statement must get), else what went wrong
+//   fuzz SEED COUNT catalog   the same with catalog requests among New
+//                         Statement, Close, Drop, Fetch and Get Col Info,
+//                         their data short texts of names, ',', '%', '_'
+//                         and a few other bytes; the same check and line
 //   wait                  waits for kordbc's end
 //   rss                   "rss N": kordbc's resident memory in KB
 //                         (/proc/PID/statm)
@@ -342,17 +346,41 @@ int fixed_status(int code) {
   return -2;
 }
 
-void fuzz(unsigned seed, int count, int& next_id) {
+// A request's data in catalog mode: a short text of pieces of names and
+// separators.
+std::string catalog_text(std::mt19937& rng) {
+  static const char *const pieces[] = {",", ",", ",", "%", "_", "^", "\\", "ab", "abc",
+                                       "customers", "orders", "order_lines", "cust", "invoices",
+                                       "'TABLE'", "R", "U", "A", "~", "\xff", "x", ""};
+  std::uniform_int_distribution<int> count_of(0, 12), piece_of(0, int(std::size(pieces)) - 1),
+      raw(0, 255);
+  std::string text;
+  for (int n = count_of(rng); n > 0; --n) {
+    int p = piece_of(rng);
+    text += pieces[p][0] ? std::string(pieces[p]) : std::string(1, char(raw(rng)));
+  }
+  return text;
+}
+
+void fuzz(unsigned seed, int count, int& next_id, bool catalog) {
+  static const int catalog_codes[] = {3, 3, 4, 5, 8, 8, 8, 9, 10, 12, 14, 15, 16, 17, 18};
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> code_of(-5, 40), length_of(0, kDataMax), byte(0, 255),
-      id_of(-2, 24);
+      id_of(-2, 24), catalog_code_of(0, int(std::size(catalog_codes)) - 1), small_id(0, 4);
   for (int i = 0; i < count; ++i) {
-    int code;
-    do code = code_of(rng);
-    while (code == RQ_DISCONNECT);
-    int id = id_of(rng);
-    std::string data(size_t(length_of(rng)), '\0');
-    for (char& c : data) c = char(byte(rng));
+    int code, id;
+    std::string data;
+    if (catalog) {
+      code = catalog_codes[catalog_code_of(rng)];
+      id = small_id(rng);
+      data = catalog_text(rng);
+    } else {
+      do code = code_of(rng);
+      while (code == RQ_DISCONNECT);
+      id = id_of(rng);
+      data.assign(size_t(length_of(rng)), '\0');
+      for (char& c : data) c = char(byte(rng));
+    }
     write_request(code, id, int(data.size()), data);
     frame f;
     for (int n = 0; n <= kDataMax; ++n) {
@@ -424,8 +452,9 @@ void run_commands() {
     } else if (cmd == "fuzz") {
       unsigned seed = 0;
       int count = 0;
-      in >> seed >> count;
-      fuzz(seed, count, next_id);
+      std::string mode;
+      in >> seed >> count >> mode;
+      fuzz(seed, count, next_id, mode == "catalog");
     } else if (cmd == "rss") {
       print_rss();
     } else if (cmd == "wait") {
