@@ -178,6 +178,9 @@ struct SelQuery {
   std::vector<FieldNode *> by_number;   // field nodes by select-field number (op 76)
   uint32_t where = 0, having = 0;       // the select record's conditions
   bool equal_partners = false;          // a field must equal its join partners in the row
+  // group_step delivered the current row: the row read last, which
+  // reading goes on from, is in the other buffer.
+  bool group_row_current = false;
   // One object read straight on: no key ranges, conditions, WHERE,
   // HAVING, calculated fields, grouping, sort, locks or DISTINCT by key
   // (its rows past the first need only the next record).
@@ -249,6 +252,13 @@ void push_sel_field(uint32_t entry, uint32_t subscript);
 void push_aggr(uint32_t entry);
 void proc_aggr(SelQuery& q, AggregateSlot& slot);
 int group_step(SelQuery& q, bool final);
+// The row read last made the current row again: group_step leaves the
+// previous row current, and the next row is built on the row read last
+// (the objects not read again keep their fields there, and the inner
+// objects' joins compare with them).  group_step takes it back itself
+// when it absorbs a row; after a delivered group the reader takes it
+// back before it reads on.
+void take_row_read_last(SelQuery& q);
 void reset_aggregates(SelQuery& q, uint32_t first, int mode);
 void accumulate_group_aggregates(SelQuery& q, uint32_t first);
 bool break_changed(const SelQuery& q, uint32_t entry, const unsigned char *saved);
