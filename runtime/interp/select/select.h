@@ -252,12 +252,10 @@ void push_sel_field(uint32_t entry, uint32_t subscript);
 void push_aggr(uint32_t entry);
 void proc_aggr(SelQuery& q, AggregateSlot& slot);
 int group_step(SelQuery& q, bool final);
-// The row read last made the current row again: group_step leaves the
-// previous row current, and the next row is built on the row read last
-// (the objects not read again keep their fields there, and the inner
-// objects' joins compare with them).  group_step takes it back itself
-// when it absorbs a row; after a delivered group the reader takes it
-// back before it reads on.
+// Makes the row read last current again (group_step leaves the previous
+// row current): the next row is built on it, the objects not read again
+// keeping their fields and joins there.  group_step does it when it
+// absorbs a row, the reader after a delivered group before it reads on.
 void take_row_read_last(SelQuery& q);
 void reset_aggregates(SelQuery& q, uint32_t first, int mode);
 void accumulate_group_aggregates(SelQuery& q, uint32_t first);
