@@ -321,7 +321,9 @@ int nested_loop(SelQuery& q, int direction) {
     n = last_node(q);
     for (FromNode *m = q.from; m; m = m->next)
       if (m != n) m->restart = 0;
+    if (q.group_row_current) take_row_read_last(q);
   } else {
+    q.group_row_current = false;
     for (FromNode *m = q.from; m; m = m->next) {
       m->restart = 1;
       object_info(m->object).row_owner = int32_t(q.select);

@@ -203,12 +203,14 @@ void walk_chain(SelQuery& q, uint32_t first, Fn fn) {
   }
 }
 
-void swap_row_buffers(SelQuery& q) {
-  q.current_row = q.current_row == q.row_a.data() ? q.row_b.data() : q.row_a.data();
+unsigned char *other_row(SelQuery& q) {
+  return q.current_row == q.row_a.data() ? q.row_b.data() : q.row_a.data();
 }
 
-bool same_group(const SelQuery& q) {
-  const unsigned char *other = q.current_row == q.row_a.data() ? q.row_b.data() : q.row_a.data();
+void swap_row_buffers(SelQuery& q) { q.current_row = other_row(q); }
+
+bool same_group(SelQuery& q) {
+  const unsigned char *other = other_row(q);
   for (const OrderItem *g = q.group; g; g = g->next) {
     const FieldNode *f = g->field;
     FieldInfo fi = field_info(f->field);
@@ -239,6 +241,7 @@ int group_step(SelQuery& q, bool final) {
   swap_row_buffers(q);
   if (q.flags & qf_at_start) {
     q.flags &= ~qf_at_start;
+    take_row_read_last(q);
     return -1;
   }
   if (q.flags & qf_group_delivered) {
@@ -256,7 +259,15 @@ int group_step(SelQuery& q, bool final) {
     compute_calculated(q, true);
     if (!having_holds(q)) answer = -1;
   }
+  if (answer == 0) q.group_row_current = true;  // taken back when reading goes on
+  else take_row_read_last(q);
   return answer;
+}
+
+void take_row_read_last(SelQuery& q) {
+  q.group_row_current = false;
+  if (q.row_b.size() != q.row_a.size()) return;
+  std::memcpy(q.current_row, other_row(q), q.row_a.size());
 }
 
 bool break_changed(const SelQuery& q, uint32_t entry, const unsigned char *saved) {

@@ -178,6 +178,9 @@ struct SelQuery {
   std::vector<FieldNode *> by_number;   // field nodes by select-field number (op 76)
   uint32_t where = 0, having = 0;       // the select record's conditions
   bool equal_partners = false;          // a field must equal its join partners in the row
+  // group_step delivered the current row: the row read last, which
+  // reading goes on from, is in the other buffer.
+  bool group_row_current = false;
   // One object read straight on: no key ranges, conditions, WHERE,
   // HAVING, calculated fields, grouping, sort, locks or DISTINCT by key
   // (its rows past the first need only the next record).
@@ -249,6 +252,11 @@ void push_sel_field(uint32_t entry, uint32_t subscript);
 void push_aggr(uint32_t entry);
 void proc_aggr(SelQuery& q, AggregateSlot& slot);
 int group_step(SelQuery& q, bool final);
+// Makes the row read last current again (group_step leaves the previous
+// row current): the next row is built on it, the objects not read again
+// keeping their fields and joins there.  group_step does it when it
+// absorbs a row, the reader after a delivered group before it reads on.
+void take_row_read_last(SelQuery& q);
 void reset_aggregates(SelQuery& q, uint32_t first, int mode);
 void accumulate_group_aggregates(SelQuery& q, uint32_t first);
 bool break_changed(const SelQuery& q, uint32_t entry, const unsigned char *saved);

@@ -1,7 +1,7 @@
 // Reading rows: key ranges with several alternatives (and how many
 // records they read), LIKE prefixes, start values that do not fit the
-// key, outer joins, grouped queries without rows, aggregates and the
-// internal errors of rows read without a query.
+// key, outer joins, grouped queries without rows or over a join,
+// aggregates and the internal errors of rows read without a query.
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,6 +223,38 @@ TEST_F(Reading, AFullyMatchedUniqueKeyIsReadOncePerOuterRow) {
   EXPECT_EQ(rows(s, 0, 12), (std::vector<std::string>{"K001K001v001", "K003K003v003"}));
   EXPECT_EQ(reads(o) - before, 3);
   EXPECT_EQ(gets(o) - gets_before, 3);  // each fetch is a get of the object
+}
+
+// A grouped query takes its rows one behind, in two row buffers: the
+// inner rows read after an outer row's first one still join that outer
+// row, so each group counts all of them (the outer object read on its
+// key range, the inner one on the join).
+TEST_F(Reading, AGroupedJoinCountsEveryInnerRowOfItsOuterRow) {
+  Obj c = isam("c", {"k", "n"}, 4, 1), o = isam("o", {"k", "t"});
+  uint32_t s = b.add_select(ot::select_rec::grouped);
+  uint32_t fc = b.add_from(s, c.desc), fo = b.add_from(s, o.desc);
+  uint32_t ck = b.add_select_field(s, c.field["k"], fc, qf::output);
+  uint32_t ok = b.add_select_field(s, o.field["k"], fo, 0);
+  b.join_fields(ck, ok);
+  above(ck, "K000");  // so that the planner reads c outside
+  b.add_group(s, ck);
+  uint32_t count_op = aggregate_chain(b.add_aggregate(s, ot::aggregate::COUNT, 0x2100, 0, true));
+  load_program();
+  fill(c, {"K001nnnn", "K002nnnn", "K003nnnn"});
+  fill(o, {"K001TTT1", "K001TTT2", "K001TTT3", "K002TTT1", "K003TTT1", "K003TTT2"});
+  std::vector<std::string> got;
+  exec_test::Ended e = run([&] {
+    kor::SelQuery *q = kor::sel_open(s, nullptr, false);
+    ASSERT_EQ(object_name(q->from), "c");
+    while (got.size() < 10 && kor::sel_get(q, kor::sel_next) == 0)
+      got.push_back(std::string(reinterpret_cast<const char *>(q->current_row), 4) + "/" +
+                    std::to_string(int(number_of(count_op))));
+    status = kor::iserrno;
+    kor::sel_close(q);
+  });
+  ASSERT_FALSE(e.ended) << last_shown();
+  EXPECT_EQ(got, (std::vector<std::string>{"K001/3", "K002/1", "K003/2"}));
+  EXPECT_EQ(status, 110);
 }
 
 // Every fetch counts in the screen whose procedure runs it, also when the
