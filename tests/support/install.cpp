@@ -19,6 +19,13 @@ static std::string env_or(const char *name, const char *fallback) {
 std::string build_bin() { return env_or("KOR_BUILD_BIN", KOR_DEFAULT_BIN); }
 std::string source_dir() { return env_or("KOR_SOURCE_DIR", KOR_DEFAULT_SOURCE); }
 
+std::string screen_picture(const std::string& name) {
+  fs::path dir = fs::path(build_bin()).parent_path() / "screens";
+  std::error_code ignored;
+  fs::create_directories(dir, ignored);
+  return (dir / name).string();
+}
+
 static std::string make_temp_dir(const char *prefix) {
   std::string tmpl = env_or("TMPDIR", "/tmp");
   tmpl += "/";

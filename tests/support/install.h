@@ -8,6 +8,10 @@ namespace kor_test {
 std::string build_bin();
 std::string source_dir();
 
+// Where a test keeps a picture of what it showed: screens/NAME in the
+// build tree, the directory made when it is not there yet.
+std::string screen_picture(const std::string& name);
+
 // A new installation root (ending in '/') under the temporary directory,
 // laid out by tests/support/make_install.sh.  Removed by the destructor.
 class TestInstall {

@@ -348,7 +348,7 @@ TEST_F(RegionRows, MarkingARowRepaintsItAtOnceInTheReviewColours) {
   set_region_current_row(w, nullptr, -1);
   EXPECT_EQ(shown(), rgb_of(screen_colours().dataaltrow.background));
   EXPECT_TRUE(s->QWidget::window()->grab().save(
-      QString::fromStdString(kor_test::build_bin() + "/../screens/region-row.png")));
+      QString::fromStdString(kor_test::screen_picture("region-row.png"))));
 }
 
 TEST_F(RegionRows, TheMainWindowsBackgroundPictureShowsWhileNoScreenDoes) {
@@ -366,7 +366,7 @@ TEST_F(RegionRows, TheMainWindowsBackgroundPictureShowsWhileNoScreenDoes) {
   QImage shown = vp->grab().toImage();
   EXPECT_EQ(shown.pixel(vp->width() / 2, vp->height() / 2), qRgb(200, 30, 30));
   EXPECT_NE(shown.pixel(vp->width() / 2 - 25, vp->height() / 2), qRgb(200, 30, 30));
-  EXPECT_TRUE(f->grab().save(QString::fromStdString(kor_test::build_bin() + "/../screens/background.png")));
+  EXPECT_TRUE(f->grab().save(QString::fromStdString(kor_test::screen_picture("background.png"))));
   // Another picture releases the first; an empty name removes it.
   ASSERT_TRUE(f->set_background(""));
   EXPECT_EQ(f->background_picture(), nullptr);
@@ -421,7 +421,7 @@ TEST_F(RegionRows, AScreenInItsColours) {
   ScreenWnd *s = screen_of(w);
   ASSERT_TRUE(s);
   QImage shown = s->grab().toImage();
-  EXPECT_TRUE(shown.save(QString::fromStdString(kor_test::build_bin() + "/../screens/screen-colours.png")));
+  EXPECT_TRUE(shown.save(QString::fromStdString(kor_test::screen_picture("screen-colours.png"))));
   QRect name_at = object_rect(name);
   EXPECT_EQ(shown.pixel(name_at.right() - 2, name_at.top() + 2),
             rgb_of(screen_colours().datacurr.background));

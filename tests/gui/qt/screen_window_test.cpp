@@ -86,8 +86,7 @@ TEST_F(ScreenWindows, EachScreenHasItsFrameSizedFromTheCell) {
   EXPECT_TRUE(screen_of(bare)->isVisible());
   main_frame()->resize(900, 700);
   settle();
-  EXPECT_TRUE(main_frame()->grab().save(QString::fromStdString(kor_test::build_bin() +
-                                                               "/../screens/screen-windows.png")));
+  EXPECT_TRUE(main_frame()->grab().save(QString::fromStdString(kor_test::screen_picture("screen-windows.png"))));
 }
 
 TEST_F(ScreenWindows, ClickingABackgroundFrameLeavesFocusAndCaretInTheCurrentOne) {
@@ -334,7 +333,7 @@ TEST_F(ScreenWindows, TheCaretMovesCellByCellAndRepaintsTheCellItLeaves) {
   bridge->refresh_views();
   bridge->gui_set_caret_pos(w, 2, 6);
   QImage face = s->grab().toImage();
-  face.save(QString::fromStdString(kor_test::build_bin() + "/../screens/screen-caret.png"));
+  face.save(QString::fromStdString(kor_test::screen_picture("screen-caret.png")));
   QColor inside = face.pixelColor(6 * m.W + m.W / 2, 2 * m.H + m.H / 2);
   QColor beside = face.pixelColor(8 * m.W + m.W / 2, 2 * m.H + m.H / 2);
   EXPECT_NE(inside, beside);

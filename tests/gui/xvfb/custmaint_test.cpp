@@ -104,8 +104,7 @@ TEST_F(Custmaint, UnderXvfbTheScreensAreTheHeadlessOnes) {
   fs::copy(plain, shown, fs::copy_options::recursive);  // the same files for both runs
   for (auto& e : fs::recursive_directory_iterator(plain))  // and the programs no newer than their tables
     fs::last_write_time(shown + "/" + fs::relative(e.path(), plain).string(), fs::last_write_time(e.path()));
-  std::string png = fs::path(bin).parent_path().string() + "/screens/custmaint.png";
-  fs::create_directories(fs::path(png).parent_path());
+  std::string png = kor_test::screen_picture("custmaint.png");
   fs::remove(png);
   kor_test::write_file(plain + "/keys", customer_session(plain, plain + "/unused.png"));
   kor_test::write_file(shown + "/keys", customer_session(shown, png));
@@ -152,8 +151,7 @@ TEST_F(Custmaint, TheOrderEntryScreenInItsFrame) {
   fs::copy(plain, shown, fs::copy_options::recursive);
   for (auto& e : fs::recursive_directory_iterator(plain))
     fs::last_write_time(shown + "/" + fs::relative(e.path(), plain).string(), fs::last_write_time(e.path()));
-  std::string png = fs::path(bin).parent_path().string() + "/screens/orderent.png";
-  fs::create_directories(fs::path(png).parent_path());
+  std::string png = kor_test::screen_picture("orderent.png");
   fs::remove(png);
   auto keys = [](const std::string& dir, const std::string& picture) {
     return "text f\nline 1\ndump " + dir + "/order-found.dump\ngrab " + picture + "\nkey esc\n";
@@ -184,8 +182,7 @@ TEST_F(Custmaint, TheCustomerScreenInItsColoursWhileAFieldIsEntered) {
   std::string app = top.file("qt");
   lay_out(app);
   ASSERT_FALSE(HasFatalFailure());
-  std::string png = fs::path(bin).parent_path().string() + "/screens/custmaint-colours.png";
-  fs::create_directories(fs::path(png).parent_path());
+  std::string png = kor_test::screen_picture("custmaint-colours.png");
   fs::remove(png);
   kor_test::write_file(app + "/keys", "text f\nline 1005\nkey down\ntext e\nline 1201\n"
                                       "line Demo Traders\ntext Lee\ngrab " + png +
