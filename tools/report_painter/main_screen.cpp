@@ -166,11 +166,6 @@ menu_item main_button(const Button& b, int index, int column) {
 
 }  // namespace
 
-int paint_section(int mode) {
-  (void)mode;
-  return -1;
-}
-
 int paint_marked_sections(int current) {
   MainList& m = main_list();
   PainterState& p = painter();
