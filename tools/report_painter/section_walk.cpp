@@ -167,6 +167,15 @@ int walk(uint16_t find_kind) {
   }
 }
 
+// "no" reads as the constant N: the word is taken from the line itself.
+bool is_no_word(uint32_t code) {
+  const paint::ScanState& s = scan_state();
+  if (code == VERB_NO) return true;
+  if (code != paint::TOK_LITERAL || s.end_column - s.column != 2) return false;
+  std::string w = s.buffer.substr(static_cast<std::size_t>(s.column), 2);
+  return (w[0] == 'n' || w[0] == 'N') && (w[1] == 'o' || w[1] == 'O');
+}
+
 bool is_ignored_attribute(uint32_t code) {
   return code == VERB_BLINK || code == VERB_DIM || code == VERB_INVERSE || code == VERB_ITALIC ||
          code == VERB_SUB_SCRIPT || code == VERB_SUPER_SCRIPT || code == VERB_BELL;
@@ -196,6 +205,7 @@ void parse_item_clauses(ItemState& item) {
   paint::ScanState& s = scan_state();
   for (;;) {
     uint32_t code = scan_paint_token();
+    if (is_no_word(code)) code = VERB_NO;
     switch (code) {
       case VERB_NO:
         m.item_end_line = s.line;
@@ -337,7 +347,7 @@ void parse_print_item() {
   e.text.clear();
   e.statement_flags = 0;
   e.literal_text.clear();
-  paint::scan_expr(0);
+  paint::scan_expr(1);  // "in" starts the column clause here
   ++m.cur_col;
   type_word size = expr_size_code(e);
   char letter = e.letter;
