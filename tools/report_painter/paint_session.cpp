@@ -126,9 +126,9 @@ int edit_lines_in_editor(bool plain) {
   int end = plain ? 0 : std::min(m.extent_end, store.line_count());
   std::vector<std::string> edited;
   if (!plain) {
-    int allowed = kLineStoreMax - store.line_count() + (end - first);
-    if (kLineStoreMax - store.line_count() <= kEditorRoomWarning)
-      show(msg(M_SAVE_WARN_ONLY) + " '" + std::to_string(allowed) + "' " + msg(M_LINES_CAN_BE_ADDED));
+    int room = kLineStoreMax - store.line_count(), allowed = room + (end - first);
+    if (room <= kEditorRoomWarning)
+      show(msg(M_SAVE_WARN_ONLY) + " '" + std::to_string(room) + "' " + msg(M_LINES_CAN_BE_ADDED));
     if (!write_file(WorkFile::editor_in, store_lines(first, end))) {
       reopen_failed();
       return 0;
