@@ -120,10 +120,10 @@ TEST_F(MainScreen, AFileWithoutSectionsSaysSoAndEndsWith0) {
   EXPECT_TRUE(has(r.err, "No sections/screens found in file")) << r.err;
 }
 
-TEST_F(MainScreen, PaintingNeedsTheSectionEditorAndChangesNothing) {
+TEST_F(MainScreen, PaintingWithoutChangesLeavesTheFile) {
   dir.write("rep.enq", kEnquiry);
-  RunResult r = run("rep.enq", {"press 1", "press 6", "key down", "press 1", "press 2",
-                                "dump", "line 9", "key home"});
+  RunResult r = run("rep.enq", {"press 1", "text ZZ", "press 6", "key down", "press 1", "text ZZ",
+                                "press 2", "dump", "line 9", "text ZZ", "key home"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(has(r.err, "=== window 3x80 at 20,0 flags 0x8: Multi-Paint\n|\n"
                          "|  Repeating factor: 1\n"))
