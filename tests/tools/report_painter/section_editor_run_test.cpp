@@ -3,6 +3,8 @@
 // the view, the questions on leaving, the round trip of a statement
 // through an editor, and the file read back byte for byte after a save.
 #include <dirent.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -353,6 +355,83 @@ TEST_F(SectionEditor, TooManyLinesFromTheEditorKeepTheStoreAndTheFile) {
   EXPECT_EQ(read_file(kept), many);
   unlink(kept.c_str());
   EXPECT_EQ(read_file(dir.file("big.enq")), text);
+}
+
+// An interrupt while painting, after a change the session holds: the
+// run ends with 2, the source as it was and no work file left.
+TEST_F(SectionEditor, AnInterruptWhilePaintingEndsWith2AndChangesNothing) {
+  dir.write("report.spl", demo_report());
+  dir.write("replacement.txt", "PRINT \"Heading\" ON rep\n");
+  int in[2], err[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(err), 0);
+  std::string bin = std::getenv("KORVEL") ? std::getenv("KORVEL") : "";
+  std::string program = bin + "bin/korr_pnt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(err[1], 2);
+    close(in[1]);
+    close(err[0]);
+    if (chdir(dir.path().c_str()) != 0) _exit(99);
+    setenv("KORVEL_HEADLESS", "1", 1);
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    setenv("EDIT", recorder().c_str(), 1);
+    setenv("RECORDER_LOG", dir.file("editor.log").c_str(), 1);
+    setenv("RECORDER_REPLACE_ARG", "1", 1);
+    setenv("RECORDER_REPLACE_FROM", dir.file("replacement.txt").c_str(), 1);
+    unsetenv("KORVEL_KEYS");
+    execl(program.c_str(), program.c_str(), "report.spl", static_cast<char *>(nullptr));
+    _exit(98);
+  }
+  close(in[0]);
+  close(err[1]);
+  const std::string keys = std::string(kRepHead) + "text E\ndump\n";
+  ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  std::string seen;
+  for (int turns = 0; turns < 200 && !has(seen, "|Heading\n"); ++turns) {
+    pollfd p = {err[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(err[0], buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_TRUE(has(seen, "|Heading\n")) << seen;
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(in[1]);
+  close(err[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(read_file(dir.file("report.spl")), demo_report());
+}
+
+// A text cut short by the next object shows as far as it reaches, also
+// when the view starts inside it; an object placed on another's first
+// cell goes under it, g brings it up, highlighted while both are there.
+TEST_F(SectionEditor, CutTextsAndStackedObjects) {
+  std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
+  dir.write("cut.enq", "select a from x format is rpt\ndetail\n"
+                       "  print '" + thirty + "' no new_line\n  print 'B' in col 11\n"
+                       "  print '" + thirty + "' in col 49 no new_line\n  print 'C' in col 59\n"
+                       "  print 'one' no new_line\n  print 'two' in col 1\n");
+  RunResult r = run("cut.enq", "dump\ntext F\ntext l\ndump\ntext BBBjjg\ndump\ntext ZZ\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::size_t first = r.err.find("flags 0x8: KORVEL Report Painter");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  std::string dump1 = r.err.substr(first, r.err.find("\n===", first) - first);
+  EXPECT_TRUE(has(dump1, "|abcdefghijB\n")) << dump1;
+  EXPECT_TRUE(has(dump1, "- text 0 2 0 1 3 0x2000020 one\n")) << dump1;
+  std::size_t second = r.err.find("flags 0x8: KORVEL Report Painter", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  std::string dump2 = r.err.substr(second, r.err.find("\n===", second) - second);
+  EXPECT_TRUE(has(dump2, "|efghijC\n")) << dump2;
+  std::vector<std::string> rows = editor_rows(r.err);
+  ASSERT_EQ(rows.size(), 23u);
+  EXPECT_EQ(rows[2], "two");
+  EXPECT_TRUE(has(r.err.substr(r.err.rfind("flags 0x8")), "- text 0 2 0 1 3 0x2000020 two\n")) << r.err;
 }
 
 }  // namespace
