@@ -9,6 +9,7 @@
 #include "compiler/driver/hooks.h"
 #include "tests/tools/report_painter/parse_fixture.h"
 #include "tools/report_painter/line_store.h"
+#include "tools/report_painter/section_editor.h"
 #include "tools/report_painter/section_model.h"
 
 namespace rpaint_test {
@@ -166,6 +167,34 @@ TEST_F(SectionWalk, ASecondLocateDoesNotWalkAgain) {
   rp::statement_extent();
   EXPECT_EQ(rp::section_model().stmt_line, 4);
   EXPECT_EQ(rp::section_model().extent_end, 5);
+}
+
+}  // namespace
+}  // namespace rpaint_test
+
+namespace rpaint_test {
+namespace {
+
+// The plain rewrite splits lines joined by the updaters at their line
+// feeds; when that would pass the store's 500 lines the store stays.
+TEST_F(SectionWalk, ThePlainRewriteSplitsJoinedLinesWhileTheyFit) {
+  kor_test::TempDir tmp;
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  build("rep.enq", kEnqHead, "detail\n");
+  rp::line_store().lines = {"detail\n", "print 'A'\nprint 'B'\n"};
+  EXPECT_EQ(rp::edit_lines_in_editor(true), 1);
+  EXPECT_EQ(rp::line_store().lines,
+            (std::vector<std::string>{"detail\n", "print 'A'\n", "print 'B'\n"}));
+  EXPECT_EQ(picture(), (std::vector<std::string>{"1:1 T A", "2:1 T B"}));
+  std::string joined;
+  for (int i = 0; i < 500; ++i) joined += "skip\n";
+  rp::line_store().lines = {"detail\n", joined};
+  services.screen.calls.clear();
+  EXPECT_EQ(rp::edit_lines_in_editor(true), 0);
+  EXPECT_EQ(rp::line_store().lines, (std::vector<std::string>{"detail\n", joined}));
+  EXPECT_EQ(messages(), std::vector<std::string>{"Screen has too many lines - some lines lost"});
+  rp::remove_work_files(true);
+  unsetenv("TMPDIR");
 }
 
 }  // namespace
