@@ -43,6 +43,8 @@ void set_view_left() {
   }
 }
 
+// A transfer or a swap waiting for its target holds the cursor on its
+// row; they come with the commands that move objects, none is started yet.
 bool pending_move() { return false; }
 
 void cursor_up() {
@@ -360,7 +362,7 @@ int report_command_loop() {
     }
     int r = key > 0 ? command(key) : movement_key(key);
     if (r == 0x7fff) return 0;
-    if (r != 0) return r > 0 ? r : r;
+    if (r != 0) return r;
     if (e.redraw_level) draw_section();
     e.cursor_kind = code_at_cursor() & kKindMask;
     show_status_line();

@@ -214,6 +214,27 @@ TEST_F(SectionEditor, MWithoutChangesWaitsAndLoadsTheSectionAgain) {
   EXPECT_EQ(read_file(dir.file("report.spl")), demo_report());
 }
 
+TEST_F(SectionEditor, MAfterChangesAsksAndSavesOrDropsBeforeLoadingAgain) {
+  struct Case {
+    const char *answer;
+    bool saved;
+  } cases[] = {{"text y\n", true}, {"text n\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    dir.write("report.spl", demo_report());
+    RunResult r = run("report.spl",
+                      std::string(kRepHead) + "text E\ntext M\ndump\n" + c.answer + "dump\ntext ZZ\nkey home\n",
+                      editor_env("PRINT \"Heading\" ON rep\n"));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "|  Save changes ?")) << r.err;
+    EXPECT_FALSE(has(r.err, "Wait ..")) << r.err;
+    std::vector<std::string> rows = editor_rows(r.err);
+    ASSERT_EQ(rows.size(), 23u) << r.err;
+    EXPECT_EQ(rows[0].substr(0, 7), c.saved ? "Heading" : "ORDERS ");
+    EXPECT_EQ(has(read_file(dir.file("report.spl")), "PRINT \"Heading\" ON rep\n"), c.saved);
+  }
+}
+
 // The cursor's place as the status line shows it.
 std::string position(const RunResult& r) {
   std::vector<std::string> rows = editor_rows(r.err);
@@ -432,6 +453,25 @@ TEST_F(SectionEditor, CutTextsAndStackedObjects) {
   ASSERT_EQ(rows.size(), 23u);
   EXPECT_EQ(rows[2], "two");
   EXPECT_TRUE(has(r.err.substr(r.err.rfind("flags 0x8")), "- text 0 2 0 1 3 0x2000020 two\n")) << r.err;
+}
+
+// The section editor on the Qt front end (offscreen), its picture written
+// into the build tree for a look.
+TEST_F(SectionEditor, OnQtTheSectionEditorIsPictured) {
+  std::string module = kor_test::build_bin() + "/../lib/kor_gui_qt.so";
+  if (access(module.c_str(), R_OK) != 0) GTEST_SKIP() << "no Qt front end in this build";
+  std::string png = kor_test::build_bin() + "/../korr_pnt_section_editor.png";
+  unlink(png.c_str());
+  dir.write("report.spl", demo_report());
+  dir.write("qt.keys", std::string(kRepHead) + "text n\ngrab " + png + "\ntext ZZ\nkey home\n");
+  RunResult r = run("report.spl", "", {{"KORVEL_HEADLESS", ""}, {"QT_QPA_PLATFORM", "offscreen"},
+                                       {"KORVEL_KEYS", dir.file("qt.keys")},
+                                       {"XDG_CONFIG_HOME", dir.file("config")}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string picture = read_file(png);
+  ASSERT_GT(picture.size(), 8u);
+  EXPECT_EQ(picture.substr(1, 3), "PNG");
+  EXPECT_EQ(read_file(dir.file("report.spl")), demo_report());
 }
 
 }  // namespace
