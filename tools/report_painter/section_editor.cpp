@@ -206,7 +206,8 @@ void edit_in_editor() {
   e.section_changed = true;
   uint16_t code = code_at_cursor();
   SectionModel& m = section_model();
-  if (code != 0 && locate_statement(code & kIndexMask, code & kKindMask)) {
+  if (code != 0) {
+    if (!locate_statement(code & kIndexMask, code & kKindMask)) return;  // its message shown
     statement_extent();
   } else {
     m.stmt_line = 0;

@@ -13,6 +13,7 @@
 #include "tools/report_painter/messages.h"
 #include "tools/report_painter/report_model.h"
 #include "tools/report_painter/scanner_input.h"
+#include "tools/report_painter/section_editor.h"
 #include "tools/report_painter/section_model.h"
 #include "tools/report_painter/statement_parser.h"
 #include "runtime/screen/io.h"
@@ -432,6 +433,7 @@ int locate_statement(int index, uint16_t kind) {
   parse_state().in_section = false;
   if (r == kWalkFound) return 1;
   show(msg(M_CANT_FIND_STATEMENT));
+  editor().message_shown = true;
   m.located_key = 0;
   m.stmt_line = line_store().line_count();
   m.stmt_col = 0;
