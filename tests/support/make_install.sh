@@ -26,9 +26,11 @@ if [ -d "$bin" ]; then
     fi
   done
 fi
-# The screen painter's help file.
+
 src=$(cd "$(dirname "$0")/../.." && pwd)
+# The help files of the screen painter and the report painter.
 cp "$src/tools/korpaint/korpaint.hlp" "$root/bin/korpaint.hlp"
+cp "$src/tools/report_painter/korr_pnt.hlp" "$root/bin/korr_pnt.hlp"
 # A small dictionary, so that compiling without -n finds one (KORDICT).
 if [ ! -e "$root/dict/korvel-dict.ver" ] && [ -x "$bin/kordict-standin" ]; then
   mkdir -p "$root/dict"

@@ -6,6 +6,7 @@
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 #include "tools/report_painter/main_screen.h"
+#include "tools/report_painter/section_model.h"
 #include "tools/report_painter/messages.h"
 #include "tools/report_painter/painter.h"
 #include "tools/report_painter/report_model.h"
@@ -84,6 +85,7 @@ void draw_row(model_window *w, int item, int row, bool current) {
 bool rebuild(model_window *w) {
   MainList& m = main_list();
   PainterState& p = painter();
+  clear_background();
   show_window(w, msg(M_PAINTER_TITLE).c_str());
   clear_window(w);
   draw_heading(w);
@@ -165,11 +167,6 @@ menu_item main_button(const Button& b, int index, int column) {
 }
 
 }  // namespace
-
-int paint_section(int mode) {
-  (void)mode;
-  return -1;
-}
 
 int paint_marked_sections(int current) {
   MainList& m = main_list();

@@ -17,7 +17,6 @@ namespace kor::rpaint {
 int report_main_screen();
 // A painting session for the selection (2 view, 3 edit, 4 edit over the
 // background, 5 background only): 1 done, 0 refused, -1 nothing loaded.
-// Until painting is there every session answers -1, nothing changed.
 int paint_section(int mode);
 // The other marked entries painted into the background image: 1 when any.
 int paint_marked_sections(int current);

@@ -7,6 +7,7 @@
 
 #include "tools/paintkit/kit_hooks.h"
 #include "tools/paintkit/scanner.h"
+#include "tools/report_painter/line_store.h"
 #include "tools/report_painter/messages.h"
 #include "tools/report_painter/painter.h"
 #include "tools/report_painter/scanner_input.h"
@@ -87,6 +88,12 @@ void scan_string() {
   }
 }
 
-void install_scanner_input() { paint::kit_hooks().read_literal = scan_string; }
+void install_scanner_input() {
+  paint::kit_hooks().read_literal = scan_string;
+  paint::scan_settings().store.count = [] { return line_store().line_count(); };
+  paint::scan_settings().store.line = [](int i) -> const std::string& {
+    return line_store().lines[static_cast<std::size_t>(i)];
+  };
+}
 
 }  // namespace kor::rpaint

@@ -26,33 +26,6 @@ std::string failure(int message, const std::string& path, int error) {
   return msg(message) + " '" + path + "' " + msg(M_DASH_ERROR) + " " + std::to_string(error);
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool read_all(const std::string& path, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  int error = errno;
-  close(fd);
-  errno = error;
-  return n == 0;
-}
-
 void append_lines(std::string& out, const std::vector<std::string>& lines, int from, int to) {
   for (int i = from; i < to; ++i) out += lines[static_cast<std::size_t>(i)];
 }
@@ -83,6 +56,34 @@ bool goes_before(const std::string& name, int order, const ReportSection& p) {
 }
 
 }  // namespace
+
+bool write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(const std::string& path, std::string& out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  int error = errno;
+  close(fd);
+  errno = error;
+  return n == 0;
+}
+
 
 SourceSnapshot& source_snapshot() {
   static SourceSnapshot s;

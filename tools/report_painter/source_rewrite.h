@@ -28,6 +28,11 @@ bool read_source();
 // the last section.
 void select_range(SourceSnapshot& s);
 
+// The whole text to a descriptor (a short write is ENOSPC); a file read
+// whole.  False with errno set.
+bool write_all(int fd, const std::string& text);
+bool read_all(const std::string& path, std::string& out);
+
 // Writes the text into a new work file beside the file the source path
 // names (a symbolic link is followed; it stays a link), flushed to disk,
 // with the file's permission bits, and renames it over that file.  False

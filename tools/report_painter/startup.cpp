@@ -13,6 +13,8 @@
 #include "runtime/base/install/user.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/data/dictionary/dictionary.h"
+#include "runtime/screen/hotkeys/hot_keys.h"
+#include "tools/report_painter/section_editor.h"
 #include "tools/report_painter/alloc_list.h"
 #include "tools/report_painter/main_screen.h"
 #include "tools/report_painter/messages.h"
@@ -118,6 +120,7 @@ void painter_main(int argc, char **argv) {
     open_dictionary(nullptr, true);
     reparse_source();
     set_up_paths();
+    hot_key_hooks().help = show_help;
     run_painter();
     painter_exit(0);
   } catch (const CompilerExit& e) {

@@ -12,6 +12,7 @@
 
 #include "tests/support/install.h"
 #include "tests/support/run.h"
+#include "tests/tools/report_painter/qt_picture.h"
 
 namespace {
 
@@ -120,10 +121,10 @@ TEST_F(MainScreen, AFileWithoutSectionsSaysSoAndEndsWith0) {
   EXPECT_TRUE(has(r.err, "No sections/screens found in file")) << r.err;
 }
 
-TEST_F(MainScreen, PaintingNeedsTheSectionEditorAndChangesNothing) {
+TEST_F(MainScreen, PaintingWithoutChangesLeavesTheFile) {
   dir.write("rep.enq", kEnquiry);
-  RunResult r = run("rep.enq", {"press 1", "press 6", "key down", "press 1", "press 2",
-                                "dump", "line 9", "key home"});
+  RunResult r = run("rep.enq", {"press 1", "text ZZ", "press 6", "key down", "press 1", "text ZZ",
+                                "press 2", "dump", "line 9", "text ZZ", "key home"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(has(r.err, "=== window 3x80 at 20,0 flags 0x8: Multi-Paint\n|\n"
                          "|  Repeating factor: 1\n"))
@@ -458,19 +459,13 @@ TEST_F(MainScreen, CheckAndExecuteRunTheToolsWithoutTheKeyScript) {
 // The main screen on the Qt front end (offscreen), its picture written
 // into the build tree for a look.
 TEST_F(MainScreen, OnQtTheMainScreenIsPictured) {
-  std::string module = kor_test::build_bin() + "/../lib/kor_gui_qt.so";
-  if (access(module.c_str(), R_OK) != 0) GTEST_SKIP() << "no Qt front end in this build";
-  std::string png = kor_test::build_bin() + "/../korr_pnt_main_screen.png";
-  unlink(png.c_str());
+  if (!rpaint_test::have_qt_front_end()) GTEST_SKIP() << "no Qt front end in this build";
+  std::string png = rpaint_test::qt_picture_path("korr_pnt_main_screen.png");
   dir.write("rep.enq", kEnquiry);
   dir.write("qt.keys", "key down\ngrab " + png + "\nkey home\n");
-  RunResult r = run("rep.enq", {}, {{"KORVEL_HEADLESS", ""}, {"QT_QPA_PLATFORM", "offscreen"},
-                                    {"KORVEL_KEYS", dir.file("qt.keys")},
-                                    {"XDG_CONFIG_HOME", dir.file("config")}});
+  RunResult r = run("rep.enq", {}, rpaint_test::qt_env(dir, dir.file("qt.keys")));
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  std::string picture = read_file(png);
-  ASSERT_GT(picture.size(), 8u);
-  EXPECT_EQ(picture.substr(1, 3), "PNG");
+  rpaint_test::expect_png(png);
   EXPECT_EQ(read_file(dir.file("rep.enq")), kEnquiry);
 }
 
