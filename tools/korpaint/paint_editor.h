@@ -68,6 +68,15 @@ void reload_screen_objects();
 
 // The answer checks and message box the dialogs share.
 int check_yes_no(std::string& answer);
+// "Enter X, Y or Z only" in the painter's words, from a format such as
+// "%s Y %s N %s".
+std::string only_these(const char *format);
+// The field and expression commands: e, f and dd on them.
+void add_expression(bool prefill);
+int modify_expression();
+void delete_expression();
+int modify_field();
+void delete_field();
 void show_message(const std::string& text);
 
 // Joins the paint editor to the run.
