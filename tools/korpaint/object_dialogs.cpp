@@ -146,15 +146,13 @@ int expression_check(char *v) {
   paint::ExprState& e = paint::expr_state();
   e = paint::ExprState{};
   paint::scan_expr(1);
-  int operands = e.terms + e.constants;
+  int operands = e.terms + e.constants + e.names;
   uint32_t after = next_token();
   free_lines_from(static_cast<std::size_t>(spare));
   if (operands > 0 && after != VERB_ACCEPT) paint_message(msg(M_EXPRESSION_ERRORS));
-  if (e.terms == 0 && e.constants <= 1 && operands == 0) {
-    show_message(msg(M_NOT_EXPRESSION));
-    return 1;
-  }
-  if (e.terms == 0 && e.names == 0 && e.constants <= 1 && e.sign == 0) {
+  // A lone literal or constant shows nothing a DISPLAY of text could not.
+  bool lone = e.names == 0 && e.terms <= 1 && e.sign == 0;
+  if (operands == 0 || lone) {
     show_message(msg(M_NOT_EXPRESSION));
     return 1;
   }

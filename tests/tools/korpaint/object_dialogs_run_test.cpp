@@ -1,0 +1,180 @@
+// The field and expression commands as a user runs them: e on a blank
+// cell and on an expression, f on a field, dd on either; korpaint
+// headless from the test installation, the source compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/install.h"
+#include "tests/support/run.h"
+#include "tests/tools/korpaint/painter_run.h"
+
+namespace {
+
+using kor_test::read_file;
+using painter_test::demo_source;
+using painter_test::installed_painter;
+
+class ObjectDialogs : public painter_test::PainterRun {
+ protected:
+  // Paints the source with the keys (the list's second entry when it has
+  // several); the source afterwards.
+  std::string paint(const std::string& source, const std::string& keys) {
+    dir.write("prog.spl", source);
+    last = kor_test::run({installed_painter(), "-S", "prog.spl"}, options(keys));
+    EXPECT_EQ(last.exit_code, 0) << last.err;
+    return read_file(dir.file("prog.spl"));
+  }
+  bool shows(const std::string& text) const { return last.err.find(text) != std::string::npos; }
+  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  }
+  kor_test::RunResult last;
+};
+
+// The customer screen from the demo file's list, then the keys, then ZZ
+// and Y to the save question.
+std::string on_customer(const std::string& keys) {
+  return "key down\nkey enter\n" + keys + "text ZZ\nkey esc\ntext Y\n";
+}
+
+TEST_F(ObjectDialogs, AnExpressionOnABlankCellGoesIntoANewDetailSectionBeforeConfirm) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, on_customer("click 10 23\ntext e\nline credit-limit - balance\n"
+                                              "dump\nkey f4\nkey enter\n"));
+  EXPECT_TRUE(shows("=== window 10x77 at 7,1: EXPRESSION ADDITION\n|\n| Expression:"
+                    "                credit-limit - balance\n| Attributes:\n| Picture:\n"
+                    "| Blank When Zero:           N\n| Blank When Decimal Zero:   N\n"
+                    "| Section:                   D\n"))
+      << last.err;
+  EXPECT_EQ(out, replaced(source, "CONFIRM\n",
+                          "detail\n\tdisplay credit-limit - balance @11,24\nCONFIRM\n"));
+}
+
+TEST_F(ObjectDialogs, SectionBPutsTheExpressionAtTheEndOfTheBeforeSection) {
+  const char *source =
+      "SCREEN s\nBEFORE\nDISPLAY \"b\" @ 1,1\nDETAIL\nDISPLAY \"A\" @ 3,10\nEND-SCREEN\n";
+  std::string out = paint(source, "click 5 4\ntext e\nline today()\nkey enter\nkey enter\n"
+                                  "key enter\nkey enter\nline B\nkey enter\ntext ZZ\n");
+  EXPECT_EQ(out, "SCREEN s\nBEFORE\nDISPLAY \"b\" @ 1,1\n\tdisplay today() @6,5\nDETAIL\n"
+                 "DISPLAY \"A\" @ 3,10\nEND-SCREEN\n");
+}
+
+TEST_F(ObjectDialogs, OnAProcedureNoDetailLineIsWritten) {
+  const char *source = "PROCEDURE p\nDISPLAY \"A\" @ 3,10\nEND-PROCEDURE\n";
+  std::string out = paint(source, "click 5 4\ntext e\nline today()\nkey f4\nkey enter\ntext ZZ\n");
+  EXPECT_EQ(out, "PROCEDURE p\nDISPLAY \"A\" @ 3,10\n\tdisplay today() @6,5\nEND-PROCEDURE\n");
+}
+
+TEST_F(ObjectDialogs, ALoneLiteralIsNoExpression) {
+  const char *source = "SCREEN s\nDISPLAY \"A\" @ 3,10\nEND-SCREEN\n";
+  std::string out = paint(source, "click 5 4\ntext e\nline 42\ndump\nkey enter\nkey esc\nkey esc\n"
+                                  "text ZZ\n");
+  EXPECT_TRUE(shows("| Must be an expression\n")) << last.err;
+  EXPECT_EQ(out, source);
+}
+
+struct Refusal {
+  const char *what;
+  const char *keys;     // after f on the city field
+  const char *message;
+  const char *close;    // what ends the box afterwards
+};
+
+class FieldAnswers : public ObjectDialogs, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(FieldAnswers, AreRefusedWithTheirMessage) {
+  const Refusal& c = GetParam();
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, on_customer(std::string("click 6 28\ntext f\n") + c.keys +
+                                              "dump\n" + c.close));
+  EXPECT_TRUE(shows(c.message)) << c.what << last.err;
+  EXPECT_EQ(out, source);
+}
+
+const Refusal kRefusals[] = {
+    {"attribute letter x", "key enter\nkey enter\nline x\n", "Invalid display attribute specified",
+     "key esc\nkey esc\n"},
+    {"a Y/N answer of Q", "key enter\nkey enter\nkey enter\nkey enter\nkey enter\nkey enter\n"
+                          "key enter\nkey enter\nkey enter\nline Q\n", "| Enter Y or N only\n",
+     "key enter\nkey esc\nkey esc\n"},
+    {"a timeout of -1", "key enter\nkey enter\nkey enter\nkey enter\nkey enter\nkey enter\n"
+                        "key enter\nkey enter\nkey enter\nkey enter\nkey enter\nkey enter\n"
+                        "key enter\nline -1\n", "| Timeout value be zero or greater\n",
+     "key enter\nkey esc\nkey esc\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FieldAnswers, ::testing::ValuesIn(kRefusals));
+
+TEST_F(ObjectDialogs, AYesNoAnswerOfQBecomesY) {
+  std::string source = demo_source("custmaint.spl");
+  // Optional answered Q: refused, set to Y, then taken as it stands.
+  std::string keys = "click 6 28\ntext f\n";
+  for (int i = 0; i < 9; ++i) keys += "key enter\n";
+  keys += "line Q\nkey enter\nkey enter\nkey f4\nkey enter\n";
+  std::string out = paint(source, on_customer(keys));
+  EXPECT_EQ(out, replaced(source, "LOOK-UP cities\n", "LOOK-UP cities\n\t\toptional\n"));
+}
+
+TEST_F(ObjectDialogs, ChangingOnlyTheHelpRewritesOnlyTheHelpClause) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, on_customer("click 6 28\ntext f\ndump\nkey enter\n"
+                                              "line Where the customer lives\nkey f4\nkey enter\n"));
+  EXPECT_TRUE(shows("=== window 21x80 at 1,0: FIELD MODIFY\n| Field name :               city\n"
+                    "| Help:\n"))
+      << last.err;
+  EXPECT_EQ(out, replaced(source, "LOOK-UP cities\n",
+                          "LOOK-UP cities\n\t\thelp 'Where the customer lives'\n"));
+}
+
+TEST_F(ObjectDialogs, ClearingTheLookupObjectRemovesTheLookUpClause) {
+  std::string source = demo_source("custmaint.spl");
+  std::string keys = "click 6 28\ntext f\n";
+  for (int i = 0; i < 8; ++i) keys += "key enter\n";
+  keys += "key backspace\nkey enter\nkey f4\nkey enter\n";
+  std::string out = paint(source, on_customer(keys));
+  EXPECT_EQ(out.find("LOOK-UP"), std::string::npos) << out;
+  EXPECT_NE(out.find("ACCEPT city @ 7,24 PROMPT \"City\""), std::string::npos) << out;
+}
+
+TEST_F(ObjectDialogs, AttributesBUAreWrittenAsBoldAndUnderlined) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, on_customer("click 6 28\ntext f\nkey enter\nkey enter\n"
+                                              "line bu\ndump\nkey f4\nkey enter\n"));
+  EXPECT_TRUE(shows("| Attributes:                BU\n")) << last.err;
+  std::size_t city = out.find("ACCEPT city @ 7,24 ");
+  ASSERT_NE(city, std::string::npos) << out;
+  std::string line = out.substr(city, out.find('\n', city) - city);
+  EXPECT_NE(line.find("bold"), std::string::npos) << line;
+  EXPECT_NE(line.find("underlined"), std::string::npos) << line;
+}
+
+TEST_F(ObjectDialogs, DdDeletesTheFieldUnderTheCursorAndNothingElse) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, on_customer("click 6 28\ntext dd\n"));
+  EXPECT_EQ(out, replaced(source, "ACCEPT city @ 7,24 PROMPT \"City\" LOOK-UP cities\n", ""));
+}
+
+TEST_F(ObjectDialogs, DdDeletesAnExpressionAndTheOthersStay) {
+  const char *source = "SCREEN s\nDISPLAY a @ 3,10\nDISPLAY b @ 4,10\nDISPLAY c @ 5,10\n"
+                       "END-SCREEN\n";
+  std::string out = paint(source, "click 3 9\ntext dd\ntext ZZ\n");
+  EXPECT_EQ(out, "SCREEN s\nDISPLAY a @ 3,10\nDISPLAY c @ 5,10\nEND-SCREEN\n");
+}
+
+TEST_F(ObjectDialogs, EOnAnExpressionChangesItsText) {
+  const char *source = "SCREEN s\nDISPLAY a @ 3,10\nEND-SCREEN\n";
+  std::string out = paint(source, "click 2 9\ntext e\nline a + 1\nkey f4\nkey enter\ntext ZZ\n");
+  EXPECT_EQ(out, "SCREEN s\nDISPLAY a + 1 @ 3,10\nEND-SCREEN\n");
+}
+
+TEST_F(ObjectDialogs, EscapeInTheBoxChangesNothing) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, on_customer("click 10 23\ntext e\nkey esc\nclick 6 28\ntext f\n"
+                                              "key esc\n"));
+  EXPECT_EQ(out, source);
+}
+
+}  // namespace
