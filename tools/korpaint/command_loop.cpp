@@ -120,6 +120,7 @@ int run_command(int key) {
     case 'f': case 'F':
       if (in_menu() && kind != KIND_FIELD) say(M_NO_FIELDS_IN_MENU);
       else if (kind == KIND_FIELD) modify_field();
+      else if (kind == 0) pick_and_add_field();
       else invalid();
       break;
     case 'm': case 'M':

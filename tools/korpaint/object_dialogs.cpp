@@ -229,13 +229,39 @@ std::string cursor_coords() {
   return coord_text(ed.row - (e ? e->row_offset : 0), ed.column - (e ? e->column_offset : 0));
 }
 
+// The field box's answers, in screen order.
+std::vector<Answer> field_answers() {
+  std::vector<Answer> a;
+  a.push_back(answer_at(M_FIELD_NAME, 0, 28));
+  a.push_back(answer_at(M_HELP_LABEL, 1, 80));
+  a.back().row = 2, a.back().column = 0;
+  a.push_back(answer_at(M_ATTRIBUTES_LABEL, 3, 28, attributes_check));
+  a.back().help = M_ATTRIBUTE_LETTERS;
+  a.push_back(answer_at(M_PICTURE, 4, 28));
+  a.push_back(answer_at(M_ALLOWED_LABEL, 5, 28));
+  a.push_back(answer_at(M_DISALLOWED_LABEL, 6, 28));
+  a.push_back(answer_at(M_DEFAULT_LABEL, 7, 28));
+  a.push_back(answer_at(M_WHEN_LABEL, 8, 80));
+  a.back().row = 9, a.back().column = 0;
+  a.push_back(answer_at(M_LOOKUP_LABEL, 10, 48));
+  for (int label : {M_OPTIONAL_LABEL, M_AUTO_RETURN_LABEL, M_BLANK_ZERO_LABEL,
+                    M_BLANK_DECIMALS_LABEL}) a.push_back(answer_at(label, static_cast<int>(a.size()) + 2, 8, yes_no_check));
+  a.push_back(answer_at(M_TIMEOUT_LABEL, 15, 8, timeout_check));
+  a.push_back(answer_at(M_UPPERCASE_LABEL, 16, 8, yes_no_check));
+  a.push_back(answer_at(M_LOWERCASE_LABEL, 17, 8, yes_no_check));
+  return a;
+}
+
+// The flag bits of the Optional, Auto Return and the two Blank answers.
+const uint16_t kFlagBits[] = {0x01, 0x08, 0x10, 0x20};
+
 }  // namespace
 
 void add_expression(bool prefill) {
   Current& c = current();
   c = Current{};
   std::vector<Answer> a = expression_answers(true);
-  if (prefill) a[0].set(pass().current_object);
+  if (prefill) a[0].set(picked_field() + subscript_text(picked_subscript()));
   a[3].set("N");
   a[4].set("N");
   a[5].set("D");
@@ -304,26 +330,7 @@ int modify_field() {
   c = Current{};
   c.attributes = st.attributes;
   c.letters = attribute_letters(st.attributes);
-  std::vector<Answer> a;
-  a.push_back(answer_at(M_FIELD_NAME, 0, 28));
-  a.push_back(answer_at(M_HELP_LABEL, 1, 80));
-  a.back().row = 2, a.back().column = 0;
-  a.push_back(answer_at(M_ATTRIBUTES_LABEL, 3, 28, attributes_check));
-  a.back().help = M_ATTRIBUTE_LETTERS;
-  a.push_back(answer_at(M_PICTURE, 4, 28));
-  a.push_back(answer_at(M_ALLOWED_LABEL, 5, 28));
-  a.push_back(answer_at(M_DISALLOWED_LABEL, 6, 28));
-  a.push_back(answer_at(M_DEFAULT_LABEL, 7, 28));
-  a.push_back(answer_at(M_WHEN_LABEL, 8, 80));
-  a.back().row = 9, a.back().column = 0;
-  a.push_back(answer_at(M_LOOKUP_LABEL, 10, 48));
-  const int flag_labels[] = {M_OPTIONAL_LABEL, M_AUTO_RETURN_LABEL, M_BLANK_ZERO_LABEL,
-                             M_BLANK_DECIMALS_LABEL};
-  const uint16_t flag_bits[] = {0x01, 0x08, 0x10, 0x20};
-  for (int i = 0; i < 4; ++i) a.push_back(answer_at(flag_labels[i], 11 + i, 8, yes_no_check));
-  a.push_back(answer_at(M_TIMEOUT_LABEL, 15, 8, timeout_check));
-  a.push_back(answer_at(M_UPPERCASE_LABEL, 16, 8, yes_no_check));
-  a.push_back(answer_at(M_LOWERCASE_LABEL, 17, 8, yes_no_check));
+  std::vector<Answer> a = field_answers();
   a[0].set(f->name + subscript_text(f->subscript));
   a[1].set(st.help);
   a[2].set(c.letters);
@@ -333,7 +340,7 @@ int modify_field() {
   a[6].set(st.default_text);
   a[7].set(st.when);
   a[8].set(st.look_up);
-  for (int i = 0; i < 4; ++i) a[9 + static_cast<std::size_t>(i)].set(yes_no(st.input_flags & flag_bits[i]));
+  for (int i = 0; i < 4; ++i) a[9 + static_cast<std::size_t>(i)].set(yes_no(st.input_flags & kFlagBits[i]));
   a[13].set(st.time_out);
   a[14].set(yes_no(st.input_flags & 0x04));
   a[15].set(yes_no(st.input_flags & 0x02));
@@ -362,7 +369,7 @@ int modify_field() {
     if (is_yes(x)) flags |= bit;
     else if (is_no(x)) flags &= static_cast<uint16_t>(~bit);
   };
-  for (int i = 0; i < 4; ++i) take(a[9 + static_cast<std::size_t>(i)], flag_bits[i]);
+  for (int i = 0; i < 4; ++i) take(a[9 + static_cast<std::size_t>(i)], kFlagBits[i]);
   take(a[14], 0x04);
   if (!is_yes(a[14])) take(a[15], 0x02);
   const struct {
@@ -376,6 +383,48 @@ int modify_field() {
       result = write_statement(line, column, w.keyword, (flags & w.bit) ? " " : "");
   changed_and_reloaded();
   return result;
+}
+
+void add_input_field() {
+  const std::string name = picked_field();
+  int16_t subscript = picked_subscript();
+  paint::FieldType type = lookup_field(name);
+  bool numeric_dictionary = type.found && (type.type & 0x7800) && !(type.flags & OF_DEFINED);
+  Current& c = current();
+  c = Current{};
+  std::vector<Answer> a = field_answers();
+  a[0].set(name + subscript_text(subscript));
+  if (!run_box(M_FIELD_ADD_TITLE, 21, 80, a)) return;
+  int line = find_detail_insert_point();
+  if (line < 0) return;
+  if (!insert_line(line, "\taccept " + name + subscript_text(subscript) + " " + cursor_coords() +
+                             "\n"))
+    return;
+  std::string help = a[1].text();
+  if (!help.empty()) quote_help_text(help, 200);
+  auto text = [&](uint32_t keyword, const std::string& value) {
+    if (!value.empty()) write_statement(line, 1, keyword, value);
+  };
+  auto flag = [&](uint32_t keyword, bool on) {
+    if (on) write_statement(line, 1, keyword, " ");
+  };
+  text(VERB_PIC, a[3].text());
+  if (c.attributes) rewrite_attribute_clauses(line, 1, c.attributes);
+  text(VERB_HELP, help);
+  text(VERB_ALLOW, a[4].text());
+  text(VERB_TIME_OUT, a[13].text());
+  text(VERB_DISALLOW, a[5].text());
+  bool upper = !numeric_dictionary && is_yes(a[14]);
+  flag(VERB_UPPER_CASE, upper);
+  flag(VERB_LOWER_CASE, !numeric_dictionary && !upper && is_yes(a[15]));
+  text(VERB_DEFAULT, a[6].text());
+  text(VERB_LOOK_UP, a[8].text());
+  text(VERB_WHEN, a[7].text());
+  for (std::size_t i = 0; i < 4; ++i)
+    flag(i == 0 ? VERB_OPTIONAL : i == 1 ? VERB_AUTO_RETURN : i == 2 ? VERB_BLANK_WHEN_ZERO
+                                                                      : VERB_BLANK_DECIMALS_WHEN_ZERO,
+         is_yes(a[9 + i]));
+  changed_and_reloaded();
 }
 
 }  // namespace kor::korpaint

@@ -76,6 +76,12 @@ void add_expression(bool prefill);
 int modify_expression();
 void delete_expression();
 int modify_field();
+// f on a blank cell: the pickers, then the field placed.
+void pick_and_add_field();
+// The field the pickers chose, placed as an input field at the cursor.
+void add_input_field();
+const std::string& picked_field();
+int16_t picked_subscript();
 void delete_field();
 void show_message(const std::string& text);
 

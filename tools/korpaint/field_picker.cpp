@@ -1,0 +1,233 @@
+// The f command on a blank cell: the pickers that lead to the field to
+// place (the objects of the screen or of the dictionary, the fields of an
+// object, the fields defined in code), the display-only question, and
+// the field placed as an input field or a displayed expression.
+#include <algorithm>
+
+#include "compiler/objects/dict_reader.h"
+#include "runtime/base/install/user.h"
+#include "runtime/data/dictionary/dict_records.h"
+#include "runtime/data/dictionary/dictionary.h"
+#include "runtime/screen/dialogs.h"
+#include "tools/korpaint/clause_texts.h"
+#include "tools/korpaint/grid.h"
+#include "tools/korpaint/messages.h"
+#include "tools/korpaint/objects.h"
+#include "tools/korpaint/paint_editor.h"
+#include "tools/korpaint/pick_list.h"
+
+namespace kor::korpaint {
+
+namespace {
+
+// What the pickers leave for the additions.
+struct Picked {
+  std::string object;
+  std::string field;
+  int16_t subscript = -1;
+};
+Picked& picked() {
+  static Picked p;
+  return p;
+}
+
+std::vector<std::string>& key_fields() {
+  static std::vector<std::string> k;
+  return k;
+}
+
+// A field of n occurrences as n entries with the subscripts 1 to n.
+void add_occurrences(std::vector<paint::PickerEntry>& out, const std::string& name, int occurs,
+                     const std::string& prefix = "") {
+  if (occurs <= 1) {
+    out.push_back({name, prefix, -1});
+    return;
+  }
+  for (int i = 1; i <= occurs && i <= 0x7fff; ++i)
+    out.push_back({name, prefix, static_cast<int16_t>(i)});
+}
+
+bool on_screen(const paint::PickerEntry& e) {
+  for (const PaintField& f : tables().fields)
+    if (!(f.flags & OF_FREE) && f.name == e.name && f.subscript != 0 && f.subscript == e.value)
+      return true;
+  return false;
+}
+
+// Runs a list of its own over the picker, the previous one put back.
+int run_list(char kind, std::vector<paint::PickerEntry> entries, const std::string& title) {
+  paint::PickerState saved = picker();
+  ListHooks saved_hooks = list_hooks();
+  paint::PickerState& p = picker();
+  p.entries = std::move(entries);
+  ListHooks& h = list_hooks();
+  h = ListHooks{};
+  h.title_name = title;
+  h.placed = [](int i) { return on_screen(picker().entries[static_cast<std::size_t>(i)]); };
+  h.key_field = [](int i) {
+    const std::string& n = picker().entries[static_cast<std::size_t>(i)].name;
+    return std::find(key_fields().begin(), key_fields().end(), n) != key_fields().end();
+  };
+  int r = pick_from_list(kind, 0, 0, 0);
+  if (r == PICK_FIELD || r == PICK_OBJECT) {
+    const paint::PickerEntry& e = p.entries[static_cast<std::size_t>(p.index())];
+    if (r == PICK_FIELD) {
+      picked().field = e.name;
+      picked().subscript = e.value;
+    } else {
+      picked().object = e.name;
+    }
+  }
+  picker() = saved;
+  list_hooks() = saved_hooks;
+  return r;
+}
+
+void collect_key_fields(const DictObject& o) {
+  key_fields().clear();
+  if (o.type != 'I') return;
+  for (int k = 1; k < 32 && key_fields().size() < 32; ++k) {
+    DictKey key;
+    if (!read_key(o.dict, o.id, k, key)) break;
+    for (std::uint32_t i = 0; i < key.field_count && i < 8; ++i) {
+      DictField f;
+      if (read_field_by_id(o.dict, key.field_id[i], f) && key_fields().size() < 32)
+        key_fields().push_back(f.name);
+    }
+  }
+}
+
+int list_object_fields() {
+  std::vector<paint::PickerEntry> entries;
+  DictObject o;
+  key_fields().clear();
+  if (read_object_by_name(picked().object, o)) {
+    for (const DictRecordEntry& r : read_object_record(o.dict, o.id)) {
+      DictField f;
+      if (read_field_by_id(o.dict, r.field_id, f)) add_occurrences(entries, f.name, f.occurs);
+    }
+    collect_key_fields(o);
+  } else {
+    for (const ObjectEntry& w : tables().objects)
+      if (w.name == picked().object)
+        for (std::size_t i : w.fields)
+          if (i < tables().defined.size())
+            add_occurrences(entries, tables().defined[i].name, tables().defined[i].occurs);
+  }
+  return run_list('f', std::move(entries), picked().object);
+}
+
+int list_code_fields() {
+  std::vector<paint::PickerEntry> entries;
+  const ScreenEntry *e = current_entry();
+  if (e)
+    for (const paint::FieldDef& f : e->local_fields) add_occurrences(entries, f.name, f.occurs, e->name);
+  for (const paint::FieldDef& f : tables().defined) {
+    bool hidden = e && std::any_of(e->local_fields.begin(), e->local_fields.end(),
+                                   [&](const paint::FieldDef& l) { return l.name == f.name; });
+    if (!hidden) add_occurrences(entries, f.name, f.occurs);
+  }
+  int r = run_list('c', std::move(entries), "");
+  if (r == PICK_FIELD) picked().object.clear();
+  return r;
+}
+
+bool visible(const std::string& name, int security) {
+  return !name.empty() && name[0] != '~' && security <= user_profile().security_level;
+}
+
+int list_dictionary_objects() {
+  std::vector<paint::PickerEntry> entries;
+  DictRec r(dk_object);
+  r.set_text("obj_name", "a");
+  int dict = start_dict_object(-1, r.data(), 1);
+  for (int guard = 0; dict >= 0 && guard < 100000; ++guard) {
+    if (next_dict_object(dict, r.data()) < 0) break;
+    std::string name = r.text("obj_name");
+    if (!name.empty() && name[0] == '~') break;
+    if (visible(name, static_cast<int>(r.num("obj_sec")))) entries.push_back({name, "", -1});
+  }
+  if (entries.empty()) {
+    show_message(msg(M_NO_OBJECTS));
+    return 0;
+  }
+  return run_list('o', std::move(entries), paint::dictionary_choice().name);
+}
+
+int list_from_objects() {
+  std::vector<paint::PickerEntry> entries;
+  if (const ScreenEntry *e = current_entry())
+    for (const UsedObject& u : e->used_objects) {
+      DictObject o;
+      if (read_object_by_name(u.name, o) && visible(o.name, o.security))
+        entries.push_back({o.name, "", -1});
+    }
+  return run_list('o', std::move(entries), paint::dictionary_choice().name);
+}
+
+// "Is this field display only (Y/N)?": 1 yes, 0 no, -1 Escape, -2 back.
+int ask_display_only() {
+  int r = yes_no_box(msg(M_OPTION_BOX).c_str(), 1, msg(M_DISPLAY_ONLY).c_str());
+  if (r == KEY_PAGE_UP || r == KEY_UP) return -2;
+  if (r < 0) return -1;
+  return r == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+const std::string& picked_field() { return picked().field; }
+int16_t picked_subscript() { return picked().subscript; }
+
+void pick_and_add_field() {
+  EditorState& ed = editor();
+  bool was_open = ed.picker_open;
+  ed.picker_open = true;
+  paint::DictionaryChoice& d = paint::dictionary_choice();
+  if (!d.used) {
+    d.local_open = !files().local_dict.empty();
+    d.name = d.local_open ? files().local_dict : files().global_dict;
+    d.used = true;
+  }
+  const ScreenEntry *e = current_entry();
+  std::size_t used = e ? e->used_objects.size() : 0;
+  char list = used == 0 ? 'c' : used == 1 ? 'f' : 's';
+  if (used == 1) picked().object = e->used_objects[0].name;
+  char previous = list;
+  for (int guard = 0; guard < 1000; ++guard) {
+    int r = list == 'c' ? list_code_fields()
+            : list == 'f' ? (picked().object.empty() ? list_dictionary_objects() : list_object_fields())
+            : list == 's' ? list_from_objects()
+            : list_dictionary_objects();
+    if (list == 'f' && picked().object.empty()) list = 'o';
+    char shown = list;
+    if (r == PICK_NEXT_DICT) {
+      paint::switch_dictionary();
+      list = 'o';
+    } else if (r == KEY_PAGE_UP) {
+      list = previous;
+    } else if (r == PICK_FIND_FIELD) {
+      list = 'o';
+    } else if (r == PICK_OBJECT) {
+      list = 'f';
+    } else if (r == PICK_CODE) {
+      list = 'c';
+    } else if (r == PICK_FIELD) {
+      int a = ask_display_only();
+      if (a == -2) continue;
+      open_dictionary(nullptr, true);
+      if (a == 0) add_input_field();
+      else if (a == 1) add_expression(true);
+      break;
+    } else {
+      render_screen(1);
+      close_dictionaries();
+      open_dictionary(nullptr, true);
+      break;
+    }
+    previous = shown;
+  }
+  ed.picker_open = was_open;
+  paint_state().redraw = true;
+}
+
+}  // namespace kor::korpaint
