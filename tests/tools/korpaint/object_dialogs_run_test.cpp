@@ -177,4 +177,59 @@ TEST_F(ObjectDialogs, EscapeInTheBoxChangesNothing) {
   EXPECT_EQ(out, source);
 }
 
+
+// The field picker of the customer screen: f on a blank cell of row 11.
+std::string pick_on_customer(const std::string& keys) {
+  return on_customer("click 10 23\ntext f\ndump\n" + keys);
+}
+
+TEST_F(ObjectDialogs, FOnABlankCellListsTheObjectsFieldsWithKeysAndPlacedOnesMarked) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("key esc\n"));
+  EXPECT_TRUE(shows("| FIELDS IN OBJECT - customers\n|\n|* cust-no\n|* cust-name\n|* city\n"
+                    "|* credit-limit\n|  balance\n"))
+      << last.err;
+  // The key fields: cust-no (key 1), city and cust-name (key 2).
+  EXPECT_TRUE(shows("- text 0 3 2 1 9 0x40040 cust-name\n")) << last.err;
+  EXPECT_TRUE(shows("- text 0 4 2 1 4 0x40040 city\n")) << last.err;
+  EXPECT_FALSE(shows("0x40040 balance\n")) << last.err;
+  EXPECT_TRUE(shows("- text 0 2 2 1 7 0x40020 cust-no\n")) << last.err;
+  EXPECT_EQ(out, source);
+}
+
+TEST_F(ObjectDialogs, BalanceChosenAndNotDisplayOnlyBecomesAnAcceptInANewDetailSection) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("key down\nkey down\nkey down\nkey down\n"
+                                                   "key enter\ndump\ntext N\ndump\nkey f4\n"
+                                                   "key enter\n"));
+  EXPECT_TRUE(shows(": Option:\n|\n|Is this field display only (Y/N)?\n")) << last.err;
+  EXPECT_TRUE(shows(": FIELD ADDITION\n| Field name :               balance\n")) << last.err;
+  EXPECT_EQ(out, replaced(source, "CONFIRM\n", "detail\n\taccept balance @11,24\nCONFIRM\n"));
+}
+
+TEST_F(ObjectDialogs, AFieldChosenAsDisplayOnlyBecomesADisplayedExpression) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("key down\nkey down\nkey down\nkey down\n"
+                                                   "key enter\ntext Y\ndump\nkey f4\nkey enter\n"));
+  EXPECT_TRUE(shows("| Expression:                balance\n")) << last.err;
+  EXPECT_EQ(out, replaced(source, "CONFIRM\n", "detail\n\tdisplay balance @11,24\nCONFIRM\n"));
+}
+
+TEST_F(ObjectDialogs, CancellingFieldAdditionLeavesNoStatement) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("key down\nkey down\nkey down\nkey down\n"
+                                                   "key enter\ntext N\nkey esc\nkey esc\n"));
+  EXPECT_EQ(out, source);
+}
+
+TEST_F(ObjectDialogs, AScreenWithoutObjectsListsTheFieldsDefinedInCode) {
+  const char *source = "FIELD amount PIC 9(5) OCCURS 3\nSCREEN s\nDISPLAY \"A\" @ 3,10\n"
+                       "ACCEPT amount[2] @ 5,10\nEND-SCREEN\n";
+  std::string out = paint(source, "click 8 4\ntext f\ndump\nkey esc\ntext ZZ\n");
+  EXPECT_TRUE(shows("| FIELDS DEFINED IN CODE\n|\n|  amount[1]\n|* amount[2]\n|  amount[3]\n"))
+      << last.err;
+  EXPECT_EQ(out, source);
+}
+
 }  // namespace
+
