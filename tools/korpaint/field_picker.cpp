@@ -3,18 +3,23 @@
 // object, the fields defined in code), the display-only question, and
 // the field placed as an input field or a displayed expression.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
+#include "compiler/driver/hooks.h"
 #include "compiler/objects/dict_reader.h"
 #include "runtime/base/install/user.h"
 #include "runtime/data/dictionary/dict_records.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/screen/dialogs.h"
 #include "tools/korpaint/clause_texts.h"
+#include "tools/korpaint/clause_writer.h"
 #include "tools/korpaint/grid.h"
 #include "tools/korpaint/messages.h"
 #include "tools/korpaint/objects.h"
 #include "tools/korpaint/paint_editor.h"
 #include "tools/korpaint/pick_list.h"
+#include "tools/paintkit/scanner.h"
 
 namespace kor::korpaint {
 
@@ -25,6 +30,7 @@ struct Picked {
   std::string object;
   std::string field;
   int16_t subscript = -1;
+  bool typed = false;  // the field came from "Other-field"
 };
 Picked& picked() {
   static Picked p;
@@ -54,6 +60,130 @@ bool on_screen(const paint::PickerEntry& e) {
   return false;
 }
 
+bool begins_with(const std::string& line, const char *word) {
+  std::size_t a = line.find_first_not_of(" \t");
+  if (a == std::string::npos) return false;
+  std::size_t n = std::strlen(word);
+  if (line.size() < a + n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(line[a + i])) != word[i]) return false;
+  return line.size() == a + n || !std::isalnum(static_cast<unsigned char>(line[a + n]));
+}
+
+// The definition read from a spare line after the last one: its occurs
+// count, or 0 when the parser does not take it.
+int definition_occurs(const std::string& text, bool local) {
+  if (!grow_line_store(1)) return 0;
+  std::vector<std::string>& lines = line_store().lines;
+  std::size_t spare = lines.size();
+  lines.push_back(text + "\naccept\n");
+  PassState& ps = pass();
+  LoadMode mode = ps.mode;
+  ps.mode = LoadMode::quiet;
+  int errors = ps.errors;
+  paint::rescan_from(static_cast<int>(spare), 0);
+  next_token();
+  if (local) next_token();
+  std::vector<paint::FieldDef>& defined = tables().defined;
+  std::size_t before = defined.size();
+  define_fields(0);
+  uint32_t after = next_token();
+  int occurs = defined.size() == before + 1 && ps.errors == errors && after == VERB_ACCEPT
+                   ? std::max(1, defined.back().occurs) : 0;
+  defined.resize(before);
+  ps.errors = errors;
+  ps.mode = mode;
+  free_lines_from(spare);
+  return occurs;
+}
+
+// The new definition as a line of the entry's text: a local field after
+// the header, a program field before the header (after field lines
+// already there).
+void write_definition(const std::string& text, bool local) {
+  std::vector<std::string>& lines = line_store().lines;
+  std::size_t at = 0;
+  if (local) {
+    while (at < lines.size() && !begins_with(lines[at], "menu") && !begins_with(lines[at], "screen") &&
+           !begins_with(lines[at], "procedure"))
+      ++at;
+    at = std::min(at + 1, lines.size());
+  } else {
+    while (at < lines.size() && begins_with(lines[at], "field")) ++at;
+  }
+  insert_line(static_cast<int>(at), text + "\n");
+  editor().changed = true;
+}
+
+// "Other-field": a name typed, and defined on the spot when nothing
+// knows it.  1 a field chosen, -1 Escape.
+int other_field() {
+  std::string name;
+  auto check_field_name = [](char *v) {
+    std::string n = v;
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    if (check_name(n) != 0) {
+      show_message(msg(M_INVALID_FIELD_NAME));
+      return 1;
+    }
+    return 0;
+  };
+  if (!one_answer_box(msg(M_OTHER_TITLE), msg(M_FIELD_NAME), 16, name, 38, check_field_name))
+    return KEY_ESCAPE;
+  check_name(name);
+  picked().field = name;
+  picked().subscript = -1;
+  picked().typed = true;
+  int occurs = 1;
+  paint::FieldType t = lookup_field(name);
+  if (t.found) {
+    occurs = statement().occurs_found;
+  } else {
+    int create = yes_no_box(msg(M_YES_NO_TITLE).c_str(), 0, msg(M_FIELD_UNKNOWN).c_str());
+    if (create < 0) return KEY_ESCAPE;
+    if (create == 1) {
+      occurs = 2;
+    } else {
+      int local = yes_no_box(msg(M_YES_NO_TITLE).c_str(), 1, msg(M_LOCAL_QUESTION).c_str());
+      if (local < 0) return KEY_ESCAPE;
+      std::string head = (local == 0 ? "local field " : "field ") + name + " ";
+      std::string definition;
+      auto check_definition = [&](char *v) {
+        std::string d = v;
+        occurs = definition_occurs(head + d, local == 0);
+        if (!occurs) {
+          show_message(msg(M_DEFINITION_ERRORS));
+          return 1;
+        }
+        return 0;
+      };
+      if (!one_answer_box(msg(M_OTHER_TITLE), msg(M_DEFINITION), 16, definition, 38,
+                          check_definition))
+        return KEY_ESCAPE;
+      write_definition(head + definition, local == 0);
+    }
+  }
+  if (occurs > 1) {
+    std::string sub;
+    auto check_subscript = [](char *v) {
+      std::string a = v;
+      while (!a.empty() && a.back() == ' ') a.pop_back();
+      if (a.empty()) return 0;
+      char *end = nullptr;
+      long n = std::strtol(a.c_str(), &end, 10);
+      if (*end || n <= 0 || n > 0x7fff) {
+        show_message(msg(M_INVALID_SUBSCRIPT));
+        return 1;
+      }
+      return 0;
+    };
+    if (!one_answer_box(msg(M_OTHER_TITLE), msg(M_SUBSCRIPT), 16, sub, 38, check_subscript))
+      return KEY_ESCAPE;
+    if (!sub.empty()) picked().subscript = static_cast<int16_t>(std::atoi(sub.c_str()));
+  }
+  return PICK_FIELD;
+}
+
 // Runs a list of its own over the picker, the previous one put back.
 int run_list(char kind, std::vector<paint::PickerEntry> entries, const std::string& title) {
   paint::PickerState saved = picker();
@@ -64,12 +194,14 @@ int run_list(char kind, std::vector<paint::PickerEntry> entries, const std::stri
   h = ListHooks{};
   h.title_name = title;
   h.placed = [](int i) { return on_screen(picker().entries[static_cast<std::size_t>(i)]); };
+  h.other_field = other_field;
   h.key_field = [](int i) {
     const std::string& n = picker().entries[static_cast<std::size_t>(i)].name;
     return std::find(key_fields().begin(), key_fields().end(), n) != key_fields().end();
   };
+  picked().typed = false;
   int r = pick_from_list(kind, 0, 0, 0);
-  if (r == PICK_FIELD || r == PICK_OBJECT) {
+  if ((r == PICK_FIELD && !picked().typed) || r == PICK_OBJECT) {
     const paint::PickerEntry& e = p.entries[static_cast<std::size_t>(p.index())];
     if (r == PICK_FIELD) {
       picked().field = e.name;

@@ -231,5 +231,25 @@ TEST_F(ObjectDialogs, AScreenWithoutObjectsListsTheFieldsDefinedInCode) {
   EXPECT_EQ(out, source);
 }
 
+
+TEST_F(ObjectDialogs, OtherFieldDefinesANewProgramFieldAtTheTopOfTheEntryAndPlacesIt) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("text O\nline newfld\ntext Y\ntext N\n"
+                                                   "line pic x(10)\ntext N\nkey f4\nkey enter\n"));
+  std::string want = replaced(source, "SCREEN customer\n", "field newfld pic x(10)\nSCREEN customer\n");
+  EXPECT_EQ(out, replaced(want, "CONFIRM\n", "detail\n\taccept newfld @11,24\nCONFIRM\n"));
+}
+
+TEST_F(ObjectDialogs, OtherFieldRefusesABadNameAndABadDefinition) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("text O\nline 99\ndump\nkey enter\n"
+                                                   "line newfld\ntext Y\ntext N\nline pic pic\n"
+                                                   "dump\nkey enter\nkey esc\nkey esc\nkey esc\n"
+                                                   "key esc\n"));
+  EXPECT_TRUE(shows("| Invalid field name\n")) << last.err;
+  EXPECT_TRUE(shows("| Errors found in field definition\n")) << last.err;
+  EXPECT_EQ(out, source);
+}
+
 }  // namespace
 
