@@ -206,3 +206,51 @@ TEST_F(ScreenList, PaintingAnEntryFromTheListWritesItBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entries of a source: its lines that open a screen, menu or procedure.
+int entries_in(const std::string& source) {
+  int n = 0;
+  std::size_t at = 0;
+  while (at < source.size()) {
+    std::size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(at, end - at);
+    for (const char *word : {"SCREEN ", "MENU ", "PROCEDURE ", "screen ", "menu ", "procedure "})
+      if (line.rfind(word, 0) == 0) ++n;
+    at = end + 1;
+  }
+  return n;
+}
+
+class DemoRoundTrip : public ScreenList, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(DemoRoundTrip, EveryEntryPaintedShiftedAndShiftedBackComesBackByteForByte) {
+  std::string source = demo(GetParam());
+  int n = entries_in(source);
+  ASSERT_GT(n, 0);
+  // Each entry: painted (the demo's entries load without errors, so no
+  // question comes), its top row shifted right by 5 and back at the top
+  // left cell, and ZZ.
+  const std::string each = "text 5\ncode 32\ntext 5x\ntext ZZ\n";
+  std::string keys;
+  if (n == 1) {
+    keys = each;
+  } else {
+    for (int i = 0; i < n; ++i) keys += (i ? "key down\n" : "") + std::string("key enter\n") + each;
+    keys += "key esc\ntext Y\n";
+  }
+  std::string out = run(source, keys, GetParam());
+  EXPECT_EQ(out, source) << last.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoRoundTrip,
+                         ::testing::Values("custmaint.spl", "demo.spl", "enquiry.spl", "load.spl",
+                                           "menu.spl", "orderent.spl", "report.spl"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
