@@ -184,6 +184,23 @@ int other_field() {
   return PICK_FIELD;
 }
 
+// "Find" on an object list: the cursor to the first entry not below the
+// typed text over its length; an entry of exactly that name is chosen.
+int find_object_by_name() {
+  std::string name;
+  if (!one_answer_box(msg(M_FIND), msg(M_FIND_OBJECT), 16, name, 38, nullptr) || name.empty())
+    return 0;
+  paint::PickerState& p = picker();
+  for (int i = 0; i < p.count(); ++i) {
+    const std::string& e = p.entries[static_cast<std::size_t>(i)].name;
+    if (compare_names(e.substr(0, name.size()), name) >= 0) {
+      p.show_entry(i);
+      return e.size() == name.size() ? PICK_OBJECT : 0;
+    }
+  }
+  return 0;
+}
+
 // Runs a list of its own over the picker, the previous one put back.
 int run_list(char kind, std::vector<paint::PickerEntry> entries, const std::string& title) {
   paint::PickerState saved = picker();
@@ -195,6 +212,7 @@ int run_list(char kind, std::vector<paint::PickerEntry> entries, const std::stri
   h.title_name = title;
   h.placed = [](int i) { return on_screen(picker().entries[static_cast<std::size_t>(i)]); };
   h.other_field = other_field;
+  h.find_object = find_object_by_name;
   h.key_field = [](int i) {
     const std::string& n = picker().entries[static_cast<std::size_t>(i)].name;
     return std::find(key_fields().begin(), key_fields().end(), n) != key_fields().end();

@@ -251,5 +251,19 @@ TEST_F(ObjectDialogs, OtherFieldRefusesABadNameAndABadDefinition) {
   EXPECT_EQ(out, source);
 }
 
+
+TEST_F(ObjectDialogs, FindWithTheStartOfANameMovesAndWithAWholeNameChooses) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("text F\ndump\ntext F\nline ord\ndump\n"
+                                                   "text F\nline customers\ndump\nkey esc\n"));
+  EXPECT_TRUE(shows("| OBJECTS IN DICTIONARY - " + dict.file("orders") +
+                    "\n|\n|  cities\n|  customers\n|  order-lines\n|  orders\n|  products\n"))
+      << last.err;
+  std::size_t moved = last.err.find("- text 0 4 2 1 11 0x40020 order-lines\n");
+  EXPECT_NE(moved, std::string::npos) << last.err;
+  EXPECT_NE(last.err.find("| FIELDS IN OBJECT - customers\n", moved), std::string::npos) << last.err;
+  EXPECT_EQ(out, source);
+}
+
 }  // namespace
 
