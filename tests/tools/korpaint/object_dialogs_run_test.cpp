@@ -265,5 +265,22 @@ TEST_F(ObjectDialogs, FindWithTheStartOfANameMovesAndWithAWholeNameChooses) {
   EXPECT_EQ(out, source);
 }
 
+
+TEST_F(ObjectDialogs, UppercaseOnANumericDictionaryFieldIsDroppedWhenAddingAndWrittenWhenChanging) {
+  std::string source = demo_source("custmaint.spl");
+  std::string keys = "key down\nkey down\nkey down\nkey down\nkey enter\ntext N\n";
+  for (int i = 0; i < 14; ++i) keys += "key enter\n";
+  keys += "line Y\nkey f4\nkey enter\n";
+  std::string added = replaced(source, "CONFIRM\n", "detail\n\taccept balance @11,24\nCONFIRM\n");
+  EXPECT_EQ(paint(source, pick_on_customer(keys)), added);
+  // The same answer while changing the field writes the clause.
+  std::string change = "click 10 23\ntext f\n";
+  for (int i = 0; i < 14; ++i) change += "key enter\n";
+  change += "line Y\nkey f4\nkey enter\n";
+  std::string out = paint(added, on_customer(change));
+  EXPECT_EQ(out, replaced(added, "\taccept balance @11,24\n",
+                          "\taccept balance @11,24\n\t\tupper_case\n"));
+}
+
 }  // namespace
 
