@@ -282,5 +282,26 @@ TEST_F(ObjectDialogs, UppercaseOnANumericDictionaryFieldIsDroppedWhenAddingAndWr
                           "\taccept balance @11,24\n\t\tupper_case\n"));
 }
 
+
+TEST_F(ObjectDialogs, AnObjectAboveTheUsersLevelIsNotListed) {
+  // The test user is at level 9; "vault" needs 10, "ledger" 9.
+  std::string text = demo_source("orders.dict") +
+                     "object vault type I file \"vault\" doc \"Vault\" security 10\n"
+                     "  record region\n  key unique region\n"
+                     "object ledger type I file \"ledger\" doc \"Ledger\" security 9\n"
+                     "  record region\n  key unique region\n";
+  dict.write("guarded.dict", text);
+  kor_test::RunResult built = kor_test::run(
+      {"kordict-standin", "build", dict.file("guarded.dict"), dict.file("guarded")});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  extra_env = {{"KORDICT", dict.file("guarded")}};
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("text F\ndump\nkey esc\n"));
+  EXPECT_TRUE(shows("|  customers\n|  ledger\n|  order-lines\n|  orders\n|  products\n|\n"))
+      << last.err;
+  EXPECT_FALSE(shows("vault")) << last.err;
+  EXPECT_EQ(out, source);
+}
+
 }  // namespace
 
