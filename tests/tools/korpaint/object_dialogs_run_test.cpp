@@ -303,5 +303,16 @@ TEST_F(ObjectDialogs, AnObjectAboveTheUsersLevelIsNotListed) {
   EXPECT_EQ(out, source);
 }
 
+
+TEST_F(ObjectDialogs, AfterDeletingTheThirdOfFiveExpressionsTheLaterOnesAreFoundByTheirNewNumbers) {
+  const char *source = "SCREEN s\nDISPLAY a @ 3,10\nDISPLAY b @ 4,10\nDISPLAY c @ 5,10\n"
+                       "DISPLAY d @ 6,10\nDISPLAY e @ 7,10\nEND-SCREEN\n";
+  std::string out = paint(source, "click 4 9\ntext dd\nclick 6 9\ntext e\nline e + 1\nkey f4\n"
+                                  "key enter\nclick 5 9\ntext e\nline d + 1\nkey f4\nkey enter\n"
+                                  "text ZZ\n");
+  EXPECT_EQ(out, "SCREEN s\nDISPLAY a @ 3,10\nDISPLAY b @ 4,10\nDISPLAY d + 1 @ 6,10\n"
+                 "DISPLAY e + 1 @ 7,10\nEND-SCREEN\n");
+}
+
 }  // namespace
 
