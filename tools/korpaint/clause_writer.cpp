@@ -60,8 +60,8 @@ void moved_lines(int count) {
   if (count < 0) shift_screen_lines(session().current, -count, -1);
 }
 
-// Inserts a line before index `at`; false (nothing inserted) when the
-// store cannot grow.
+}  // namespace
+
 bool insert_line(int at, const std::string& text) {
   if (!grow_line_store(1)) return false;
   auto& ls = lines();
@@ -71,6 +71,8 @@ bool insert_line(int at, const std::string& text) {
   moved_lines(1);
   return true;
 }
+
+namespace {
 
 void replace_text(int line, int from, int to, const std::string& text) {
   if (line < 0 || line >= line_count()) return;
@@ -741,21 +743,66 @@ int move_block(int first_row, int first_column, int last_row, int last_column, i
   return 1;
 }
 
-int find_before_insert_point() {
+namespace {
+
+bool ends_screen(uint32_t c) {
+  return c == paint::TOK_END || c == VERB_END_SCREEN || c == VERB_END_PROCEDURE ||
+         c == VERB_END_MENU;
+}
+
+// The scanner from the top of the store to the entry's header keyword.
+void scan_to_header() {
   rewind_scan();
-  auto ends = [](uint32_t c) {
-    return c == paint::TOK_END || c == VERB_END_SCREEN || c == VERB_END_PROCEDURE ||
-           c == VERB_END_MENU;
-  };
   for (int guard = 0; guard < 1000000; ++guard) {
     uint32_t c = token();
     if (c == paint::TOK_END || is_header_word(c)) break;
   }
+}
+
+bool opens_nested(uint32_t c) {
+  return c == VERB_EXTRACT || c == VERB_FOR || c == VERB_WHILE || c == VERB_SELECT;
+}
+
+}  // namespace
+
+int before_insert_line() {
+  if (!find_before_insert_point()) return -1;
+  token();
+  return token_start().line;
+}
+
+int find_detail_insert_point() {
+  scan_to_header();
+  uint32_t c = 0;
+  for (int guard = 0; guard < 10000000; ++guard) {
+    c = token();
+    if (c == VERB_CONFIRM || c == VERB_DETAIL || ends_screen(c)) break;
+    if (opens_nested(c)) skip_block();
+  }
+  const ScreenEntry *e = current_entry();
+  if (c != VERB_DETAIL && !(e && e->kind == EntryKind::procedure)) {
+    Place at = token_start();
+    if (!insert_line(at.line, "detail\n")) return -1;
+    paint::rescan_from(at.line, 0);
+    token();
+  }
+  if (c != VERB_DETAIL && e && e->kind == EntryKind::procedure) paint::push_back_token();
+  for (int guard = 0; guard < 10000000; ++guard) {
+    c = token();
+    if (c == VERB_CONFIRM || c == VERB_BEFORE || c == VERB_AFTER || ends_screen(c)) break;
+    if (opens_nested(c)) skip_block();
+  }
+  return token_start().line;
+}
+
+int find_before_insert_point() {
+  scan_to_header();
+  auto ends = ends_screen;
   uint32_t c = 0;
   for (int guard = 0; guard < 10000000; ++guard) {
     c = token();
     if (c == VERB_BEFORE || ends(c)) break;
-    if (c == VERB_EXTRACT || c == VERB_FOR || c == VERB_WHILE || c == VERB_SELECT) skip_block();
+    if (opens_nested(c)) skip_block();
   }
   if (c != VERB_BEFORE) {
     Place at = token_start();

@@ -42,6 +42,15 @@ bool skip_clause(uint32_t keyword);
 // Leaves the scanner at the line where a new before-section statement
 // goes (a "before" line is added when the screen has none).
 int find_before_insert_point();
+// The line where a new detail-section statement goes; a "detail" line is
+// added first when the screen has none (not in a procedure).  -1 when
+// the store cannot grow.
+int find_detail_insert_point();
+// The line find_before_insert_point leaves the scanner at.
+int before_insert_line();
+// Inserts a line before index `at` (the later screens move down by one);
+// false when the store cannot grow.
+bool insert_line(int at, const std::string& text);
 // Room for n more lines; false after "Error: Memory is full".
 bool grow_line_store(int n);
 // The most lines the store may hold (tests set a smaller one).

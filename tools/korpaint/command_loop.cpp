@@ -84,6 +84,14 @@ void second_key(int expected, void (*then)()) {
 
 void invalid() { say(M_INVALID_POSITION); }
 
+// dd: the field or expression under the cursor deleted.
+void delete_under_cursor() {
+  uint16_t kind = editor().kind;
+  if (kind == KIND_FIELD) delete_field();
+  else if (kind == KIND_EXPR) delete_expression();
+  else invalid();
+}
+
 // The command table.
 int run_command(int key) {
   EditorState& ed = editor();
@@ -103,7 +111,7 @@ int run_command(int key) {
       if (ps.translation) next_translatable_object(-1);
       else next_object(-1);
       break;
-    case 'd': second_key('d', invalid); break;
+    case 'd': second_key('d', delete_under_cursor); break;
     case 'Z':
       if (read_key() == 'Z') return 1;
       say(M_UNKNOWN_COMMAND);
@@ -111,6 +119,8 @@ int run_command(int key) {
     case 'E': edit_statement(); break;
     case 'f': case 'F':
       if (in_menu() && kind != KIND_FIELD) say(M_NO_FIELDS_IN_MENU);
+      else if (kind == KIND_FIELD) modify_field();
+      else if (kind == 0) pick_and_add_field();
       else invalid();
       break;
     case 'm': case 'M':
@@ -142,7 +152,12 @@ int run_command(int key) {
       if (kind == KIND_TEXT || kind == KIND_PROMPT) invalid();
       else shift_row(-ed.repeat);
       break;
-    case 'a': case 'A': case 'b': case 'B': case 'C': case 'e': case 'i': case 'I': case 'c':
+    case 'e':
+      if (kind == KIND_EXPR) modify_expression();
+      else if (kind == 0 && !in_menu()) add_expression(false);
+      else invalid();
+      break;
+    case 'a': case 'A': case 'b': case 'B': case 'C': case 'i': case 'I': case 'c':
     case 'r': case 'o': case 'O': case 'R': case 's': case 't': case 'u': case 'v': case 'y':
       invalid();
       break;

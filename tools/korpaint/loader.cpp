@@ -6,6 +6,7 @@
 #include "tools/korpaint/grid.h"
 #include "tools/korpaint/objects.h"
 #include "tools/korpaint/paint_editor.h"
+#include "tools/korpaint/pick_list.h"
 
 namespace kor::korpaint {
 
@@ -23,6 +24,7 @@ void install_screen_loader() {
     pass().mode = LoadMode::paint;
     return painted;
   };
+  h.locate_screen = [] { locate_screen(); };
   install_paint_editor();
 }
 

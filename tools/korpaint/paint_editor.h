@@ -68,6 +68,21 @@ void reload_screen_objects();
 
 // The answer checks and message box the dialogs share.
 int check_yes_no(std::string& answer);
+// "Enter X, Y or Z only" in the painter's words, from a format such as
+// "%s Y %s N %s".
+std::string only_these(const char *format);
+// The field and expression commands: e, f and dd on them.
+void add_expression(bool prefill);
+int modify_expression();
+void delete_expression();
+int modify_field();
+// f on a blank cell: the pickers, then the field placed.
+void pick_and_add_field();
+// The field the pickers chose, placed as an input field at the cursor.
+void add_input_field();
+const std::string& picked_field();
+int16_t picked_subscript();
+void delete_field();
 void show_message(const std::string& text);
 
 // Joins the paint editor to the run.

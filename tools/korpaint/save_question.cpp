@@ -17,17 +17,16 @@
 
 namespace kor::korpaint {
 
-namespace {
-
-int session_sort_mode = 2;  // what the sort questions chose
-
-// "Enter X, Y or Z only" in the painter's words.
 std::string only_these(const char *format) {
   char text[160];
   std::snprintf(text, sizeof text, format, msg(M_ENTER).c_str(), msg(M_OR).c_str(),
                 msg(M_ONLY).c_str());
   return text;
 }
+
+namespace {
+
+int session_sort_mode = 2;  // what the sort questions chose
 
 // One character read at a place of the window; 0 for an empty answer,
 // a negative key code for a key that ends the question.

@@ -11,6 +11,7 @@
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 #include "tests/tools/korpaint/painter_fixture.h"
+#include "tests/tools/korpaint/painter_run.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ using kor_test::read_file;
 using kor_test::RunResult;
 using painter_test::names_in;
 
-std::string installation() {
-  const char *k = std::getenv("KORVEL");
-  return k ? k : "";
-}
-std::string painter() { return installation() + "bin/korpaint"; }
+std::string painter() { return painter_test::installed_painter(); }
 
-std::string demo_menu() { return read_file(kor_test::source_dir() + "/tools/demo/menu.spl"); }
+std::string demo_menu() { return painter_test::demo_source("menu.spl"); }
 
 // A source with CR LF lines and no newline at its end: the bytes the
 // painter does not change must come back as they were.
@@ -32,24 +29,8 @@ const char *kNameScreen =
     "// customer names\r\nSCREEN names\r\nDISPLAY \"Name\" @ 5,10\r\n"
     "DISPLAY \"City\" @ 6,10\r\nEND-SCREEN";
 
-class PaintEditor : public ::testing::Test {
+class PaintEditor : public painter_test::PainterRun {
  protected:
-  void SetUp() override {
-    RunResult r = kor_test::run({"kordict-standin", "build",
-                                 kor_test::source_dir() + "/tools/demo/orders.dict",
-                                 dict.file("orders")});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-  }
-  kor_test::RunOptions options(const std::string& keys) {
-    dir.write("keys", keys);
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL_HEADLESS", "1"}, {"KORVEL_KEYS", dir.file("keys")},
-             {"TMPDIR", tmp.path()},   {"KORDICT", dict.file("orders")},
-             {"KORUSRDICT", ""},       {"EDIT", ""}};
-    for (auto& e : extra_env) o.env.push_back(e);
-    return o;
-  }
   // Paints the source with the keys; the source as it is afterwards.
   std::string paint(const std::string& source, const std::string& keys) {
     dir.write("prog.spl", source);
@@ -74,8 +55,6 @@ class PaintEditor : public ::testing::Test {
     return text;
   }
 
-  kor_test::TempDir dir, tmp, dict;
-  std::vector<std::pair<std::string, std::string>> extra_env;
   RunResult last;
 };
 
@@ -221,7 +200,7 @@ TEST_F(PaintEditor, NOnTheOnlyObjectWalksTheGridAndStopsOnIt) {
 
 TEST_F(PaintEditor, F2PagesTheHelpFileTwentyThreeLinesAtATime) {
   paint(kNameScreen, "key f2\ndump\nkey enter\ndump\nkey enter\ntext ZZ\n");
-  std::string help = read_file(installation() + "bin/korpaint.hlp");
+  std::string help = read_file(painter() + ".hlp");
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < help.size();) {
     std::size_t nl = help.find('\n', at);
