@@ -325,6 +325,11 @@ TEST_F(KorapiCall, FatalErrorFailsOnlyItsCall) {
 }
 
 TEST_F(KorapiCall, ThousandFatalCallsKeepTheMemoryTheyHad) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed memory in quarantine, so resident memory
+  // grows whatever the program does.
+  GTEST_SKIP() << "resident memory is not the program's own under the sanitizer";
+#endif
   BrokerPeer broker;
   configure(broker);
   long after_ten = 0, after_thousand = 0;

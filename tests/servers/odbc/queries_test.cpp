@@ -287,6 +287,11 @@ TEST_F(Queries, TwoStatementsFetchedInTurnsGiveTheirOwnRows) {
 // The compiled program, the object info, the frame and the query of a
 // statement go with its Drop.
 TEST_F(Queries, ExecuteAndDropCyclesKeepTheMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed memory in quarantine, so resident memory
+  // grows whatever the program does.
+  GTEST_SKIP() << "resident memory is not the program's own under the sanitizer";
+#endif
   auto cycles = [](int first, int count) {
     std::string c;
     for (int id = first; id < first + count; ++id) {
