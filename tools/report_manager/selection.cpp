@@ -23,6 +23,7 @@
 #include "tools/report_manager/forms.h"
 #include "tools/report_manager/forms_screens.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/printing/pcl_form.h"
 #include "tools/report_manager/printing/print_commands.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/printer_choosers.h"
@@ -330,6 +331,8 @@ void extra_menu(model_window *) {
   int choice = menu_box(9, 22, -1, 57, get_msg(11335), nullptr, 0, items, 8, 0, nullptr, 0);
   if (choice == 0) {
     convert_reports();
+  } else if (choice == 1) {
+    pcl_form_convert();
   } else if (choice == 4) {
     set_form_type();
   } else if (choice == 5) {

@@ -86,3 +86,85 @@ TEST_F(InteractivePrint, TaggedReportsInTagOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flag turns the status over without a question; on a report still being
+// spooled it warns first and changes it on Yes.
+TEST_F(InteractivePrint, FlagTheStatus) {
+  spool("#P00001", 'P', "Sales");
+  spool("#P00002", ' ', "Stock");
+  // Every report listed (All), the printed one first by time: Flag on it.
+  RunResult r = keys({}, "text a\ntext f\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(status_byte("#P00001"), ' ');
+  EXPECT_EQ(r.err.find("Do you really want"), std::string::npos) << r.err;
+
+  unlink(report("#P00001").c_str());
+  spool("#P00003", 'S', "Busy", 1, 1600000000);
+  r = keys({}, "text f\ndump dumps\ntext y\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  EXPECT_HAS(dumps()[0], "Report is still being spooled!");
+  EXPECT_HAS(dumps()[0], "Do you really want to CHANGE it's status ?");
+  EXPECT_EQ(status_byte("#P00003"), 'P');
+}
+
+// With Confirm Reprint Y a printed report asks first: No skips the print.
+TEST_F(InteractivePrint, ConfirmReprint) {
+  own.write("lib/korvel_root.ini", "[korprint]\nConfirm Reprint=Y\n");
+  spool("#P00001", 'P', "Sales");
+  spool("#P00002", ' ', "Stock");
+  RunResult r = keys({}, "text a\ntext p\ntext n\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_HAS(r.err, "Confirm Reprint:: #P00001: Report has previously been printed, reprint it?");
+  EXPECT_EQ(jobs(), 0);
+
+  own.write("lib/korvel_root.ini", "[korprint]\nConfirm Reprint=N\n");
+  r = keys({}, "text a\ntext p\nkey enter\nkey enter\nkey enter\nkey enter\nkey enter\n"
+               "key enter\ntext n\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("Confirm Reprint"), std::string::npos) << r.err;
+  EXPECT_EQ(jobs(), 1);
+}
+
+// A printer typed in the dialog that the printers file does not define.
+TEST_F(InteractivePrint, AnUndefinedPrinter) {
+  spool("#P00001", ' ', "Sales");
+  spool("#P00002", ' ', "Stock");
+  RunResult r = keys({}, "text p\nkey enter\nline nosuch\nkey esc\nkey esc\nkey esc\nkey esc\n");
+  EXPECT_HAS(r.err, "Printer 'nosuch' is not defined or invalid in the printers file");
+  EXPECT_EQ(jobs(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// HP PCL File Convert from the Xtra menu: the form file proposed beside
+// the PCL file, the same name for both refused, the file made.
+TEST_F(InteractivePrint, PclFileConvert) {
+  spool("#P00001", ' ', "Sales");
+  spool("#P00002", ' ', "Stock");
+  std::string prn = dir.file("work/x.prn"), frm = dir.file("work/x.frm");
+  dir.write("work/x.prn", "a\fb\x1b" "Ec");
+  // The PCL file; the form file proposed; the PCL name typed there is
+  // refused (its box acknowledged); the form file again; Normal; Accept;
+  // the two messages acknowledged.
+  RunResult r = keys({}, "text x\ntext h\nline " + prn + "\ndump dumps\nline " + prn +
+                             "\nkey enter\nline " + frm + "\nkey enter\nkey enter\nkey enter\n"
+                             "key enter\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_GE(dumps().size(), 1u) << r.err;
+  std::vector<std::string> rows = rows_of(dumps()[0], "Create a KORVEL form file");
+  ASSERT_GE(rows.size(), 3u) << dumps()[0];
+  EXPECT_EQ(rows[2], "Form File     : " + frm);
+  EXPECT_HAS(r.err, "HP PCL file and KORVEL file names may not be identical");
+  EXPECT_HAS(r.err, "KORVEL form file '" + frm + "' created");
+  std::string e = "\x1b";
+  EXPECT_EQ(kor_test::read_file(frm), "abc" + e + "*p0X" + e + "*p0Y" + e + "&l1E" + e + "&a1R" +
+                                          e + "&a1C" + e + "(s0P" + e + "(s12V" + e + "&k2G" +
+                                          e + "&l6D");
+}
+
+}  // namespace
