@@ -168,3 +168,24 @@ TEST_F(InteractivePrint, PclFileConvert) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report of a form type takes the forms file's printer for it.
+TEST_F(InteractivePrint, TheFormsPrinter) {
+  own.write("lib/forms", "1,invoice,lp2,Invoices,Y\n");
+  dir.write("reports/#P00001", text_spool("\fline one\n", ' ', "Bills", "66,80", "invoice"));
+  spool("#P00002", ' ', "Stock", 1, 2000000000);
+  RunResult r = keys({}, "key enter\ndump dumps\nkey enter\nkey enter\nkey enter\nkey enter\n"
+                         "key enter\nkey enter\ntext n\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  std::vector<std::string> rows = rows_of(dumps()[0], "Print a report - invoice");
+  ASSERT_GE(rows.size(), 3u) << dumps()[0];
+  EXPECT_EQ(rows[1], "Form Name  :  invoice");
+  EXPECT_EQ(rows[2], "Printer    :  lp2");
+  ASSERT_EQ(jobs(), 1) << r.err;
+  EXPECT_NE(job(1).find("line one"), std::string::npos);
+}
+
+}  // namespace
