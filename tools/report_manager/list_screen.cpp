@@ -14,6 +14,7 @@
 #include "runtime/screen/lists.h"
 #include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/printing/print_commands.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
@@ -218,6 +219,13 @@ bool run_commands(model_window *w, int count) {
         toggle_list_filter();
         return true;
       case kXtra: extra_menu(w); break;
+      case kPrint: print_reports(false); break;
+      case kOther: print_reports(true); break;
+      case kUnprinted: print_unprinted_dialog(); break;
+      case kFlag:
+        toggle_printed();
+        pick_list_show(pick_list_current(), pick_list_current_row());
+        break;
       default: not_available_yet(); break;
     }
   }

@@ -82,6 +82,11 @@ int enter_report_dir(bool offer);
 // Writes the usage lines to standard error.
 void usage_text();
 
+// A report argument's directory part (before its last "/") entered and
+// made the report directory, the argument left with the name: false
+// after message 11124.
+bool enter_argument_dir(std::string& arg);
+
 // The elements of a dyn_array of std::string pointers.
 const std::string *string_item(const dyn_array *a, int index);
 void append_string(dyn_array *&a, const std::string& s, int capacity, int step);

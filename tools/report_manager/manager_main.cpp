@@ -17,6 +17,7 @@
 #include "tools/report_manager/convert.h"
 #include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/printing/print_reports.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
 #include "tools/report_manager/review.h"
@@ -91,16 +92,7 @@ std::string output_path(const char *arg) {
   m.user_filter.clear();
   if (enter_report_dir(false) != 1) prog_exit(kExitFailed);
   // Only '/' separates a directory; the name is matched whole.
-  size_t slash = report_arg.rfind('/');
-  if (slash != std::string::npos) {
-    std::string dir = slash == 0 ? "/" : report_arg.substr(0, slash);
-    if (chdir(dir.c_str()) != 0) {
-      report_message_fmt("%s %s", get_msg(11124), dir.c_str());
-      prog_exit(kExitFailed);
-    }
-    m.report_dir = current_directory();
-    report_arg = report_arg.substr(slash + 1);
-  }
+  if (!enter_argument_dir(report_arg)) prog_exit(kExitFailed);
   m.name_pattern = exact_pattern(report_arg);
   conversion().keep_form_feeds = true;
   // A pattern the scan would cut short could match other names.
@@ -120,16 +112,7 @@ std::string output_path(const char *arg) {
   load_manager_data(argc, argv);
   m.user_filter.clear();
   if (enter_report_dir(false) != 1) prog_exit(kExitFailed);
-  size_t slash = arg.rfind('/');
-  if (slash != std::string::npos) {
-    std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
-    if (chdir(dir.c_str()) != 0) {
-      report_message_fmt("%s %s", get_msg(11124), dir.c_str());
-      prog_exit(kExitFailed);
-    }
-    m.report_dir = current_directory();
-    arg = arg.substr(slash + 1);
-  }
+  if (!enter_argument_dir(arg)) prog_exit(kExitFailed);
   m.name_pattern = exact_pattern(arg);
   if (m.name_pattern.size() <= kMaxScanPattern) scan_reports();
   report_entry_rec *e = m.name_pattern.size() <= kMaxScanPattern ? report_entry(0) : nullptr;
@@ -165,6 +148,11 @@ bool report_name_ok(const std::string& name) {
       argc < report_index + 3)
     prog_exit(kExitUsage);
   std::string arg = argv[report_index];
+  if (argc > report_index + 1 && std::strcmp(argv[report_index + 1], "-m") != 0) {
+    std::string name = arg.substr(arg.rfind('/') + 1);
+    if (!report_name_ok(name)) prog_exit(kExitUsage);
+    print_named_report(argc, argv, arg, argv[report_index + 1]);
+  }
   size_t slash = arg.rfind('/');
   if (slash != std::string::npos) {
     std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
@@ -197,6 +185,19 @@ void install_exit_hooks() {
 
 }  // namespace
 
+bool enter_argument_dir(std::string& arg) {
+  size_t slash = arg.rfind('/');
+  if (slash == std::string::npos) return true;
+  std::string dir = slash == 0 ? "/" : arg.substr(0, slash);
+  if (chdir(dir.c_str()) != 0) {
+    report_message_fmt("%s %s", get_msg(11124), dir.c_str());
+    return false;
+  }
+  manager().report_dir = current_directory();
+  arg = arg.substr(slash + 1);
+  return true;
+}
+
 void korprint_main(int argc, char **argv) {
   install_manager_messages();
   install_exit_hooks();
@@ -222,7 +223,9 @@ void korprint_main(int argc, char **argv) {
   if (option_is(a, "-d")) remove_old(argc, argv);
   if (option_is(a, "-p") || option_is(a, "-b")) {
     set_batch(true);
-    not_available(argc, argv);
+    bool batched_only = option_is(a, "-b");
+    if (batched_only && argc > 2 && std::strcmp(argv[2], "-m") == 0) not_available(argc, argv);
+    print_batch(argc, argv, batched_only);
   }
   if (option_is(a, "-t")) convert_action(argc, argv);
   if (option_is(a, "-s")) {

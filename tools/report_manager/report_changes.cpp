@@ -94,7 +94,6 @@ void lower_counters(int64_t size) {
 
 }  // namespace
 
-int warning_box(int) { return -1; }
 
 int set_printed_flag(bool printed) {
   current_report& r = report();

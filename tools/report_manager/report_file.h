@@ -112,8 +112,7 @@ bool scan_dir_next(std::string& name);
 void scan_dir_close();
 
 // Asks about a report still being spooled (kind 1 marking printed, 2
-// converting or mailing): 1 Yes, 0 No, -1 Escape.  Answers -1 until the
-// printing screens ask it.
+// converting, mailing or printing): 1 Yes, 0 No, -1 Escape.
 int warning_box(int kind);
 
 }  // namespace kor::report_manager

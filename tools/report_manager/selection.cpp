@@ -23,6 +23,8 @@
 #include "tools/report_manager/forms.h"
 #include "tools/report_manager/forms_screens.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/printing/pcl_form.h"
+#include "tools/report_manager/printing/print_commands.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/printer_choosers.h"
 #include "tools/report_manager/report_file.h"
@@ -329,6 +331,8 @@ void extra_menu(model_window *) {
   int choice = menu_box(9, 22, -1, 57, get_msg(11335), nullptr, 0, items, 8, 0, nullptr, 0);
   if (choice == 0) {
     convert_reports();
+  } else if (choice == 1) {
+    pcl_form_convert();
   } else if (choice == 4) {
     set_form_type();
   } else if (choice == 5) {
@@ -410,11 +414,9 @@ int single_report_screen(int rows, int columns, model_window *w) {
         enter_form(w, 1);
         break;
       case kXtra: extra_menu(w); break;
-      case kOther:
-        // Other picks the printer first; the printing that follows is
-        // still to come.
-        if (choose_printer_sorted()) not_available_yet();
-        break;
+      case kPrint: print_reports(false); break;
+      case kOther: print_reports(true); break;
+      case kFlag: toggle_printed(); break;
       default: not_available_yet(); break;
     }
     if (report_count() != count) return last;

@@ -53,8 +53,7 @@ TEST_F(Korprint, TheUsage) {
 }
 
 TEST_F(Korprint, ActionsStillToComeSaySo) {
-  for (const names& args : {names{"-p"}, names{"-b", "lp1"}, names{"-b", "-m", "jim", "x@y.z"},
-                            names{"#P00042", "lp1"}, names{"-r", "00042.XML", "lp1"}}) {
+  for (const names& args : {names{"-b", "-m", "jim", "x@y.z"}}) {
     RunResult r = korprint(args);
     EXPECT_EQ(r.exit_code, 255) << args[0];
     EXPECT_EQ(r.err, "This option is currently not available\n") << args[0];
