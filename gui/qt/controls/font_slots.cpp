@@ -23,7 +23,7 @@ static void ensure_table() {
   t[0].font = std::make_unique<QFont>(fonts().normal);
 }
 
-QFont slot_font(int percent, uint32_t attributes) {
+QFont scaled_screen_font(int percent, uint32_t attributes) {
   QFont f = (attributes & DF_FIXED_PITCH) ? fonts().fixed : fonts().normal;
   if (percent != 100) {
     if (f.pixelSize() > 0)
@@ -56,7 +56,7 @@ int select_font_slot(display_object *o) {
   if (found == t.size()) {
     if (free_slot == t.size()) t.resize(t.size() + kSlotStep);
     found = free_slot;
-    t[found].font = std::make_unique<QFont>(slot_font(percent, attributes));
+    t[found].font = std::make_unique<QFont>(scaled_screen_font(percent, attributes));
     t[found].percent = percent;
     t[found].attributes = attributes;
   }

@@ -31,7 +31,7 @@ struct font_slot {
 std::vector<font_slot>& font_slots();
 // A font from the normal or fixed-pitch screen font, scaled to percent
 // and given the attributes.
-QFont slot_font(int percent, uint32_t attributes);
+QFont scaled_screen_font(int percent, uint32_t attributes);
 // The slot for the object's percentage and attributes, made when none
 // matches; the object's previous slot above 0 is released first.
 int select_font_slot(display_object *o);
