@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/gui/xvfb/on_path.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -39,13 +40,6 @@ const char *const kProgram =
     "ACCEPT n @ 16,20 PROMPT 'Again'\n"
     "END-PROCEDURE\n";
 
-std::string on_path(const std::string& name) {
-  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  for (std::string d; std::getline(path, d, ':');)
-    if (!d.empty() && access((d + "/" + name).c_str(), X_OK) == 0) return d + "/" + name;
-  return "";
-}
-
 struct PromptsAndBoxes : testing::Test {
   kor_test::TempDir top;
   std::string root = top.file("root/");
@@ -66,7 +60,7 @@ struct PromptsAndBoxes : testing::Test {
 };
 
 TEST_F(PromptsAndBoxes, TheQtScreenDumpsAsHeadlessAndLeavesAPicture) {
-  std::string xvfb_run = on_path("xvfb-run");
+  std::string xvfb_run = kor_test::on_path("xvfb-run");
   if (xvfb_run.empty()) GTEST_SKIP() << "no xvfb-run";
   ASSERT_EQ(kor_test::run({"/bin/sh", kor_test::source_dir() + "/tests/support/make_install.sh",
                            root, bin}).exit_code, 0);
