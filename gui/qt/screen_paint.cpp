@@ -377,12 +377,13 @@ void ScreenWnd::click(const QPoint& at, bool twice) {
   records_.click_cell(window_->row + row, window_->column + column, twice);
 }
 
-// In copy-field mode a click on a windowless prompt copies its text.
+// In copy-field mode a click on a prompt copies its text.
 static bool copy_field(const model_window *w, const QPoint& at) {
   if (!copy_field_mode() || !w) return false;
   for (const display_object *o = w->newest; o; o = o->older) {
     ScreenControl *c = screen_control(o);
-    if (c && c->windowless() && !(o->flags & DF_HIDDEN) && object_rect(o).contains(at)) {
+    if (c && (c->windowless() || c->widget()) && !(o->flags & DF_HIDDEN) &&
+        object_rect(o).contains(at)) {
       c->CopyToClipboard(true);
       return true;
     }

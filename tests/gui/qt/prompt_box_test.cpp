@@ -198,6 +198,22 @@ TEST_F(Prompts, CopyFieldCopiesAWindowlessPromptAndHighlightsIt) {
   EXPECT_EQ(shot(), before);
 }
 
+TEST_F(Prompts, CopyFieldCopiesALabelsShownText) {
+  open();
+  display_object *o = prompt("Total   :", DF_RIGHT | DF_WINDOWLESS | 0x1, 2, 3, 12);
+  copy_field_mode() = true;
+  QTest::mousePress(s, Qt::LeftButton, {}, rect_of(o).center());
+  EXPECT_EQ(QApplication::clipboard()->text(), "Total:");
+  EXPECT_FALSE(copy_field_mode());
+  QTest::mouseRelease(s, Qt::LeftButton, {}, rect_of(o).center());
+  EXPECT_EQ(copy_highlighted(), nullptr);
+  // Out of the mode a click copies nothing.
+  QApplication::clipboard()->clear();
+  QTest::mousePress(s, Qt::LeftButton, {}, rect_of(o).center());
+  EXPECT_EQ(QApplication::clipboard()->text(), "");
+  QTest::mouseRelease(s, Qt::LeftButton, {}, rect_of(o).center());
+}
+
 TEST_F(Prompts, AfterAFontChangeTheControlsArePlacedAtTheNewCell) {
   open();
   display_object *bold = prompt("Bold", DF_BOLD, 1, 2, 6);
