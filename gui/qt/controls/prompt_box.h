@@ -26,6 +26,9 @@ class CFieldPrompt : public ScreenControl {
   QWidget *widget() const override { return label_; }
   bool windowless() const override { return windowless_; }
   const std::string& display_text() const override { return shown_; }
+  void restyle() override {
+    if (label_) show_on_label();
+  }
 
  private:
   void invalidate(const QRect& r, bool now);

@@ -14,10 +14,14 @@
 namespace kor::qt {
 
 namespace {
-// The window to repaint when the highlight ends.
+// The window to repaint when the highlight ends, and the control.
 QPointer<QWidget>& highlight_window() {
   static QPointer<QWidget> w;
   return w;
+}
+ScreenControl *&highlighted_control() {
+  static ScreenControl *c = nullptr;
+  return c;
 }
 }  // namespace
 
@@ -26,6 +30,7 @@ ScreenControl::~ScreenControl() {
     copy_highlighted() = nullptr;
     highlight_window() = nullptr;
   }
+  if (highlighted_control() == this) highlighted_control() = nullptr;
   if (object_) {
     release_font_slot(object_);
     if (object_->control == static_cast<frontend::control_record *>(this))
@@ -119,6 +124,8 @@ void ScreenControl::CopyToClipboard(bool highlight) {
   if (highlight && target) {
     copy_highlighted() = object_;
     highlight_window() = target;
+    highlighted_control() = this;
+    restyle();
     target->repaint();
   }
   QClipboard *clipboard = QApplication::clipboard();
@@ -131,6 +138,8 @@ void ScreenControl::CopyToClipboard(bool highlight) {
 
 void end_copy_highlight() {
   copy_highlighted() = nullptr;
+  if (ScreenControl *c = highlighted_control()) c->restyle();
+  highlighted_control() = nullptr;
   if (QWidget *w = highlight_window()) w->repaint();
   highlight_window() = nullptr;
 }

@@ -51,6 +51,8 @@ class ScreenControl : public frontend::control_record {
   virtual const std::string& display_text() const { return text; }
   // The text a copy takes.
   virtual std::string copy_text() const { return display_text(); }
+  // Gives the widget the colours the object has now (the copy highlight).
+  virtual void restyle() {}
   // Does the control draw on its screen window's own surface?
   virtual bool windowless() const { return false; }
 

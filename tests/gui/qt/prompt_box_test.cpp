@@ -205,8 +205,14 @@ TEST_F(Prompts, CopyFieldCopiesALabelsShownText) {
   QTest::mousePress(s, Qt::LeftButton, {}, rect_of(o).center());
   EXPECT_EQ(QApplication::clipboard()->text(), "Total:");
   EXPECT_FALSE(copy_field_mode());
+  // Held: the label in the highlight's colours.
+  QLabel *l = labels()[0];
+  EXPECT_EQ(l->palette().color(QPalette::WindowText),
+            qcolour(ctl_color(o, w, ctl_kind::static_text).text));
+  QColor held = l->palette().color(QPalette::WindowText);
   QTest::mouseRelease(s, Qt::LeftButton, {}, rect_of(o).center());
   EXPECT_EQ(copy_highlighted(), nullptr);
+  EXPECT_NE(l->palette().color(QPalette::WindowText), held);
   // Out of the mode a click copies nothing.
   QApplication::clipboard()->clear();
   QTest::mousePress(s, Qt::LeftButton, {}, rect_of(o).center());
