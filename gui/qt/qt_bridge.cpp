@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include "gui/headless/headless.h"
+#include "gui/qt/controls/control_factory.h"
 #include "gui/qt/main_frame.h"
 #include "gui/qt/picture_cache.h"
 #include "gui/qt/qt_app.h"
@@ -369,6 +370,28 @@ bool install(int& argc, char **argv, bool mode) {
   set_screen(&screen_services);
   add_idle_handler([] { bridge_services.refresh_views(); });
   return true;
+}
+
+int QtBridge::gui_create_control(display_object *o, const char *text, int redo, int focus) {
+  if (!has_screen_control(o->type)) return RecordBridge::gui_create_control(o, text, redo, focus);
+  return create_screen_control(o, text, redo, focus);
+}
+
+int QtBridge::gui_update_control(display_object *o, int mode, uint32_t flags, double row,
+                                 double column, uint16_t fg, uint16_t bg, const char *text) {
+  if (!has_screen_control(o->type))
+    return RecordBridge::gui_update_control(o, mode, flags, row, column, fg, bg, text);
+  return update_screen_control(o, mode, flags, row, column, fg, bg, text);
+}
+
+void QtBridge::gui_remove_control(display_object *o, int mode) {
+  if (!has_screen_control(o->type)) return RecordBridge::gui_remove_control(o, mode);
+  remove_screen_control(o);
+}
+
+int QtBridge::gui_control_text(display_object *o, char *buffer, int size) {
+  if (!has_screen_control(o->type)) return RecordBridge::gui_control_text(o, buffer, size);
+  return screen_control_text(o, buffer, size);
 }
 
 }  // namespace kor::qt

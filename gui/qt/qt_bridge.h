@@ -47,6 +47,13 @@ class QtBridge : public frontend::RecordBridge {
   void *gui_load_picture(const char *file) override;
   void gui_free_picture(void *picture) override;
   void gui_mark_row(display_object *o, int row) override;
+  // Prompts and boxes are the screen controls' (gui/qt/controls); the
+  // other kinds keep their records.
+  int gui_create_control(display_object *o, const char *text, int redo, int focus) override;
+  int gui_update_control(display_object *o, int mode, uint32_t flags, double row, double column,
+                         uint16_t fg, uint16_t bg, const char *text) override;
+  void gui_remove_control(display_object *o, int mode) override;
+  int gui_control_text(display_object *o, char *buffer, int size) override;
 
   // Repaints the views whose cells changed (idle work).
   void refresh_views();

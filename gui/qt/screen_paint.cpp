@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "gui/qt/controls/font_slots.h"
+#include "gui/qt/controls/screen_control.h"
 #include "gui/qt/mdi_frame.h"
 #include "gui/qt/picture_cache.h"
 #include "gui/qt/qt_keys.h"
@@ -26,7 +28,7 @@ static int cell_width_in(const model_window *w) {
   return w && (w->flags & WIN_SECOND_CELLS) ? m.Wf : m.W;
 }
 
-static QString shown_text(const std::string& s) {
+QString shown_text(const std::string& s) {
   QString out;
   for (unsigned char c : s) out += QChar(static_cast<char16_t>(kCodePage[c]));
   return out;
@@ -34,12 +36,14 @@ static QString shown_text(const std::string& s) {
 
 static const std::string& control_text(const display_object *o) {
   static const std::string none;
+  if (const ScreenControl *s = screen_control(o)) return s->display_text();
   const frontend::control_record *c = frontend::control_rec(o);
   return c ? c->text : none;
 }
 
-// The font of the object's slot: the screen font until there are more.
-static const QFont& slot_font(const display_object *o) {
+// The font of the object's slot; without one the window's screen font.
+static QFont slot_font(const display_object *o) {
+  if (o->font_slot > 0) return font_of_slot(o->font_slot);
   return o->window && (o->window->flags & WIN_SECOND_CELLS) ? fonts().fixed : fonts().normal;
 }
 
@@ -274,6 +278,8 @@ void paint_window(QPainter& p, const model_window *w, const QRect& paint) {
     if (o->type == OBJ_PICTURE) {
       if (windowless_picture(o)) draw_picture(nullptr, p, static_cast<const frontend::picture_record *>(o->pictures[0]), &r,
                                             true, o->flags & DF_STRETCH);
+    } else if (const ScreenControl *c = screen_control(o); c && o->type == OBJ_TEXT) {
+      if (c->windowless()) draw_windowless_prompt(p, o, r);  // a label paints itself
     } else if (o->type == OBJ_TEXT && (o->flags & DF_WINDOWLESS)) {
       draw_windowless_prompt(p, o, r);
     } else if (o->type == OBJ_TEXT || o->type == OBJ_FIELD) {
@@ -371,8 +377,27 @@ void ScreenWnd::click(const QPoint& at, bool twice) {
   records_.click_cell(window_->row + row, window_->column + column, twice);
 }
 
+// In copy-field mode a click on a prompt copies its text.
+static bool copy_field(const model_window *w, const QPoint& at) {
+  if (!copy_field_mode() || !w) return false;
+  for (const display_object *o = w->newest; o; o = o->older) {
+    ScreenControl *c = screen_control(o);
+    if (c && (c->windowless() || c->widget()) && !(o->flags & DF_HIDDEN) &&
+        object_rect(o).contains(at)) {
+      c->CopyToClipboard(true);
+      return true;
+    }
+  }
+  return false;
+}
+
 void ScreenWnd::mousePressEvent(QMouseEvent *e) {
-  if (e->button() == Qt::LeftButton) click(e->position().toPoint(), false);
+  if (e->button() != Qt::LeftButton) return;
+  if (!copy_field(window_, e->position().toPoint())) click(e->position().toPoint(), false);
+}
+
+void ScreenWnd::mouseReleaseEvent(QMouseEvent *e) {
+  if (e->button() == Qt::LeftButton && copy_highlighted()) end_copy_highlight();
 }
 
 void ScreenWnd::mouseDoubleClickEvent(QMouseEvent *e) {

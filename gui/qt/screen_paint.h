@@ -23,6 +23,8 @@ bool picture_covers(const model_window *w, const QRect& r);
 void paint_window(QPainter& p, const model_window *w, const QRect& paint);
 void draw_box(QPainter& p, const display_object *o, const QRect& r);
 void draw_windowless_prompt(QPainter& p, const display_object *o, const QRect& r);
+// A text of the system's code page as Qt shows it.
+QString shown_text(const std::string& s);
 // After the colours in force changed: every shown screen window repaints
 // (repaint non-zero).
 void screen_colours_changed(int repaint);

@@ -99,6 +99,7 @@ class ScreenWnd : public QWidget {
   void keyPressEvent(QKeyEvent *e) override;
   void mousePressEvent(QMouseEvent *e) override;
   void mouseDoubleClickEvent(QMouseEvent *e) override;
+  void mouseReleaseEvent(QMouseEvent *e) override;
   void focusInEvent(QFocusEvent *e) override;
   void timerEvent(QTimerEvent *e) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is the program's

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "tests/runtime/screen/headless_korspl.h"
+#include "tests/gui/xvfb/on_path.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -78,14 +79,6 @@ struct Custmaint : testing::Test {
   }
 };
 
-// A program on the search path, "" when there is none.
-std::string on_path(const std::string& name) {
-  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  for (std::string d; std::getline(path, d, ':');)
-    if (!d.empty() && access((d + "/" + name).c_str(), X_OK) == 0) return d + "/" + name;
-  return "";
-}
-
 std::set<std::string> lines_of(const std::string& text) {
   std::set<std::string> out;
   std::istringstream in(text);
@@ -94,7 +87,7 @@ std::set<std::string> lines_of(const std::string& text) {
 }
 
 TEST_F(Custmaint, UnderXvfbTheScreensAreTheHeadlessOnes) {
-  std::string xvfb_run = on_path("xvfb-run");
+  std::string xvfb_run = kor_test::on_path("xvfb-run");
   if (xvfb_run.empty()) GTEST_SKIP() << "no xvfb-run";
   ASSERT_EQ(kor_test::run({"/bin/sh", kor_test::source_dir() + "/tests/support/make_install.sh",
                            root, bin}).exit_code, 0);
@@ -141,7 +134,7 @@ TEST_F(Custmaint, UnderXvfbTheScreensAreTheHeadlessOnes) {
 // headless, and the picture of the main window kept as
 // screens/orderent.png.
 TEST_F(Custmaint, TheOrderEntryScreenInItsFrame) {
-  std::string xvfb_run = on_path("xvfb-run");
+  std::string xvfb_run = kor_test::on_path("xvfb-run");
   if (xvfb_run.empty()) GTEST_SKIP() << "no xvfb-run";
   ASSERT_EQ(kor_test::run({"/bin/sh", kor_test::source_dir() + "/tests/support/make_install.sh",
                            root, bin}).exit_code, 0);
@@ -175,7 +168,7 @@ TEST_F(Custmaint, TheOrderEntryScreenInItsFrame) {
 // The customer screen while a new customer's city is being entered, in
 // the screen colours: kept as screens/custmaint-colours.png.
 TEST_F(Custmaint, TheCustomerScreenInItsColoursWhileAFieldIsEntered) {
-  std::string xvfb_run = on_path("xvfb-run");
+  std::string xvfb_run = kor_test::on_path("xvfb-run");
   if (xvfb_run.empty()) GTEST_SKIP() << "no xvfb-run";
   ASSERT_EQ(kor_test::run({"/bin/sh", kor_test::source_dir() + "/tests/support/make_install.sh",
                            root, bin}).exit_code, 0);
