@@ -1,0 +1,21 @@
+// The record loop of the main query: the nested loop over the objects in
+// extraction order, the test of each joined row (calculated columns and
+// WHERE), the copy into the output row and the rows written out (to the
+// extraction file, or as text rows on standard output under -e and -l).
+#pragma once
+#include "sql/runner/query_model.h"
+
+namespace kor::sql {
+
+// Evaluates a chain on the evaluation stack; the value is left there.
+void run_expression(const query_op *chain);
+
+// Runs the level of object and those after it; returns false when a read
+// or a positioning failed with a fault (the run then ends).
+void join_level(query_object *o);
+
+// Rows tested by the main query so far.
+long rows_tested();
+void reset_rows_tested();
+
+}  // namespace kor::sql
