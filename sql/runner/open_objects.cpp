@@ -45,8 +45,11 @@ bool open_query_objects() {
   descriptor_segment& seg = query_descriptors();
   std::vector<query_object *> objects = enquiry_objects();
   std::size_t data_size = 0;
+  // each object's record buffer has its own place in the data area
   for (std::size_t n = 0; n < objects.size(); ++n) {
-    optab::put(seg.bytes.data() + objects[n]->o_desc, optab::object::number, uint32_t(n));
+    unsigned char *desc = seg.bytes.data() + objects[n]->o_desc;
+    optab::put(desc, optab::object::number, uint32_t(n));
+    optab::put(desc, optab::object::buffer, uint32_t(data_size));
     data_size += std::size_t(objects[n]->o_recsize);
   }
   make_descriptor_frame(frame, seg.bytes.data(), seg.used, data_size, objects.size());

@@ -13,6 +13,7 @@
 
 #include "runtime/base/edit/edit.h"
 #include "runtime/base/values/stack.h"
+#include "runtime/base/values/storage.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
@@ -52,7 +53,7 @@ void run_expression(const query_op *op) {
   while (op) {
     switch (op->q_opcode) {
       case 0: break;
-      case QOP_COMPARE: op = condition_walk(op, op_cmp(op->q_operand & ~(CMP_CHAIN | CMP_CHAIN_TRUE | CMP_KEEP)) != 0); break;
+      case QOP_COMPARE: op = condition_walk(op, op_cmp(op->q_operand) != 0); break;
       case QOP_AND: op = condition_walk(op, true); break;
       case QOP_OR: op = condition_walk(op, false); break;
       case QOP_MUL: op_mul(); break;
@@ -162,23 +163,224 @@ void proc_rec() {
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t kAtOrAfter = 0x0000, kAfter = 0x0200;
+
+bool key_bound(const query_field *f) { return (f->f_flags & (F_JOIN_BOUND | F_RANGED)) != 0; }
+
+unsigned char *record_data(const query_field *f) { return f->f_object->o_record + f->f_offset; }
+
+// The member of a joined field's ring read at an earlier level (or copied
+// from the enclosing query).
+const query_field *join_partner(const query_field *f) {
+  for (const query_field *m = f->f_join; m != f; m = m->f_join) {
+    if (m->f_flags & F_OUTER_FIELD) return m;
+    if (!m->f_object) continue;
+    for (const query_object *p = current_header->h_objects; p && p != f->f_object; p = p->o_next)
+      if (p == m->f_object) return m;
+  }
+  return nullptr;
+}
+
+void push_field(const query_field *f) { push_fld(record_data(f), f->f_type, f->f_letter); }
+
+void push_literal(const query_op *op) {
+  char letter = tw_numeric(op->q_operand) ? TL_NUMBER : TL_ALPHA;
+  push_fld(op_ptr<unsigned char>(op->q_first), op->q_operand, letter);
+}
+
+// The order of a field's value against a second value pushed by push_b.
+template <class Push>
+int order_of(const query_field *f, Push push_b) {
+  stack_clear();
+  push_field(f);
+  push_b();
+  if (op_cmp(CMP_EQUAL)) return 0;
+  stack_clear();
+  push_field(f);
+  push_b();
+  return op_cmp(CMP_LESS) ? -1 : 1;
+}
+
+// Sets a key part's field in the record buffer to where reading starts;
+// the mode for the positioning.
+uint32_t key_part_start(query_field *f) {
+  stack_clear();
+  if (f->f_flags & F_JOIN_BOUND) {
+    if (const query_field *m = join_partner(f)) {
+      push_field(m);
+      pop_fld(record_data(f), f->f_type, f->f_letter);
+      return kAtOrAfter;
+    }
+  }
+  key_range *r = f->f_range_cur ? f->f_range_cur : f->f_ranges;
+  if (!r || !r->kr_low) {
+    // the lowest value, so that a negative number is not skipped
+    low_value(record_data(f), f->f_type);
+    return kAtOrAfter;
+  }
+  push_literal(r->kr_low);
+  pop_fld(record_data(f), f->f_type, f->f_letter);
+  return (r->kr_flags & KR_LOW_INCLUSIVE) ? kAtOrAfter : kAfter;
+}
+
+// 0: the value just read holds; 1: past the end; -1: reposition at the
+// current range's low bound.
+int key_part_check(query_field *f) {
+  if (f->f_flags & F_JOIN_BOUND) {
+    if (const query_field *m = join_partner(f)) return order_of(f, [m] { push_field(m); }) == 0 ? 0 : 1;
+  }
+  key_range *start = f->f_range_cur ? f->f_range_cur : f->f_ranges;
+  bool moved = false;
+  for (key_range *r = start; r; r = r->kr_next) {
+    if (r->kr_high) {
+      int c = order_of(f, [r] { push_literal(r->kr_high); });
+      if (c > 0 || (c == 0 && !(r->kr_flags & KR_HIGH_INCLUSIVE))) {
+        moved = true;
+        continue;
+      }
+    }
+    int c = r->kr_low ? order_of(f, [r] { push_literal(r->kr_low); }) : 1;
+    f->f_range_cur = r;
+    if (c > 0 || (c == 0 && (r->kr_flags & KR_LOW_INCLUSIVE))) return 0;
+    if (r == f->f_ranges || moved) return -1;
+    f->f_range_cur = f->f_ranges;
+    return key_part_check(f);
+  }
+  f->f_range_cur = nullptr;
+  return 1;
+}
+
+}  // namespace
+
+namespace {
+
+// What to do after a record was read on a bound key prefix.
+struct KeyCheck {
+  int outcome;       // 0 in range, 1 past the end, -1 restart
+  key_part *restart; // the part to set again
+  uint32_t mode;
+};
+
+KeyCheck check_key_parts(key_part *parts) {
+  for (key_part *kp = parts; kp && key_bound(kp->kp_field); kp = kp->kp_next) {
+    int c = key_part_check(kp->kp_field);
+    if (c < 0) return {-1, kp, kAtOrAfter};
+    if (c > 0) {
+      if (kp == parts) return {1, nullptr, 0};
+      // the next value of the part before this one is wanted
+      return {-1, kp, kAfter};
+    }
+  }
+  return {0, nullptr, 0};
+}
+
+[[noreturn]] void read_failed(uint32_t desc) { io_error_report("READ", desc, iserrno, 0); }
+
+// Reads one record: false at the end of the records; a fault ends the run.
+bool read_next(uint32_t desc) {
+  if (get_next_prev(desc, kModeNext, nullptr, 0) == 0) return true;
+  if (read_fault(iserrno)) read_failed(desc);
+  return false;
+}
+
+// Positions on the record buffer's key: false when no record is there.
+bool position_on(uint32_t desc, uint32_t mode) {
+  if (position_object(desc, mode, nullptr, 0) == 0) return true;
+  if (!no_record_status(iserrno)) read_failed(desc);
+  return false;
+}
+
+// A key part's first (lowest) or last (highest) value in key order: a
+// descending part is the other way round.
+void key_edge(const key_part *kp, bool last) {
+  query_field *f = kp->kp_field;
+  if (last != (kp->kp_descending != 0))
+    high_value(record_data(f), f->f_type, f->f_letter);
+  else
+    low_value(record_data(f), f->f_type);
+}
+
+// The parts at or beyond the bound prefix: first values to read at or
+// after the prefix, last ones to read after it.
+void fill_key_rest(query_object *o, key_part *parts, uint32_t mode) {
+  int at = 0;
+  for (key_part *kp = parts; kp; kp = kp->kp_next) {
+    if (at >= o->o_keylen) key_edge(kp, mode == kAfter);
+    at += kp->kp_field->f_size;
+  }
+}
+
+void keyed_level(query_object *o, query_index *x) {
+  uint32_t desc = uint32_t(o->o_desc);
+  for (key_part *kp = x->qi_parts; kp; kp = kp->kp_next) kp->kp_field->f_range_cur = nullptr;
+  key_part *restart = x->qi_parts;
+  uint32_t mode = kAtOrAfter;
+  for (;;) {
+    if (restart) {
+      for (key_part *kp = restart; kp && key_bound(kp->kp_field); kp = kp->kp_next) {
+        if (mode == kAfter)
+          key_edge(kp, true);
+        else
+          mode = key_part_start(kp->kp_field);
+      }
+      fill_key_rest(o, x->qi_parts, mode);
+      if (!position_on(desc, mode)) return;
+    }
+    if (!read_next(desc)) return;
+    KeyCheck k = check_key_parts(x->qi_parts);
+    if (k.outcome > 0) return;
+    if (k.outcome < 0) {
+      restart = k.restart;
+      mode = k.mode;
+      continue;
+    }
+    join_level(o->o_next);
+    restart = nullptr;
+  }
+}
+
+void scan_level(query_object *o) {
+  uint32_t desc = uint32_t(o->o_desc);
+  if (!position_on(desc, kModeFirst)) return;
+  while (read_next(desc)) join_level(o->o_next);
+}
+
+query_index *planned_index(const query_object *o) {
+  for (query_index *x = o->o_indexes; x; x = x->qi_next)
+    if (x->qi_number == o->o_plan_index) return x;
+  return nullptr;
+}
+
+}  // namespace
+
+void outer_join_fill(query_object *o) {
+  for (query_field *f = o->o_fields; f && f != not_in_object(); f = f->f_fldobj) {
+    const query_field *m = (f->f_flags & F_JOIN_BOUND) || (o->o_flags & O_OPTIONAL) ? join_partner(f) : nullptr;
+    if (m)
+      push_pop(record_data(m), m->f_type, m->f_letter, record_data(f), f->f_type, f->f_letter);
+    else
+      fill_by_type(record_data(f), f->f_type, f->f_letter, f->f_occurs);
+  }
+}
+
 void join_level(query_object *o) {
   if (!o) {
     if (qualify_row()) proc_rec();
     return;
   }
+  query_header *h = current_header;
+  int32_t produced = h->h_numrecs;
   uint32_t desc = uint32_t(o->o_desc);
-  if (o->o_plan_index > 0 && select_index(desc, o->o_plan_index) != 0)
-    io_error_report("READ", desc, iserrno, 0);
-  if (position_object(desc, kModeFirst, nullptr, 0) != 0) {
-    if (read_fault(iserrno)) io_error_report("READ", desc, iserrno, 0);
-    return;
-  }
-  for (;;) {
-    if (get_next_prev(desc, kModeNext, nullptr, 0) != 0) {
-      if (read_fault(iserrno)) io_error_report("READ", desc, iserrno, 0);
-      return;
-    }
+  if (o->o_plan_index > 0 && select_index(desc, o->o_plan_index) != 0) read_failed(desc);
+  query_index *x = planned_index(o);
+  if (x && o->o_keylen >= 0)
+    keyed_level(o, x);
+  else
+    scan_level(o);
+  if ((o->o_flags & O_OPTIONAL) && h->h_numrecs == produced) {
+    outer_join_fill(o);
     join_level(o->o_next);
   }
 }

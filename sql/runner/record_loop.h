@@ -14,6 +14,9 @@ void run_expression(const query_op *chain);
 // or a positioning failed with a fault (the run then ends).
 void join_level(query_object *o);
 
+// The values of an object's fields when it has no record.
+void outer_join_fill(query_object *o);
+
 // Rows tested by the main query so far.
 long rows_tested();
 void reset_rows_tested();
