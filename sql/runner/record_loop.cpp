@@ -12,12 +12,16 @@
 #include <cstring>
 
 #include "runtime/base/edit/edit.h"
+#include "runtime/base/values/collate.h"
+#include "runtime/base/values/compare.h"
+#include "runtime/base/verb_codes.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "sql/runner/bss.h"
 #include "sql/runner/query_ops.h"
 #include "sql/runner/sql_state.h"
 
@@ -26,6 +30,9 @@ namespace kor::sql {
 namespace {
 
 long tested = 0;
+bool row_mode = false;  // while a finished row is grouped: fields from the output row
+bool written_any = false;              // a row was written (for DISTINCT)
+unsigned char *grouped_last = nullptr; // the row written last while grouping
 
 constexpr uint32_t kModeFirst = 0x0010, kModeNext = 0x0001;
 constexpr int kAlphaShownMax = 299;
@@ -43,8 +50,23 @@ const query_op *condition_walk(const query_op *op, bool truth) {
 }
 
 unsigned char *field_data(const query_field *f) {
-  if (f->f_flags & F_CALCULATED) return current_header->h_outbuf + f->f_outoff;
+  if ((f->f_flags & F_CALCULATED) || row_mode) return current_header->h_outbuf + f->f_outoff;
   return f->f_object->o_record + f->f_offset;
+}
+
+// An aggregate's value for the group just ended.
+void aggregate_value(aggregate_entry *e) {
+  if (e->ag_token == VERB_COUNT) {
+    push_number(e->ag_count);
+    return;
+  }
+  if (!e->ag_accumulator) {
+    double zero = 0;
+    push_tmp(&zero, TW_COMPUTED);
+    return;
+  }
+  if (e->ag_token == VERB_AVERAGE && e->ag_count > 0) *static_cast<double *>(e->ag_accumulator) /= e->ag_count;
+  push_tmp(e->ag_accumulator, e->ag_type);
 }
 
 }  // namespace
@@ -73,6 +95,7 @@ void run_expression(const query_op *op) {
         break;
       }
       case QOP_ARGUMENT: run_expression(op_ptr<query_op>(op->q_first)); break;
+      case QOP_AGGREGATE: aggregate_value(op_ptr<aggregate_entry>(op->q_first)); break;
       default: exec_error("%s", "Internal error in operations table - aborting");
     }
     op = op->q_next;
@@ -140,8 +163,112 @@ void text_row(const query_header *h, bool comma) {
   std::fflush(stdout);
 }
 
-void output_row() {
+bool grouped(const query_header *h) { return h->h_aggregates || h->h_group || h->h_having; }
+
+bool same_column(const query_header *h, const query_field *f) {
+  return key_cmp(h->h_outbuf + f->f_outoff, h->h_prev_outbuf + f->f_outoff, std::size_t(f->f_size),
+                 f->f_type) == 0;
+}
+
+// Takes the row in the output row into one aggregate.
+void proc_aggr(query_header *h, aggregate_entry *e, bool group_ends) {
+  if (e->ag_distinct && !group_ends && e->ag_arg && e->ag_arg->q_opcode == QOP_FIELD &&
+      same_column(h, op_ptr<query_field>(e->ag_arg->q_second)))
+    return;
+  if (e->ag_token == VERB_COUNT) {
+    ++e->ag_count;
+    return;
+  }
+  stack_clear();
+  run_expression(e->ag_arg);
+  stack_item& v = stack_top_item();
+  bool number = entry_is_number(v);
+  if (e->ag_count == 0) {
+    if (number) {
+      if (!e->ag_accumulator || !tw_numeric(e->ag_type)) e->ag_accumulator = bss_alloc(sizeof(double));
+      e->ag_type = TW_COMPUTED;
+      *static_cast<double *>(e->ag_accumulator) = v.num;
+    } else {
+      e->ag_accumulator = bss_savemem(v.text, tw_alpha_len(v.type));
+      e->ag_type = v.type;
+    }
+  } else if (e->ag_token == VERB_SUM || e->ag_token == VERB_AVERAGE) {
+    *static_cast<double *>(e->ag_accumulator) += entry_number(v);
+  } else if (e->ag_token == VERB_MAX || e->ag_token == VERB_MIN) {
+    int c;
+    if (number) {
+      c = val_cmp(e->ag_accumulator, &v.num, TW_COMPUTED, TW_COMPUTED);
+    } else {
+      c = coll_cmp(static_cast<const unsigned char *>(e->ag_accumulator), tw_alpha_len(e->ag_type), v.text,
+                   tw_alpha_len(v.type));
+    }
+    if ((e->ag_token == VERB_MAX) ? c < 0 : c > 0) {
+      if (number) {
+        *static_cast<double *>(e->ag_accumulator) = v.num;
+      } else {
+        e->ag_accumulator = bss_savemem(v.text, tw_alpha_len(v.type));
+        e->ag_type = v.type;
+      }
+    }
+  } else {
+    misc_error("%s", "Internal error in proc_aggr");
+  }
+  ++e->ag_count;
+  stack_clear();
+}
+
+// A produced row into its group: 0 when the group in the output row is
+// to be written, -1 when the row was absorbed or the group refused.
+int group_row(query_header *h, bool last) {
+  std::swap(h->h_outbuf, h->h_prev_outbuf);
+  if (h->h_flags & H_NOT_GROUPED) {
+    h->h_flags &= uint16_t(~H_NOT_GROUPED);
+    return -1;
+  }
+  bool same = !last;
+  if (same)
+    for (const field_list *g = h->h_group; g && same; g = g->fl_next) same = same_column(h, g->fl_field);
+  row_mode = true;
+  for (aggregate_entry *e = h->h_aggregates; e; e = e->ag_next) proc_aggr(h, e, !same);
+  row_mode = false;
+  if (same) return -1;
+  for (query_field *f = h->h_selected; f; f = f->f_selected) {
+    if (!(f->f_flags & F_AGGREGATE)) continue;
+    stack_clear();
+    run_expression(f->f_expr);
+    pop_fld(h->h_outbuf + f->f_outoff, f->f_type, f->f_letter);
+  }
+  bool keep = true;
+  if (h->h_having) {
+    row_mode = true;
+    stack_clear();
+    run_expression(h->h_having);
+    row_mode = false;
+    if (stack_depth() != 1) exec_error("%s", "Internal error in operations table - aborting");
+    keep = entry_number(stack_top_item()) != 0;
+  }
+  for (aggregate_entry *e = h->h_aggregates; e; e = e->ag_next) e->ag_count = 0;
+  return keep ? 0 : -1;
+}
+
+// DISTINCT: whether the row equals the one written last (kept aside).
+bool repeated_row(query_header *h) {
+  if (!(h->h_flags & H_DISTINCT)) return false;
+  unsigned char *last = h->h_prev_outbuf;
+  if (grouped(h)) {
+    if (!grouped_last) grouped_last = static_cast<unsigned char *>(bss_alloc(std::size_t(h->h_rowsize) + 1));
+    last = grouped_last;
+  }
+  if (written_any && std::memcmp(last, h->h_outbuf, std::size_t(h->h_xtrsize)) == 0) return true;
+  std::memcpy(last, h->h_outbuf, std::size_t(h->h_xtrsize));
+  written_any = true;
+  return false;
+}
+
+void output_row(bool last) {
   query_header *h = current_header;
+  if (grouped(h) && group_row(h, last) < 0) return;
+  if (repeated_row(h)) return;
   ++h->h_numrecs;
   const SqlOptions& o = sql_run().options;
   if (h == first_header && (o.external || o.lotus)) {
@@ -158,7 +285,7 @@ void proc_rec() {
     std::memcpy(h->h_outbuf + f->f_outoff, f->f_object->o_record + f->f_offset,
                 std::size_t(f->f_occurs) * std::size_t(f->f_size));
   }
-  output_row();
+  output_row(false);
 }
 
 }  // namespace
@@ -354,6 +481,13 @@ query_index *planned_index(const query_object *o) {
 }
 
 }  // namespace
+
+void finish_groups(query_header *h) {
+  if (grouped(h) && !(h->h_flags & H_NOT_GROUPED)) {
+    current_header = h;
+    output_row(true);
+  }
+}
 
 void outer_join_fill(query_object *o) {
   for (query_field *f = o->o_fields; f && f != not_in_object(); f = f->f_fldobj) {

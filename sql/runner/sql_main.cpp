@@ -93,6 +93,7 @@ void run_query(query_header *q) {
   if (!sql_run().options.check_only) join_level(q->h_objects);
   long tested = rows_tested();
   close_query_objects();
+  finish_groups(q);
   sql_output("\n");
   sql_message(get_msg(MSG_QUERY_FINISHED));
   sql_message(run_summary(q, tested));

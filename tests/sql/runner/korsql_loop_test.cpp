@@ -130,6 +130,33 @@ TEST_F(KorsqlLoop, RowsAndRecordsTested) {
   }
 }
 
+TEST_F(KorsqlLoop, GroupsAndAggregates) {
+  const LoopCase cases[] = {
+      {"one row per group with COUNT, SUM and AVERAGE", "-e",
+       "select sale-shop, n = count(*), s = sum(amount), a = average(amount) from sales\n"
+       " group by sale-shop\n",
+       "2|1|10.000000|10.000000\r\n3|2|30.000000|15.000000\r\n4|3|60.000000|20.000000\r\n"
+       "5|4|100.000000|25.000000\r\n6|5|150.000000|30.000000\r\n",
+       "5 records extracted (from 15 records tested)"},
+      {"HAVING COUNT > 1 drops the group of one", "-e",
+       "select sale-shop, n = count(*) from sales group by sale-shop having count(*) > 1\n",
+       "3|2\r\n4|3\r\n5|4\r\n6|5\r\n", "4 records extracted (from 15 records tested)"},
+      {"without GROUP BY every row is one group; COUNT(DISTINCT) of a repeated value", "-e",
+       "select n = count(distinct sale-shop), m = max(amount), l = min(amount) from sales\n",
+       "5|50|10\r\n", "1 record extracted (from 15 records tested)"},
+      {"MAX of alpha values is the last in collation", "-e", "select m = max(note) from notes\n",
+       "say \"hi\"\r\n", "1 record extracted (from 3 records tested)"},
+      {"DISTINCT writes a repeated row once", "-e", "select distinct shop-name from shops\n",
+       "Shop\r\n", "1 record extracted (from 6 records tested)"},
+  };
+  for (const LoopCase& c : cases) {
+    RunResult r = query(c.option, c.text);
+    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, c.rows) << c.what << "\n" << r.err;
+    EXPECT_TRUE(summary(r, c.summary)) << c.what << "\n" << r.err;
+  }
+}
+
 // The text forms: quotes doubled in the comma form, numbers without
 // their leading blanks, an all-blank text as one blank.
 TEST_F(KorsqlLoop, TextRows) {
