@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runtime/base/edit/edit.h"
 #include "runtime/base/values/collate.h"
@@ -21,7 +22,11 @@
 #include "runtime/data/objects/objects.h"
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "runtime/base/messages/messages.h"
 #include "sql/runner/bss.h"
+#include "sql/runner/external_sort.h"
+#include "sql/runner/runner_end.h"
+#include "sql/runner/sql_messages.h"
 #include "sql/runner/query_ops.h"
 #include "sql/runner/sql_state.h"
 
@@ -285,8 +290,83 @@ void proc_rec() {
     std::memcpy(h->h_outbuf + f->f_outoff, f->f_object->o_record + f->f_offset,
                 std::size_t(f->f_occurs) * std::size_t(f->f_size));
   }
-  output_row(false);
+  if (!h->h_order) {
+    output_row(false);
+    return;
+  }
+  // kept for the sort: the whole row, at its row number
+  off_t at = off_t(h->h_numrecs) * h->h_rowsize;
+  if (pwrite(h->h_sortfd, h->h_outbuf, std::size_t(h->h_rowsize), at) != h->h_rowsize)
+    work_file_fail(get_msg(MSG_ERROR_WRITING), h->h_sortname ? h->h_sortname : "", errno);
+  ++h->h_numrecs;
 }
+
+// Row n of the sort work file into buffer.
+void read_sorted_row(query_header *h, int32_t n, unsigned char *buffer) {
+  off_t at = off_t(n) * h->h_rowsize;
+  ssize_t got = pread(h->h_sortfd, buffer, std::size_t(h->h_rowsize), at);
+  if (got != h->h_rowsize)
+    work_file_fail(get_msg(MSG_ERROR_READING), h->h_sortname ? h->h_sortname : "", got < 0 ? errno : 0);
+}
+
+int sort_key_compare(const field_list *order, const unsigned char *a, const unsigned char *b) {
+  for (const field_list *l = order; l; l = l->fl_next) {
+    const query_field *f = l->fl_field;
+    int c;
+    if (tw_numeric(f->f_type)) {
+      stack_clear();
+      push_fld(a, f->f_type, f->f_letter);
+      push_fld(b, f->f_type, f->f_letter);
+      double x = eval_stack().items[0].num, y = eval_stack().items[1].num;
+      c = x < y ? -1 : x > y ? 1 : 0;
+      stack_clear();
+    } else {
+      c = coll_cmp(a, std::size_t(f->f_size), b, std::size_t(f->f_size));
+    }
+    if (c) return (f->f_flags & F_DESCENDING) ? -c : c;
+    a += f->f_size;
+    b += f->f_size;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void sort_output(query_header *h) {
+  current_header = h;
+  if (!h->h_order || h->h_numrecs == 0) return;
+  int key_size = 0;
+  for (const field_list *l = h->h_order; l; l = l->fl_next) key_size += l->fl_field->f_size;
+  int32_t kept = h->h_numrecs;
+  std::vector<unsigned char> row(std::size_t(h->h_rowsize) + 1);
+  const field_list *order = h->h_order;
+  sort_records(
+      key_size, kept,
+      [&](int32_t n, unsigned char *key) {
+        if (n >= kept) return 0;
+        read_sorted_row(h, n, row.data());
+        int at = 0;
+        for (const field_list *l = order; l; l = l->fl_next) {
+          std::memcpy(key + at, row.data() + l->fl_field->f_outoff, std::size_t(l->fl_field->f_size));
+          at += l->fl_field->f_size;
+        }
+        return key_size;
+      },
+      [order](const unsigned char *a, const unsigned char *b) { return sort_key_compare(order, a, b); });
+  h->h_sorted = h->h_order;
+  h->h_order = nullptr;
+  h->h_numrecs = 0;
+  int32_t read = 0;
+  for (int32_t n = sort_read_next(); n >= 0; n = sort_read_next()) {
+    read_sorted_row(h, n, h->h_outbuf);
+    ++read;
+    output_row(false);
+  }
+  sort_cleanup();
+  if (read != kept) runner_fail(get_msg(MSG_SORT_MISMATCH));
+}
+
+namespace {
 
 }  // namespace
 

@@ -17,6 +17,9 @@ void join_level(query_object *o);
 // The values of an object's fields when it has no record.
 void outer_join_fill(query_object *o);
 
+// After the loop: the rows kept under ORDER BY, sorted and written.
+void sort_output(query_header *h);
+
 // After the loop: the last group of a grouped query.
 void finish_groups(query_header *h);
 

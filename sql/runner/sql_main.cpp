@@ -93,6 +93,10 @@ void run_query(query_header *q) {
   if (!sql_run().options.check_only) join_level(q->h_objects);
   long tested = rows_tested();
   close_query_objects();
+  if (q->h_order && q->h_numrecs > 0) {
+    sql_message(get_msg(MSG_SORTING));
+    sort_output(q);
+  }
   finish_groups(q);
   sql_output("\n");
   sql_message(get_msg(MSG_QUERY_FINISHED));
