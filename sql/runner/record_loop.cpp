@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <signal.h>
+
 #include <cstdio>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "runtime/base/values/collate.h"
 #include "runtime/base/values/compare.h"
 #include "runtime/base/verb_codes.h"
+#include "runtime/base/os/signals.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
 #include "runtime/data/file_driver.h"
@@ -24,6 +28,8 @@
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/base/messages/messages.h"
 #include "sql/runner/bss.h"
+#include "sql/runner/message_window.h"
+#include "sql/runner/prog_exit.h"
 #include "sql/runner/external_sort.h"
 #include "sql/runner/runner_end.h"
 #include "sql/runner/sql_messages.h"
@@ -35,6 +41,7 @@ namespace kor::sql {
 namespace {
 
 long tested = 0;
+bool interrupted = false;  // SIGINT during the loop: it unwinds and the run goes on
 bool row_mode = false;  // while a finished row is grouped: fields from the output row
 bool written_any = false;              // a row was written (for DISTINCT)
 unsigned char *grouped_last = nullptr; // the row written last while grouping
@@ -108,6 +115,16 @@ void run_expression(const query_op *op) {
 }
 
 long rows_tested() { return tested; }
+
+void interrupt_query(int sig) {
+  catch_signal(SIGINT, [](int second) { prog_exit(second); });
+  interrupted = true;
+  sql_message(std::string(get_msg(MSG_INTERRUPTED)) + " " + std::to_string(sig));
+}
+void start_query_loop() {
+  interrupted = false;
+  catch_signal(SIGINT, interrupt_query);
+}
 void reset_rows_tested() { tested = 0; }
 
 namespace {
@@ -487,6 +504,8 @@ KeyCheck check_key_parts(key_part *parts) {
 
 // Reads one record: false at the end of the records; a fault ends the run.
 bool read_next(uint32_t desc) {
+  dispatch_signals();
+  if (interrupted) return false;
   if (get_next_prev(desc, kModeNext, nullptr, 0) == 0) return true;
   if (read_fault(iserrno)) read_failed(desc);
   return false;
@@ -580,6 +599,7 @@ void outer_join_fill(query_object *o) {
 }
 
 void join_level(query_object *o) {
+  if (interrupted) return;
   if (!o) {
     if (qualify_row()) proc_rec();
     return;

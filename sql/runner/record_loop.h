@@ -23,6 +23,12 @@ void sort_output(query_header *h);
 // After the loop: the last group of a grouped query.
 void finish_groups(query_header *h);
 
+// The query interrupt: SIGINT during the loop is noted (and shown), the
+// loop unwinds at its next record or level and the rows so far go on to
+// their output; a second SIGINT ends the program with its number.
+void start_query_loop();
+void interrupt_query(int sig);
+
 // Rows tested by the main query so far.
 long rows_tested();
 void reset_rows_tested();

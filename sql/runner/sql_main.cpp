@@ -90,6 +90,7 @@ void run_query(query_header *q) {
   q->h_numrecs = 0;
   reset_rows_tested();
   current_header = q;
+  start_query_loop();
   if (!sql_run().options.check_only) join_level(q->h_objects);
   long tested = rows_tested();
   close_query_objects();
@@ -98,6 +99,7 @@ void run_query(query_header *q) {
     sort_output(q);
   }
   finish_groups(q);
+  catch_terminate_signals();
   sql_output("\n");
   sql_message(get_msg(MSG_QUERY_FINISHED));
   sql_message(run_summary(q, tested));

@@ -78,6 +78,7 @@ enum SqlMessage : int {
   MSG_RANGE = 21088,               // "range"
   MSG_NO_JOIN_RANGE = 21091,       // "no join/range"
   MSG_PERFORMS_SORT = 21092,       // "Extraction order performs sort"
+  MSG_INTERRUPTED = 21032,         // "Query interrupted with signal"
   MSG_ERROR_READING = 21034,       // "Error reading"
   MSG_ERRNO = 21035,               // "errno"
   MSG_SORT_MISMATCH = 21036,       // "Record number mismatch after sort"
