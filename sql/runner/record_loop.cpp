@@ -31,6 +31,7 @@
 #include "sql/runner/message_window.h"
 #include "sql/runner/prog_exit.h"
 #include "sql/runner/external_sort.h"
+#include "sql/runner/extraction_writer.h"
 #include "sql/runner/runner_end.h"
 #include "sql/runner/sql_messages.h"
 #include "sql/runner/query_ops.h"
@@ -65,6 +66,8 @@ unsigned char *field_data(const query_field *f) {
   if ((f->f_flags & F_CALCULATED) || row_mode) return current_header->h_outbuf + f->f_outoff;
   return f->f_object->o_record + f->f_offset;
 }
+
+const query_op *pushselect(const query_op *op);
 
 // An aggregate's value for the group just ended.
 void aggregate_value(aggregate_entry *e) {
@@ -108,6 +111,7 @@ void run_expression(const query_op *op) {
       }
       case QOP_ARGUMENT: run_expression(op_ptr<query_op>(op->q_first)); break;
       case QOP_AGGREGATE: aggregate_value(op_ptr<aggregate_entry>(op->q_first)); break;
+      case QOP_SUBQUERY: op = pushselect(op); break;
       default: exec_error("%s", "Internal error in operations table - aborting");
     }
     op = op->q_next;
@@ -600,6 +604,8 @@ void outer_join_fill(query_object *o) {
 
 void join_level(query_object *o) {
   if (interrupted) return;
+  // a copy of an enclosing query's object is read by that query
+  while (o && ((o->o_flags & O_OUTER_COPY) || o->o_from_pos <= 0)) o = o->o_next;
   if (!o) {
     if (qualify_row()) proc_rec();
     return;
@@ -618,5 +624,84 @@ void join_level(query_object *o) {
     join_level(o->o_next);
   }
 }
+
+void sub_query(query_header *s) {
+  query_header *caller = current_header;
+  current_header = s;
+  if (s->h_numrecs != 0 && (ftruncate(s->h_fd, 0) != 0 || lseek(s->h_fd, 0, SEEK_SET) != 0))
+    work_file_fail(get_msg(MSG_CANT_RECREATE), s->h_xtrname ? s->h_xtrname : "", errno);
+  if (s->h_sorted && !s->h_order) s->h_order = s->h_sorted;
+  open_sort_file(s);
+  EvalStack& st = eval_stack();
+  if (stack_depth() > 2) misc_error("%s", get_msg(MSG_SUBQUERY_INTERNAL));
+  stack_item saved[2] = {st.items[0], st.items[1]};
+  int saved_top = st.top;
+  bool saved_written = written_any;
+  written_any = false;
+  stack_clear();
+  s->h_flags |= H_NOT_GROUPED;
+  s->h_numrecs = 0;
+  join_level(s->h_objects);
+  sort_output(s);
+  finish_groups(s);
+  s->h_flags &= uint16_t(~H_NOT_GROUPED);
+  written_any = saved_written;
+  st.items[0] = saved[0];
+  st.items[1] = saved[1];
+  st.top = saved_top;
+  current_header = caller;
+}
+
+namespace {
+
+// A sub-query's row n into its own row buffer: its selected column.
+const query_field *subquery_row(query_header *s, int32_t n) {
+  off_t at = off_t(n) * s->h_xtrsize;
+  if (pread(s->h_fd, s->h_outbuf, std::size_t(s->h_xtrsize), at) != s->h_xtrsize)
+    misc_error("%s", get_msg(MSG_PUSHSELECT_INTERNAL));
+  return s->h_selected;
+}
+
+const query_op *pushselect(const query_op *op) {
+  query_header *s = op_ptr<query_header>(op->q_first);
+  if (s->h_flags & (H_NOT_GROUPED | H_CORRELATED)) sub_query(s);
+  uint16_t kind = op->q_operand;
+  if (kind == SQ_EXISTS) {
+    push_number(s->h_numrecs);
+    return op;
+  }
+  if (kind == SQ_VALUE && s->h_numrecs != 1)
+    runner_fail(std::string(get_msg(MSG_SUBQUERY_RETURNED)) + " " + std::to_string(s->h_numrecs) + " " +
+                get_msg(MSG_RECORDS) + ", " + get_msg(MSG_USE_ALL_ANY));
+  const query_op *cmp = op->q_next;
+  if (kind == SQ_VALUE && !cmp) {
+    const query_field *f = subquery_row(s, 0);
+    push_fld(s->h_outbuf + f->f_outoff, f->f_type, f->f_letter);
+    return op;
+  }
+  if (!cmp || cmp->q_opcode != QOP_COMPARE) misc_error("%s", get_msg(MSG_PUSHSELECT_INTERNAL));
+  int code = cmp->q_operand & ~(CMP_CHAIN | CMP_CHAIN_TRUE | CMP_KEEP);
+  bool all = kind == SQ_ALL || (kind == SQ_IN && !(code & CMP_EQUAL));
+  EvalStack& st = eval_stack();
+  int below_at = st.top;
+  stack_item below = st.items[below_at];
+  bool truth = all;
+  for (int32_t n = 0; n < s->h_numrecs; ++n) {
+    const query_field *f = subquery_row(s, n);
+    st.top = below_at;
+    st.items[below_at] = below;
+    push_fld(s->h_outbuf + f->f_outoff, f->f_type, f->f_letter);
+    bool holds = op_cmp(code) != 0;
+    if (holds != all) {
+      truth = holds;
+      break;
+    }
+  }
+  stack_clear();
+  push_number(truth ? 1 : 0);
+  return condition_walk(cmp, truth);
+}
+
+}  // namespace
 
 }  // namespace kor::sql

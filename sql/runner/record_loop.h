@@ -29,6 +29,9 @@ void finish_groups(query_header *h);
 void start_query_loop();
 void interrupt_query(int sig);
 
+// Runs a sub-query into its work file (emptied first when it ran before).
+void sub_query(query_header *s);
+
 // Rows tested by the main query so far.
 long rows_tested();
 void reset_rows_tested();

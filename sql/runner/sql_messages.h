@@ -79,7 +79,12 @@ enum SqlMessage : int {
   MSG_NO_JOIN_RANGE = 21091,       // "no join/range"
   MSG_PERFORMS_SORT = 21092,       // "Extraction order performs sort"
   MSG_INTERRUPTED = 21032,         // "Query interrupted with signal"
-  MSG_ERROR_READING = 21034,       // "Error reading"
+  MSG_ERROR_READING = 21034,
+  MSG_SUBQUERY_RETURNED = 21040,   // "Sub-query returned"
+  MSG_USE_ALL_ANY = 21041,         // "use ALL/ANY SELECT"
+  MSG_PUSHSELECT_INTERNAL = 21042, // "Internal error in pushselect"
+  MSG_SUBQUERY_INTERNAL = 21043,   // "Internal error in sub_query"
+  MSG_CANT_RECREATE = 21044,       // "Can't re-create"       // "Error reading"
   MSG_ERRNO = 21035,               // "errno"
   MSG_SORT_MISMATCH = 21036,       // "Record number mismatch after sort"
   MSG_ERROR_WRITING = 21037,       // "Error writing to"

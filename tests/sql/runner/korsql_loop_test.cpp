@@ -89,6 +89,8 @@ class KorsqlLoop : public ::testing::Test {
   }
 };
 
+RunResult KorsqlLoopRun(const std::string& option, const std::string& text);
+
 struct LoopCase {
   const char *what;
   const char *option;
@@ -96,6 +98,26 @@ struct LoopCase {
   const char *rows;     // standard output, byte for byte
   const char *summary;  // the summary line
 };
+
+class KorsqlLoopAccess : public KorsqlLoop {
+ public:
+  using KorsqlLoop::query;
+};
+RunResult KorsqlLoopRun(const std::string& option, const std::string& text) {
+  return KorsqlLoopAccess::query(option, text);
+}
+
+// Each case's rows and summary, with status 0.
+template <std::size_t N>
+void check_cases(const LoopCase (&cases)[N]) {
+  for (const LoopCase& c : cases) {
+    RunResult r = KorsqlLoopRun(c.option, c.text);
+    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, c.rows) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("Query finished\n") + c.summary), std::string::npos)
+        << c.what << "\n" << r.err;
+  }
+}
 
 TEST_F(KorsqlLoop, RowsAndRecordsTested) {
   const LoopCase cases[] = {
@@ -122,12 +144,7 @@ TEST_F(KorsqlLoop, RowsAndRecordsTested) {
       {"-c reads nothing", "-c", "select shop-no from shops\n", "",
        "0 records extracted (from 0 records tested)"},
   };
-  for (const LoopCase& c : cases) {
-    RunResult r = query(c.option, c.text);
-    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.out, c.rows) << c.what << "\n" << r.err;
-    EXPECT_TRUE(summary(r, c.summary)) << c.what << "\n" << r.err;
-  }
+  check_cases(cases);
 }
 
 TEST_F(KorsqlLoop, GroupsAndAggregates) {
@@ -158,12 +175,34 @@ TEST_F(KorsqlLoop, GroupsAndAggregates) {
       {"DISTINCT writes a repeated row once", "-e", "select distinct shop-name from shops\n",
        "Shop\r\n", "1 record extracted (from 6 records tested)"},
   };
-  for (const LoopCase& c : cases) {
-    RunResult r = query(c.option, c.text);
-    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.out, c.rows) << c.what << "\n" << r.err;
-    EXPECT_TRUE(summary(r, c.summary)) << c.what << "\n" << r.err;
-  }
+  check_cases(cases);
+}
+
+TEST_F(KorsqlLoop, SubQueries) {
+  const LoopCase cases[] = {
+      {"x > ALL (1, 2, 3): true for 4, false for 3", "-e",
+       "select shop-no from shops where shop-no > all (select seq from sales where sale-shop = 4)\n",
+       "4\r\n5\r\n6\r\n", "3 records extracted (from 6 records tested)"},
+      {"= ANY of the same: true for 1, 2 and 3", "-e",
+       "select shop-no from shops where shop-no = any (select seq from sales where sale-shop = 4)\n",
+       "1\r\n2\r\n3\r\n", "3 records extracted (from 6 records tested)"},
+      {"IN is = ANY", "-e",
+       "select shop-no from shops where shop-no in (select seq from sales where sale-shop = 4)\n",
+       "1\r\n2\r\n3\r\n", "3 records extracted (from 6 records tested)"},
+      {"NOT IN is <> ALL", "-e",
+       "select shop-no from shops where shop-no not in (select seq from sales where sale-shop = 4)\n",
+       "4\r\n5\r\n6\r\n", "3 records extracted (from 6 records tested)"},
+      {"an EXISTS without rows is false", "-e",
+       "select shop-no from shops where exists (select * from sales where seq > 9)\n", "",
+       "0 records extracted (from 6 records tested)"},
+      {"a single value", "-e",
+       "select shop-no, n = (select count(*) from sales) from shops where shop-no = 2\n",
+       "2|15\r\n", "1 record extracted (from 1 records tested)"},
+  };
+  check_cases(cases);
+  RunResult r = query("-e", "select shop-no from shops where shop-no = (select seq from sales where sale-shop = 3)\n");
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(r.err.find("Sub-query returned 2 records, use ALL/ANY SELECT"), std::string::npos) << r.err;
 }
 
 // The text forms: quotes doubled in the comma form, numbers without
