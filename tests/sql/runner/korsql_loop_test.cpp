@@ -84,9 +84,6 @@ class KorsqlLoop : public ::testing::Test {
     kor_test::write_file(app().file("q.enq"), text);
     return kor_test::run({inst().path("bin/korsql"), option, "q"}, env(app()));
   }
-  static bool summary(const RunResult& r, const std::string& line) {
-    return r.err.find("Query finished\n" + line) != std::string::npos;
-  }
 };
 
 RunResult KorsqlLoopRun(const std::string& option, const std::string& text);
