@@ -22,12 +22,8 @@ namespace {
 
 constexpr const char *kKeptExtraction = "Sextract";
 
-std::string errno_suffix(int err) {
-  return std::string(" (") + get_msg(MSG_ERRNO) + "=" + std::to_string(err) + ")";
-}
-
 [[noreturn]] void cant_create(const std::string& name, int err) {
-  runner_fail(std::string(get_msg(MSG_CANT_CREATE)) + " '" + name + "'" + errno_suffix(err));
+  work_file_fail(get_msg(MSG_CANT_CREATE), name, err);
 }
 
 // A new work file in the temporary directory: its descriptor; the name in h's member.
@@ -64,7 +60,7 @@ void write_all(int fd, const std::vector<unsigned char>& bytes, const char *name
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
-      runner_fail(std::string(get_msg(MSG_ERROR_WRITING)) + " '" + name + "'" + errno_suffix(errno));
+      work_file_fail(get_msg(MSG_ERROR_WRITING), name, errno);
     done += std::size_t(n);
   }
 }

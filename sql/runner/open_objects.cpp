@@ -45,8 +45,11 @@ bool open_query_objects() {
   descriptor_segment& seg = query_descriptors();
   std::vector<query_object *> objects = enquiry_objects();
   std::size_t data_size = 0;
+  // each object's record buffer has its own place in the data area
   for (std::size_t n = 0; n < objects.size(); ++n) {
-    optab::put(seg.bytes.data() + objects[n]->o_desc, optab::object::number, uint32_t(n));
+    unsigned char *desc = seg.bytes.data() + objects[n]->o_desc;
+    optab::put(desc, optab::object::number, uint32_t(n));
+    optab::put(desc, optab::object::buffer, uint32_t(data_size));
     data_size += std::size_t(objects[n]->o_recsize);
   }
   make_descriptor_frame(frame, seg.bytes.data(), seg.used, data_size, objects.size());
@@ -58,6 +61,14 @@ bool open_query_objects() {
     o->o_record = buffer;
     at += std::size_t(o->o_recsize);
   }
+  // a sub-query's copy of an enclosing query's object reads its record
+  for (query_header *h = first_header; h; h = h->h_headers)
+    for (query_field *f = h->h_fields; f; f = f->f_next) {
+      query_object *c = f->f_object;
+      if (!c || !(c->o_flags & O_OUTER_COPY)) continue;
+      for (query_object *o : objects)
+        if (c != o && c->o_desc == o->o_desc) c->o_record = o->o_record;
+    }
   for (query_object *o : objects) {
     uint32_t desc = uint32_t(o->o_desc);
     if (open_object_quiet(desc, 0, 0, 0, true) < 0) return false;

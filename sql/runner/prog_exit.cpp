@@ -141,6 +141,10 @@ void install_sql_exit_paths() {
   set_data_hooks(h);
   bss_set_failure(bss_failure);
   set_runner_end(runner_text, runner_end_program);
+  catch_terminate_signals();
+}
+
+void catch_terminate_signals() {
   catch_signal(SIGINT, terminate_handler);
   catch_signal(SIGTERM, terminate_handler);
 }

@@ -11,6 +11,9 @@ namespace kor::sql {
 // what was closed stays closed.
 [[noreturn]] void prog_exit(int status);
 
+// SIGINT and SIGTERM end the program with "Terminated with signal".
+void catch_terminate_signals();
+
 // The end-of-program hook, the close request, the data layer's exit, the
 // static work area's failure and the termination signals (SIGINT,
 // SIGTERM, acted on at the next wait) all lead to prog_exit.

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/base/messages/messages.h"
+#include "sql/runner/sql_messages.h"
+
 namespace kor::sql {
 
 namespace {
@@ -35,6 +38,10 @@ void runner_exit(int status) {
 void runner_fail(const std::string& text, int status) {
   runner_message(text);
   runner_exit(status);
+}
+
+void work_file_fail(const char *what, const std::string& name, int err) {
+  runner_fail(std::string(what) + " '" + name + "' (" + get_msg(MSG_ERRNO) + "=" + std::to_string(err) + ")");
 }
 
 }  // namespace kor::sql

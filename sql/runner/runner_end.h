@@ -19,5 +19,7 @@ void runner_message(const std::string& text);
 // The text, then the program's end with the status.
 [[noreturn]] void runner_fail(const std::string& text, int status = -1);
 [[noreturn]] void runner_exit(int status);
+// A work file's failure: "<what> '<name>' (errno=<n>)" and the end with -1.
+[[noreturn]] void work_file_fail(const char *what, const std::string& name, int err);
 
 }  // namespace kor::sql

@@ -30,6 +30,7 @@
 #include "sql/runner/planner.h"
 #include "sql/runner/preprocess.h"
 #include "sql/runner/prog_exit.h"
+#include "sql/runner/record_loop.h"
 #include "sql/runner/sql_builtins.h"
 #include "sql/runner/sql_messages.h"
 #include "sql/runner/sql_state.h"
@@ -83,13 +84,22 @@ std::string run_summary(const query_header *q, long tested) {
          get_msg(MSG_RECORDS_TESTED) + ")";
 }
 
-// The main query's run.  The record loop is not part of it yet: nothing
-// is read, and the summary counts no record.
+// The main query's run: the record loop unless -c.
 void run_query(query_header *q) {
   sql_message(get_msg(MSG_PROCESSING));
   q->h_numrecs = 0;
-  long tested = 0;
+  reset_rows_tested();
+  current_header = q;
+  start_query_loop();
+  if (!sql_run().options.check_only) join_level(q->h_objects);
+  long tested = rows_tested();
   close_query_objects();
+  if (q->h_order && q->h_numrecs > 0) {
+    sql_message(get_msg(MSG_SORTING));
+    sort_output(q);
+  }
+  finish_groups(q);
+  catch_terminate_signals();
   sql_output("\n");
   sql_message(get_msg(MSG_QUERY_FINISHED));
   sql_message(run_summary(q, tested));

@@ -58,6 +58,7 @@ enum SqlMessage : int {
   MSG_NOT_NUMERIC = 21132,         // "Value must be numeric"
   MSG_EXCEL_SHEET = 21140,         // "Invalid Excel sheet name"
   MSG_PROCESSING = 21011,          // "Processing Data..."
+  MSG_SORTING = 21012,             // "Sorting Data"
   MSG_QUERY_FINISHED = 21013,      // "Query finished"
   MSG_INSERTED = 21014,            // "inserted" (21015-21017: extracted, updated, deleted)
   MSG_RECORDS = 21018,             // "records"
@@ -77,7 +78,15 @@ enum SqlMessage : int {
   MSG_RANGE = 21088,               // "range"
   MSG_NO_JOIN_RANGE = 21091,       // "no join/range"
   MSG_PERFORMS_SORT = 21092,       // "Extraction order performs sort"
+  MSG_INTERRUPTED = 21032,         // "Query interrupted with signal"
+  MSG_ERROR_READING = 21034,
+  MSG_SUBQUERY_RETURNED = 21040,   // "Sub-query returned"
+  MSG_USE_ALL_ANY = 21041,         // "use ALL/ANY SELECT"
+  MSG_PUSHSELECT_INTERNAL = 21042, // "Internal error in pushselect"
+  MSG_SUBQUERY_INTERNAL = 21043,   // "Internal error in sub_query"
+  MSG_CANT_RECREATE = 21044,       // "Can't re-create"       // "Error reading"
   MSG_ERRNO = 21035,               // "errno"
+  MSG_SORT_MISMATCH = 21036,       // "Record number mismatch after sort"
   MSG_ERROR_WRITING = 21037,       // "Error writing to"
   MSG_MISC_ERROR = 21055,          // "MISCELLANEOUS ERROR"
   MSG_CANT_CREATE = 6021,          // "Can't create" (common table)

@@ -11,6 +11,7 @@
 
 #include "runtime/base/values/type_word.h"
 #include "sql/runner/extraction_file.h"
+#include "tests/sql/runner/korsql_env.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -87,13 +88,7 @@ class KorsqlPlan : public ::testing::Test {
     return dir;
   }
   static kor_test::RunOptions env(const kor_test::TempDir& dir) {
-    kor_test::RunOptions o;
-    o.cwd = dir.path();
-    o.env = {{"KORVEL", inst().root()}, {"KORPATH", dir.path()},    {"TMPDIR", dir.path()},
-             {"KORDICT", dir.file("orders")}, {"KORUSRDICT", ""},    {"KORDISTDICT", ""},
-             {"NETKORVEL", ""},          {"KORSERVER", ""},          {"KORVEL_HEADLESS", "1"},
-             {"KORCMPINC", ""},          {"KORVEL_KEYS", "/dev/null"}};
-    return o;
+    return kor_test::korsql_env(inst(), dir, "orders");
   }
   RunResult plan(const std::string& text) const {
     kor_test::write_file(app().file("q.enq"), text);
