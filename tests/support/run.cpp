@@ -101,4 +101,67 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   return r;
 }
 
+LiveRun::LiveRun(const std::vector<std::string>& argv, const RunOptions& opts) {
+  int in[2], err[2];
+  if (argv.empty() || pipe(in) != 0) return;
+  if (pipe(err) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(err[1], 2);
+    close(in[1]);
+    close(err[0]);
+    if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(99);
+    for (const auto& [name, value] : opts.env) {
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char *> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(98);
+  }
+  close(in[0]);
+  close(err[1]);
+  in_ = in[1];
+  err_ = err[0];
+}
+
+LiveRun::~LiveRun() {
+  if (pid_ > 0) end_with(SIGKILL);
+  if (in_ >= 0) close(in_);
+  if (err_ >= 0) close(err_);
+}
+
+bool LiveRun::type(const std::string& text) {
+  return in_ >= 0 && write(in_, text.data(), text.size()) == ssize_t(text.size());
+}
+
+std::string LiveRun::read_until(const std::string& text) {
+  std::string seen;
+  for (int turns = 0; turns < 100 && seen.find(text) == std::string::npos; ++turns) {
+    pollfd p = {err_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(err_, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, size_t(n));
+  }
+  return seen;
+}
+
+int LiveRun::end_with(int sig) {
+  int status = 0;
+  if (pid_ <= 0) return status;
+  kill(pid_, sig);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return status;
+}
+
 }  // namespace kor_test

@@ -33,4 +33,26 @@ struct RunOptions {
 // Run argv[0] (a path, or a name looked up in build_bin()).
 RunResult run(const std::vector<std::string>& argv, const RunOptions& opts = {});
 
+// A program left running, its standard input and error on pipes: the test
+// types to it, reads what it says and ends it with a signal.
+class LiveRun {
+ public:
+  // argv[0] is a path; env as in RunOptions; cwd the working directory.
+  LiveRun(const std::vector<std::string>& argv, const RunOptions& opts);
+  ~LiveRun();
+  LiveRun(const LiveRun&) = delete;
+  LiveRun& operator=(const LiveRun&) = delete;
+  bool started() const { return pid_ > 0; }
+  // Writes the text to its standard input.
+  bool type(const std::string& text);
+  // Reads its standard error until the text has come (at most about ten
+  // seconds); all that was read.
+  std::string read_until(const std::string& text);
+  // Sends the signal and waits for the end: the wait status.
+  int end_with(int sig);
+
+ private:
+  int pid_ = -1, in_ = -1, err_ = -1;
+};
+
 }  // namespace kor_test

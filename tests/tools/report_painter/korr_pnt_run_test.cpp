@@ -189,40 +189,14 @@ TEST_F(KorrPntRun, PastFortyErrorsTheReadIsAbandoned) {
 
 TEST_F(KorrPntRun, AnInterruptAtTheFormatBoxEndsWith2) {
   dir.write("l.enq", "select a from x format is lst\n");
-  int in[2], err[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(err[1], 2);
-    close(in[1]);
-    close(err[0]);
-    if (chdir(dir.path().c_str()) != 0) _exit(99);
-    setenv("KORVEL_HEADLESS", "1", 1);
-    setenv("TMPDIR", tmp.path().c_str(), 1);
-    std::string p = painter();
-    execl(p.c_str(), p.c_str(), "l.enq", static_cast<char *>(nullptr));
-    _exit(98);
-  }
-  close(in[0]);
-  close(err[1]);
-  std::string seen;
-  for (int turns = 0; turns < 100 && seen.find("Format is not RPT") == std::string::npos;
-       ++turns) {
-    pollfd p = {err[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(err[0], buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, static_cast<size_t>(n));
-  }
+  kor_test::RunOptions o;
+  o.cwd = dir.path();
+  o.env = {{"KORVEL_HEADLESS", "1"}, {"TMPDIR", tmp.path()}};
+  kor_test::LiveRun live({painter(), "l.enq"}, o);
+  ASSERT_TRUE(live.started());
+  std::string seen = live.read_until("Format is not RPT");
   EXPECT_NE(seen.find("Format is not RPT"), std::string::npos) << seen;
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(in[1]);
-  close(err[0]);
+  int status = live.end_with(SIGINT);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(read_file(dir.file("l.enq")), "select a from x format is lst\n");
