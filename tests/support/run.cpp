@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "tests/support/install.h"
@@ -98,6 +99,32 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) { r.signal = WTERMSIG(status); r.exit_code = 128 + r.signal; }
+  return r;
+}
+
+RunResult run_in_child(const std::function<void()>& body) {
+  RunResult r;
+  int err[2];
+  if (pipe(err) != 0) return r;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(err[1], 2);
+    close(err[0]);
+    unsetenv("KORVEL_KEYS");
+    body();
+    _exit(99);
+  }
+  close(err[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) r.err.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
 

@@ -33,6 +33,11 @@ struct RunOptions {
 // Run argv[0] (a path, or a name looked up in build_bin()).
 RunResult run(const std::vector<std::string>& argv, const RunOptions& opts = {});
 
+// Runs body in a forked child with standard input empty, KORVEL_KEYS
+// unset and standard error collected; the body ends the process itself
+// (coming back exits 99).  exit_code and signal as for run.
+RunResult run_in_child(const std::function<void()>& body);
+
 // A program left running, its standard input and error on pipes: the test
 // types to it, reads what it says and ends it with a signal.
 class LiveRun {

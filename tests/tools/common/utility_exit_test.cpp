@@ -15,6 +15,7 @@
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/data/data_hooks.h"
+#include "tests/support/run.h"
 #include "tools/common/utility_exit.h"
 
 namespace {
@@ -27,28 +28,8 @@ struct Ended {
 // Runs body in a child with standard input empty and standard error
 // collected; the child's exit code.
 Ended in_child(const std::function<void()>& body) {
-  int err[2];
-  EXPECT_EQ(pipe(err), 0);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(err[1], 2);
-    close(err[0]);
-    unsetenv("KORVEL_KEYS");
-    body();
-    _exit(99);  // the body must not come back
-  }
-  close(err[1]);
-  Ended e;
-  char buf[4096];
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) e.err.append(buf, size_t(n));
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  e.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return e;
+  kor_test::RunResult r = kor_test::run_in_child(body);
+  return {r.exit_code, r.err};
 }
 
 void pending_message() {

@@ -15,6 +15,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/data_hooks.h"
 #include "tests/support/install.h"
+#include "tests/support/run.h"
 #include "tools/report_painter/alloc_list.h"
 #include "tools/report_painter/messages.h"
 #include "tools/report_painter/painter.h"
@@ -29,34 +30,16 @@ struct Ended {
 };
 
 // Runs body in a child with standard input empty and standard error
-// collected.
+// collected, the painter's messages and exit installed.
 Ended in_child(const std::function<void()>& body) {
-  int err[2];
-  EXPECT_EQ(pipe(err), 0);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(err[1], 2);
-    close(err[0]);
-    unsetenv("KORVEL_KEYS");
+  kor_test::RunResult r = kor_test::run_in_child([&] {
     setenv("KORVEL_HEADLESS", "1", 1);
     kor::headless::install();
     rp::set_painter_messages();
     rp::install_painter_exit();
     body();
-    _exit(99);  // the body must not come back
-  }
-  close(err[1]);
-  Ended e;
-  char buf[4096];
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) e.err.append(buf, size_t(n));
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  e.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return e;
+  });
+  return {r.exit_code, r.err};
 }
 
 class WorkFiles : public ::testing::Test {
