@@ -299,8 +299,9 @@ TEST_F(Painting, UnreadablePicturesGiveNone) {
   int before = cached_pictures();
   // A placeable metafile header and records: no reader knows it.
   std::string wmf = dir.file("chart.wmf");
-  kor_test::write_file(wmf, std::string("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x10\0\x10\0\x60\0\0\0\0\0", 22) +
-                                std::string(64, '\x03'));
+  // key, handle, box, inch, reserved, checksum: 22 bytes
+  static const char header[] = "\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x10\0\x10\0\x60\0\0\0\0\0\0\0";
+  kor_test::write_file(wmf, std::string(header, sizeof header - 1) + std::string(64, '\x03'));
   EXPECT_EQ(load_picture(wmf), nullptr);
   std::string whole = kor_test::read_file(picture_file(dir, "whole.png", 64, 64));
   std::string cut = dir.file("cut.png");
