@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "sql/runner/bss.h"
-#include "sql/runner/planner.h"
-#include "sql/runner/query_model.h"
-#include "sql/runner/query_ops.h"
+#include "sql/runner/run/bss.h"
+#include "sql/runner/plan/planner.h"
+#include "sql/runner/query/query_model.h"
+#include "sql/runner/query/query_ops.h"
 
 namespace {
 

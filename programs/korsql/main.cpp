@@ -7,9 +7,9 @@
 
 #include "gui/front_end/front_end.h"
 #include "gui/headless/headless.h"
-#include "sql/runner/message_window.h"
-#include "sql/runner/options.h"
-#include "sql/runner/sql_main.h"
+#include "sql/runner/run/message_window.h"
+#include "sql/runner/run/options.h"
+#include "sql/runner/run/sql_main.h"
 
 static bool no_window(int argc, char **argv) {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);

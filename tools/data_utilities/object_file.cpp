@@ -6,7 +6,7 @@
 #include "compiler/objects/dict_reader.h"
 #include "runtime/base/install/paths.h"
 #include "runtime/data/objects/objects.h"
-#include "sql/runner/object_def.h"
+#include "sql/runner/query/object_def.h"
 
 namespace kor::datautil {
 

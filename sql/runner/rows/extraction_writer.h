@@ -1,0 +1,27 @@
+// korsql's side of the extraction file and its work files: the output
+// row laid out, the extraction file created with its header and
+// descriptors, one work file per sub-query and one sort file per query
+// with an ORDER BY list, and their removal at the end.
+#pragma once
+#include "sql/runner/query/query_model.h"
+
+namespace kor::sql {
+
+// Lays out the main query's row and creates its extraction file
+// ("Sextract" in the current directory with keep_in_cwd, else SE... in
+// the temporary directory), then its sort file.  INSERT gets the row but
+// no file.  Fatal errors end through prog_exit with -1.
+void write_extraction_header(query_header *h, bool keep_in_cwd);
+
+// Every sub-query header: its row laid out and a work file created.
+void open_subquery_files();
+
+// (Re)creates the sort work file of a query with an ORDER BY list (or a
+// sorted sub-query's list); nothing without one.
+void open_sort_file(query_header *h);
+
+// Closes the extraction file (deleted unless keep) and every work file
+// (always deleted); safe to call twice.
+void close_extraction_files(bool keep);
+
+}  // namespace kor::sql
