@@ -78,10 +78,7 @@ class KorsqlPlan : public ::testing::Test {
                         env(dir));
       EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
       kor_test::write_file(dir.file("chain.spl"), make_chain_files());
-      r = kor_test::run({inst().path("bin/korcmp"), "-l", "chain.spl"}, env(dir));
-      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-      r = kor_test::run({inst().path("bin/korspl"), "-b", "chain"}, env(dir));
-      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_TRUE(kor_test::compile_and_run(inst(), env(dir), "chain"));
       return true;
     }();
     (void)made;

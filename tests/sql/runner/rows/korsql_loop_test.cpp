@@ -68,10 +68,7 @@ class KorsqlLoop : public ::testing::Test {
                                    dir.file("shops.txt"), dir.file("shops")});
       EXPECT_EQ(r.exit_code, 0) << r.err;
       kor_test::write_file(dir.file("load.spl"), kLoad);
-      r = kor_test::run({inst().path("bin/korcmp"), "-l", "load.spl"}, env(dir));
-      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-      r = kor_test::run({inst().path("bin/korspl"), "-b", "load"}, env(dir));
-      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_TRUE(kor_test::compile_and_run(inst(), env(dir), "load"));
       return true;
     }();
     (void)made;
