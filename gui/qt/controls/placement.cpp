@@ -155,6 +155,51 @@ void place_like_prompt(const display_object *o, uint32_t f, rect& px, int m, boo
   }
 }
 
+bool picture_pixels(const void *picture, const control_metrics& cm, int& w, int& h) {
+  w = h = 0;
+  return picture && cm.picture_size && cm.picture_size(picture, w, h) && w > 0 && h > 0;
+}
+
+// A button with pictures: a one-cell button takes its first picture's
+// size (4 more each way without a pushed picture); a larger one shrinks
+// its longer side to the picture's aspect unless stretched.
+void place_button(const display_object *o, rect& px, const control_metrics& cm) {
+  int pw, ph;
+  if (!o->pictures[0]) {
+    px.width += 6;
+    return;
+  }
+  if (!picture_pixels(o->pictures[0], cm, pw, ph)) return;
+  if (o->width <= 1 && o->height <= 1) {
+    int frame = o->pictures[1] ? 0 : 4;
+    px.width = pw + frame;
+    px.height = ph + frame;
+  } else if (!(o->flags & DF_STRETCH)) {
+    if (int64_t(pw) * px.height > int64_t(ph) * px.width)
+      px.height = static_cast<int>(int64_t(px.width) * ph / pw);
+    else
+      px.width = static_cast<int>(int64_t(px.height) * pw / ph);
+  }
+}
+
+// A picture: a one-cell object, or one whose rectangle holds its picture,
+// takes the picture's height for one row and its width for one cell, with
+// the frame around it; then the rectangle stays inside the window.
+void place_picture(const display_object *o, rect& px, const control_metrics& cm) {
+  int pw, ph;
+  if (!picture_pixels(o->pictures[0], cm, pw, ph)) return;
+  int b = (o->flags & 0x6) ? 4 : (o->flags & 0x1) ? 2 : 0;
+  bool one_cell = o->width <= 1 && o->height <= 1;
+  if (one_cell || (px.width >= pw && px.height >= ph)) {
+    if (o->height <= 1) px.height = ph + b;
+    if (o->width <= 1) px.width = pw + b;
+  }
+  const model_window *w = o->window;
+  if (w && w->pixel_width > 0) px.width = std::max(0, std::min(px.width, w->pixel_width - px.x));
+  if (w && w->pixel_height > 0)
+    px.height = std::max(0, std::min(px.height, w->pixel_height - px.y));
+}
+
 void place_by_type(const display_object *o, rect& px, int m, bool widened, bool touching,
                    const cell& c, const control_metrics& cm) {
   uint32_t f = o->flags;
@@ -164,7 +209,10 @@ void place_by_type(const display_object *o, rect& px, int m, bool widened, bool 
   }
   switch (o->type) {
     case OBJ_BUTTON:
-      if (!o->pictures[0]) px.width += 6;
+      place_button(o, px, cm);
+      break;
+    case OBJ_PICTURE:
+      place_picture(o, px, cm);
       break;
     case OBJ_BOX:
       if (!(o->flags & DF_ON_GRID)) {
@@ -195,6 +243,15 @@ display_object *region_of(const display_object *o) {
   for (display_object *r = o->window->newest; r; r = r->older)
     if (r != o && r->type == OBJ_REGION && inside(o->dcolumn, r->dcolumn, r->dwidth) &&
         inside(o->drow, r->drow, r->dheight))
+      return r;
+  return nullptr;
+}
+
+display_object *region_window_of(const display_object *o) {
+  if (!o->window) return nullptr;
+  for (display_object *r = o->window->newest; r; r = r->older)
+    if (r != o && r->type == OBJ_REGION && o->column >= r->column &&
+        o->column < r->column + r->width && o->row >= r->row && o->row < r->row + r->height)
       return r;
   return nullptr;
 }

@@ -12,8 +12,11 @@ namespace kor::qt {
 
 // The character cell: W, H, T, the widest character M, the fixed-pitch
 // Wf and Tf, and the width of a vertical scroll bar.
+// picture_size gives the pixel size of a picture an object holds (false
+// when it has none or its size is unknown).
 struct control_metrics {
   int W = 8, H = 20, T = 16, M = 16, Wf = 8, Tf = 16, vscroll = 16;
+  bool (*picture_size)(const void *picture, int& width, int& height) = nullptr;
 };
 
 // Layout flags an object's control keeps in display_object::layout_flags.
@@ -31,6 +34,9 @@ using replace_fn = std::function<void(display_object *)>;
 // The newest scroll region of the window holding the object's cell
 // (compared as doubles), or null.
 display_object *region_of(const display_object *o);
+// The newest scroll region whose cells hold the object's cell (compared
+// as cell counts), or null: the region whose window the control lives in.
+display_object *region_window_of(const display_object *o);
 // The pixel rectangle of the object (x, y, width, height written into
 // it).  Runs the neighbour pass first unless LF_REPLACE is set.  Returns
 // the minimum width it applied, 0 when none.

@@ -5,6 +5,7 @@
 #include <QClipboard>
 
 #include "gui/qt/controls/font_slots.h"
+#include "gui/qt/picture_cache.h"
 #include "gui/qt/screen_colours.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/screen_paint.h"
@@ -59,14 +60,53 @@ control_metrics screen_control_metrics(const model_window *w) {
   m.Wf = s.Wf;
   m.Tf = s.Tf;
   m.vscroll = screens().frame.vscroll;
+  m.picture_size = [](const void *picture, int& width, int& height) {
+    QSize size;
+    if (!qt::picture_size(static_cast<const frontend::picture_record *>(picture), size))
+      return false;
+    width = size.width();
+    height = size.height();
+    return true;
+  };
   return m;
+}
+
+namespace {
+// A region without a window of its own: its rectangle in the screen
+// window, as its control would have it.
+void place_region_record(display_object *r, const control_metrics& m) {
+  display_object at = *r;
+  at.layout_flags |= LF_REPLACE;  // no neighbours of its own
+  at.control = nullptr;
+  place_object(&at, m, {});
+  r->pixel_x = at.pixel_x;
+  r->pixel_y = at.pixel_y;
+  r->pixel_width = at.pixel_width;
+  r->pixel_height = at.pixel_height;
+}
+}  // namespace
+
+QWidget *ScreenControl::region_widget() const {
+  if (!(object_->flags & DF_LOOSE)) return nullptr;
+  ScreenControl *c = screen_control(region_window_of(object_));
+  return c ? c->widget() : nullptr;
 }
 
 int ScreenControl::Place() {
   control_metrics m = screen_control_metrics(object_->window);
-  return place_object(object_, m, [](display_object *n) {
+  // The rows of a region that has no window yet live in the screen
+  // window: their rectangles are the screen window's.
+  display_object *r = object_->flags & DF_LOOSE ? region_of(object_) : nullptr;
+  if (r && !region_widget()) place_region_record(r, m);
+  else r = nullptr;
+  int least = place_object(object_, m, [](display_object *n) {
     bridge().gui_update_control(n, 0, 0, n->drow, n->dcolumn, 0, 0, nullptr);
   });
+  if (r) {
+    object_->pixel_x = static_cast<int16_t>(object_->pixel_x + r->pixel_x + 4);
+    object_->pixel_y = static_cast<int16_t>(object_->pixel_y + r->pixel_y + 3);
+  }
+  return least;
 }
 
 int ScreenControl::SelectFont() {
@@ -93,11 +133,18 @@ void ScreenControl::FitTextFont(const std::string& caption) {
 int ScreenControl::MoveTo(double row, double column) {
   if (row < 0 || column < 0) return 0;
   QRect before = rect();
+  // In a region a move along the row keeps the place across it.
+  bool same_column = (object_->flags & DF_LOOSE) && region_of(object_) &&
+                     compare_coords(column, object_->dcolumn) == 0;
   object_->drow = row;
   object_->dcolumn = column;
   object_->row = static_cast<int>(std::min(row, 255.0));
   object_->column = static_cast<int>(std::min(column, 255.0));
   Place();
+  if (same_column && object_->pixel_x != before.x()) {
+    object_->pixel_x = static_cast<int16_t>(before.x());
+    object_->pixel_width = static_cast<int16_t>(before.width());
+  }
   return rect() != before;
 }
 
@@ -106,10 +153,7 @@ ScreenWnd *ScreenControl::screen() const {
 }
 
 QWidget *ScreenControl::ParentWindow() const {
-  if (object_->flags & DF_LOOSE) {
-    if (display_object *r = region_of(object_))
-      if (ScreenControl *c = screen_control(r); c && c->widget()) return c->widget();
-  }
+  if (QWidget *region = region_widget()) return region;
   return screen();
 }
 
@@ -128,12 +172,12 @@ void ScreenControl::CopyToClipboard(bool highlight) {
     restyle();
     target->repaint();
   }
+  // The clipboard must hold the text afterwards: anything else (no
+  // clipboard, a platform that refused it) is a beep.
   QClipboard *clipboard = QApplication::clipboard();
-  if (!clipboard) {
-    bridge().gui_beep();
-    return;
-  }
-  clipboard->setText(shown_text(copy_text()));
+  QString wanted = shown_text(copy_text());
+  if (clipboard) clipboard->setText(wanted);
+  if (!clipboard || clipboard->text() != wanted) bridge().gui_beep();
 }
 
 void end_copy_highlight() {

@@ -42,6 +42,9 @@ class ScreenControl : public frontend::control_record {
   // The widget the control's widget is made in: its scroll region's, else
   // the screen window.
   QWidget *ParentWindow() const;
+  // The widget of the scroll region the object lives in, null when the
+  // object is not in one or the region has no widget.
+  QWidget *region_widget() const;
   // Copies the text to the clipboard, highlighted while the button is down.
   void CopyToClipboard(bool highlight);
 

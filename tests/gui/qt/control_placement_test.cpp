@@ -131,6 +131,90 @@ TEST_F(Placement, ABoxRunsFromCentreToCentrePlusTwo) {
   EXPECT_EQ(b->pixel_height, 40 + 2);
 }
 
+// A picture as placement sees it: its pixel size.
+struct fake_picture {
+  int width, height;
+};
+
+bool fake_size(const void *picture, int& width, int& height) {
+  auto *p = static_cast<const fake_picture *>(picture);
+  width = p->width;
+  height = p->height;
+  return true;
+}
+
+TEST_F(Placement, AOneCellImageButtonTakesItsPictureSize) {
+  m.picture_size = fake_size;
+  fake_picture icon{24, 22}, pushed{24, 22};
+  struct row {
+    bool with_pushed;
+    int width, height;
+  } rows[] = {{false, 24 + 4, 22 + 4}, {true, 24, 22}};
+  for (const row& r : rows) {
+    display_object *b = add(OBJ_BUTTON, 5, 2, 1);
+    b->pictures[0] = &icon;
+    b->pictures[1] = r.with_pushed ? &pushed : nullptr;
+    place_object(b, m, replace);
+    EXPECT_EQ(b->pixel_x, 40) << r.with_pushed;
+    EXPECT_EQ(b->pixel_width, r.width) << r.with_pushed;
+    EXPECT_EQ(b->pixel_height, r.height) << r.with_pushed;
+  }
+  // Without pictures a button is 6 wider than its cells.
+  display_object *plain = add(OBJ_BUTTON, 5, 2, 6);
+  place_object(plain, m, replace);
+  EXPECT_EQ(plain->pixel_width, 48 + 6);
+}
+
+TEST_F(Placement, ALargerImageButtonKeepsThePicturesAspect) {
+  m.picture_size = fake_size;
+  fake_picture wide{40, 10}, tall{10, 40};
+  display_object *b = add(OBJ_BUTTON, 0, 0, 10, 2);  // 80 x 40
+  b->pictures[0] = &wide;
+  place_object(b, m, replace);
+  EXPECT_EQ(b->pixel_width, 80);
+  EXPECT_EQ(b->pixel_height, 20);  // the height shrinks to 80 * 10 / 40
+  b->pictures[0] = &tall;
+  place_object(b, m, replace);
+  EXPECT_EQ(b->pixel_width, 10);   // the width shrinks to 40 * 10 / 40
+  EXPECT_EQ(b->pixel_height, 40);
+  b->flags |= DF_STRETCH;  // stretched: the cells whole
+  place_object(b, m, replace);
+  EXPECT_EQ(b->pixel_width, 80);
+  EXPECT_EQ(b->pixel_height, 40);
+}
+
+TEST_F(Placement, APictureGrowsToItsImageWithinTheWindow) {
+  m.picture_size = fake_size;
+  w.pixel_width = 400;
+  w.pixel_height = 200;
+  fake_picture image{50, 30};
+  struct row {
+    int column, row, width, height;
+    uint32_t flags;
+    int px_width, px_height;
+  } rows[] = {
+      {2, 1, 1, 1, 0, 50, 30},              // one cell: the picture's size
+      {2, 1, 1, 1, 0x2, 54, 34},            // sunken: 4 more
+      {2, 1, 1, 1, 0x1, 52, 32},            // border: 2 more
+      {2, 1, 10, 3, 0, 80, 60},             // holds the picture: its cells
+      {2, 1, 10, 1, 0, 80, 20},             // one row too low for it: its cells
+      {45, 1, 1, 1, 0, 400 - 360, 30},      // clipped to the window's right
+      {2, 9, 1, 1, 0, 50, 200 - 180},       // and bottom
+  };
+  for (const row& r : rows) {
+    display_object *p = add(OBJ_PICTURE, r.column, r.row, r.width, r.height, r.flags);
+    p->pictures[0] = &image;
+    place_object(p, m, replace);
+    EXPECT_EQ(p->pixel_width, r.px_width) << r.column << "," << r.row << " " << r.width;
+    EXPECT_EQ(p->pixel_height, r.px_height) << r.column << "," << r.row << " " << r.width;
+  }
+  // Without a picture the cells stand.
+  display_object *empty = add(OBJ_PICTURE, 2, 1, 1, 1);
+  place_object(empty, m, replace);
+  EXPECT_EQ(empty->pixel_width, 8);
+  EXPECT_EQ(empty->pixel_height, 20);
+}
+
 // A measure that scales a fixed width and height with the percentage.
 measure_fn scaled(int width, int height) {
   return [width, height](int p) { return QSize(width * p / 100, height * p / 100); };

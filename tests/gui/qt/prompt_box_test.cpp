@@ -262,6 +262,85 @@ TEST_F(Prompts, BadBindingsAreRefused) {
   EXPECT_EQ(o->control, nullptr);
 }
 
+// A scroll region that has a widget of its own, as its control gives it.
+struct RegionWithWidget : ScreenControl {
+  QPointer<QWidget> own;
+  QWidget *widget() const override { return own; }
+};
+
+TEST_F(Prompts, ARegionsWidgetIsTheParentOfTheLabelsOfItsRows) {
+  open(14, 50);
+  display_object *r = new_display_object(OBJ_REGION, w, 0, 0, 5, 30, 3, 2);
+  auto *region = new RegionWithWidget;
+  ASSERT_TRUE(ScreenControl::Attach(region, r));
+  const control_metrics m = screen_control_metrics(w);
+  r->pixel_x = static_cast<int16_t>(m.W * 2 + 1);
+  r->pixel_y = static_cast<int16_t>(m.H * 3 - 1);
+  region->own = new QWidget(s);
+  region->own->setGeometry(r->pixel_x, r->pixel_y, 30 * m.W, 5 * m.H);
+  region->own->show();
+  display_object *o = prompt("In a row", DF_LOOSE | 0x1, 4, 5, 10);
+  QList<QLabel *> in_region = region->own->findChildren<QLabel *>();
+  ASSERT_EQ(in_region.size(), 1u);
+  // The label's place is the region's own: the cell less the region's origin.
+  EXPECT_EQ(in_region[0]->geometry().x(), 5 * m.W - (r->pixel_x + 4));
+  EXPECT_EQ(in_region[0]->geometry().y(), 4 * m.H - (r->pixel_y + 3) + 2);
+  EXPECT_EQ(in_region[0]->geometry(), rect_of(o));
+  EXPECT_EQ(screen_control(o)->ParentWindow(), region->own.data());
+  // A row outside the region's cells lives in the screen window.
+  display_object *out = prompt("Below", DF_LOOSE | 0x1, 9, 5, 10);
+  EXPECT_EQ(screen_control(out)->ParentWindow(), s);
+}
+
+TEST_F(Prompts, TheRowsOfARegionWithoutAWidgetLiveInTheScreenWindow) {
+  open(14, 50);
+  display_object *r = new_display_object(OBJ_REGION, w, 0, 0, 5, 30, 3, 2);
+  set_display_text(r, nullptr, 0);  // the region's record
+  EXPECT_EQ(screen_control(r), nullptr);
+  display_object *o = prompt("In a row", DF_LOOSE | 0x1, 4, 5, 10);
+  QLabel *l = labels().at(0);
+  EXPECT_EQ(l->parentWidget(), s);
+  const control_metrics m = screen_control_metrics(w);
+  // Over its own cells in the screen window.
+  EXPECT_EQ(l->geometry().x(), 5 * m.W);
+  EXPECT_EQ(l->geometry().y(), 4 * m.H + 2);
+  // A move along the row keeps the place across it even when the region
+  // moved under it; a move to another column goes there.
+  ScreenControl *c = screen_control(o);
+  QRect before = rect_of(o);
+  r->dcolumn = r->column = 3;
+  EXPECT_EQ(c->MoveTo(5, 5), 1);
+  EXPECT_EQ(rect_of(o).x(), before.x());
+  EXPECT_EQ(rect_of(o).width(), before.width());
+  EXPECT_EQ(rect_of(o).y(), 5 * m.H + 2);
+  EXPECT_EQ(c->MoveTo(5, 7), 1);
+  EXPECT_EQ(rect_of(o).x(), 7 * m.W);
+  EXPECT_EQ(c->MoveTo(5, 7), 0);
+  EXPECT_EQ(c->MoveTo(-1, 7), 0);
+}
+
+TEST_F(Prompts, TypesWithoutQtWidgetsYetKeepTheirRecords) {
+  open();
+  // Fields, buttons, regions, pictures, grids, columns and check boxes
+  // work from their records until their widgets come: data entry goes on.
+  for (int type : {OBJ_FIELD, OBJ_BUTTON, OBJ_REGION, OBJ_PICTURE, OBJ_GRID, OBJ_GRID_COLUMN,
+                       OBJ_RADIO, OBJ_CHECK}) {
+    display_object *o = new_display_object(static_cast<uint8_t>(type), w, 0, 0, 1, 6, 1, 1);
+    EXPECT_EQ(bridge->gui_create_control(o, "ABC", 0, 0), 0) << int(type);
+    EXPECT_NE(o->control, nullptr) << int(type);
+    EXPECT_EQ(screen_control(o), nullptr) << int(type);
+    free_display_object(o, 0);
+  }
+  // Types without a class at all answer -1 and stay unbound.
+  for (uint8_t type : {uint8_t(6), uint8_t(OBJ_RESERVED), uint8_t(OBJ_AREA), uint8_t(14)}) {
+    display_object odd;
+    odd.window = w;
+    odd.type = type;
+    EXPECT_EQ(bridge->gui_create_control(&odd, "x", 0, 0), -1) << int(type);
+    EXPECT_EQ(odd.control, nullptr) << int(type);
+  }
+}
+
 TEST_F(Prompts, APictureOfPromptsAndBoxes) {
   open(14, 60);
   prompt("Customer", DF_RIGHT | DF_WINDOWLESS, 1, 2, 10);
