@@ -1,7 +1,7 @@
 // The screen window's face: the background, the objects oldest first in
 // the screen colours (boxes pixel for pixel, windowless pictures, prompts
-// and fields), the field's edit caret and the text caret; keys and
-// clicks typed into it.
+// and fields), the field's edit caret and the text caret; keys typed into
+// it.
 #include "gui/qt/screen_paint.h"
 
 #include <QFontMetrics>
@@ -22,8 +22,7 @@
 
 namespace kor::qt {
 
-// The width of the window's own cells.
-static int cell_width_in(const model_window *w) {
+int cell_width_in(const model_window *w) {
   const screen_metrics& m = fonts().metrics;
   return w && (w->flags & WIN_SECOND_CELLS) ? m.Wf : m.W;
 }
@@ -34,7 +33,7 @@ QString shown_text(const std::string& s) {
   return out;
 }
 
-static const std::string& control_text(const display_object *o) {
+const std::string& control_text(const display_object *o) {
   static const std::string none;
   if (const ScreenControl *s = screen_control(o)) return s->display_text();
   const frontend::control_record *c = frontend::control_rec(o);
@@ -368,40 +367,6 @@ void ScreenWnd::paintEvent(QPaintEvent *e) {
 
 void ScreenWnd::keyPressEvent(QKeyEvent *e) {
   if (!deliver_key_event(records_, *e)) QWidget::keyPressEvent(e);
-}
-
-void ScreenWnd::click(const QPoint& at, bool twice) {
-  if (!window_) return;
-  int row = at.y() / fonts().metrics.H, column = at.x() / cell_width_in(window_);
-  if (row < 0 || column < 0 || row >= window_->height || column >= window_->width) return;
-  records_.click_cell(window_->row + row, window_->column + column, twice);
-}
-
-// In copy-field mode a click on a prompt copies its text.
-static bool copy_field(const model_window *w, const QPoint& at) {
-  if (!copy_field_mode() || !w) return false;
-  for (const display_object *o = w->newest; o; o = o->older) {
-    ScreenControl *c = screen_control(o);
-    if (c && (c->windowless() || c->widget()) && !(o->flags & DF_HIDDEN) &&
-        object_rect(o).contains(at)) {
-      c->CopyToClipboard(true);
-      return true;
-    }
-  }
-  return false;
-}
-
-void ScreenWnd::mousePressEvent(QMouseEvent *e) {
-  if (e->button() != Qt::LeftButton) return;
-  if (!copy_field(window_, e->position().toPoint())) click(e->position().toPoint(), false);
-}
-
-void ScreenWnd::mouseReleaseEvent(QMouseEvent *e) {
-  if (e->button() == Qt::LeftButton && copy_highlighted()) end_copy_highlight();
-}
-
-void ScreenWnd::mouseDoubleClickEvent(QMouseEvent *e) {
-  if (e->button() == Qt::LeftButton) click(e->position().toPoint(), true);
 }
 
 }  // namespace kor::qt

@@ -45,6 +45,7 @@ ScreenWnd::ScreenWnd(frontend::RecordBridge& records, model_window *w)
     : records_(records), window_(w) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);  // a move over the window resets a hot button
 }
 
 ScreenWnd::~ScreenWnd() {

@@ -94,12 +94,31 @@ class ScreenWnd : public QWidget {
   void repaint_row(int row);
   QPoint cell_centre(int row, int column) const;
 
+  // The popup menus (gui/qt/menus/screen_menus.cpp).
+  // The context menu at the cursor: Copy when a target is given (an input
+  // field, a grid column's cell of row, a prompt), the window's push
+  // buttons during a button wait, then OK/Finish and Cancel during a field
+  // entry, else Close.  The controls' own right clicks call it too.
+  void TrackContextMenu(display_object *edit, display_object *column, int row,
+                        display_object *prompt);
+  // The push buttons of this (hidden) window as a popup menu, sorted by
+  // column then row, under a title, ending with Back; a menu dismissed
+  // without a choice gives the window Escape.  Called by the button wait
+  // when no menu tree stands for the window.
+  void ShowButtonMenu();
+  // The commands of the popup menus and whether each is enabled now.
+  void menu_command(int id);
+  bool command_enabled(int id) const;
+
  protected:
   void paintEvent(QPaintEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
   void mousePressEvent(QMouseEvent *e) override;
   void mouseDoubleClickEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
+  void wheelEvent(QWheelEvent *e) override;
+  bool event(QEvent *e) override;  // tooltips
   void focusInEvent(QFocusEvent *e) override;
   void timerEvent(QTimerEvent *e) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is the program's
@@ -109,7 +128,13 @@ class ScreenWnd : public QWidget {
   bool resizable() const;
   void store_size(int width, int height);
   int field_caret_column() const;
-  void click(const QPoint& at, bool twice);
+  // The mouse (gui/qt/screen_mouse.cpp).
+  void click_record(const QPoint& at) const;
+  display_object *record_object_at(const QPoint& at) const;
+  void left_down(const QPoint& at);
+  void right_down(const QPoint& at);
+  void middle_down(const QMouseEvent& e);
+  void send_key(int qt_key, const char *text);
   void place_caret();
   std::vector<std::string> looks() const;
 
@@ -132,6 +157,15 @@ class ScreenWnd : public QWidget {
   friend void hide_application_windows();
   friend void restore_application_windows();
 };
+
+// The first 25 push buttons of the last popup menu, by entry (61217 + n).
+inline constexpr int kPopupButtons = 25;
+inline constexpr int kFirstButtonCommand = 61217;
+display_object **popup_buttons();
+// A wait that ends on a button or field remembers the button chosen (its
+// caption, where its window stood, whether it was shown) for the next
+// button menu.
+void remember_clicked_button(const display_object *o);
 
 // The screen window of a model window, or null.
 ScreenWnd *screen_of(const model_window *w);

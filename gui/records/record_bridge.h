@@ -134,6 +134,8 @@ class RecordBridge : public GuiBridge {
   void named_key(key_name key, bool shift, bool ctrl, int repeat = 0);
   // A click on the screen cell row, column.
   void click_cell(int row, int column, bool twice);
+  // The object is chosen as a click on it chooses it (a key script's press).
+  void press_object(display_object *o) { object_chosen(o, false); }
 
   // Writes the shown windows (a dump) to the stream.
   void dump(std::FILE *out) const;

@@ -172,10 +172,14 @@ void ScreenControl::CopyToClipboard(bool highlight) {
     restyle();
     target->repaint();
   }
-  // The clipboard must hold the text afterwards: anything else (no
-  // clipboard, a platform that refused it) is a beep.
+  copy_to_clipboard(copy_text());
+}
+
+// The clipboard must hold the text afterwards: anything else (no
+// clipboard, a platform that refused it) is a beep.
+void copy_to_clipboard(const std::string& text) {
   QClipboard *clipboard = QApplication::clipboard();
-  QString wanted = shown_text(copy_text());
+  QString wanted = shown_text(text);
   if (clipboard) clipboard->setText(wanted);
   if (!clipboard || clipboard->text() != wanted) bridge().gui_beep();
 }

@@ -73,6 +73,10 @@ ScreenControl *screen_control(const display_object *o);
 // The metrics placement uses: the screen window's cell, the scroll bar.
 control_metrics screen_control_metrics(const model_window *w);
 
+// Puts the text (of the code page) on the clipboard; a beep when it
+// cannot.
+void copy_to_clipboard(const std::string& text);
+
 // Copy-field mode: the next click on a control copies its text.
 bool& copy_field_mode();
 // The button was released: the highlighted control is painted plainly.
