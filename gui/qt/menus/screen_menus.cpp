@@ -175,7 +175,9 @@ void ScreenWnd::menu_command(int id) {
     case CMD_COPY:
       if (live) copy_target();
       return;
-    case CMD_CLOSE: on_close(); return;
+    case CMD_CLOSE:
+      if (live) on_close();
+      return;
     default: break;
   }
   int n = id - kFirstButtonCommand;

@@ -310,6 +310,13 @@ TEST_F(Mouse, CloseInterruptsTheInputAsTheCloseBoxDoes) {
     with_menu([&] { right_click(s->cell_centre(9, 40)); }, [](QMenu *m) { choose(m, "Close"); });
   });
   EXPECT_EQ(get_window_key(w), KEY_INTERRUPTED);
+  // Outside a wait the command does nothing.
+  reset_input();
+  w->flags &= ~WIN_ENDS_ESCAPE;
+  s->menu_command(61216);
+  EXPECT_FALSE(input().input_interrupted);
+  EXPECT_FALSE(w->flags & WIN_ENDS_ESCAPE);
+  EXPECT_EQ(bridge->beeps, 0);
 }
 
 TEST_F(Mouse, CopyTakesThePromptsText) {
