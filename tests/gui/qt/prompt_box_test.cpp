@@ -262,6 +262,47 @@ TEST_F(Prompts, BadBindingsAreRefused) {
   EXPECT_EQ(o->control, nullptr);
 }
 
+// The ink of prompts by their flags, labels and windowless alike: the
+// dim text for flag 0x10, the normal text for a plain prompt, the static
+// data text for a framed one.
+TEST_F(Prompts, PromptsTakeTheirInkByTheirFlags) {
+  open(14, 60);
+  screen_colours() = default_colours();
+  screen_colours().dim.text = 0x00203040;  // apart from every other role
+  const colour_set& c = screen_colours();
+  struct row {
+    uint32_t flags;
+    colorref ink;
+    bool label;
+  } rows[] = {
+      {DF_WINDOWLESS, c.dim.text, false},
+      {0, c.normal.text, false},
+      {0x1, c.datastatic.text, true},
+      {0x2, c.datastatic.text, true},
+      {0x4 | DF_WINDOWLESS, c.datastatic.text, true},
+  };
+  int at = 1;
+  for (const row& r : rows) {
+    display_object *o = prompt("WWWW MMMM", r.flags, at, 2, 12);
+    at += 2;
+    ScreenControl *ctl = screen_control(o);
+    ASSERT_TRUE(ctl);
+    EXPECT_EQ(ctl->widget() != nullptr, r.label) << r.flags;
+    if (auto *l = qobject_cast<QLabel *>(ctl->widget())) {
+      EXPECT_EQ(l->palette().color(QPalette::WindowText), qcolour(r.ink)) << r.flags;
+      continue;
+    }
+    QImage im = shot();
+    QRect box = rect_of(o);
+    int inked_pixels = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        inked_pixels += im.pixelColor(x, y) == qcolour(r.ink);
+    EXPECT_GT(inked_pixels, 10) << r.flags;
+  }
+  screen_colours() = default_colours();
+}
+
 // A scroll region that has a widget of its own, as its control gives it.
 struct RegionWithWidget : ScreenControl {
   QPointer<QWidget> own;

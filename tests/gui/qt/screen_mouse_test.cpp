@@ -434,6 +434,17 @@ TEST_F(Buttons, TheRememberedButtonTitlesTheMenuOfAWindowWithoutOne) {
   EXPECT_EQ(s->title(), "B07");
 }
 
+TEST_F(Buttons, APictureOfTheButtonMenu) {
+  make(12);
+  s->create("Choose a task", 0);
+  std::string dir = kor_test::build_bin() + "/../screens";
+  QDir().mkpath(QString::fromStdString(dir));
+  bool saved = false;
+  with_menu([&] { s->ShowButtonMenu(); },
+            [&](QMenu *m) { saved = m->grab().save(QString::fromStdString(dir + "/button-menu.png")); });
+  EXPECT_TRUE(saved);
+}
+
 // --- a picture to look at
 
 TEST_F(Mouse, TheContextMenuOfADataEntryScreen) {
