@@ -110,9 +110,7 @@ int convert_one(std::FILE *out, bool first_report) {
   std::string name = r.file_name;
   char line[256];
   std::snprintf(line, sizeof line, "%s %s - %s", get_msg(11275), name.c_str(), r.title.c_str());
-  // Batch runs say it on standard error, the screens on the message line.
-  if (manager().batch) report_message(line);
-  else screen().message_line(line);
+  progress_message(line);
   int rc = convert_by_kind(out, first_report);
   if (rc < 0)
     report_message_fmt("%s '%s' (%s=%d)", get_msg(11276), name.c_str(), get_msg(11210), errno);
@@ -211,7 +209,7 @@ struct local_copies {
 
 }  // namespace
 
-int xml_to_text(std::FILE *out, bool keep_ff, bool html) {
+int render_xml_text(bool html, std::string& result) {
   const current_report& r = report();
   std::string name = r.file_name;
   size_t dot = name.rfind('.');
@@ -229,17 +227,24 @@ int xml_to_text(std::FILE *out, bool keep_ff, bool html) {
     unlink(htm.c_str());
     return -1;
   }
-  std::string result = htm;
-  if (!html) {
-    std::string txt = temporary(".tmptxt");
-    int status = txt.empty() ? -1 : run_wait({install_dirs().bin + "tagpeel", "-t", htm, txt});
-    unlink(htm.c_str());
-    if (status != 0) {
-      if (!txt.empty()) unlink(txt.c_str());
-      return -1;
-    }
-    result = txt;
+  if (html) {
+    result = htm;
+    return 0;
   }
+  std::string txt = temporary(".tmptxt");
+  int status = txt.empty() ? -1 : run_wait({install_dirs().bin + "tagpeel", "-t", htm, txt});
+  unlink(htm.c_str());
+  if (status != 0) {
+    if (!txt.empty()) unlink(txt.c_str());
+    return -1;
+  }
+  result = txt;
+  return 0;
+}
+
+int xml_to_text(std::FILE *out, bool keep_ff, bool html) {
+  std::string result;
+  if (render_xml_text(html, result) < 0) return -1;
   int rc = copy_result(out, result, keep_ff);
   unlink(result.c_str());
   return rc;

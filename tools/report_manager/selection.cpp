@@ -22,6 +22,7 @@
 #include "tools/report_manager/field_checks.h"
 #include "tools/report_manager/forms.h"
 #include "tools/report_manager/forms_screens.h"
+#include "tools/report_manager/mail/mail_reports.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/printing/pcl_form.h"
 #include "tools/report_manager/printing/print_commands.h"
@@ -333,6 +334,8 @@ void extra_menu(model_window *) {
     convert_reports();
   } else if (choice == 1) {
     pcl_form_convert();
+  } else if (choice == 3) {
+    mail_reports();
   } else if (choice == 4) {
     set_form_type();
   } else if (choice == 5) {

@@ -78,6 +78,11 @@ void report_message_fmt(const char *format, ...) {
   report_message(buf);
 }
 
+void progress_message(const std::string& text) {
+  if (manager().batch) report_message(text);
+  else screen().message_line(text.c_str());
+}
+
 const std::string *string_item(const dyn_array *a, int index) {
   auto *p = static_cast<std::string **>(array_item(a, index));
   return p ? *p : nullptr;
