@@ -110,6 +110,9 @@ int mail_text_lines(const mail_values& v) {
   return 0;
 }
 
+// The subject and the free text may be anything, also empty.
+int accept_any(char *) { return 0; }
+
 void copy_text(char *to, size_t size, const std::string& from) {
   std::snprintf(to, size, "%s", from.c_str());
 }
@@ -131,11 +134,11 @@ int mail_dialog(mail_values& v) {
   dialog_field fields[2 + kTextLines] = {
       entry_field(1, 14, users, int(kRecipientField) - 1, 11064,
                   [](char *x) { return check_mail_recipients(x); }),
-      entry_field(3, 14, subject, int(kTextLength), 11065, nullptr)};
+      entry_field(3, 14, subject, int(kTextLength), 11065, accept_any)};
   fields[0].help_key = [&users](int) { return choose_recipients(users); };
   fields[1].input_length = int(kSubjectLength);
   for (int i = 0; i < kTextLines; ++i)
-    fields[2 + i] = entry_field(5 + i, 14, lines[i], int(kTextLength), 11059, nullptr);
+    fields[2 + i] = entry_field(5 + i, 14, lines[i], int(kTextLength), 11059, accept_any);
   menu_item buttons[2];
   accept_correct_buttons(buttons, 11);
   int rc = dialog_form_box(12, 70, -1, -1, get_msg(11058), texts, 3, fields, 2 + kTextLines,
@@ -200,7 +203,9 @@ int mail_reports() {
   load_recipients();
   mail_values v;
   report_list *l = reports();
-  if (!(l && l->tagged_count > 0) && report().handle >= 0) v.subject = report().title;
+  report_entry_rec *e = l ? report_entry(l->current) : nullptr;
+  if (!(l && l->tagged_count > 0) && e && open_report(e->file_name, false) >= 0)
+    v.subject = report().title;
   int rc = -1;
   if (manager().batch || mail_dialog(v) == 0) {
     if (mail_text_lines(v) == 0) rc = mail_chosen_reports() == 0 ? 1 : -1;

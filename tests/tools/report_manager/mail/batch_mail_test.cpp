@@ -9,6 +9,7 @@
 
 #include "runtime/base/install/user.h"
 #include "tests/tools/report_manager/korprint_fixture.h"
+#include "tests/tools/report_manager/mail/sent_mail.h"
 
 using kor_test::RunResult;
 
@@ -19,7 +20,6 @@ class BatchMail : public Korprint {
   void SetUp() override {
     Korprint::SetUp();
     users("");
-    mkdir(dir.file("mail").c_str(), 0755);
   }
   // The user profile file: this account, jim (no host) and ann with the
   // host given.
@@ -30,33 +30,17 @@ class BatchMail : public Korprint {
   }
   RunResult mail(std::vector<std::string> args,
                  std::vector<std::pair<std::string, std::string>> env = {}) {
-    env.push_back({"KORSENDMAIL", kor_test::build_bin() + "/sendmail-standin"});
-    env.push_back({"SENDMAIL_STANDIN_LOG", dir.file("mail")});
+    for (auto& e : sent.env()) env.push_back(e);
     return korprint(std::move(args), own.root(), env);
   }
-  // What the stand-in's run n (from 1) was given.
-  std::string sent_args(int n) const {
-    return kor_test::read_file(dir.file("mail/" + std::to_string(n) + ".args"));
-  }
-  std::string sent(int n) const {
-    return kor_test::read_file(dir.file("mail/" + std::to_string(n) + ".msg"));
-  }
   static std::string header(const std::string& msg, const std::string& name) {
-    size_t at = msg.find("\r\n" + name + ": ");
+    size_t at = ("\r\n" + msg).find("\r\n" + name + ": ");
     if (at == std::string::npos) return "";
-    at += name.size() + 4;
+    at += name.size() + 2;
     return msg.substr(at, msg.find("\r\n", at) - at);
   }
-  static std::string body(const std::string& msg) {
-    size_t at = msg.find("\r\n\r\n");
-    return at == std::string::npos ? "" : msg.substr(at + 4);
-  }
-  int runs() const {
-    int n = 0;
-    while (std::filesystem::exists(dir.file("mail/" + std::to_string(n + 1) + ".args"))) ++n;
-    return n;
-  }
   kor_test::TestInstall own;
+  SentMail sent{dir.file("mail")};
 };
 
 // An address and a registered user: the address as typed, the user by
@@ -67,13 +51,13 @@ TEST_F(BatchMail, OneReportToAnAddressAndAUser) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "Now mailing #P00003-TITLE\nx@example.org\nMailing to x@example.org\n"
                    "Mailing to jim - Sales desk\n");
-  ASSERT_EQ(runs(), 2);
-  EXPECT_EQ(sent_args(1), "-i\n--\nx@example.org\n");
-  EXPECT_EQ(sent_args(2), "-i\n--\njim\n");
-  EXPECT_EQ(header(sent(1), "Subject"), "TITLE");
-  EXPECT_EQ(header("\r\n" + sent(1), "To"), "x@example.org");
-  EXPECT_EQ(body(sent(1)), "\r\nthree\r\n");
-  EXPECT_EQ(body(sent(2)), body(sent(1)));
+  ASSERT_EQ(sent.runs(), 2);
+  EXPECT_EQ(sent.args(1), "-i\n--\nx@example.org\n");
+  EXPECT_EQ(sent.args(2), "-i\n--\njim\n");
+  EXPECT_EQ(header(sent.message(1), "Subject"), "TITLE");
+  EXPECT_EQ(header(sent.message(1), "To"), "x@example.org");
+  EXPECT_EQ(sent.body(1), "\r\nthree\r\n");
+  EXPECT_EQ(sent.body(2), sent.body(1));
   // Mailing leaves the report as it was.
   EXPECT_EQ(kor_test::read_file(report("#P00003"))[0], ' ');
 }
@@ -86,8 +70,8 @@ TEST_F(BatchMail, TheWholeReportAsText) {
                                           "LONG", "66,800"));
   RunResult r = mail({"#P00005", "-m", "x@example.org"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  ASSERT_EQ(runs(), 1);
-  EXPECT_EQ(body(sent(1)), "\r\none bold\r\n" + wide + "\r\npage two\r\n");
+  ASSERT_EQ(sent.runs(), 1);
+  EXPECT_EQ(sent.body(1), "\r\none bold\r\n" + wide + "\r\npage two\r\n");
 }
 
 // A user's host decides where the mail goes; the name typed finds the
@@ -102,13 +86,12 @@ TEST_F(BatchMail, TheHostOfAUser) {
   };
   for (const auto& c : cases) {
     users(c.host);
-    std::filesystem::remove_all(dir.file("mail"));
-    mkdir(dir.file("mail").c_str(), 0755);
+    sent.clear();
     RunResult r = mail({"#P00003", "-m", "ann"});
     EXPECT_EQ(r.exit_code, 0) << c.host << r.err;
     EXPECT_EQ(r.err, "Now mailing #P00003-TITLE\nMailing to ann - Accounts\n") << c.host;
-    ASSERT_EQ(runs(), 1) << c.host;
-    EXPECT_EQ(sent_args(1), std::string("-i\n--\n") + c.address + "\n") << c.host;
+    ASSERT_EQ(sent.runs(), 1) << c.host;
+    EXPECT_EQ(sent.args(1), std::string("-i\n--\n") + c.address + "\n") << c.host;
   }
 }
 
@@ -120,9 +103,9 @@ TEST_F(BatchMail, UnknownWordsAreAddresses) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "Now mailing #P00003-TITLE\nnobody -oQ/tmp/x\nMailing to nobody\n"
                    "Mailing to -oQ/tmp/x\n");
-  ASSERT_EQ(runs(), 2);
-  EXPECT_EQ(sent_args(1), "-i\n--\nnobody\n");
-  EXPECT_EQ(sent_args(2), "-i\n--\n-oQ/tmp/x\n");
+  ASSERT_EQ(sent.runs(), 2);
+  EXPECT_EQ(sent.args(1), "-i\n--\nnobody\n");
+  EXPECT_EQ(sent.args(2), "-i\n--\n-oQ/tmp/x\n");
 }
 
 // The recipients stop before a word that would take them to 50
@@ -135,7 +118,7 @@ TEST_F(BatchMail, RecipientsWithinTheirField) {
   RunResult r = mail({"#P00003", "-m", a, b, c});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "Now mailing #P00003-TITLE\n" + a + "\nMailing to " + a + "\n");
-  EXPECT_EQ(runs(), 1);
+  EXPECT_EQ(sent.runs(), 1);
 }
 
 // -b -m: each batched report in a mail of its own, under its name and
@@ -145,10 +128,10 @@ TEST_F(BatchMail, BatchedReports) {
   RunResult r = mail({"-b", "-m", "jim"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "Now mailing #P00004 - TITLE\nMailing to jim - Sales desk\n1 report mailed\n");
-  ASSERT_EQ(runs(), 1);
-  EXPECT_EQ(sent_args(1), "-i\n--\njim\n");
-  EXPECT_EQ(header(sent(1), "Subject"), "#P00004 - TITLE");
-  EXPECT_EQ(body(sent(1)), "\r\nfour\r\n");
+  ASSERT_EQ(sent.runs(), 1);
+  EXPECT_EQ(sent.args(1), "-i\n--\njim\n");
+  EXPECT_EQ(header(sent.message(1), "Subject"), "#P00004 - TITLE");
+  EXPECT_EQ(sent.body(1), "\r\nfour\r\n");
 }
 
 // An XML report goes as the text of its rendering.
@@ -156,9 +139,9 @@ TEST_F(BatchMail, AnXmlReportAsItsText) {
   five_reports();
   RunResult r = mail({xml, "-m", "x@example.org"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  ASSERT_EQ(runs(), 1) << r.err;
-  EXPECT_EQ(header(sent(1), "Subject"), "Orders");
-  std::string text = body(sent(1));
+  ASSERT_EQ(sent.runs(), 1) << r.err;
+  EXPECT_EQ(header(sent.message(1), "Subject"), "Orders");
+  std::string text = sent.body(1);
   EXPECT_NE(text.find("order line\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find('<'), std::string::npos) << text;
   // No rendering is left behind.
@@ -184,7 +167,7 @@ TEST_F(BatchMail, TheUsage) {
     EXPECT_EQ(r.exit_code, 254) << args[0];
     EXPECT_EQ(r.err.rfind("Usage: korprint\n", 0), 0u) << r.err;
   }
-  EXPECT_EQ(runs(), 0);
+  EXPECT_EQ(sent.runs(), 0);
 }
 
 }  // namespace
