@@ -210,6 +210,8 @@ void toggle_list_filter() {
   f.assign(1, f == "Y" ? 'N' : 'Y');
 }
 
+void take_list_hot_keys() { hot_key_hooks().print_reports = beep; }
+
 void not_available_yet() { report_message(get_msg(11283)); }
 
 void draw_selection_prompts(model_window *w, bool with_name) {
@@ -456,7 +458,7 @@ int report_list_loop(int argc, char **argv) {
   screen().state().batch_mode = false;
   catch_signal(SIGINT, on_signal);
   catch_signal(SIGTERM, on_signal);
-  hot_key_hooks().print_reports = beep;
+  take_list_hot_keys();
   load_manager_data(argc, argv);
   if (enter_report_dir(true) != 1) return 0;
   build_fields();
