@@ -18,6 +18,7 @@
 #include "tools/report_manager/forms.h"
 #include "tools/report_manager/forms_lock.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/review.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/printer_choosers.h"
 #include "tools/report_manager/printer_lists.h"
@@ -132,6 +133,7 @@ void prog_exit(int code) {
   exiting = true;
   forms_release_holds();
   close_report();
+  drop_viewed_copies();
   dir_close();
   printer_abort(false);
   if (code == kExitUsage) usage_text();

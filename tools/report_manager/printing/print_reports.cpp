@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "runtime/base/install/user.h"
@@ -14,6 +15,7 @@
 #include "runtime/base/print/printer.h"
 #include "tools/report_manager/forms.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/report_drivers.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
 
@@ -83,8 +85,17 @@ int print_report_copies(const print_job& job) {
 
 int print_open_report(const print_job& job) {
   current_report& r = report();
-  if (r.xml) return spool_to_printer(r.file_name, job.printer, job.from_page, job.to_page, job.copies);
-  return print_report_copies(job);
+  if (!r.xml) return print_report_copies(job);
+  // A report of a file server is printed from a copy of our own; the
+  // spooler has taken what it prints when it comes back.
+  std::string path = r.file_name;
+  std::unique_ptr<local_copies> copies;
+  if (manager().remote) {
+    copies = copy_xml_report(r.file_name);
+    if (!copies) return -1;
+    path = copies->report;
+  }
+  return spool_to_printer(path, job.printer, job.from_page, job.to_page, job.copies);
 }
 
 void form_settings(print_job& job) {
