@@ -58,6 +58,16 @@ TEST_F(MailScreen, TheCurrentReport) {
   EXPECT_EQ(sent.body(1), "\r\nhello\r\n\r\n\r\n\r\n\r\n\r\nline one\r\n");
 }
 
+// A user's name typed: the mail goes to the address the user's host
+// makes of it.
+TEST_F(MailScreen, AUserOfAnotherHost) {
+  RunResult r = keys(std::string(kOpen) + "line ann\n" + kToAccept + "key esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_HAS(r.err, "Mailing to ann - Accounts\n");
+  ASSERT_EQ(sent.runs(), 1) << r.err;
+  EXPECT_EQ(sent.args(1), "-i\n--\nann@corp.example\n");
+}
+
 // Tagged reports go in one mail, in tag order, without a subject given.
 TEST_F(MailScreen, TaggedReports) {
   dir.write("reports/#P00002", text_spool("\fsecond report\n", ' ', "Stock"));
@@ -113,6 +123,26 @@ TEST_F(MailScreen, TypeAheadInTheChooser) {
   // Within two seconds the prefix is "jor": the first name at or after it.
   EXPECT_EQ(current(dumps()[1]), "root");
   EXPECT_EQ(current(dumps()[2]), "ann");
+}
+
+// More users than a page holds: the marker at the right of row 0 says
+// where the other pages lie.
+TEST_F(MailScreen, PagesOfUsers) {
+  std::string users = kor::login_name() + ":9::Test User:::a:::\n";
+  for (int i = 1; i <= 24; ++i) users += "u" + std::to_string(100 + i) + ":3::U:::::::\n";
+  own.write("lib/koruser", users);
+  RunResult r = keys(std::string(kOpen) + "key f2\ndump dumps\nkey right\nkey right\ndump dumps\n"
+                     "key esc\nkey esc\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 2u) << r.err;
+  std::vector<std::string> first = rows_of(dumps()[0], "KORVEL user names"),
+                           second = rows_of(dumps()[1], "KORVEL user names");
+  ASSERT_GE(first.size(), 12u) << dumps()[0];
+  ASSERT_GE(second.size(), 12u) << dumps()[1];
+  EXPECT_EQ(first[0], std::string(41, ' ') + "   more ->");
+  EXPECT_EQ(first[2], "  root                     u110");
+  EXPECT_EQ(second[0], std::string(44, ' ') + "<- more");
+  EXPECT_EQ(second[2], "  u120");
 }
 
 // Twelve users of eight letters ticked: the field takes what fits and
