@@ -2,6 +2,7 @@
 // can be mailed to, the ones ticked, the recipient field's text (typed
 // addresses and ticked names), its check and the chooser behind it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
