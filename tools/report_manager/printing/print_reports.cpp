@@ -13,7 +13,7 @@
 #include "runtime/base/install/user.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/print/printer.h"
-#include "tools/report_manager/forms.h"
+#include "tools/report_manager/forms/forms.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/report_drivers.h"
 #include "tools/report_manager/report_file.h"
