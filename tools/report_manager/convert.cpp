@@ -110,9 +110,7 @@ int convert_one(std::FILE *out, bool first_report) {
   std::string name = r.file_name;
   char line[256];
   std::snprintf(line, sizeof line, "%s %s - %s", get_msg(11275), name.c_str(), r.title.c_str());
-  // Batch runs say it on standard error, the screens on the message line.
-  if (manager().batch) report_message(line);
-  else screen().message_line(line);
+  progress_message(line);
   int rc = convert_by_kind(out, first_report);
   if (rc < 0)
     report_message_fmt("%s '%s' (%s=%d)", get_msg(11276), name.c_str(), get_msg(11210), errno);
@@ -170,56 +168,13 @@ convert_options& conversion() {
   return o;
 }
 
-namespace {
-
-// Copies a file of the server's report directory to a local path
-// through the byte-file driver: true when it was copied whole.
-bool copy_from_server(const std::string& name, const std::string& local) {
-  std::string path = name;
-  int fd = rfile(op_open, rf_readonly, 0, path.data(), 0);
-  if (fd < 0) return false;
-  int out = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  bool ok = out >= 0;
-  unsigned char block[kBlockSize];
-  for (int n; ok && (n = rfile(op_read, mode_next, fd, block, kBlockSize)) > 0;)
-    ok = ::write(out, block, size_t(n)) == n;
-  rfile(op_close, 0, fd, nullptr, 0);
-  if (out >= 0 && ::close(out) != 0) ok = false;
-  return ok;
-}
-
-// An XML report and its style sheet on a file server are worked on as
-// local copies in a directory of their own, removed afterwards.
-struct local_copies {
-  std::string dir, report, style;
-  bool made = false;
-  local_copies(const std::string& name, const std::string& xsl) {
-    std::string pattern = temp_dir() + "/korprintXXXXXX";
-    if (!mkdtemp(pattern.data())) return;
-    dir = pattern;
-    report = dir + "/" + name;
-    style = dir + "/" + xsl;
-    made = copy_from_server(name, report) && copy_from_server(xsl, style);
-  }
-  ~local_copies() {
-    if (dir.empty()) return;
-    unlink(report.c_str());
-    unlink(style.c_str());
-    rmdir(dir.c_str());
-  }
-};
-
-}  // namespace
-
-int xml_to_text(std::FILE *out, bool keep_ff, bool html) {
+int render_xml_text(bool html, std::string& result) {
   const current_report& r = report();
-  std::string name = r.file_name;
-  size_t dot = name.rfind('.');
-  std::string style = (dot == std::string::npos ? name : name.substr(0, dot)) + SPOOL_XSL_EXT;
+  std::string name = r.file_name, style = style_sheet_name(r.file_name);
   std::unique_ptr<local_copies> copies;
   if (manager().remote) {
-    copies = std::make_unique<local_copies>(name, style);
-    if (!copies->made) return -1;
+    copies = copy_xml_report(name);
+    if (!copies) return -1;
     name = copies->report;
     style = copies->style;
   }
@@ -229,17 +184,24 @@ int xml_to_text(std::FILE *out, bool keep_ff, bool html) {
     unlink(htm.c_str());
     return -1;
   }
-  std::string result = htm;
-  if (!html) {
-    std::string txt = temporary(".tmptxt");
-    int status = txt.empty() ? -1 : run_wait({install_dirs().bin + "tagpeel", "-t", htm, txt});
-    unlink(htm.c_str());
-    if (status != 0) {
-      if (!txt.empty()) unlink(txt.c_str());
-      return -1;
-    }
-    result = txt;
+  if (html) {
+    result = htm;
+    return 0;
   }
+  std::string txt = temporary(".tmptxt");
+  int status = txt.empty() ? -1 : run_wait({install_dirs().bin + "tagpeel", "-t", htm, txt});
+  unlink(htm.c_str());
+  if (status != 0) {
+    if (!txt.empty()) unlink(txt.c_str());
+    return -1;
+  }
+  result = txt;
+  return 0;
+}
+
+int xml_to_text(std::FILE *out, bool keep_ff, bool html) {
+  std::string result;
+  if (render_xml_text(html, result) < 0) return -1;
   int rc = copy_result(out, result, keep_ff);
   unlink(result.c_str());
   return rc;

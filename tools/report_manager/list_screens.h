@@ -42,6 +42,8 @@ void draw_report_details(model_window *w);
 
 // Draws the selection prompts (the name row only when with_name).
 void draw_selection_prompts(model_window *w, bool with_name);
+// Inside the report manager the Print Reports key only beeps.
+void take_list_hot_keys();
 // "This option is currently not available".
 void not_available_yet();
 // "All": every report listed, or only the unprinted ones.

@@ -68,6 +68,10 @@ int page_length_from_env();
 void report_message(const std::string& text);
 void report_message_fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// What a run is doing ("Now printing ..."): a line on standard error in
+// batch mode, else the message line (never a box that waits).
+void progress_message(const std::string& text);
+
 // Closes what is open and ends the process with the code (-2 writes the
 // usage first).
 [[noreturn]] void prog_exit(int code);

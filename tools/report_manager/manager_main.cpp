@@ -1,6 +1,5 @@
 // korprint's entry: the command line table, the batch actions and the
-// review of one report.  The report list, printing and mailing actions
-// come with their screens; until then they say so and end with -1.
+// review of one report.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "runtime/data/data_hooks.h"
 #include "tools/report_manager/convert.h"
 #include "tools/report_manager/list_screens.h"
+#include "tools/report_manager/mail/mail_reports.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/printing/print_reports.h"
 #include "tools/report_manager/report_file.h"
@@ -32,12 +32,6 @@ void set_batch(bool on) {
 }
 
 bool option_is(const char *arg, const char *option) { return std::strncmp(arg, option, 2) == 0; }
-
-[[noreturn]] void not_available(int argc, char **argv) {
-  load_manager_data(argc, argv);
-  report_message(get_msg(11283));
-  prog_exit(kExitFailed);
-}
 
 // -d [-a] [days]: removes old reports.
 [[noreturn]] void remove_old(int argc, char **argv) {
@@ -148,9 +142,10 @@ bool report_name_ok(const std::string& name) {
       argc < report_index + 3)
     prog_exit(kExitUsage);
   std::string arg = argv[report_index];
-  if (argc > report_index + 1 && std::strcmp(argv[report_index + 1], "-m") != 0) {
+  if (argc > report_index + 1) {
     std::string name = arg.substr(arg.rfind('/') + 1);
     if (!report_name_ok(name)) prog_exit(kExitUsage);
+    if (std::strcmp(argv[report_index + 1], "-m") == 0) mail_named_report(argc, argv, report_index);
     print_named_report(argc, argv, arg, argv[report_index + 1]);
   }
   size_t slash = arg.rfind('/');
@@ -164,7 +159,6 @@ bool report_name_ok(const std::string& name) {
     arg = arg.substr(slash + 1);
   }
   if (!report_name_ok(arg)) prog_exit(kExitUsage);
-  if (argc > report_index + 1) not_available(argc, argv);
   // The report alone: the list, positioned on that report.
   manager().name_pattern = arg.substr(0, 9);
   selection().scan_at_once = true;
@@ -224,7 +218,7 @@ void korprint_main(int argc, char **argv) {
   if (option_is(a, "-p") || option_is(a, "-b")) {
     set_batch(true);
     bool batched_only = option_is(a, "-b");
-    if (batched_only && argc > 2 && std::strcmp(argv[2], "-m") == 0) not_available(argc, argv);
+    if (batched_only && argc > 2 && std::strcmp(argv[2], "-m") == 0) mail_batch(argc, argv);
     print_batch(argc, argv, batched_only);
   }
   if (option_is(a, "-t")) convert_action(argc, argv);

@@ -16,8 +16,8 @@
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
 #include "runtime/screen/lists.h"
-#include "tools/report_manager/forms.h"
-#include "tools/report_manager/forms_screens.h"
+#include "tools/report_manager/forms/forms.h"
+#include "tools/report_manager/forms/forms_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/report_file.h"
@@ -60,15 +60,6 @@ void draw_more_marker(model_window *w, int count) {
 // The type-ahead prefix empties after a second without a key.
 bool prefix_expired = false;
 void prefix_alarm(int) { prefix_expired = true; }
-
-// The first name at or after the prefix over its length (the last when none).
-int position_of(const std::vector<std::string>& names, const std::string& prefix) {
-  for (size_t i = 0; i < names.size(); ++i)
-    if (lowered(names[i]).compare(0, prefix.size(), lowered(prefix).substr(0, prefix.size())) >=
-        0)
-      return static_cast<int>(i);
-  return static_cast<int>(names.size()) - 1;
-}
 
 int run_printer_chooser(std::vector<std::string> names, bool type_ahead) {
   int count = static_cast<int>(names.size());
@@ -124,7 +115,7 @@ int run_printer_chooser(std::vector<std::string> names, bool type_ahead) {
         if (type_ahead && key > ' ' && key < 127) {
           if (prefix.size() >= kCompareLength) prefix.clear();
           prefix += static_cast<char>(key);
-          column_list_goto(position_of(names, prefix));
+          column_list_goto(type_ahead_position(names, prefix));
         }
         continue;
     }
@@ -157,6 +148,13 @@ bool in_printer_list(const std::string& name) {
 }
 
 }  // namespace
+
+int type_ahead_position(const std::vector<std::string>& names, const std::string& prefix) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (lowered(names[i]).compare(0, prefix.size(), lowered(prefix)) >= 0)
+      return static_cast<int>(i);
+  return static_cast<int>(names.size()) - 1;
+}
 
 int printer_name_compare(const std::string& a, const std::string& b) {
   return lowered(a.substr(0, kCompareLength)).compare(lowered(b.substr(0, kCompareLength)));

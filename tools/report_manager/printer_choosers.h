@@ -5,11 +5,15 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kor::report_manager {
 
 // Printer names compared lower-cased over at most 15 characters.
 int printer_name_compare(const std::string& a, const std::string& b);
+// Type-ahead in a sorted chooser: the first name at or after the prefix
+// over its length, both lower-cased (the last name when none is).
+int type_ahead_position(const std::vector<std::string>& names, const std::string& prefix);
 // The choosers: 1 when a printer was chosen (it is the current printer).
 int choose_printer();
 int choose_any_printer();

@@ -9,14 +9,17 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "runtime/base/install/tempfile.h"
 #include "runtime/base/os/dir_scan.h"
+#include "runtime/base/report/report_records.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/data/file_server.h"
 #include "runtime/data/remote/wire.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/report_file.h"
 
 namespace kor::report_manager {
 
@@ -245,5 +248,53 @@ int rdir(int op, uint32_t flags, void *buffer, int length) {
 
 uint32_t saved_position() { return saved_offset; }
 void set_saved_position(uint32_t offset) { saved_offset = offset; }
+
+namespace {
+
+// Copies a file of the server's report directory to a local path
+// through the byte-file driver: true when it was copied whole.
+bool copy_from_server(const std::string& name, const std::string& local) {
+  std::string path = name;
+  int fd = rfile(op_open, rf_readonly, 0, path.data(), 0);
+  if (fd < 0) return false;
+  int out = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  bool ok = out >= 0;
+  unsigned char block[kBlockSize];
+  for (int n; ok && (n = rfile(op_read, mode_next, fd, block, kBlockSize)) > 0;)
+    ok = ::write(out, block, size_t(n)) == n;
+  rfile(op_close, 0, fd, nullptr, 0);
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+local_copies::local_copies(const std::string& name, const std::string& style_name) {
+  // The copies stay inside the directory whatever the server calls them.
+  if (name.find('/') != std::string::npos || style_name.find('/') != std::string::npos) return;
+  std::string pattern = temp_dir() + "/korprintXXXXXX";
+  if (!mkdtemp(pattern.data())) return;
+  dir = pattern;
+  report = dir + "/" + name;
+  style = dir + "/" + style_name;
+  made = copy_from_server(name, report) && copy_from_server(style_name, style);
+}
+
+std::string style_sheet_name(const std::string& report_name) {
+  size_t dot = report_name.rfind('.');
+  return (dot == std::string::npos ? report_name : report_name.substr(0, dot)) + SPOOL_XSL_EXT;
+}
+
+std::unique_ptr<local_copies> copy_xml_report(const std::string& report_name) {
+  auto copies = std::make_unique<local_copies>(report_name, style_sheet_name(report_name));
+  if (!copies->made) copies.reset();
+  return copies;
+}
+
+local_copies::~local_copies() {
+  // Only what we made lives there: the copies and what was made of them.
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+}
 
 }  // namespace kor::report_manager

@@ -5,6 +5,8 @@
 // given, hands the call to the server with the letters "B" and "X".
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "runtime/data/file_driver.h"
 
@@ -49,5 +51,23 @@ int rdir(int op, uint32_t flags, void *buffer, int length);
 // The saved position of the byte-file driver (operations 13 and 14).
 uint32_t saved_position();
 void set_saved_position(uint32_t offset);
+
+// An XML report and its style sheet on a file server, copied into a
+// directory of our own (0700) under the temporary directory, since the
+// style sheet step, the viewer and printing need local files.  The
+// directory goes, with all that was made in it, with the object.
+struct local_copies {
+  std::string dir, report, style;
+  bool made = false;   // both copied whole
+  local_copies(const std::string& name, const std::string& style_name);
+  ~local_copies();
+  local_copies(const local_copies&) = delete;
+  local_copies& operator=(const local_copies&) = delete;
+};
+// The style sheet's name beside an XML report's.
+std::string style_sheet_name(const std::string& report_name);
+// The XML report of the server and its style sheet copied: null when
+// either cannot be copied (nothing is left behind).
+std::unique_ptr<local_copies> copy_xml_report(const std::string& report_name);
 
 }  // namespace kor::report_manager

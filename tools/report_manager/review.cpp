@@ -3,13 +3,19 @@
 // the button row and its commands, and the search over the pages.
 #include "tools/report_manager/review.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "runtime/base/messages/messages.h"
+#include "runtime/base/os/process.h"
 #include "runtime/base/print/printer.h"
 #include "runtime/screen/dialogs.h"
 #include "runtime/screen/keys.h"
@@ -18,6 +24,7 @@
 #include "tools/report_manager/line_decode.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
+#include "tools/report_manager/report_drivers.h"
 #include "tools/report_manager/report_file.h"
 
 namespace kor::report_manager {
@@ -361,13 +368,53 @@ bool text_matches(const std::string& line, const std::string& text) {
   return false;
 }
 
+namespace {
+
+// A report of a file server is viewed from copies of our own.  The viewer
+// hands the page to the desktop's opener, which reads it while the run
+// goes on, so the copies stay until the run ends.
+struct viewed_copy {
+  std::unique_ptr<local_copies> copies;
+  pid_t opener = -1;
+};
+std::vector<viewed_copy> viewed;
+
+constexpr int kOpenerWaitMs = 5000;
+
+// Waits (at most the time given) for the opener to have ended.
+void wait_for_opener(pid_t pid) {
+  for (int waited = 0; pid > 0 && waited < kOpenerWaitMs && kill(pid, 0) == 0; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+void drop_viewed_copies() {
+  for (viewed_copy& v : viewed) wait_for_opener(v.opener);
+  viewed.clear();
+}
+
 int view_xml_report() {
   current_report& r = report();
   int pages = r.page_count;
   std::string dir = manager().report_dir;
   std::string path = dir + (!dir.empty() && dir.back() == '/' ? "" : "/") + r.file_name;
+  std::unique_ptr<local_copies> copies;
+  if (manager().remote) {
+    copies = copy_xml_report(r.file_name);
+    if (!copies) {
+      report_message_fmt("%s '%s'", get_msg(11304), r.file_name.c_str());
+      close_report();
+      return 0;
+    }
+    path = copies->report;
+  }
   close_report();
-  if (pageglass_start(path, 1) < 0) return 0;
+  pid_t before = child_state().last_child;
+  int rc = pageglass_start(path, 1);
+  pid_t opener = child_state().last_child != before ? child_state().last_child : -1;
+  if (copies) viewed.push_back({std::move(copies), opener});
+  if (rc < 0) return 0;
   pageglass_set_pages(path, pages, 1);
   pageglass_end(path);
   return 1;

@@ -12,6 +12,9 @@ namespace kor::report_manager {
 int show_report(const std::string& name, bool wide);
 // Hands the current XML report to the viewer: 1 shown, 0 not.
 int view_xml_report();
+// Removes the copies of file-server reports the viewer was given, once
+// the opener they went to has ended (waiting a few seconds at most).
+void drop_viewed_copies();
 // Does the text occur in the line, letters a-z compared without case?
 bool text_matches(const std::string& line, const std::string& text);
 

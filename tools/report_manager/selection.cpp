@@ -20,8 +20,9 @@
 #include "runtime/screen/keys.h"
 #include "tools/report_manager/convert.h"
 #include "tools/report_manager/field_checks.h"
-#include "tools/report_manager/forms.h"
-#include "tools/report_manager/forms_screens.h"
+#include "tools/report_manager/forms/forms.h"
+#include "tools/report_manager/forms/forms_screens.h"
+#include "tools/report_manager/mail/mail_reports.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/printing/pcl_form.h"
 #include "tools/report_manager/printing/print_commands.h"
@@ -209,6 +210,8 @@ void toggle_list_filter() {
   f.assign(1, f == "Y" ? 'N' : 'Y');
 }
 
+void take_list_hot_keys() { hot_key_hooks().print_reports = beep; }
+
 void not_available_yet() { report_message(get_msg(11283)); }
 
 void draw_selection_prompts(model_window *w, bool with_name) {
@@ -333,6 +336,8 @@ void extra_menu(model_window *) {
     convert_reports();
   } else if (choice == 1) {
     pcl_form_convert();
+  } else if (choice == 3) {
+    mail_reports();
   } else if (choice == 4) {
     set_form_type();
   } else if (choice == 5) {
@@ -453,7 +458,7 @@ int report_list_loop(int argc, char **argv) {
   screen().state().batch_mode = false;
   catch_signal(SIGINT, on_signal);
   catch_signal(SIGTERM, on_signal);
-  hot_key_hooks().print_reports = beep;
+  take_list_hot_keys();
   load_manager_data(argc, argv);
   if (enter_report_dir(true) != 1) return 0;
   build_fields();

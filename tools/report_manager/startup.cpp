@@ -15,9 +15,10 @@
 #include "runtime/base/services/gui.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/data/file_server.h"
-#include "tools/report_manager/forms.h"
-#include "tools/report_manager/forms_lock.h"
+#include "tools/report_manager/forms/forms.h"
+#include "tools/report_manager/forms/forms_lock.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/review.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/printer_choosers.h"
 #include "tools/report_manager/printer_lists.h"
@@ -78,6 +79,11 @@ void report_message_fmt(const char *format, ...) {
   report_message(buf);
 }
 
+void progress_message(const std::string& text) {
+  if (manager().batch) report_message(text);
+  else screen().message_line(text.c_str());
+}
+
 const std::string *string_item(const dyn_array *a, int index) {
   auto *p = static_cast<std::string **>(array_item(a, index));
   return p ? *p : nullptr;
@@ -127,6 +133,7 @@ void prog_exit(int code) {
   exiting = true;
   forms_release_holds();
   close_report();
+  drop_viewed_copies();
   dir_close();
   printer_abort(false);
   if (code == kExitUsage) usage_text();

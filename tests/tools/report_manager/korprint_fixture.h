@@ -39,6 +39,7 @@ class Korprint : public ManagerTest {
     o.env.insert(o.env.end(), env.begin(), env.end());
     return kor_test::run(args, o);
   }
+  std::string xml;
   std::string report(const std::string& name) const { return dir.file("reports/" + name); }
   // The names in reports/, sorted.
   names left() const {
@@ -79,6 +80,24 @@ class Korprint : public ManagerTest {
       at = end + 1;
     }
     return out;
+  }
+  // The five reports of the user: printed, being spooled, not printed,
+  // batched, and an XML report (its name in xml).
+  void five_reports() {
+    dir.write("reports/#P00001", text_spool("\fone\n", 'P', "FIRST"));
+    dir.write("reports/#P00002", text_spool("\ftwo\n", 'S', "SECOND"));
+    dir.write("reports/#P00003", text_spool("\fthree\n", ' ', "TITLE"));
+    dir.write("reports/#P00004", text_spool("\ffour\n", 'B', "TITLE"));
+    xml = xml_report_of("Orders", "order line");
+  }
+  // An XML report as the report writer makes it: its name in reports/.
+  std::string xml_report_of(const std::string& title, const std::string& line) {
+    kor_test::RunOptions o;
+    o.env = {{"REPORTDIR", dir.file("reports")}, {"KORXMLREPORTS", "spool"}};
+    kor_test::RunResult w =
+        kor_test::run({"korprobe", "report", "--title", title, "--line", line}, o);
+    EXPECT_EQ(w.exit_code, 0) << w.err;
+    return std::filesystem::path(w.out.substr(0, w.out.find('\n'))).filename();
   }
   // A text spool of pages, each of lines lines; the text of line l (from
   // 1) of page p is text(p, l).

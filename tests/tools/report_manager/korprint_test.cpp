@@ -52,14 +52,6 @@ TEST_F(Korprint, TheUsage) {
   }
 }
 
-TEST_F(Korprint, ActionsStillToComeSaySo) {
-  for (const names& args : {names{"-b", "-m", "jim", "x@y.z"}}) {
-    RunResult r = korprint(args);
-    EXPECT_EQ(r.exit_code, 255) << args[0];
-    EXPECT_EQ(r.err, "This option is currently not available\n") << args[0];
-  }
-}
-
 // A report directory on a file server that cannot be reached ends the run.
 TEST_F(Korprint, NoFileServerToConnectTo) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -283,3 +283,19 @@ TEST_F(ListScreens, AChoiceOfReportDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Print Reports key on the list starts no second report manager: the
+// list stays as it was.
+TEST_F(ListScreens, ThePrintReportsKeyStartsNothing) {
+  spool("#P00001", ' ', "Sales", 1, 1700000100);
+  spool("#P00002", ' ', "Stock", 1, 1700000200);
+  RunResult r = run_keys({}, "dump dumps\nkey f5\ndump dumps\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 2u) << r.err;
+  EXPECT_EQ(r.err.find("Hot key: run_report_manager"), std::string::npos) << r.err;
+  EXPECT_EQ(list_rows(dumps()[1]), list_rows(dumps()[0]));
+}
+
+}  // namespace

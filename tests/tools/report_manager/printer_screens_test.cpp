@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <sys/wait.h>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/base/install/install.h"
+#include "runtime/base/install/user.h"
 #include "runtime/base/print/printer.h"
 #include "tests/tools/report_manager/list_screens_fixture.h"
 
@@ -188,6 +191,57 @@ TEST_F(FormsScreens, ASignalInTheAdministrationScreenLeavesNoHold) {
   EXPECT_HAS(kor_test::read_file(dir.file("work/dumps")), ": KORVEL System Forms\n");
   EXPECT_EQ(kor_test::run({"forms_lok", own.path("lib/forms.lok"), "show"}).out,
             "size 32 readers 0 writer 0 login '' time 0\n");
+}
+
+// Two korprint runs: while the first is in the administration screen the
+// second's Administration waits its tries and offers Retry or Cancel with
+// the first's login and entry time; once the first has saved, a third
+// run starts with the whole new forms file.
+TEST_F(FormsScreens, ASecondRunWaitsForTheFirst) {
+  own.write("lib/forms", "1,invoice,lp1,,Y\n");
+  kor_test::RunOptions o;
+  o.cwd = dir.file("work");
+  o.env = {{"KORVEL", own.root()}, {"REPORTDIR", dir.file("reports")}, {"KORVEL_HEADLESS", "1"},
+           {"KORVEL_KEYS", ""}, {"KORPRINTERS", ""}, {"ALTREPORTDIRS", ""}, {"TZ", "UTC"}};
+  kor_test::LiveRun first({own.root() + "bin/korprint"}, o);
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(first.type(std::string(kToPersonal) + "text a\ndump\n"));
+  std::string seen = first.read_until(": KORVEL System Forms\n");
+  ASSERT_NE(seen.find(": KORVEL System Forms\n"), std::string::npos) << seen;
+  std::string held = kor_test::run({"forms_lok", own.path("lib/forms.lok"), "show"}).out;
+  const std::string login = kor::login_name();
+  ASSERT_EQ(held.rfind("size 32 readers 0 writer 0 login '" + login + "' time ", 0), 0u) << held;
+  std::time_t entered = std::atol(held.substr(held.rfind(' ') + 1).c_str());
+  std::tm tm{};
+  gmtime_r(&entered, &tm);
+  char when[64];
+  std::strftime(when, sizeof when, "%a %b %e %H:%M:%S %Y", &tm);
+
+  RunResult second = own_run({}, std::string(kToPersonal) + "text a\ndump dumps\ntext c\n"
+                                                            "key esc\nkey esc\nkey esc\n");
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  ASSERT_EQ(dumps().size(), 1u) << second.err;
+  EXPECT_HAS(dumps()[0], "'" + login + "' has been in the Admin screen since " + when);
+  EXPECT_HAS_NOT(dumps()[0], ": KORVEL System Forms\n");
+
+  // The first adds a form, leaves the screen (which saves) and ends.
+  ASSERT_TRUE(first.type("text a\ntext statement\nkey enter\ntext lp2\nkey enter\nkey enter\n"
+                         "text Monthly\nkey enter\nkey enter\nkey esc\nkey esc\nkey esc\nkey esc\n"));
+  int status = first.end_with(0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(forms(), "1,invoice,lp1,,Y\n2,statement,lp2,\"Monthly\",Y\n");
+  EXPECT_EQ(kor_test::run({"forms_lok", own.path("lib/forms.lok"), "show"}).out,
+            "size 32 readers 0 writer 0 login '' time 0\n");
+
+  RunResult third = own_run({}, std::string(kToPersonal) + "text a\ndump dumps\nkey esc\nkey esc\n"
+                                                           "key esc\nkey esc\nkey esc\n");
+  EXPECT_EQ(third.exit_code, 0) << third.err;
+  ASSERT_EQ(dumps().size(), 1u) << third.err;
+  std::vector<std::string> rows = window_rows(dumps()[0], "KORVEL System Forms");
+  ASSERT_GE(rows.size(), 5u) << dumps()[0];
+  EXPECT_EQ(rows[3], " S invoice                 lp1");
+  EXPECT_EQ(rows[4], " S statement               lp2             Monthly");
 }
 
 }  // namespace

@@ -78,4 +78,53 @@ TEST_F(RemoteDirectory, TextFileCreateOfAnXmlReport) {
         << "a copy left behind: " << e.path();
 }
 
+// An XML report of the server shown: the viewer gets a copy of our own,
+// which is gone when the run has ended.
+TEST_F(RemoteDirectory, ShowAnXmlReport) {
+  kor_test::RunOptions o;
+  o.env = {{"REPORTDIR", root + "/spool"}, {"KORXMLREPORTS", "spool"}};
+  RunResult w = kor_test::run({"korprobe", "report", "--title", "Orders", "--line", "order line"}, o);
+  ASSERT_EQ(w.exit_code, 0) << w.err;
+  // The desktop's opener: keeps what it was given.
+  mkdir(dir.file("path").c_str(), 0755);
+  dir.write("path/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir.file("opened") +
+                                 "'\ncat \"$1\" > '" + dir.file("page.html") + "'\n");
+  chmod(dir.file("path/xdg-open").c_str(), 0755);
+  RunResult r = run_keys({"-h", "127.0.0.1:/x"}, "text s\nkey esc\nkey esc\n",
+                         {{"KORSERVERPORT", std::to_string(server->port())},
+                          {"PATH", dir.file("path") + ":/usr/bin:/bin"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string opened = kor_test::read_file(dir.file("opened"));
+  ASSERT_FALSE(opened.empty()) << r.err;
+  EXPECT_EQ(opened.rfind(dir.file("work/korprint"), 0), 0u) << opened;
+  EXPECT_HAS(kor_test::read_file(dir.file("page.html")), "order line");
+  // Nothing of it is left, and the server's report is as it was.
+  EXPECT_FALSE(std::filesystem::exists(opened.substr(0, opened.rfind('/'))));
+  for (auto& e : std::filesystem::directory_iterator(dir.file("work")))
+    EXPECT_EQ(e.path().filename().string().rfind("korprint", 0), std::string::npos) << e.path();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root + "/spool"),
+                          std::filesystem::directory_iterator()), 2);
+}
+
+// An XML report of the server printed: the spooler gets the report's
+// text from a copy of our own, removed afterwards; the report is marked.
+TEST_F(RemoteDirectory, PrintAnXmlReport) {
+  kor_test::RunOptions o;
+  o.env = {{"REPORTDIR", root + "/spool"}, {"KORXMLREPORTS", "spool"}};
+  RunResult w = kor_test::run({"korprobe", "report", "--title", "Orders", "--line", "order line"}, o);
+  ASSERT_EQ(w.exit_code, 0) << w.err;
+  std::string name = std::filesystem::path(w.out.substr(0, w.out.find('\n'))).filename();
+  mkdir(dir.file("lp").c_str(), 0755);
+  RunResult r = run_keys({"-h", "127.0.0.1:/x"}, "text p\ntext n\nkey esc\nkey esc\n",
+                         {{"KORSERVERPORT", std::to_string(server->port())},
+                          {"LP_STANDIN_LOG", dir.file("lp")}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_HAS(r.err, "Now printing " + name + " - Orders");
+  EXPECT_HAS(kor_test::read_file(dir.file("lp/1.data")), "order line");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("lp/2.args")));
+  EXPECT_HAS(kor_test::read_file(root + "/spool/" + name), "<printed>Y</printed>");
+  for (auto& e : std::filesystem::directory_iterator(dir.file("work")))
+    EXPECT_EQ(e.path().filename().string().rfind("korprint", 0), std::string::npos) << e.path();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "runtime/base/install/install.h"
 #include "runtime/base/install/user.h"
 #include "tests/tools/report_manager/manager_fixture.h"
 
@@ -192,6 +193,46 @@ TEST_F(ReportList, RemovingUnderTheUnprintedFilter) {
   EXPECT_EQ(access(dir.file("00003.xml").c_str(), F_OK), -1);
   rm::clear_filter();
   EXPECT_EQ(listed(), (names{"#P00001", "#P00002", "100003.xml"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Asking for another user's reports: a user below level 9 may not list
+// those of a user of a higher level, and never is refused their own.
+TEST_F(ReportList, ReportsOfAUserOfAHigherLevel) {
+  kor_test::TestInstall own;
+  own.write("lib/koruser", "boss:7::Boss:::::::\npeer:5::Peer:::::::\nchief:12::Chief:::::::\n"
+                           "carol:9::Carol:::::::\n");
+  std::string saved = getenv("KORVEL") ? getenv("KORVEL") : "";
+  setenv("KORVEL", own.root().c_str(), 1);
+  kor::reset_install_dirs();
+  kor::UserProfile& me = kor::user_profile();
+  kor::UserProfile kept = me;
+  const struct { const char *login; int level; const char *asked; bool refused; } cases[] = {
+      {"peer", 5, "boss", true},    {"peer", 5, "peer", false},  {"peer", 5, "carol", true},
+      {"boss", 7, "peer", false},   {"boss", 8, "chief", true},  {"carol", 9, "chief", false},
+      {"carol", 7, "carol", false}, {"peer", 5, "?*", false},    {"peer", 5, "nobody", false},
+  };
+  for (const auto& c : cases) {
+    me.login = c.login;
+    me.security_level = c.level;
+    services.screen.calls.clear();
+    int rc = rm::select_user_reports(c.asked);
+    std::string said = std::string("Sorry, ") + c.asked + " has a greater security level";
+    if (c.refused) {
+      EXPECT_EQ(rc, -1) << c.login << " " << c.asked;
+      EXPECT_EQ(messages(), std::vector<std::string>{said}) << c.login << " " << c.asked;
+    } else {
+      EXPECT_NE(rc, -1) << c.login << " " << c.asked;
+      EXPECT_EQ(messages(), std::vector<std::string>{}) << c.login << " " << c.asked;
+    }
+  }
+  me = kept;
+  if (saved.empty()) unsetenv("KORVEL");
+  else setenv("KORVEL", saved.c_str(), 1);
+  kor::reset_install_dirs();
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/dialogs.h"
 #include "tools/report_manager/field_checks.h"
-#include "tools/report_manager/forms.h"
-#include "tools/report_manager/forms_screens.h"
+#include "tools/report_manager/forms/forms.h"
+#include "tools/report_manager/forms/forms_screens.h"
 #include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
@@ -78,9 +78,7 @@ bool reprint_allowed() {
 // Prints the open report and marks it: true when printed.
 bool print_and_mark(report_entry_rec *e, const print_job& job) {
   current_report& r = report();
-  // On the message line; in batch mode on standard error.
-  if (manager().batch) report_message_fmt("%s %s - %s", get_msg(11126), r.file_name.c_str(), r.title.c_str());
-  else screen().message_line_fmt("%s %s - %s", get_msg(11126), r.file_name.c_str(), r.title.c_str());
+  progress_message(std::string(get_msg(11126)) + " " + r.file_name + " - " + r.title);
   if (print_open_report(job) != 0) return false;
   if (set_printed_flag(true) == 1 && e) e->status = kStatusPrinted;
   return true;

@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "runtime/base/install/user.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/print/printer.h"
-#include "tools/report_manager/forms.h"
+#include "tools/report_manager/forms/forms.h"
 #include "tools/report_manager/manager.h"
+#include "tools/report_manager/report_drivers.h"
 #include "tools/report_manager/report_file.h"
 #include "tools/report_manager/report_list.h"
 
@@ -82,8 +85,17 @@ int print_report_copies(const print_job& job) {
 
 int print_open_report(const print_job& job) {
   current_report& r = report();
-  if (r.xml) return spool_to_printer(r.file_name, job.printer, job.from_page, job.to_page, job.copies);
-  return print_report_copies(job);
+  if (!r.xml) return print_report_copies(job);
+  // A report of a file server is printed from a copy of our own; the
+  // spooler has taken what it prints when it comes back.
+  std::string path = r.file_name;
+  std::unique_ptr<local_copies> copies;
+  if (manager().remote) {
+    copies = copy_xml_report(r.file_name);
+    if (!copies) return -1;
+    path = copies->report;
+  }
+  return spool_to_printer(path, job.printer, job.from_page, job.to_page, job.copies);
 }
 
 void form_settings(print_job& job) {
@@ -92,9 +104,8 @@ void form_settings(print_job& job) {
   job.preprinted = f ? f->preprinted : "";
 }
 
-void print_unprinted(int copies, int from_page, bool batched_only) {
-  print_values kept = manager().current;
-  int printed = 0, not_owned = 0;
+int each_unprinted_report(bool batched_only, const std::function<void(report_entry_rec *)>& each) {
+  int not_owned = 0;
   for (int i = 0; i < report_count(); ++i) {
     report_entry_rec *e = report_entry(i);
     if (!e) continue;
@@ -102,9 +113,19 @@ void print_unprinted(int copies, int from_page, bool batched_only) {
       ++not_owned;
       continue;
     }
-    current_report& r = report();
+    const current_report& r = report();
     if (r.status == kStatusPrinted || r.status == kStatusSpooling) continue;
     if (batched_only && r.status != kStatusBatched) continue;
+    each(e);
+  }
+  return not_owned;
+}
+
+void print_unprinted(int copies, int from_page, bool batched_only) {
+  print_values kept = manager().current;
+  int printed = 0;
+  int not_owned = each_unprinted_report(batched_only, [&](report_entry_rec *e) {
+    current_report& r = report();
     report_message_fmt("%s %s - %s", get_msg(11126), r.file_name.c_str(), r.title.c_str());
     print_job job;
     job.form = r.form_type;
@@ -112,13 +133,13 @@ void print_unprinted(int copies, int from_page, bool batched_only) {
     job.copies = copies;
     job.from_page = from_page;
     form_settings(job);
-    if (print_open_report(job) != 0) continue;
+    if (print_open_report(job) != 0) return;
     if (set_printed_flag(true) == 1) {
       e->status = kStatusPrinted;
       e->created = static_cast<int32_t>(report().time);
       ++printed;
     }
-  }
+  });
   manager().current = kept;
   report_message_fmt("%d %s %s", printed, get_msg(printed == 1 ? 11212 : 11289), get_msg(11288));
   if (not_owned > 0) report_message_fmt("%d %s", not_owned, get_msg(11290));

@@ -2,7 +2,10 @@
 // XML report whole to its spooler), the user's unprinted or batched
 // reports, and the batch actions -p, -b and a report with a printer.
 #pragma once
+#include <functional>
 #include <string>
+
+#include "tools/report_manager/report_list.h"
 
 namespace kor::report_manager {
 
@@ -23,6 +26,10 @@ int print_open_report(const print_job& job);
 // The form's printer capability and preprinted form on the printer, from
 // the forms file entry (empty without one).
 void form_settings(print_job& job);
+// Opens each report of the list in list order and hands over those
+// neither printed nor still being spooled (with batched_only only the
+// batched ones): the number of reports that did not open.
+int each_unprinted_report(bool batched_only, const std::function<void(report_entry_rec *)>& each);
 // Prints every report of the list neither printed nor still being spooled
 // (with batched_only only the batched ones) on the current printer, and
 // says how many.

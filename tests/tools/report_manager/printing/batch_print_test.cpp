@@ -41,23 +41,6 @@ class BatchPrint : public Korprint {
     while (std::filesystem::exists(dir.file("lp/" + std::to_string(n + 1) + ".args"))) ++n;
     return n;
   }
-  // The five reports of the user: printed, being spooled, not printed,
-  // batched, and an XML report.
-  void five_reports() {
-    dir.write("reports/#P00001", text_spool("\fone\n", 'P', "FIRST"));
-    dir.write("reports/#P00002", text_spool("\ftwo\n", 'S', "SECOND"));
-    dir.write("reports/#P00003", text_spool("\fthree\n", ' ', "TITLE"));
-    dir.write("reports/#P00004", text_spool("\ffour\n", 'B', "TITLE"));
-    xml = xml_report_of("Orders", "order line");
-  }
-  // An XML report as the report writer makes it: its name in reports/.
-  std::string xml_report_of(const std::string& title, const std::string& line) {
-    kor_test::RunOptions o;
-    o.env = {{"REPORTDIR", dir.file("reports")}, {"KORXMLREPORTS", "spool"}};
-    RunResult w = kor_test::run({"korprobe", "report", "--title", title, "--line", line}, o);
-    EXPECT_EQ(w.exit_code, 0) << w.err;
-    return std::filesystem::path(w.out.substr(0, w.out.find('\n'))).filename();
-  }
   // A page as the printer service puts it out: the lines, then empty ones
   // to the page length, each ending in CR LF.
   static std::string page_out(const std::vector<std::string>& lines, int length = 66) {
@@ -70,7 +53,6 @@ class BatchPrint : public Korprint {
     return kor_test::read_file(report(name))[0];
   }
   kor_test::TestInstall own;
-  std::string xml;
 };
 
 TEST_F(BatchPrint, UnprintedReportsOnce) {

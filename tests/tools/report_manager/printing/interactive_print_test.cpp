@@ -189,3 +189,60 @@ TEST_F(InteractivePrint, TheFormsPrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tagged reports of one form type print on that form's printer; tagged
+// reports of two types keep the current printer.
+TEST_F(InteractivePrint, TaggedReportsAndTheirForm) {
+  own.write("lib/forms", "1,invoice,lp2,Invoices,Y\n");
+  // Each printer's jobs go to a queue of its own name.
+  own.write("lib/printers", "lp1,\n\tlpr=lp -d lp1 $1,\nlp2,\n\tlpr=lp -d lp2 $1,\n");
+  auto tagged_print = [&](const std::string& second_form) {
+    std::filesystem::remove_all(dir.file("lp"));
+    mkdir(dir.file("lp").c_str(), 0755);
+    dir.write("reports/#P00001", text_spool("\fline one\n", ' ', "Bills", "66,80", "invoice"));
+    dir.write("reports/#P00002", text_spool("\fline two\n", ' ', "More", "66,80", second_form));
+    return keys({}, "text t\ntext t\ntext p\ndump dumps\nkey enter\nkey enter\nkey enter\n"
+                    "key enter\nkey enter\nkey enter\ntext n\nkey esc\nkey esc\n");
+  };
+  RunResult r = tagged_print("invoice");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  std::vector<std::string> rows = rows_of(dumps()[0], "Print all tagged reports - invoice");
+  ASSERT_GE(rows.size(), 3u) << dumps()[0];
+  EXPECT_EQ(rows[2], "Printer    :  lp2");
+  ASSERT_EQ(jobs(), 2) << r.err;
+  EXPECT_HAS(job_args(1), "lp2");
+  EXPECT_HAS(job_args(2), "lp2");
+
+  r = tagged_print("");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  rows = rows_of(dumps()[0], "Print all tagged reports");
+  ASSERT_GE(rows.size(), 3u) << dumps()[0];
+  EXPECT_EQ(rows[2], "Printer    :  lp1");
+  ASSERT_EQ(jobs(), 2) << r.err;
+  EXPECT_HAS(job_args(1), "lp1");
+  EXPECT_EQ(job_args(1).find("lp2"), std::string::npos) << job_args(1);
+  EXPECT_HAS(job_args(2), "lp1");
+}
+
+// The reprint question has no Cancel: Esc shows it again, and any answer
+// but No prints.
+TEST_F(InteractivePrint, ConfirmReprintOnlyNoSkips) {
+  own.write("lib/korvel_root.ini", "[korprint]\nConfirm Reprint=Y\n");
+  spool("#P00001", 'P', "Sales");
+  spool("#P00002", ' ', "Stock");
+  RunResult r = keys({}, "text a\ntext p\nkey esc\ndump dumps\ntext y\nkey enter\nkey enter\n"
+                         "key enter\nkey enter\nkey enter\nkey enter\ntext n\nkey esc\nkey esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(dumps().size(), 1u) << r.err;
+  EXPECT_HAS(dumps()[0], ": Confirm Reprint:\n");
+  EXPECT_HAS(dumps()[0], "#P00001: Report has previously been printed, reprint it?");
+  ASSERT_EQ(jobs(), 1) << r.err;
+  EXPECT_NE(job(1).find("line one"), std::string::npos);
+  EXPECT_EQ(status_byte("#P00001"), 'P');
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // The forms screens: a list of forms under a button row (the chooser, the
 // administration screen, the personal default forms), the form dialog,
 // and the Personal Defaults dialog.
-#include "tools/report_manager/forms_screens.h"
+#include "tools/report_manager/forms/forms_screens.h"
 
 #include <sys/stat.h>
 
@@ -18,8 +18,8 @@
 #include "runtime/screen/keys.h"
 #include "runtime/screen/lists.h"
 #include "tools/report_manager/field_checks.h"
-#include "tools/report_manager/forms.h"
-#include "tools/report_manager/forms_lock.h"
+#include "tools/report_manager/forms/forms.h"
+#include "tools/report_manager/forms/forms_lock.h"
 #include "tools/report_manager/list_screens.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"

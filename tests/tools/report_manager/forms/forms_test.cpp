@@ -13,8 +13,8 @@
 #include "runtime/base/install/install.h"
 #include "runtime/base/install/user.h"
 #include "tests/tools/report_manager/manager_fixture.h"
-#include "tools/report_manager/forms.h"
-#include "tools/report_manager/forms_lock.h"
+#include "tools/report_manager/forms/forms.h"
+#include "tools/report_manager/forms/forms_lock.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/settings.h"
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/report_manager/forms_lock.h"
+#include "tools/report_manager/forms/forms_lock.h"
 
 namespace rm = kor::report_manager;
 

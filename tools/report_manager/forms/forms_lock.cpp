@@ -2,7 +2,7 @@
 // holds, ten tries a second apart, then a Retry/Cancel box (or giving up
 // in batch mode).  While a reader or writer hold stands, the interrupt and
 // termination signals wait, so that no run leaves a hold behind.
-#include "tools/report_manager/forms_lock.h"
+#include "tools/report_manager/forms/forms_lock.h"
 
 #include <fcntl.h>
 #include <signal.h>

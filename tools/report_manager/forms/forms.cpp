@@ -1,7 +1,7 @@
 // The forms file: reading its lines into the form lists, writing them
 // back, the listed forms with the user's personal default forms applied,
 // and the form lookup.
-#include "tools/report_manager/forms.h"
+#include "tools/report_manager/forms/forms.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "runtime/base/install/install.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/values/letter_case.h"
-#include "tools/report_manager/forms_lock.h"
+#include "tools/report_manager/forms/forms_lock.h"
 #include "tools/report_manager/manager.h"
 #include "tools/report_manager/personal_defaults.h"
 #include "tools/report_manager/settings.h"
