@@ -218,6 +218,12 @@ TEST_F(Queries, FailuresAreAnsweredAndTheConnectionGoesOn) {
        "reply -1 0 52 You are not permitted access to this object - secret"},
       {"extra", "SELECT * FROM secret s",
        "reply -1 0 52 You are not permitted access to this object - secret"},
+      // A translatable literal is an operation no query may run.
+      {"extra", "SELECT translate 'abc' FROM t12", "reply -1 0 30 Internal error - unknown op=57"},
+      {"demo", "SELECT cust_no FROM customers WHERE city = translate 'York'",
+       "reply -1 0 30 Internal error - unknown op=57"},
+      {"demo", "SELECT cust_no FROM customers WHERE balance > 0 OR cust_name = translate 'Ann'",
+       "reply -1 0 30 Internal error - unknown op=57"},
       {"demo", "UPDATE customers SET balance = 0", "reply -1 0 0"},
       {"demo", "SELECT cust_no FROM customers nonsense words",
        "reply -1 0 25 Table not defined - words"},
