@@ -224,6 +224,13 @@ TEST_F(Queries, FailuresAreAnsweredAndTheConnectionGoesOn) {
        "reply -1 0 30 Internal error - unknown op=57"},
       {"demo", "SELECT cust_no FROM customers WHERE balance > 0 OR cust_name = translate 'Ann'",
        "reply -1 0 30 Internal error - unknown op=57"},
+      {"demo", "SELECT ord_no, SUM(amount) FROM orders, order_lines WHERE line_ord = ord_no "
+               "GROUP BY ord_no HAVING MAX(status) = translate 'S'",
+       "reply -1 0 30 Internal error - unknown op=57"},
+      {"extra", "SELECT t12_no FROM t12 WHERE f5[ascii(translate 'A') - 64] = 1",
+       "reply -1 0 30 Internal error - unknown op=57"},
+      {"extra", "SELECT SUM(qty[ascii(translate 'A') - 64]) FROM t12",
+       "reply -1 0 30 Internal error - unknown op=57"},
       {"demo", "UPDATE customers SET balance = 0", "reply -1 0 0"},
       {"demo", "SELECT cust_no FROM customers nonsense words",
        "reply -1 0 25 Table not defined - words"},
