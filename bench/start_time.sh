@@ -11,7 +11,14 @@
 # binaries given after the build directory (an older build, say) are
 # timed in the same run, and so is the korspl linked with the headless
 # front end only (bench-programs/korspl-headless, when built): the ratio of
-# the korspl that links Qt to it is printed last (aimed at 1.2 at most).
+# the korspl that links Qt to it is printed (aimed at 1.2 at most).  Two
+# more pairs follow in the same run: a program that does nothing but
+# write the result, linked with the shared C++ runtime and with the
+# runtime in itself (bench-programs/start-floor-*: the floor of the first
+# ratio, since a program that may load Qt must carry the shared runtime),
+# and the start of the same small program on Qt's offscreen platform (the
+# main window made, the program run, the window closed) against the
+# headless one.  The key store is one of the run's own.
 # Exit 1 when a run fails or returns another value.
 #   bench/start_time.sh [build-dir [korspl...]]   (default: build; N=50)
 set -eu
@@ -23,6 +30,8 @@ extra=()
 for k in "$@"; do case "$k" in /*) extra+=("$k") ;; *) extra+=("$PWD/$k") ;; esac; done
 headless_only=$build/bench-programs/korspl-headless
 [ -x "$headless_only" ] && extra+=("$headless_only")
+floor_shared=$build/bench-programs/start-floor-shared
+floor_static=$build/bench-programs/start-floor-static
 runs=${N:-50}
 for p in korcmp korspl; do
   [ -x "$build/bin/$p" ] || { echo "start_time: $build/bin/$p not built" >&2; exit 2; }
@@ -33,7 +42,9 @@ work=$(mktemp -d "$base/starttimeXXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 "$top/tests/support/make_install.sh" "$work/korvel" "$build/bin"
 printf 'PROCEDURE main RETURNING s PIC 9(4)\nSET s = 1\nEND-PROCEDURE\n' > "$work/small.spl"
-export KORVEL="$work/korvel/" KORPATH="$work" TMPDIR="$work"
+export KORVEL="$work/korvel/" KORPATH="$work" TMPDIR="$work" XDG_CONFIG_HOME="$work/config"
+# every korspl row but the Qt one runs headless, whatever the session has
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 cd "$work"
 "$build/bin/korcmp" -l -n small.spl >/dev/null
 
@@ -109,7 +120,36 @@ for k in "$build/bin/korspl" "${extra[@]}"; do
   [ $n = 1 ] && { q_cpu=$cpu_median; q_wall=$wall_median; }
   [ "$k" = "$headless_only" ] && { h_cpu=$cpu_median; h_wall=$wall_median; }
 done
+row() {
+  printf '%-40s %9s %9s %9s %9s\n' "${1#"$top"/}" "$cpu_best" "$cpu_median" "$wall_best" "$wall_median"
+}
+if [ -x "$floor_shared" ] && [ -x "$floor_static" ]; then
+  time_runs floor_shared "$floor_shared" -b -p r small; row "$floor_shared"
+  fs_cpu=$cpu_median; fs_wall=$wall_median
+  time_runs floor_static "$floor_static" -b -p r small; row "$floor_static"
+  ff_cpu=$cpu_median; ff_wall=$wall_median
+fi
+if [ -f "$build/lib/kor_gui_qt.so" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  time_runs qt "$build/bin/korspl" -p r small
+  unset QT_QPA_PLATFORM
+  row "$build/bin/korspl on Qt (offscreen)"
+  qt_cpu=$cpu_median; qt_wall=$wall_median
+fi
 if [ -n "${h_cpu:-}" ]; then
   printf 'korspl with Qt linked / headless only: cpu %s, wall %s (aim: 1.20 at most)\n' \
     "$(ratio "$q_cpu" "$h_cpu")" "$(ratio "$q_wall" "$h_wall")"
+fi
+if [ -n "${fs_cpu:-}" ]; then
+  printf 'shared C++ runtime / runtime in the program, doing nothing: cpu %s, wall %s\n' \
+    "$(ratio "$fs_cpu" "$ff_cpu")" "$(ratio "$fs_wall" "$ff_wall")"
+  if [ -n "${h_cpu:-}" ]; then
+    printf 'headless korspl plus that cost, / headless only (the floor of the ratio): cpu %s, wall %s\n' \
+      "$(echo "$h_cpu $fs_cpu $ff_cpu" | awk '{ printf "%.2f", ($1 + $2 - $3) / $1 }')" \
+      "$(echo "$h_wall $fs_wall $ff_wall" | awk '{ printf "%.2f", ($1 + $2 - $3) / $1 }')"
+  fi
+fi
+if [ -n "${qt_cpu:-}" ] && [ -n "${h_cpu:-}" ]; then
+  printf 'korspl on Qt (offscreen) / headless only: cpu %s, wall %s\n' \
+    "$(ratio "$qt_cpu" "$h_cpu")" "$(ratio "$qt_wall" "$h_wall")"
 fi

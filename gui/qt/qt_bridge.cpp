@@ -52,9 +52,7 @@ ScreenWnd *screen_of(const model_window *w) {
 }
 
 QtBridge::QtBridge(frontend::KeyScript script, bool scripted)
-    : RecordBridge(std::move(script), scripted) {
-  create_screen_fonts();
-}
+    : RecordBridge(std::move(script), scripted) {}
 
 int QtBridge::cell_width() const { return fonts().metrics.W; }
 int QtBridge::cell_height() const { return fonts().metrics.H; }

@@ -67,13 +67,24 @@ int line_height_of(const QFont& f) {
   return m.height() + m.leading();
 }
 
-screen_fonts& fonts() {
+namespace {
+screen_fonts& font_store() {
   static screen_fonts s;
   return s;
 }
+bool fonts_made = false;
+}  // namespace
+
+// Made when first asked for: a run that shows no screen loads no font
+// files for them.
+screen_fonts& fonts() {
+  if (!fonts_made) create_screen_fonts();
+  return font_store();
+}
 
 void create_screen_fonts() {
-  screen_fonts& s = fonts();
+  fonts_made = true;
+  screen_fonts& s = font_store();
   // Without descriptions yet: the built-in ones for the primary screen.
   if (settings().font_norm.face.empty() && settings().font_fixed.face.empty()) {
     QScreen *screen = QGuiApplication::primaryScreen();

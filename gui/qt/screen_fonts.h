@@ -22,7 +22,8 @@ struct screen_fonts {
   QFont normal, bold, fixed;
   screen_metrics metrics;
 };
-// The process's fonts; create_screen_fonts (re)measures them.
+// The process's fonts, made at the first call; create_screen_fonts
+// (re)measures them.
 screen_fonts& fonts();
 void create_screen_fonts();
 

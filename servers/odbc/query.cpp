@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "compiler/driver/run_time_hooks.h"
 #include "compiler/run_time/query_text.h"
@@ -16,11 +18,11 @@
 #include "runtime/base/messages/messages.h"
 #include "runtime/data/file_driver.h"
 #include "runtime/data/objects/objects.h"
-#include "runtime/interp/exec/field_cache.h"
 #include "runtime/interp/load/loader.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/interp/select/select.h"
 #include "runtime/optab/layout.h"
+#include "runtime/optab/op_layout.h"
 #include "servers/odbc/channel.h"
 #include "servers/odbc/column_frame.h"
 #include "servers/odbc/connect.h"
@@ -126,16 +128,62 @@ bool query_op_listed(uint32_t code) {
   return code <= 14 || code == 24 || (code >= 65 && code <= 68) || code == 76;
 }
 
-// Every operation the loader found reachable is one a query may run,
-// else "Internal error - unknown op=N" (hexadecimal) before any row.
-void check_query_operations(const ProgFrame& p) {
-  const SoundOps& sound = p.field_cache->sound;
-  for (size_t word = 0; word < sound.bits.size(); ++word) {
-    for (uint64_t bits = sound.bits[word]; bits; bits &= bits - 1) {
-      uint32_t offset = uint32_t(word * 64 + size_t(__builtin_ctzll(bits)));
-      uint32_t code = p.table.op(offset).get(ot::op::opcode);
-      if (!query_op_listed(code)) misc_error("Internal error - unknown op=%x", code);
+// The chains a query runs, for each member of a UNION: its calculated
+// columns, the subscripts of its fields, the bounds of its key ranges,
+// its WHERE and HAVING conditions and its aggregates' arguments.
+std::vector<uint32_t> query_chains(const ot::Table& t, uint32_t select) {
+  std::vector<uint32_t> heads;
+  auto chain = [&](uint32_t head) {
+    if (head) heads.push_back(head);
+  };
+  t.walk(select, ot::select_rec::size, ot::select_rec::next_member, [&](const ot::Rec& sel) {
+    t.walk(sel.get(ot::select_rec::fields), ot::query_field::size, ot::query_field::next,
+           [&](const ot::Rec& e) {
+             chain(e.get(ot::query_field::expr));
+             t.walk(e.get(ot::query_field::ranges), ot::range_alt::size, ot::range_alt::next,
+                    [&](const ot::Rec& alt) {
+                      t.walk(alt.get(ot::range_alt::bounds), ot::bound::size, ot::bound::next,
+                             [&](const ot::Rec& b) { chain(b.get(ot::bound::value)); });
+                    });
+           });
+    chain(sel.get(ot::select_rec::where));
+    chain(sel.get(ot::select_rec::having));
+    t.walk(sel.get(ot::select_rec::aggregates), ot::aggregate::size, ot::aggregate::next,
+           [&](const ot::Rec& a) { chain(a.get(ot::aggregate::argument)); });
+  });
+  return heads;
+}
+
+// Every operation of the query's chains, and of the chains they name, is
+// one a query may run, else "Internal error - unknown op=N" (hexadecimal)
+// before the query opens.
+void check_query_operations(const ProgFrame& p, uint32_t select) {
+  const ot::Table& t = p.table;
+  try {
+    std::vector<uint32_t> heads = query_chains(t, select);
+    std::unordered_set<uint32_t> seen;
+    while (!heads.empty()) {
+      uint32_t at = heads.back();
+      heads.pop_back();
+      while (at && seen.insert(at).second) {
+        ot::Rec r = t.op(at);
+        uint32_t code = r.get(ot::op::opcode);
+        if (!query_op_listed(code)) misc_error("Internal error - unknown op=%x", code);
+        switch (code) {
+          case oprec::FIELD: heads.push_back(r.get(oprec::op_field_ref::subscript)); break;
+          case oprec::ARG: heads.push_back(r.get(ot::op_arg::chain)); break;
+          case oprec::ASSIGN:
+            heads.push_back(r.get(oprec::op_assign::value));
+            heads.push_back(r.get(oprec::op_assign::subscript));
+            break;
+          case oprec::QUERY_FIELD: heads.push_back(r.get(ot::op_query_field::subscript)); break;
+          default: break;
+        }
+        at = r.get(ot::op::next);
+      }
     }
+  } catch (const ot::Error&) {
+    fatal_text(get_msg(MSG_INTERNAL_ERROR));
   }
 }
 
@@ -172,7 +220,7 @@ int execute_query(statement& s) {
   }
   s.select = compiled.select;
   bool opened = run_protected([&] {
-    check_query_operations(*s.program);
+    check_query_operations(*s.program, s.select);
     s.query = sel_open(s.select, nullptr, true);
     if (!s.query) fatal_text(get_msg(MSG_INTERNAL_ERROR));
     if (s.query->row_length > kDataMax) fatal_text(get_msg(MSG_ROW_TOO_LARGE));

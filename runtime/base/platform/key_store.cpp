@@ -273,7 +273,11 @@ bool change_key_store(const std::string& file, const std::function<bool(key_stor
   bool ok = read_store_text(file, text);
   if (ok) {
     key_store store = parse_key_store(text);
-    ok = change(store) && replace_store(file, format_key_store(store), mode);
+    // A change that leaves the text as it was (the bar state saved at
+    // every exit, say) writes nothing: no new file, no disk flush.
+    ok = change(store);
+    std::string changed = ok ? format_key_store(store) : std::string();
+    ok = ok && (changed == text || replace_store(file, changed, mode));
   }
   flock(fd, LOCK_UN);
   close(fd);

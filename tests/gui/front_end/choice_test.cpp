@@ -107,6 +107,34 @@ TEST_F(FrontEndChoice, ATerminationRequestWakesTheWaitOnQt) {
   EXPECT_TRUE(ran_on_qt());
 }
 
+// Termination requests the program makes of itself (korspl is the
+// shell's parent): the first winds the run down, so that the next input
+// gives Escape and the run ends as the program does; a second ends it
+// with 15 and no result.  The same on Qt as headless.
+TEST_F(FrontEndChoice, ASecondTerminationRequestEndsTheRunWith15) {
+  compile("term1", "PROCEDURE main RETURNING n PIC 9\nDEFINE m PIC 9\nSET n = 1\n"
+                   "COMMAND \"kill -TERM $PPID\"\nACCEPT m @ 2,2\nSET n = 2\nEND-PROCEDURE\n");
+  compile("term2", "PROCEDURE main RETURNING n PIC 9\nSET n = 1\nCOMMAND \"kill -TERM $PPID\"\n"
+                   "SET n = 2\nCOMMAND \"kill -TERM $PPID\"\nSET n = 3\nEND-PROCEDURE\n");
+  const struct { const char *what; EnvList env; bool qt; } fronts[] = {
+      {"headless", {{"KORVEL_HEADLESS", "1"}}, false},
+      {"Qt", {{"QT_QPA_PLATFORM", "offscreen"}}, true},
+  };
+  for (const auto& f : fronts) {
+    SCOPED_TRACE(f.what);
+    std::filesystem::remove_all(dir.file("config"));
+    std::filesystem::remove(dir.file("r"));
+    RunResult r = ask(f.env, {}, "term1");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(kor_test::read_file(dir.file("r")), "1\n");
+    EXPECT_EQ(ran_on_qt(), f.qt);
+    std::filesystem::remove(dir.file("r"));
+    r = ask(f.env, {}, "term2");
+    EXPECT_EQ(r.exit_code, 15) << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("r")));
+  }
+}
+
 TEST_F(FrontEndChoice, AFatalErrorOnQtEndsWith255) {
   compile("bad", "PROCEDURE main\nDEFINE t PIC 9 OCCURS 3\nDEFINE i PIC 9\nSET i = 5\nSET t[i] = 1\nEND-PROCEDURE\n");
   dir.write("keys", "key enter\ntext y\nkey enter\n");

@@ -99,6 +99,23 @@ TEST_F(KeyStore, DeletingAKeyTakesAllBelowItAndNothingBeside) {
   EXPECT_FALSE(delete_key_tree(key + "\\View1"));  // gone already
 }
 
+TEST_F(KeyStore, StoringTheValuesAlreadyThereWritesNothing) {
+  const std::string key = "HKEY_CURRENT_USER\\Software\\KORVEL\\Settings\\Toolbar";
+  ASSERT_TRUE(set_key_values(key, {{"ToolBar", "1"}, {"StatusBar", "1"}}));
+  std::string stored = kor_test::read_file(user_file());
+  int before = key_store_replacements();
+  EXPECT_TRUE(set_key_values(key, {{"ToolBar", "1"}, {"StatusBar", "1"}}));
+  EXPECT_EQ(key_store_replacements(), before);
+  EXPECT_EQ(kor_test::read_file(user_file()), stored);
+  EXPECT_TRUE(set_key_values(key, {{"ToolBar", "0"}, {"StatusBar", "1"}}));
+  EXPECT_EQ(key_store_replacements(), before + 1);
+  key_store store = read_key_store();
+  store_key *k = store.find_key(key);
+  ASSERT_NE(k, nullptr);
+  ASSERT_NE(find_value(*k, "ToolBar"), nullptr);
+  EXPECT_EQ(find_value(*k, "ToolBar")->data, "0");
+}
+
 TEST_F(KeyStore, TwelveValuesInOneChangeAreOneRename) {
   std::vector<std::pair<std::string, std::string>> values;
   for (int i = 0; i < 12; ++i) values.emplace_back("v" + std::to_string(i), std::to_string(i));

@@ -3,6 +3,7 @@
 // output, and the summary the run shows at its end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/sql/runner/korsql_env.h"
@@ -14,7 +15,8 @@ namespace {
 using kor_test::RunResult;
 
 // Shops keyed on their number; sales keyed on (shop, seq), a shop of
-// its own each; notes with an awkward text each.
+// its own each; notes with an awkward text each; marks whose text and
+// number hold the bytes 10 and 26.
 const char *kDictionary =
     "field shop-no N 4\nfield shop-name A 12\n"
     "field sale-shop N 4\nfield seq N 4\nfield amount N 6\n"
@@ -22,10 +24,13 @@ const char *kDictionary =
     "object shops type I file \"shops\"\n  record shop-no shop-name\n  key unique shop-no\n"
     "object sales type I file \"sales\"\n  record sale-shop seq amount\n"
     "  key unique sale-shop seq\n"
-    "object notes type I file \"notes\"\n  record note-no note qty\n  key unique note-no\n";
+    "object notes type I file \"notes\"\n  record note-no note qty\n  key unique note-no\n"
+    "field mark-no N 4\nfield mark A 6\nfield code N 6\n"
+    "object marks type I file \"marks\"\n  record mark-no mark code\n  key unique mark-no\n";
 
 // Shops 1..6; shop n has n - 1 sales (shop 1 none) of amount 10 * seq;
-// notes: a quote, all blanks, a plain word.
+// notes: a quote, all blanks, a plain word; marks: 1 is "a", 10, "b",
+// 26, "c" with the code 2586 (0x0A1A), 2 is "plain" with the code 1.
 const char *kLoad =
     "PROCEDURE main\n"
     "DEFINE i PIC 9(4)\n"
@@ -51,7 +56,11 @@ const char *kLoad =
     "SET note-no = 1\nSET note = 'say \"hi\"'\nSET qty = 5\nINSERT notes\n"
     "SET note-no = 2\nSET note = \" \"\nSET qty = 123\nINSERT notes\n"
     "SET note-no = 3\nSET note = \"plain\"\nSET qty = 0\nINSERT notes\n"
-    "CLOSE shops\nCLOSE sales\nCLOSE notes\n"
+    "OPEN marks CREATE TRUNCATE PERMANENT\n"
+    "SET mark-no = 1\nSET mark = \"a b c\"\nSTRING mark REPLACING ascii_char(10) AT 2\n"
+    "STRING mark REPLACING ascii_char(26) AT 4\nSET code = 2586\nINSERT marks\n"
+    "SET mark-no = 2\nSET mark = \"plain\"\nSET code = 1\nINSERT marks\n"
+    "CLOSE shops\nCLOSE sales\nCLOSE notes\nCLOSE marks\n"
     "END-PROCEDURE\n";
 
 class KorsqlLoop : public ::testing::Test {
@@ -197,6 +206,32 @@ TEST_F(KorsqlLoop, SubQueries) {
   RunResult r = query("-e", "select shop-no from shops where shop-no = (select seq from sales where sale-shop = 3)\n");
   EXPECT_EQ(r.exit_code, 255) << r.err;
   EXPECT_NE(r.err.find("Sub-query returned 2 records, use ALL/ANY SELECT"), std::string::npos) << r.err;
+}
+
+// The bytes 10 and 26 in a sub-query's rows come back from its work file
+// as they were written: the text and the number compare equal to the
+// record's own, and the value lands unchanged in the extraction file.
+TEST_F(KorsqlLoop, SubQueryWorkFileKeepsEveryByte) {
+  const LoopCase cases[] = {
+      {"IN over a text holding 10 and 26", "-e",
+       "select mark-no from marks where mark in (select mark from marks where mark-no = 1)\n",
+       "1\r\n", "1 record extracted (from 2 records tested)"},
+      {"= over a number whose bytes are 10 and 26", "-e",
+       "select mark-no, code from marks where code = (select code from marks where mark-no = 1)\n",
+       "1|2586\r\n", "1 record extracted (from 2 records tested)"},
+  };
+  check_cases(cases);
+  kor_test::write_file(app().file("x.enq"),
+                       "select m = (select mark from marks where mark-no = 1) from marks where mark-no = 2\n");
+  std::string kept = app().file("Sextract");
+  std::remove(kept.c_str());
+  RunResult r = kor_test::run({inst().path("bin/korsql"), "-x", "x"}, env(app()));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string bytes = kor_test::read_file(kept);
+  std::remove(kept.c_str());
+  // The header and one column's descriptor, then the one record.
+  ASSERT_EQ(bytes.size(), 12u + 160u + 6u) << r.err;
+  EXPECT_EQ(bytes.substr(172), std::string("a\nb\x1a" "c ", 6));
 }
 
 // The text forms: quotes doubled in the comma form, numbers without
