@@ -299,20 +299,9 @@ int read_repeat_count(int first_digit) {
 
 void block_transfer() {
   EditorState& ed = editor();
-  screen_window *w = paint_state().window;
-  int help_row = paint_state().last_row + 2;
-  // Without the verbose rows there is no help row: the message line shows it.
-  auto help_line = [&](int number) {
-    if (!ed.verbose) {
-      screen().message_line(msg(number).c_str());
-      return;
-    }
-    screen().clear_window_area(w, help_row, 0, 1, paint_state().last_column + 1, 1);
-    screen().print_at(w, 0, help_row, 2, msg(number).c_str());
-  };
   if (ed.block_step == 0) {
     ed.corner1_row = ed.row, ed.corner1_column = ed.column;
-    help_line(M_BLOCK_CORNER);
+    show_help_row(msg(M_BLOCK_CORNER));
     ed.pending = true;
     ed.block_step = 1;
   } else if (ed.block_step == 1) {
@@ -321,7 +310,7 @@ void block_transfer() {
     ed.corner1_row = std::min(ed.corner1_row, ed.row);
     ed.corner1_column = std::min(ed.corner1_column, ed.column);
     ed.row = ed.corner1_row, ed.column = ed.corner1_column;
-    help_line(M_BLOCK_TARGET);
+    show_help_row(msg(M_BLOCK_TARGET));
     ed.block_step = 2;
   } else {
     move_block(ed.corner1_row, ed.corner1_column, ed.corner2_row, ed.corner2_column,

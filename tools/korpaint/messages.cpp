@@ -178,6 +178,8 @@ const msg_default kMessages[] = {
     {M_EXPRESSION_ERRORS, "Warning: Errors found in expression"},
     {M_TIMEOUT_NEGATIVE, "Timeout value be zero or greater"},
     {M_ATTRIBUTE_LETTERS, "(B)old, (D)im, (U)nderline, (I)nverse, F(L)ash, (F)oreground, Bac(K)ground"},
+    {M_ACTUAL_PICTURE, "Actual picture is"},
+    {M_ENTER_BUTTON, "ENTER"},
     {M_UPDATING, "Update file, please wait....."},
     {M_INCLUDING, "I-including include file processing"},
     {M_SKIPPING, "S-skiping include file processing"},

@@ -34,6 +34,7 @@ struct Answer {
   int row = 0, column = 28, width = 28;
   std::function<int(char *)> check;
   int help = 0;
+  std::function<int(int)> help_key;
   std::array<char, kAnswerMax + 2> value{};
   void set(const std::string& text) { std::snprintf(value.data(), value.size(), "%s", text.c_str()); }
   std::string text() const;
@@ -57,6 +58,7 @@ bool run_box(int title, int height, int width, std::vector<Answer>& answers) {
     fields[i].input_length = std::min<int>(a.width - 1, static_cast<int>(kAnswerMax));
     fields[i].check = a.check;
     fields[i].help_message = a.help;
+    fields[i].help_key = a.help_key;
   }
   static std::string accept, correct, accept_help, correct_help;
   accept = msg(M_ACCEPT_BUTTON), correct = msg(M_CORRECT_BUTTON);
@@ -158,6 +160,7 @@ int expression_check(char *v) {
   }
   Current& c = current();
   c.expr_letter = e.letter;
+  c.expr_type = expression_type(e);
   return 0;
 }
 
@@ -179,14 +182,43 @@ std::vector<Answer> expression_answers(bool with_section) {
   std::vector<Answer> a;
   a.push_back(answer_at(M_EXPRESSION_LABEL, 1, 48, expression_check));
   a.push_back(answer_at(M_ATTRIBUTES_LABEL, 2, 28, attributes_check));
+  a.back().help_key = [](int) { return show_attribute_help(); };
   a.push_back(answer_at(M_PICTURE, 3, 28));
   a.push_back(answer_at(M_BLANK_ZERO_LABEL, 4, 8, yes_no_check));
   a.push_back(answer_at(M_BLANK_DECIMALS_LABEL, 5, 8, yes_no_check));
   if (with_section) {
     a.push_back(answer_at(M_SECTION_LABEL, 6, 8, section_check));
     a.back().help = M_SECTION_HELP;
+    a.back().help_key = [](int) { return show_section_help(); };
   }
   return a;
+}
+
+// The Picture answer's help key: the picture the value shows, once the
+// answer that names the value holds text.
+void picture_help(std::vector<Answer>& a, std::size_t picture, std::function<void(type_word&, char&)> type) {
+  std::vector<Answer> *answers = &a;
+  a[picture].help_key = [answers, type](int) {
+    if ((*answers)[0].text().empty()) return 0;
+    type_word t = 0;
+    char letter = 'N';
+    type(t, letter);
+    return show_picture_help(t, letter);
+  };
+}
+
+void expression_picture_help(std::vector<Answer>& a) {
+  picture_help(a, 2, [](type_word& t, char& letter) {
+    t = current().expr_type;
+    letter = current().expr_letter;
+  });
+}
+
+void field_picture_help(std::vector<Answer>& a, type_word field_type, char field_letter) {
+  picture_help(a, 3, [field_type, field_letter](type_word& t, char& letter) {
+    t = field_type;
+    letter = field_letter;
+  });
 }
 
 bool is_yes(const Answer& a) { return a.value[0] == 'Y' || a.value[0] == 'y'; }
@@ -237,6 +269,7 @@ std::vector<Answer> field_answers() {
   a.back().row = 2, a.back().column = 0;
   a.push_back(answer_at(M_ATTRIBUTES_LABEL, 3, 28, attributes_check));
   a.back().help = M_ATTRIBUTE_LETTERS;
+  a.back().help_key = [](int) { return show_attribute_help(); };
   a.push_back(answer_at(M_PICTURE, 4, 28));
   a.push_back(answer_at(M_ALLOWED_LABEL, 5, 28));
   a.push_back(answer_at(M_DISALLOWED_LABEL, 6, 28));
@@ -261,6 +294,7 @@ void add_expression(bool prefill) {
   Current& c = current();
   c = Current{};
   std::vector<Answer> a = expression_answers(true);
+  expression_picture_help(a);
   if (prefill) a[0].set(picked_field() + subscript_text(picked_subscript()));
   a[3].set("N");
   a[4].set("N");
@@ -291,6 +325,7 @@ int modify_expression() {
   c.attributes = st.attributes;
   c.letters = attribute_letters(st.attributes);
   std::vector<Answer> a = expression_answers(false);
+  expression_picture_help(a);
   a[0].set(x->text);
   a[1].set(c.letters);
   a[2].set(st.picture);
@@ -331,6 +366,7 @@ int modify_field() {
   c.attributes = st.attributes;
   c.letters = attribute_letters(st.attributes);
   std::vector<Answer> a = field_answers();
+  field_picture_help(a, f->type, f->letter);
   a[0].set(f->name + subscript_text(f->subscript));
   a[1].set(st.help);
   a[2].set(c.letters);
@@ -393,6 +429,7 @@ void add_input_field() {
   Current& c = current();
   c = Current{};
   std::vector<Answer> a = field_answers();
+  field_picture_help(a, type.type, type.letter);
   a[0].set(name + subscript_text(subscript));
   if (!run_box(M_FIELD_ADD_TITLE, 21, 80, a)) return;
   int line = find_detail_insert_point();

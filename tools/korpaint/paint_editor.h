@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace kor {
+struct screen_window;
+}
+
 namespace kor::korpaint {
 
 // What the editor keeps between commands (the drawing switches live in
@@ -39,6 +43,9 @@ int edit_painting();
 int paint_command_loop();
 void show_key_help();
 void show_cursor_position();
+// The object's line on the status row.
+void show_expression_status(int index);
+void show_field_status(int index);
 // The help hook: pages <install>/bin/korpaint.hlp.
 int show_help();
 void paint_message(const std::string& text);
@@ -84,6 +91,33 @@ const std::string& picked_field();
 int16_t picked_subscript();
 void delete_field();
 void show_message(const std::string& text);
+// The help keys of the boxes' answers; 0 keeps the cursor on the answer.
+int show_attribute_help();
+int show_section_help();
+// "Actual picture is" and the picture a value of the type shows.
+int show_picture_help(uint16_t type, char letter);
+
+// The inputs on the status rows.  Change mode: an existing object is
+// being changed (End and PgDn give -3, Down and Right -8).  Taking
+// defaults: after End or PgDn the inputs that follow take their defaults.
+struct InlineInput {
+  bool change_mode = false;
+  bool taking_defaults = false;
+  bool no_redraw = false;   // the next input leaves its default undrawn
+  std::string buffer;       // the last answer
+};
+InlineInput& inline_input_state();
+// One answer at a place of the window (width 0: to column 78) with a
+// default; its length, or the key that ended it.
+int inline_input(screen_window *w, int row, int column, int width, const std::string& given);
+// Attribute letters with the current ones as default, asked again until
+// valid; the flags they give (0 for an empty answer).  The answer's
+// length or the key that ended it.
+int enter_attributes(screen_window *w, int row, int column, const std::string& letters,
+                     uint16_t& flags);
+// Writes a line on the help row (on the message line while the verbose
+// rows are off).
+void show_help_row(const std::string& text);
 
 // Joins the paint editor to the run.
 void install_paint_editor();
