@@ -71,7 +71,10 @@ void edit_statement() {
     find_statement_end();
     pass().wanted = 0;
   } else if (ed.kind == KIND_CONFIRM) {
-    ed.kind = 0;
+    int line = 0, column = 0;
+    if (find_confirm_statement(line, column) != 1) return;
+    statement().start_line = line, statement().start_column = column;
+    find_statement_end();
   }
   update_work_file(0);
 }
@@ -157,7 +160,8 @@ int run_command(int key) {
       else if (kind == 0 && !in_menu()) add_expression(false);
       else invalid();
       break;
-    case 'a': case 'A': case 'b': case 'B': case 'C': case 'i': case 'I': case 'c':
+    case 'C': confirm_dialog(); break;
+    case 'a': case 'A': case 'b': case 'B': case 'i': case 'I': case 'c':
     case 'r': case 'o': case 'O': case 'R': case 's': case 't': case 'u': case 'v': case 'y':
       invalid();
       break;

@@ -11,6 +11,7 @@
 
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/dialogs.h"
+#include "tools/korpaint/answer_box.h"
 #include "tools/korpaint/clause_texts.h"
 #include "tools/korpaint/clause_writer.h"
 #include "tools/korpaint/grid.h"
@@ -25,64 +26,6 @@ namespace kor::korpaint {
 namespace {
 
 constexpr uint16_t KIND_MASK = 0xfe00;
-constexpr std::size_t kAnswerMax = 200;
-
-// One answer of a box: its label, place, width and check.
-struct Answer {
-  int label = 0;
-  int label_row = 0;
-  int row = 0, column = 28, width = 28;
-  std::function<int(char *)> check;
-  int help = 0;
-  std::function<int(int)> help_key;
-  std::array<char, kAnswerMax + 2> value{};
-  void set(const std::string& text) { std::snprintf(value.data(), value.size(), "%s", text.c_str()); }
-  std::string text() const;
-};
-
-// Runs a box of answers in entry mode; false after Escape.
-bool run_box(int title, int height, int width, std::vector<Answer>& answers) {
-  std::vector<dialog_text> texts(answers.size());
-  std::vector<dialog_field> fields(answers.size());
-  std::vector<std::string> labels(answers.size());
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    Answer& a = answers[i];
-    labels[i] = msg(a.label);
-    texts[i].row = static_cast<uint32_t>(a.label_row);
-    texts[i].column = 1;
-    texts[i].text = labels[i].c_str();
-    fields[i].row = a.row;
-    fields[i].column = a.column;
-    fields[i].value = a.value.data();
-    fields[i].width = a.width;
-    fields[i].input_length = std::min<int>(a.width - 1, static_cast<int>(kAnswerMax));
-    fields[i].check = a.check;
-    fields[i].help_message = a.help;
-    fields[i].help_key = a.help_key;
-  }
-  static std::string accept, correct, accept_help, correct_help;
-  accept = msg(M_ACCEPT_BUTTON), correct = msg(M_CORRECT_BUTTON);
-  accept_help = msg(M_ACCEPT_HELP), correct_help = msg(M_CORRECT_HELP);
-  menu_item buttons[2];
-  buttons[0].row = buttons[1].row = static_cast<int16_t>(height - 1);
-  buttons[0].label = accept.c_str();
-  buttons[1].label = correct.c_str();
-  buttons[0].help = accept_help.c_str();
-  buttons[1].help = correct_help.c_str();
-  int rc = dialog_form_box(height, width, -1, -1, msg(title).c_str(), texts.data(),
-                           static_cast<int>(texts.size()), fields.data(),
-                           static_cast<int>(fields.size()), buttons, 2, 0, correct_form_callback, 1);
-  return rc != KEY_ESCAPE;
-}
-
-// The Y/N check of an answer buffer.
-int yes_no_check(char *v) {
-  std::string answer = v;
-  int r = check_yes_no(answer);
-  std::snprintf(v, 8, "%s", answer.c_str());
-  return r < 0 ? 1 : 0;
-}
-
 std::string yes_no(bool on) { return on ? "Y" : "N"; }
 
 // What the attribute and picture answers leave.
@@ -96,14 +39,6 @@ struct Current {
 Current& current() {
   static Current c;
   return c;
-}
-
-// An answer without its outer blanks (an emptied answer holds one).
-std::string trimmed_answer(const char *v) {
-  std::string t = v;
-  std::size_t a = t.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return t.substr(a, t.find_last_not_of(' ') - a + 1);
 }
 
 int attributes_check(char *v) {
@@ -162,19 +97,6 @@ int expression_check(char *v) {
   c.expr_letter = e.letter;
   c.expr_type = expression_type(e);
   return 0;
-}
-
-std::string Answer::text() const { return trimmed_answer(value.data()); }
-
-Answer answer_at(int label, int row, int width, std::function<int(char *)> check = nullptr) {
-  Answer a;
-  a.label = label;
-  a.label_row = row;
-  a.row = row;
-  a.width = width;
-  // An answer without a check would be mandatory in entry mode.
-  a.check = check ? std::move(check) : [](char *) { return 0; };
-  return a;
 }
 
 // The expression box's answers (Section only for an addition).

@@ -229,6 +229,9 @@ int parse_picture_clause();
 void parse_clauses();
 int parse_display_statement(uint16_t wanted_kind);
 void parse_display_item();
+// One expression's text (nothing when a keyword stands there); flag 1:
+// "in" ends it.
+std::string expression_text(int flag);
 // The type word an expression the collector read shows as.
 type_word expression_type(const paint::ExprState& e);
 void parse_box_statement();

@@ -119,6 +119,24 @@ int enter_attributes(screen_window *w, int row, int column, const std::string& l
 // rows are off).
 void show_help_row(const std::string& text);
 
+// The CONFIRM statement.
+void reset_confirm();
+void parse_confirm();
+void parse_confirm_default();
+void install_confirm_parser();
+// What the confirm object shows: its prompt, a blank and its default.
+std::string confirm_text();
+// The screen's CONFIRM statement (1, its place) or, when it has none, the
+// end of its detail section (0, the line); -1 when the store is full.
+int find_confirm_statement(int& line, int& column);
+// Command C: -1 when the box was cancelled.
+int confirm_dialog();
+void insert_confirm(int at);
+int rewrite_confirm(int line, int column);
+// The answer checks of rows and columns: 0, or -1 after the message.
+int check_row(const std::string& answer);
+int check_column(const std::string& answer);
+
 // Joins the paint editor to the run.
 void install_paint_editor();
 

@@ -31,7 +31,8 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-// One expression's text (nothing when a keyword stands there).
+}  // namespace
+
 std::string expression_text(int flag) {
   uint32_t c = next_token();
   paint::push_back_token();
@@ -43,6 +44,8 @@ std::string expression_text(int flag) {
   paint::scan_expr(flag);
   return trimmed(expr_state().text);
 }
+
+namespace {
 
 // Expressions until a keyword: the values of ALLOW, KEY.
 std::string value_list(bool ranges) {
