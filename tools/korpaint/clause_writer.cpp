@@ -667,6 +667,22 @@ int rewrite_statement_position(int line, int column, int grid_row, int grid_colu
   return rewrite_coords(grid_row - ro, grid_column - co);
 }
 
+int rewrite_prompt_position(int line, int column, int grid_row, int grid_column) {
+  skip_keyword_and_operand(line, column);
+  Walk w;
+  if (walk_clauses(VERB_PROMPT, w)) {
+    optional_word(VERB_IS);
+    token();
+    if (token() == VERB_OP_AT) {
+      const ScreenEntry *e = current_entry();
+      int ro = e ? e->row_offset : 0, co = e ? e->column_offset : 0;
+      return rewrite_coords(grid_row - ro, grid_column - co);
+    }
+  }
+  if (!w.failed) error_updating();
+  return 0;
+}
+
 int delete_box_statement(int line, int column) {
   paint::rescan_from(line, column);
   int r = 0, c = 0;

@@ -32,6 +32,13 @@ struct EditorState {
   bool verbose = false;
   std::string help_text;       // the help row's prepared text
   bool picker_open = false;
+  // A transfer or swap under way: the first object's code, first column
+  // and row; a box corner move: the box and which corner moves.
+  bool transfer = false;
+  uint16_t moving = 0;
+  int moving_row = 0, moving_column = 0;
+  int box_index = -1;
+  bool first_corner = false;
 };
 EditorState& editor();
 
@@ -118,6 +125,26 @@ int enter_attributes(screen_window *w, int row, int column, const std::string& l
 // Writes a line on the help row (on the message line while the verbose
 // rows are off).
 void show_help_row(const std::string& text);
+
+// Boxes: b twice adds one, t on a box and t again moves a corner, dd on
+// a box deletes it.
+void start_box();
+void finish_box();
+void pick_box(bool remove);
+void move_box_corner();
+// Transfer (t), swap (s), rows (O, o, R) and a display text's
+// attributes (a).
+void start_transfer();
+void finish_transfer();
+void start_swap();
+void finish_swap();
+void open_rows(int key);
+void delete_rows();
+void change_text_attributes();
+// The first column of the object under the cursor.
+int object_start_column();
+// Any statement removal of the row deletion.
+int remove_option_statement(int index);
 
 // The CONFIRM statement.
 void reset_confirm();
