@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/install.h"
 #include "tests/tools/korpaint/painter_run.h"
 
 namespace {
@@ -32,6 +33,25 @@ TEST_F(Confirm, AScreenWithoutOneGetsANewBlockAtTheEndOfItsDetailSection) {
       << last.err;
   EXPECT_EQ(out, "SCREEN s\nDISPLAY \"A\" @ 3,10\ndetail\n\tconfirm\n\t\t@23,62\n"
                  "\t\tprompt \"Confirm (Y/N)?\"\n\tend_confirm\nEND-SCREEN\n");
+}
+
+TEST_F(Confirm, ADoubleClickOnThePromptOpensTheBox) {
+  std::string out = paint(kWithConfirm, "dclick 22 63\ndump\nline Really?\nkey f4\ntext ZZ\n");
+  EXPECT_TRUE(shows(": PAINT CONFIRM\n|\n| Prompt:          Sure?\n| Row:             23\n"))
+      << last.err;
+  EXPECT_EQ(out, replaced(kWithConfirm, "\"Sure?\"", "\"Really?\""));
+}
+
+TEST_F(Confirm, EHandsTheConfirmBlockToTheEditor) {
+  const char *block = "CONFIRM\n\t@ 21, 40\n\tPROMPT \"Sure?\"\nEND-CONFIRM\n";
+  dir.write("new", block);
+  extra_env = {{"EDIT", kor_test::build_bin() + "/standin-recorder"},
+               {"RECORDER_COPY_ARG", "1"},
+               {"RECORDER_WRITE_FROM", dir.file("new")}};
+  std::string out = paint(kWithConfirm, "click 22 63\ntext E\ndump\ntext ZZ\n");
+  EXPECT_TRUE(shows("- text 0 20 39 1 6 0x40000 Sure? \n")) << last.err;
+  EXPECT_EQ(out, replaced(kWithConfirm, "CONFIRM\n\t@ 23, 62\n\tPROMPT \"Sure?\"\nEND-CONFIRM\n",
+                          block));
 }
 
 TEST_F(Confirm, CancellingTheBoxLeavesTheTextAsItWas) {
