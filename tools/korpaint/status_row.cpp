@@ -157,7 +157,8 @@ void show_key_help() {
     s.print_at(w, kInverse, status_row, ed.status_column - 11, mode_name());
     ps.status_redraw = false;
   }
-  if (ed.verbose) {
+  // While a command waits for its position the help row keeps its hint.
+  if (ed.verbose && !ed.pending) {
     int help_row = status_row + 1;
     s.clear_window_area(w, help_row, 0, 1, ps.last_column + 1, 1);
     if (ed.mode != 'o' && ed.mode != 'i' && ed.mode != 'O')

@@ -204,6 +204,15 @@ TEST_F(ObjectDialogs, CancellingFieldAdditionLeavesNoStatement) {
   EXPECT_EQ(out, source);
 }
 
+TEST_F(ObjectDialogs, AfterACancelledFieldAdditionTheNextOneAddsExactlyOneStatement) {
+  std::string source = demo_source("custmaint.spl");
+  const std::string choose = "click 10 23\ntext f\nkey down\nkey down\nkey down\nkey down\n"
+                             "key enter\ntext N\n";
+  std::string out = paint(source, on_customer(choose + "key esc\nkey esc\n" + choose +
+                                              "key f4\nkey enter\n"));
+  EXPECT_EQ(out, replaced(source, "CONFIRM\n", "detail\n\taccept balance @11,24\nCONFIRM\n"));
+}
+
 TEST_F(ObjectDialogs, AScreenWithoutObjectsListsTheFieldsDefinedInCode) {
   const char *source = "FIELD amount PIC 9(5) OCCURS 3\nSCREEN s\nDISPLAY \"A\" @ 3,10\n"
                        "ACCEPT amount[2] @ 5,10\nEND-SCREEN\n";

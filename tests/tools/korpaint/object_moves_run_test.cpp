@@ -166,6 +166,15 @@ TEST_F(Moves, PendingCommandsRefuseOtherKeysAndNameTheirMode) {
   EXPECT_EQ(out, source);
 }
 
+TEST_F(Moves, WithTheVerboseRowsTheHelpRowHoldsTheHintWhileTheCommandWaits) {
+  const char *source = "SCREEN s\nDISPLAY \"A\" @ 1,1\nEND-SCREEN\n";
+  paint(source, "text P\nkey enter\nkey enter\nline Y\nkey f4\nclick 3 3\ntext b\nkey down\n"
+                "dump\nkey esc\ntext ZZ\n");
+  EXPECT_TRUE(shows("- text 0 23 2 1 45 0x0 Position cursor then press B for other corner\n"))
+      << last.err;
+  EXPECT_TRUE(shows("- text 0 22 68 1 12 0x20 Box addition\n")) << last.err;
+}
+
 TEST_F(Moves, AWithTheLettersUnchangedWritesNothingAndAsksNothing) {
   const char *source = "SCREEN s\nDISPLAY \"Name\" @ 5,10 BOLD\nEND-SCREEN\n";
   EXPECT_EQ(paint(source, "click 4 10\ntext a\ndump\nkey enter\nkey esc\n"), source);
