@@ -6,6 +6,7 @@
 
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/io.h"
+#include "runtime/screen/keys.h"
 #include "runtime/screen/model.h"
 #include "tools/korpaint/clause_texts.h"
 #include "tools/korpaint/grid.h"
@@ -24,6 +25,22 @@ void draw_field(screen_window *w, uint32_t flags, int row, int column, int width
   std::string shown = text.substr(0, static_cast<std::size_t>(width));
   shown.resize(static_cast<std::size_t>(width), ' ');
   screen().print_at(w, flags, row, column, shown.c_str());
+}
+
+// A field ended with typed text leaves its ending key pending: that key.
+int ending_key(int length) {
+  input_state& in = input();
+  static const struct {
+    uint32_t bit;
+    int key;
+  } kEnds[] = {{PK_END | PK_OK, KEY_END}, {PK_UP, KEY_UP},     {PK_LEFT, KEY_LEFT},
+               {PK_DOWN, KEY_DOWN},       {PK_RIGHT, KEY_RIGHT}};
+  for (const auto& e : kEnds)
+    if (in.pending_flags & e.bit) {
+      in.pending_flags &= ~e.bit;
+      return e.key;
+    }
+  return length;
 }
 
 }  // namespace
@@ -47,6 +64,7 @@ int inline_input(screen_window *w, int row, int column, int width, const std::st
     r = input_field(static_cast<model_window *>(w), 0, row, column, buffer.data(), width, 0, 1,
                     width + 1);
     answer = buffer.c_str();
+    if (r > 0) r = ending_key(r);
   }
   if (r == KEY_ESCAPE || r == KEY_PAGE_UP) return r;
   bool ending = r == KEY_END || r == KEY_PAGE_DOWN;
@@ -59,7 +77,7 @@ int inline_input(screen_window *w, int row, int column, int width, const std::st
   }
   if (ending) in.taking_defaults = true;
   if (r < 0 && !ending) return r;
-  if (r <= 0 && !ending) answer.clear();
+  if (r == 0) answer.clear();
   // An emptied answer reads as one blank.
   if (answer.find_first_not_of(' ') == std::string::npos) answer.clear();
   if (r == 0 && answer.empty() && !in.taking_defaults) answer = given;
