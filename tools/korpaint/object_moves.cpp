@@ -106,11 +106,31 @@ void start_transfer() {
   show_help_row(msg(M_TRANSFER_HINT));
 }
 
+// The objects put at their new places, the last one on top; when the
+// lines changed in number (a clause added) or a position could not be
+// written, the objects are loaded again from the lines.
+void put_down(bool done, std::size_t lines_before, const uint16_t *codes, const int (*at)[2],
+              int count) {
+  if (!done || line_store().lines.size() != lines_before) {
+    settled(done);
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    place_object(at[i][0] + 1, at[i][1] + 1, codes[i] & KIND_MASK, codes[i] & INDEX_MASK);
+  session().screen_changed = true;
+  editor().changed = true;
+  editor().shown_kind = 0xffff;
+  paint_state().redraw = true;
+  paint_state().status_redraw = true;
+}
+
 void finish_transfer() {
   EditorState& ed = editor();
+  std::size_t before = line_store().lines.size();
   int done = write_position(ed.moving, ed.row, ed.column);
   ed.transfer = ed.pending = false;
-  settled(done);
+  const int at[1][2] = {{ed.row, ed.column}};
+  put_down(done, before, &ed.moving, at, 1);
 }
 
 void start_swap() {
@@ -154,10 +174,17 @@ void finish_swap() {
       new_column2 = first_left ? left : left_to;
     }
   }
+  std::size_t before = line_store().lines.size();
   int done = write_position(ed.moving, new_row1, new_column1);
   if (done) done = write_position(second, new_row2, new_column2);
   ed.swap = ed.pending = false;
-  settled(done);
+  if (done && line_store().lines.size() == before) {
+    lift_object(row1, first1);
+    lift_object(row2, first2);
+  }
+  const uint16_t codes[2] = {ed.moving, second};
+  const int at[2][2] = {{new_row1, new_column1}, {new_row2, new_column2}};
+  put_down(done, before, codes, at, 2);
 }
 
 void open_rows(int key) {

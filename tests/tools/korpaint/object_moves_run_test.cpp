@@ -164,6 +164,14 @@ TEST_F(Moves, ATransferOntoPartOfAnotherHighlightsBothAndAwayAgainShowsItWhole) 
   EXPECT_TRUE(shows("- text 0 4 9 1 4 0x40000 Name\n")) << last.err;
 }
 
+TEST_F(Moves, AnObjectCarriedOntoALaterStatementsObjectLiesOnTop) {
+  const char *source = "SCREEN s\nDISPLAY \"Name\" @ 5,10\nDISPLAY \"Town\" @ 8,10\nEND-SCREEN\n";
+  std::string out = paint(source, then_save("click 4 10\ntext t\nclick 7 11\ntext t\ndump\n"));
+  EXPECT_TRUE(shows("- text 0 7 11 1 4 0x40020 Name\n")) << last.err;
+  EXPECT_TRUE(shows("|\n|\n|\n|\n|\n|\n|\n|           Name\n")) << last.err;
+  EXPECT_EQ(out, "SCREEN s\nDISPLAY \"Name\" @ 8,12\nDISPLAY \"Town\" @ 8,10\nEND-SCREEN\n");
+}
+
 TEST_F(Moves, PendingCommandsRefuseOtherKeysAndNameTheirMode) {
   const char *source = "SCREEN s\nDISPLAY \"Name\" @ 5,10\nDISPLAY \"Town\" @ 8,10\nEND-SCREEN\n";
   std::string out = paint(source, "click 4 10\ntext s\ntext x\nkey enter\nkey esc\n"
