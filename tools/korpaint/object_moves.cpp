@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/base/services/screen.h"
+#include "runtime/base/verb_codes.h"
 #include "runtime/screen/dialogs.h"
 #include "tools/korpaint/clause_texts.h"
 #include "tools/korpaint/clause_writer.h"
@@ -15,6 +16,7 @@
 #include "tools/korpaint/objects.h"
 #include "tools/korpaint/paint_editor.h"
 #include "tools/korpaint/painter.h"
+#include "tools/paintkit/scanner.h"
 
 namespace kor::korpaint {
 
@@ -200,7 +202,25 @@ int remove_option_statement(int index) {
   if (!find_statement(index, KIND_OPTION)) return 0;
   pass().wanted = 0;
   const StatementState& st = statement();
-  return delete_statement_text(st.start_line, st.start_column);
+  int line = st.start_line, column = st.start_column;
+  // The option's clauses and its action statements go with it, up to the
+  // next option, section or the menu's end.
+  paint::rescan_from(line, column);
+  next_token();
+  paint::clear_token_flags();
+  int to_line = static_cast<int>(line_store().lines.size()), to_column = 0;
+  for (int guard = 0; guard < 10000000; ++guard) {
+    uint32_t c = next_token();
+    if (c == paint::TOK_END) break;
+    if (c == VERB_OPTION || c == VERB_CONFIRM || c == VERB_BEFORE || c == VERB_AFTER ||
+        c == VERB_DETAIL || c == VERB_END_MENU || c == VERB_END_SCREEN ||
+        c == VERB_END_PROCEDURE) {
+      to_line = paint::scan_state().line, to_column = paint::scan_state().column;
+      break;
+    }
+  }
+  delete_text_range(line, column, to_line, to_column);
+  return 1;
 }
 
 void delete_rows() {
@@ -226,11 +246,13 @@ void delete_rows() {
     if (c < 0) break;
     uint16_t code = code_at(row, c);
     int line = 0, column = 0;
-    if (!find_object_statement(code, line, column)) {
+    bool gone = (code & KIND_MASK) == KIND_OPTION ? remove_option_statement(code & INDEX_MASK)
+                                                  : find_object_statement(code, line, column) &&
+                                                        delete_statement_text(line, column);
+    if (!gone) {
       if (removed) changed();
       return;
     }
-    delete_statement_text(line, column);
     reload_screen_objects();
     removed = true;
   }

@@ -89,6 +89,16 @@ const MoveCase kCommands[] = {
      "END-SCREEN\n",
      "click 1 0\ntext R\nkey left\nkey enter\n",
      "SCREEN s\nDISPLAY \"A\" @ 1,1\nDISPLAY \"C\" @ 2,1\nEND-SCREEN\n"},
+    {"R on a menu row removes its option's statement",
+     "MENU m\nOPTION \"One\" @ 2,4\n  CALL \"one\"\nOPTION \"Two\" @ 3,4\n  CALL \"two\"\n"
+     "OPTION \"Three\" @ 4,4\nEND-MENU\n",
+     "click 2 4\ntext R\nkey left\nkey enter\n",
+     "MENU m\nOPTION \"One\" @ 2,4\n  CALL \"one\"\nOPTION \"Three\" @ 3,4\nEND-MENU\n"},
+    {"R on the last option of a menu keeps the menu's end",
+     "MENU m\nOPTION \"One\" @ 2,4\n  CALL \"one\"\nOPTION \"Two\" @ 3,4\n  CALL \"two\"\n"
+     "END-MENU\n",
+     "click 2 4\ntext R\nkey left\nkey enter\n",
+     "MENU m\nOPTION \"One\" @ 2,4\n  CALL \"one\"\nEND-MENU\n"},
     {"U after R gives the text back",
      "SCREEN s\nDISPLAY \"A\" @ 1,1\nDISPLAY \"B\" @ 2,1\nDISPLAY \"C\" @ 3,1\nEND-SCREEN\n",
      "click 1 0\ntext R\nkey left\nkey enter\ntext U\ntext U\n",
