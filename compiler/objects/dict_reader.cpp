@@ -39,6 +39,7 @@ void take_field(const DictRec& r, int dict, DictField& out) {
   out.column = column_text(r.text("fld_col_name"));
   out.old_id = r.num("fld_old_id");
   out.security = static_cast<int>(r.num("fld_sec"));
+  out.doc = r.text("fld_doc");
 }
 
 bool found_in(int got, int dict) { return got >= 0 && (dict < 0 || got == dict); }

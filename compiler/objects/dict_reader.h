@@ -39,6 +39,7 @@ struct DictField {
   std::string column;      // cut at the first blank
   std::uint32_t old_id = 0; // the field's id in the previous version, 0 none
   int security = 0;        // fld_sec: the level a user needs
+  std::string doc;         // fld_doc: the field's description
 };
 // By name from one dictionary, or from the first that has it (dict -1).
 bool read_field_by_name(int dict, const std::string& name, DictField& out);

@@ -421,6 +421,12 @@ void delete_text_range(int line1, int column1, int line2, int column2) {
            (l[end - 1] == '\t' || l[end - 1] == '\n' || l[end - 1] == '\r'))
       --end;
     if (end > static_cast<std::size_t>(column1)) l.erase(column1, end - column1);
+    // What was deleted ended the line: the blanks before it go too.
+    std::size_t at = static_cast<std::size_t>(column1);
+    if (at <= l.size() && line_end_of(l).size() == l.size() - at) {
+      std::size_t keep = at ? l.find_last_not_of(" \t", at - 1) : std::string::npos;
+      if (keep != std::string::npos && keep + 1 < at) l.erase(keep + 1, at - keep - 1);
+    }
     return;
   }
   std::string& first = ls[static_cast<std::size_t>(line1)];
@@ -428,8 +434,13 @@ void delete_text_range(int line1, int column1, int line2, int column2) {
   bool blank_before = true;
   for (int i = 0; i < column1 && i < static_cast<int>(first.size()); ++i)
     if (static_cast<unsigned char>(first[static_cast<std::size_t>(i)]) >= '!') blank_before = false;
-  if (blank_before) first.clear();
-  else first = first.substr(0, static_cast<std::size_t>(column1)) + (end.empty() ? "\n" : end);
+  if (blank_before) {
+    first.clear();
+  } else {
+    // The kept part ends the line: no blanks are left behind it.
+    std::size_t keep = first.find_last_not_of(" \t", static_cast<std::size_t>(column1) - 1);
+    first = first.substr(0, keep + 1) + (end.empty() ? "\n" : end);
+  }
   for (int i = line1 + 1; i < line2 && i < line_count(); ++i) ls[static_cast<std::size_t>(i)].clear();
   if (line2 < line_count()) {
     std::string& last = ls[static_cast<std::size_t>(line2)];
@@ -594,10 +605,20 @@ int rewrite_attribute_clauses(int line, int column, uint16_t attributes) {
     w.last = taken_end();
     if (c == VERB_OP_AT) w.has_at = true, w.at_end = w.last;
   }
+  // The words end in a blank unless a blank or the line's end follows.
+  auto fitted = [&](const Place& at, int end) {
+    const std::string& l = lines()[static_cast<std::size_t>(at.line)];
+    std::size_t next = static_cast<std::size_t>(end);
+    bool spaced = next >= l.size() || l[next] == ' ' || l[next] == '\t' || l[next] == '\n' ||
+                  l[next] == '\r';
+    std::string t = words;
+    if (spaced && !t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
   if (found.empty()) {
     if (words.empty()) return 1;
     Place cut = w.has_at ? w.at_end : w.last;
-    replace_text(cut.line, cut.column, cut.column, " " + words);
+    replace_text(cut.line, cut.column, cut.column, " " + fitted(cut, cut.column));
     return 1;
   }
   for (std::size_t i = found.size(); i-- > 1;)
@@ -607,7 +628,7 @@ int rewrite_attribute_clauses(int line, int column, uint16_t attributes) {
   if (words.empty())
     delete_text_range(first.at.line, first.at.column, first.next.line, first.next.column);
   else
-    replace_text(first.at.line, first.at.column, first.end, words);
+    replace_text(first.at.line, first.at.column, first.end, fitted(first.at, first.end));
   return 1;
 }
 
@@ -644,6 +665,22 @@ int rewrite_statement_position(int line, int column, int grid_row, int grid_colu
   const ScreenEntry *e = current_entry();
   int ro = e ? e->row_offset : 0, co = e ? e->column_offset : 0;
   return rewrite_coords(grid_row - ro, grid_column - co);
+}
+
+int rewrite_prompt_position(int line, int column, int grid_row, int grid_column) {
+  skip_keyword_and_operand(line, column);
+  Walk w;
+  if (walk_clauses(VERB_PROMPT, w)) {
+    optional_word(VERB_IS);
+    token();
+    if (token() == VERB_OP_AT) {
+      const ScreenEntry *e = current_entry();
+      int ro = e ? e->row_offset : 0, co = e ? e->column_offset : 0;
+      return rewrite_coords(grid_row - ro, grid_column - co);
+    }
+  }
+  if (!w.failed) error_updating();
+  return 0;
 }
 
 int delete_box_statement(int line, int column) {

@@ -28,6 +28,8 @@ int rewrite_statement_position(int line, int column, int grid_row, int grid_colu
 // Rewrites the "@" clause the scanner stands on with 0-based statement
 // values; 0 (and nothing written) when either is negative.
 int rewrite_coords(int row, int column);
+// A new "@" position of the prompt of an ACCEPT statement.
+int rewrite_prompt_position(int line, int column, int grid_row, int grid_column);
 int delete_box_statement(int line, int column);
 int rewrite_box_statement(int line, int column, int index);
 // Moves every constant position inside a block of grid positions by

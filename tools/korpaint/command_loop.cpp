@@ -71,9 +71,18 @@ void edit_statement() {
     find_statement_end();
     pass().wanted = 0;
   } else if (ed.kind == KIND_CONFIRM) {
-    ed.kind = 0;
+    int line = 0, column = 0;
+    if (find_confirm_statement(line, column) != 1) return;
+    statement().start_line = line, statement().start_column = column;
+    find_statement_end();
   }
   update_work_file(0);
+}
+
+// Commands that change the text keep the text as it was for U first.
+void undoable(void (*command)()) {
+  save_undo_copy();
+  command();
 }
 
 void second_key(int expected, void (*then)()) {
@@ -87,9 +96,35 @@ void invalid() { say(M_INVALID_POSITION); }
 // dd: the field or expression under the cursor deleted.
 void delete_under_cursor() {
   uint16_t kind = editor().kind;
-  if (kind == KIND_FIELD) delete_field();
-  else if (kind == KIND_EXPR) delete_expression();
+  if (kind == KIND_FIELD) undoable(delete_field);
+  else if (kind == KIND_EXPR) undoable(delete_expression);
+  else if (kind == KIND_BOX) undoable([] { pick_box(true); });
   else invalid();
+}
+
+// t: the pending move it completes, else a box corner or an object taken.
+void transfer_key() {
+  EditorState& ed = editor();
+  if (ed.block_step) block_transfer();
+  else if (ed.box_corner) move_box_corner();
+  else if (ed.transfer) finish_transfer();
+  else if (ed.kind == KIND_BOX) undoable([] { pick_box(false); });
+  else if (ed.kind != 0) undoable(start_transfer);
+  else invalid();
+}
+
+void box_key() {
+  EditorState& ed = editor();
+  if (ed.box_add) finish_box();
+  else if (ed.kind == 0 || ed.kind == KIND_BOX) undoable(start_box);
+  else invalid();
+}
+
+void swap_key() {
+  EditorState& ed = editor();
+  if (ed.kind == 0 || ed.kind == KIND_BOX) invalid();
+  else if (ed.swap) finish_swap();
+  else undoable(start_swap);
 }
 
 // The command table.
@@ -119,8 +154,8 @@ int run_command(int key) {
     case 'E': edit_statement(); break;
     case 'f': case 'F':
       if (in_menu() && kind != KIND_FIELD) say(M_NO_FIELDS_IN_MENU);
-      else if (kind == KIND_FIELD) modify_field();
-      else if (kind == 0) pick_and_add_field();
+      else if (kind == KIND_FIELD) undoable([] { modify_field(); });
+      else if (kind == 0) undoable(pick_and_add_field);
       else invalid();
       break;
     case 'm': case 'M':
@@ -153,12 +188,28 @@ int run_command(int key) {
       else shift_row(-ed.repeat);
       break;
     case 'e':
-      if (kind == KIND_EXPR) modify_expression();
-      else if (kind == 0 && !in_menu()) add_expression(false);
+      if (kind == KIND_EXPR) undoable([] { modify_expression(); });
+      else if (kind == 0 && !in_menu()) undoable([] { add_expression(false); });
       else invalid();
       break;
-    case 'a': case 'A': case 'b': case 'B': case 'C': case 'i': case 'I': case 'c':
-    case 'r': case 'o': case 'O': case 'R': case 's': case 't': case 'u': case 'v': case 'y':
+    case 'C': confirm_dialog(); break;
+    case 'a': case 'A':
+      if (kind == KIND_TEXT) undoable(change_text_attributes);
+      else invalid();
+      break;
+    case 'b': case 'B':
+      if (!ps.translation) box_key();
+      break;
+    case 'o': case 'O':
+      save_undo_copy();
+      open_rows(key);
+      break;
+    case 'R': undoable(delete_rows); break;
+    case 's': swap_key(); break;
+    case 't':
+      if (!ps.translation) transfer_key();
+      break;
+    case 'i': case 'I': case 'c': case 'r': case 'u': case 'v': case 'y':
       invalid();
       break;
     default:
@@ -175,7 +226,8 @@ int character_key(int key) {
     return run_command(key);
   if (ed.swap && key != 's') return say(M_DURING_SWAP), 0;
   if (ed.box_add && key != 'b' && key != 'B') return say(M_DURING_BOX), 0;
-  if (ed.pending && key != 't' && key != 'T') return say(M_DURING_TRANSFER), 0;
+  if (ed.pending && !ed.box_add && !ed.swap && key != 't' && key != 'T')
+    return say(M_DURING_TRANSFER), 0;
   if (ed.kind == KIND_OPTION && (key == 'i' || key == 'c' || key == 'r' || key == 'x'))
     return say(M_MENU_OPTION_KEYS), 0;
   if (key >= '1' && key <= '9') {
@@ -299,20 +351,9 @@ int read_repeat_count(int first_digit) {
 
 void block_transfer() {
   EditorState& ed = editor();
-  screen_window *w = paint_state().window;
-  int help_row = paint_state().last_row + 2;
-  // Without the verbose rows there is no help row: the message line shows it.
-  auto help_line = [&](int number) {
-    if (!ed.verbose) {
-      screen().message_line(msg(number).c_str());
-      return;
-    }
-    screen().clear_window_area(w, help_row, 0, 1, paint_state().last_column + 1, 1);
-    screen().print_at(w, 0, help_row, 2, msg(number).c_str());
-  };
   if (ed.block_step == 0) {
     ed.corner1_row = ed.row, ed.corner1_column = ed.column;
-    help_line(M_BLOCK_CORNER);
+    show_help_row(msg(M_BLOCK_CORNER));
     ed.pending = true;
     ed.block_step = 1;
   } else if (ed.block_step == 1) {
@@ -321,7 +362,7 @@ void block_transfer() {
     ed.corner1_row = std::min(ed.corner1_row, ed.row);
     ed.corner1_column = std::min(ed.corner1_column, ed.column);
     ed.row = ed.corner1_row, ed.column = ed.corner1_column;
-    help_line(M_BLOCK_TARGET);
+    show_help_row(msg(M_BLOCK_TARGET));
     ed.block_step = 2;
   } else {
     move_block(ed.corner1_row, ed.corner1_column, ed.corner2_row, ed.corner2_column,
@@ -353,6 +394,7 @@ int paint_command_loop() {
       } else if ((key == KEY_ESCAPE || key == KEY_PAGE_UP) &&
                  (ed.block_step || ed.box_add || ed.swap)) {
         ed.block_step = 0, ed.box_add = false, ed.swap = false, ed.pending = false;
+        ed.box_corner = ed.transfer = false;
         ps.status_redraw = true;
       } else {
         return key;

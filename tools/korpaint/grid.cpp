@@ -2,6 +2,7 @@
 // object, taking one away, and sending one to the bottom of the stacks
 // it shares, with the overlap marks that the drawing highlights.
 #include "tools/korpaint/grid.h"
+#include "tools/korpaint/paint_editor.h"
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ std::string shown_text(uint16_t kind, int index) {
     case KIND_TEXT: if (auto *x = table_row(t.texts, index)) return x->text; break;
     case KIND_PROMPT: if (auto *f = table_row(t.fields, index)) return f->prompt; break;
     case KIND_OPTION: if (auto *o = table_row(t.options, index)) return unquoted_option(o->text); break;
-    case KIND_CONFIRM: return t.confirm.prompt + " " + t.confirm.default_letter;
+    case KIND_CONFIRM: return confirm_text();
     default: break;
   }
   return "";

@@ -26,6 +26,7 @@ void install_screen_loader() {
   };
   h.locate_screen = [] { locate_screen(); };
   install_paint_editor();
+  install_confirm_parser();
 }
 
 int run_guarded(int argc, char **argv) {

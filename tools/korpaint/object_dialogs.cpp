@@ -11,6 +11,7 @@
 
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/dialogs.h"
+#include "tools/korpaint/answer_box.h"
 #include "tools/korpaint/clause_texts.h"
 #include "tools/korpaint/clause_writer.h"
 #include "tools/korpaint/grid.h"
@@ -25,62 +26,6 @@ namespace kor::korpaint {
 namespace {
 
 constexpr uint16_t KIND_MASK = 0xfe00;
-constexpr std::size_t kAnswerMax = 200;
-
-// One answer of a box: its label, place, width and check.
-struct Answer {
-  int label = 0;
-  int label_row = 0;
-  int row = 0, column = 28, width = 28;
-  std::function<int(char *)> check;
-  int help = 0;
-  std::array<char, kAnswerMax + 2> value{};
-  void set(const std::string& text) { std::snprintf(value.data(), value.size(), "%s", text.c_str()); }
-  std::string text() const;
-};
-
-// Runs a box of answers in entry mode; false after Escape.
-bool run_box(int title, int height, int width, std::vector<Answer>& answers) {
-  std::vector<dialog_text> texts(answers.size());
-  std::vector<dialog_field> fields(answers.size());
-  std::vector<std::string> labels(answers.size());
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    Answer& a = answers[i];
-    labels[i] = msg(a.label);
-    texts[i].row = static_cast<uint32_t>(a.label_row);
-    texts[i].column = 1;
-    texts[i].text = labels[i].c_str();
-    fields[i].row = a.row;
-    fields[i].column = a.column;
-    fields[i].value = a.value.data();
-    fields[i].width = a.width;
-    fields[i].input_length = std::min<int>(a.width - 1, static_cast<int>(kAnswerMax));
-    fields[i].check = a.check;
-    fields[i].help_message = a.help;
-  }
-  static std::string accept, correct, accept_help, correct_help;
-  accept = msg(M_ACCEPT_BUTTON), correct = msg(M_CORRECT_BUTTON);
-  accept_help = msg(M_ACCEPT_HELP), correct_help = msg(M_CORRECT_HELP);
-  menu_item buttons[2];
-  buttons[0].row = buttons[1].row = static_cast<int16_t>(height - 1);
-  buttons[0].label = accept.c_str();
-  buttons[1].label = correct.c_str();
-  buttons[0].help = accept_help.c_str();
-  buttons[1].help = correct_help.c_str();
-  int rc = dialog_form_box(height, width, -1, -1, msg(title).c_str(), texts.data(),
-                           static_cast<int>(texts.size()), fields.data(),
-                           static_cast<int>(fields.size()), buttons, 2, 0, correct_form_callback, 1);
-  return rc != KEY_ESCAPE;
-}
-
-// The Y/N check of an answer buffer.
-int yes_no_check(char *v) {
-  std::string answer = v;
-  int r = check_yes_no(answer);
-  std::snprintf(v, 8, "%s", answer.c_str());
-  return r < 0 ? 1 : 0;
-}
-
 std::string yes_no(bool on) { return on ? "Y" : "N"; }
 
 // What the attribute and picture answers leave.
@@ -94,14 +39,6 @@ struct Current {
 Current& current() {
   static Current c;
   return c;
-}
-
-// An answer without its outer blanks (an emptied answer holds one).
-std::string trimmed_answer(const char *v) {
-  std::string t = v;
-  std::size_t a = t.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return t.substr(a, t.find_last_not_of(' ') - a + 1);
 }
 
 int attributes_check(char *v) {
@@ -158,20 +95,8 @@ int expression_check(char *v) {
   }
   Current& c = current();
   c.expr_letter = e.letter;
+  c.expr_type = expression_type(e);
   return 0;
-}
-
-std::string Answer::text() const { return trimmed_answer(value.data()); }
-
-Answer answer_at(int label, int row, int width, std::function<int(char *)> check = nullptr) {
-  Answer a;
-  a.label = label;
-  a.label_row = row;
-  a.row = row;
-  a.width = width;
-  // An answer without a check would be mandatory in entry mode.
-  a.check = check ? std::move(check) : [](char *) { return 0; };
-  return a;
 }
 
 // The expression box's answers (Section only for an addition).
@@ -179,14 +104,43 @@ std::vector<Answer> expression_answers(bool with_section) {
   std::vector<Answer> a;
   a.push_back(answer_at(M_EXPRESSION_LABEL, 1, 48, expression_check));
   a.push_back(answer_at(M_ATTRIBUTES_LABEL, 2, 28, attributes_check));
+  a.back().help_key = [](int) { return show_attribute_help(); };
   a.push_back(answer_at(M_PICTURE, 3, 28));
   a.push_back(answer_at(M_BLANK_ZERO_LABEL, 4, 8, yes_no_check));
   a.push_back(answer_at(M_BLANK_DECIMALS_LABEL, 5, 8, yes_no_check));
   if (with_section) {
     a.push_back(answer_at(M_SECTION_LABEL, 6, 8, section_check));
     a.back().help = M_SECTION_HELP;
+    a.back().help_key = [](int) { return show_section_help(); };
   }
   return a;
+}
+
+// The Picture answer's help key: the picture the value shows, once the
+// answer that names the value holds text.
+void picture_help(std::vector<Answer>& a, std::size_t picture, std::function<void(type_word&, char&)> type) {
+  std::vector<Answer> *answers = &a;
+  a[picture].help_key = [answers, type](int) {
+    if ((*answers)[0].text().empty()) return 0;
+    type_word t = 0;
+    char letter = 'N';
+    type(t, letter);
+    return show_picture_help(t, letter);
+  };
+}
+
+void expression_picture_help(std::vector<Answer>& a) {
+  picture_help(a, 2, [](type_word& t, char& letter) {
+    t = current().expr_type;
+    letter = current().expr_letter;
+  });
+}
+
+void field_picture_help(std::vector<Answer>& a, type_word field_type, char field_letter) {
+  picture_help(a, 3, [field_type, field_letter](type_word& t, char& letter) {
+    t = field_type;
+    letter = field_letter;
+  });
 }
 
 bool is_yes(const Answer& a) { return a.value[0] == 'Y' || a.value[0] == 'y'; }
@@ -237,6 +191,7 @@ std::vector<Answer> field_answers() {
   a.back().row = 2, a.back().column = 0;
   a.push_back(answer_at(M_ATTRIBUTES_LABEL, 3, 28, attributes_check));
   a.back().help = M_ATTRIBUTE_LETTERS;
+  a.back().help_key = [](int) { return show_attribute_help(); };
   a.push_back(answer_at(M_PICTURE, 4, 28));
   a.push_back(answer_at(M_ALLOWED_LABEL, 5, 28));
   a.push_back(answer_at(M_DISALLOWED_LABEL, 6, 28));
@@ -261,6 +216,7 @@ void add_expression(bool prefill) {
   Current& c = current();
   c = Current{};
   std::vector<Answer> a = expression_answers(true);
+  expression_picture_help(a);
   if (prefill) a[0].set(picked_field() + subscript_text(picked_subscript()));
   a[3].set("N");
   a[4].set("N");
@@ -291,6 +247,7 @@ int modify_expression() {
   c.attributes = st.attributes;
   c.letters = attribute_letters(st.attributes);
   std::vector<Answer> a = expression_answers(false);
+  expression_picture_help(a);
   a[0].set(x->text);
   a[1].set(c.letters);
   a[2].set(st.picture);
@@ -331,6 +288,7 @@ int modify_field() {
   c.attributes = st.attributes;
   c.letters = attribute_letters(st.attributes);
   std::vector<Answer> a = field_answers();
+  field_picture_help(a, f->type, f->letter);
   a[0].set(f->name + subscript_text(f->subscript));
   a[1].set(st.help);
   a[2].set(c.letters);
@@ -393,6 +351,7 @@ void add_input_field() {
   Current& c = current();
   c = Current{};
   std::vector<Answer> a = field_answers();
+  field_picture_help(a, type.type, type.letter);
   a[0].set(name + subscript_text(subscript));
   if (!run_box(M_FIELD_ADD_TITLE, 21, 80, a)) return;
   int line = find_detail_insert_point();

@@ -12,6 +12,7 @@
 
 #include "runtime/base/values/type_word.h"
 #include "tools/korpaint/painter.h"
+#include "tools/paintkit/expr.h"
 #include "tools/paintkit/field_def.h"
 #include "tools/paintkit/kit_hooks.h"
 
@@ -228,6 +229,11 @@ int parse_picture_clause();
 void parse_clauses();
 int parse_display_statement(uint16_t wanted_kind);
 void parse_display_item();
+// One expression's text (nothing when a keyword stands there); flag 1:
+// "in" ends it.
+std::string expression_text(int flag);
+// The type word an expression the collector read shows as.
+type_word expression_type(const paint::ExprState& e);
 void parse_box_statement();
 void parse_option_statement();
 void parse_window_clause(ScreenEntry& e);

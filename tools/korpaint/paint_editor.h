@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace kor {
+struct screen_window;
+}
+
 namespace kor::korpaint {
 
 // What the editor keeps between commands (the drawing switches live in
@@ -28,6 +32,13 @@ struct EditorState {
   bool verbose = false;
   std::string help_text;       // the help row's prepared text
   bool picker_open = false;
+  // A transfer or swap under way: the first object's code, first column
+  // and row; a box corner move: the box and which corner moves.
+  bool transfer = false;
+  uint16_t moving = 0;
+  int moving_row = 0, moving_column = 0;
+  int box_index = -1;
+  bool first_corner = false;
 };
 EditorState& editor();
 
@@ -39,6 +50,9 @@ int edit_painting();
 int paint_command_loop();
 void show_key_help();
 void show_cursor_position();
+// The object's line on the status row.
+void show_expression_status(int index);
+void show_field_status(int index);
 // The help hook: pages <install>/bin/korpaint.hlp.
 int show_help();
 void paint_message(const std::string& text);
@@ -84,6 +98,71 @@ const std::string& picked_field();
 int16_t picked_subscript();
 void delete_field();
 void show_message(const std::string& text);
+// The help keys of the boxes' answers; 0 keeps the cursor on the answer.
+int show_attribute_help();
+int show_section_help();
+// "Actual picture is" and the picture a value of the type shows.
+int show_picture_help(uint16_t type, char letter);
+
+// The inputs on the status rows.  Change mode: an existing object is
+// being changed (End and PgDn give -3, Down and Right -8).  Taking
+// defaults: after End or PgDn the inputs that follow take their defaults.
+struct InlineInput {
+  bool change_mode = false;
+  bool taking_defaults = false;
+  bool no_redraw = false;   // the next input leaves its default undrawn
+  std::string buffer;       // the last answer
+};
+InlineInput& inline_input_state();
+// One answer at a place of the window (width 0: to column 78) with a
+// default; its length, or the key that ended it.
+int inline_input(screen_window *w, int row, int column, int width, const std::string& given);
+// Attribute letters with the current ones as default, asked again until
+// valid; the flags they give (0 for an empty answer).  The answer's
+// length or the key that ended it.
+int enter_attributes(screen_window *w, int row, int column, const std::string& letters,
+                     uint16_t& flags);
+// Writes a line on the help row (on the message line while the verbose
+// rows are off).
+void show_help_row(const std::string& text);
+
+// Boxes: b twice adds one, t on a box and t again moves a corner, dd on
+// a box deletes it.
+void start_box();
+void finish_box();
+void pick_box(bool remove);
+void move_box_corner();
+// Transfer (t), swap (s), rows (O, o, R) and a display text's
+// attributes (a).
+void start_transfer();
+void finish_transfer();
+void start_swap();
+void finish_swap();
+void open_rows(int key);
+void delete_rows();
+void change_text_attributes();
+// The first column of the object under the cursor.
+int object_start_column();
+// Any statement removal of the row deletion.
+int remove_option_statement(int index);
+
+// The CONFIRM statement.
+void reset_confirm();
+void parse_confirm();
+void parse_confirm_default();
+void install_confirm_parser();
+// What the confirm object shows: its prompt, a blank and its default.
+std::string confirm_text();
+// The screen's CONFIRM statement (1, its place) or, when it has none, the
+// end of its detail section (0, the line); -1 when the store is full.
+int find_confirm_statement(int& line, int& column);
+// Command C: -1 when the box was cancelled.
+int confirm_dialog();
+void insert_confirm(int at);
+int rewrite_confirm(int line, int column);
+// The answer checks of rows and columns: 0, or -1 after the message.
+int check_row(const std::string& answer);
+int check_column(const std::string& answer);
 
 // Joins the paint editor to the run.
 void install_paint_editor();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/objects/dict_reader.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/dialogs.h"
 #include "runtime/screen/io.h"
@@ -171,6 +172,54 @@ void details_box(char kind) {
   }
 }
 
+// The type's name of a field's letter.
+std::string type_name(char letter) {
+  static const char kLetters[] = "NZFASDT";
+  const char *at = letter ? std::strchr(kLetters, letter) : nullptr;
+  if (!at) return "";
+  static const int kNames[] = {M_TYPE_0, M_TYPE_1, M_TYPE_2, M_TYPE_3, M_TYPE_4, M_TYPE_5, M_TYPE_6};
+  return msg(kNames[at - kLetters]);
+}
+
+void documentation(int dict, int kind, uint32_t id, int first_row) {
+  int row = first_row;
+  for (const std::string& line : read_documentation_lines(dict, kind, id)) {
+    if (row > 21) break;
+    screen().print_text_at(window(), 0, row++, 2, line.c_str(), 75);
+  }
+}
+
+// The entry under the cursor, read from the dictionary.
+void show_entry_details(char kind) {
+  const paint::PickerState& p = picker();
+  if (p.index() < 0 || p.index() >= p.count()) return;
+  const std::string& name = p.entries[static_cast<std::size_t>(p.index())].name;
+  ScreenServices& s = screen();
+  s.clear_window_area(window(), 15, 15, 1, 40, 0);
+  for (int row = kind == 'o' ? 16 : 17; row <= 21; ++row)
+    s.clear_window_area(window(), row, 1, 1, 78, 0);
+  auto failed = [&](int number) {
+    paint_message(msg(number) + " '" + name + "'");
+  };
+  if (kind == 'o') {
+    DictObject o;
+    if (!read_object_by_name(name, o)) return failed(M_CANT_ACCESS_OBJECT);
+    s.print_text_at(window(), 0, 15, 15, o.doc.c_str(), 40);
+    documentation(o.dict, 1, o.id, 16);
+    return;
+  }
+  s.clear_window_area(window(), 16, 12, 1, 45, 0);
+  s.clear_window_area(window(), 16, 64, 1, 15, 0);
+  DictField f;
+  if (!read_field_by_name(-1, name, f)) return failed(M_CANT_ACCESS_FIELD);
+  s.print_text_at(window(), 0, 15, 15, f.doc.c_str(), 40);
+  std::string none;
+  std::string picture = default_picture(f.type, f.letter, none, false).substr(0, 45);
+  s.print_at(window(), 0, 16, 12, picture.c_str());
+  s.print_at(window(), 0, 16, 64, type_name(f.letter).c_str());
+  documentation(f.dict, 2, f.id, 17);
+}
+
 struct Bar {
   menu_item items[8];
   int count = 0;
@@ -316,6 +365,7 @@ int pick_from_list(char kind, int start_row, int start_column, int first_index) 
       full = false;
     }
     draw_entry(kind, p.row, p.column, kCursor);
+    if (p.details && kind != 's') show_entry_details(kind);
     Bar b = bar_of(kind);
     int key = menu_bar_select(static_cast<model_window *>(window()), b.items, b.count, 0, 1, 0);
     draw_entry(kind, p.row, p.column, 0);

@@ -11,6 +11,7 @@
 #include "runtime/screen/model.h"
 #include "tools/korpaint/clause_texts.h"
 #include "tools/korpaint/grid.h"
+#include "tools/korpaint/paint_editor.h"
 #include "tools/korpaint/objects.h"
 
 namespace kor::korpaint {
@@ -174,7 +175,7 @@ void draw_text_kind(uint16_t kind, int index, int row, int first, int column, in
     // Only the part on top shows, highlighted.
     std::string all = kind == KIND_TEXT     ? (table_row(t.texts, index) ? table_row(t.texts, index)->text : "")
                       : kind == KIND_PROMPT ? (table_row(t.fields, index) ? table_row(t.fields, index)->prompt : "")
-                                            : t.confirm.prompt + " " + t.confirm.default_letter;
+                                            : confirm_text();
     std::size_t from = static_cast<std::size_t>(column - first);
     if (from < all.size()) print(row, column, kLeft | kHighlight, all.substr(from, static_cast<std::size_t>(run)));
     return;
@@ -233,7 +234,7 @@ void draw_text_kind(uint16_t kind, int index, int row, int first, int column, in
                      : highlight        ? kLeft | kHighlight
                      : ps.show_lengths  ? kLeft | 1
                                         : kLeft;
-    print(row, column, flags, c.prompt + " " + c.default_letter);
+    print(row, column, flags, confirm_text());
   }
 }
 

@@ -31,7 +31,8 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-// One expression's text (nothing when a keyword stands there).
+}  // namespace
+
 std::string expression_text(int flag) {
   uint32_t c = next_token();
   paint::push_back_token();
@@ -43,6 +44,8 @@ std::string expression_text(int flag) {
   paint::scan_expr(flag);
   return trimmed(expr_state().text);
 }
+
+namespace {
 
 // Expressions until a keyword: the values of ALLOW, KEY.
 std::string value_list(bool ranges) {
@@ -320,6 +323,16 @@ void parse_clauses() {
   if (has_prompt) place_object(prompt_row, prompt_column, KIND_PROMPT, index);
 }
 
+type_word expression_type(const paint::ExprState& e) {
+  if (e.alpha_length > 0) return static_cast<type_word>(std::min(e.alpha_length, 0x7fff));
+  if (e.terms == 1)
+    return static_cast<type_word>(0x4000 | e.sign | (std::min(e.int_digits, 31) << 5) |
+                                  std::min(e.decimals, 31));
+  // Two operands or more: one integer digit more, and signed.
+  return static_cast<type_word>(0x4400 | (std::min(e.int_digits + 1, 31) << 5) |
+                                std::min(e.decimals, 31));
+}
+
 void parse_display_item() {
   StatementState& st = statement();
   st = StatementState{};
@@ -331,15 +344,7 @@ void parse_display_item() {
   paint::scan_expr(1);
   std::string text = trimmed(e.text);
   bool stop = e.stop;
-  type_word type;
-  if (e.alpha_length > 0)
-    type = static_cast<type_word>(std::min(e.alpha_length, 0x7fff));
-  else if (e.terms == 1)
-    type = static_cast<type_word>(0x4000 | e.sign | (std::min(e.int_digits, 31) << 5) |
-                                  std::min(e.decimals, 31));
-  else
-    type = static_cast<type_word>(0x4400 | (std::min(e.int_digits + 1, 31) << 5) |
-                                  std::min(e.decimals, 31));
+  type_word type = expression_type(e);
   char letter = e.letter;
   int terms = e.terms, literal = e.literal;
   std::string literal_text = e.literal_text;

@@ -63,6 +63,58 @@ void paint_message(const std::string& text) {
   screen().display_message(text.c_str());
 }
 
+namespace {
+
+// A text on the status row, cut or padded to its width.
+void status_text(int column, int width, std::string text) {
+  text.resize(static_cast<std::size_t>(width), ' ');
+  screen().print_at(paint_state().window, 0, paint_state().last_row + 1, column, text.c_str());
+}
+
+// Found in a dictionary, or defined LIKE a dictionary's field.
+bool dictionary_field(const std::string& name) {
+  paint::FieldType t = lookup_field(name);
+  if (!t.found) return false;
+  if (!(t.flags & OF_DEFINED)) return true;
+  auto like_dict = [&](const std::vector<paint::FieldDef>& list) {
+    for (const paint::FieldDef& d : list)
+      if (d.name == name.substr(0, paint::kFieldNameMax)) return d.dict_flag != 0;
+    return false;
+  };
+  const ScreenEntry *e = current_entry();
+  return (e && like_dict(e->local_fields)) || like_dict(tables().defined);
+}
+
+}  // namespace
+
+void show_expression_status(int index) {
+  if (const PaintExpr *x = table_row(tables().exprs, index)) status_text(13, 43, x->text);
+}
+
+void show_field_status(int index) {
+  const PaintField *f = table_row(tables().fields, index);
+  if (!f) return;
+  status_text(8, 30, f->name + subscript_text(f->subscript));
+  if (!paint_state().translation || !find_statement(index, KIND_FIELD)) return;
+  pass().wanted = 0;
+  // H: the field has its own help; L: the dictionary's help serves.
+  const char *mark = " ";
+  if (!statement().help.empty()) mark = "H";
+  else if (dictionary_field(f->name)) mark = "L";
+  status_text(56, 1, mark);
+}
+
+void show_help_row(const std::string& text) {
+  screen_window *w = paint_state().window;
+  if (!editor().verbose || !w) {
+    screen().message_line(text.c_str());
+    return;
+  }
+  int help_row = paint_state().last_row + 2;
+  screen().clear_window_area(w, help_row, 0, 1, paint_state().last_column + 1, 1);
+  screen().print_at(w, 0, help_row, 2, text.c_str());
+}
+
 void show_cursor_position() {
   const EditorState& ed = editor();
   screen_window *w = paint_state().window;
@@ -88,6 +140,8 @@ void show_key_help() {
       s.clear_window_area(w, status_row, 1, 1, 56, 1);
       s.print_at(w, kInverse, status_row, 2, kind_name(kind));
       ed.help_text = help_text(kind);
+      if (kind == KIND_EXPR) show_expression_status(index);
+      if (kind == KIND_FIELD) show_field_status(index);
       if (kind == KIND_TEXT)
         if (const PaintText *t = table_row(tables().texts, index)) {
           std::string letters = attribute_letters(t->attributes);
@@ -103,7 +157,8 @@ void show_key_help() {
     s.print_at(w, kInverse, status_row, ed.status_column - 11, mode_name());
     ps.status_redraw = false;
   }
-  if (ed.verbose) {
+  // While a command waits for its position the help row keeps its hint.
+  if (ed.verbose && !ed.pending) {
     int help_row = status_row + 1;
     s.clear_window_area(w, help_row, 0, 1, ps.last_column + 1, 1);
     if (ed.mode != 'o' && ed.mode != 'i' && ed.mode != 'O')

@@ -157,8 +157,44 @@ TEST_F(ClauseWriter, AttributeWordsReplaceTheOldOnesAfterThePosition) {
   EXPECT_EQ(kp::rewrite_attribute_clauses(1, 0, kp::ATTR_BOLD | kp::ATTR_INVERSE), 1);
   EXPECT_EQ(kp::rewrite_attribute_clauses(2, 0, kp::ATTR_BOLD), 1);
   EXPECT_EQ(joined(),
-            "SCREEN s\nDISPLAY \"A\" @ 5,10 bold inverse \nDISPLAY \"B\" @ 6,10 bold \n"
+            "SCREEN s\nDISPLAY \"A\" @ 5,10 bold inverse\nDISPLAY \"B\" @ 6,10 bold\n"
             "END-SCREEN\n");
+}
+
+struct AttributeCase {
+  const char *before;
+  uint16_t flags;
+  const char *after;
+};
+
+class AttributeWords : public ClauseWriter, public ::testing::WithParamInterface<AttributeCase> {};
+
+// One blank between words, none left at a line's end.
+TEST_P(AttributeWords, LeaveOneBlankBetweenWordsAndNoneAtTheLineEnd) {
+  const AttributeCase& c = GetParam();
+  lines(c.before);
+  EXPECT_EQ(kp::rewrite_attribute_clauses(1, 0, c.flags), 1);
+  EXPECT_EQ(joined(), c.after);
+}
+
+const AttributeCase kAttributeCases[] = {
+    {"SCREEN s\nACCEPT a @ 5,10 dim prompt \"A\"\nEND-SCREEN\n",
+     kp::ATTR_BOLD | kp::ATTR_UNDERLINE,
+     "SCREEN s\nACCEPT a @ 5,10 bold underlined prompt \"A\"\nEND-SCREEN\n"},
+    {"SCREEN s\nACCEPT a @ 5,10 prompt \"A\"\nEND-SCREEN\n", kp::ATTR_BOLD | kp::ATTR_UNDERLINE,
+     "SCREEN s\nACCEPT a @ 5,10 bold underlined prompt \"A\"\nEND-SCREEN\n"},
+    {"SCREEN s\nDISPLAY \"A\" @ 5,10 dim inverse flash\nEND-SCREEN\n",
+     kp::ATTR_BOLD | kp::ATTR_UNDERLINE,
+     "SCREEN s\nDISPLAY \"A\" @ 5,10 bold underlined\nEND-SCREEN\n"},
+    {"SCREEN s\nDISPLAY \"A\" @ 5,10 dim\nEND-SCREEN\n", 0,
+     "SCREEN s\nDISPLAY \"A\" @ 5,10\nEND-SCREEN\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, AttributeWords, ::testing::ValuesIn(kAttributeCases));
+
+TEST_F(ClauseWriter, RemovingALinesLastClauseLeavesNoBlankBehind) {
+  lines("SCREEN s\nACCEPT a @ 2,2 optional\nACCEPT b @ 3,2\nEND-SCREEN\n");
+  EXPECT_EQ(kp::write_statement(1, 0, kor::VERB_OPTIONAL, ""), 1);
+  EXPECT_EQ(joined(), "SCREEN s\nACCEPT a @ 2,2\nACCEPT b @ 3,2\nEND-SCREEN\n");
 }
 
 TEST_F(ClauseWriter, ADisplayTextAndARepeatedCharacterTakeANewText) {

@@ -71,6 +71,7 @@ TEST_F(LoaderRun, TheCustomerScreenIsDrawnOnTheGrid) {
       "- field 0 7 35 1 10 0x0 \n"
       "- text 0 8 7 1 7 0x40000 Balance\n"
       "- text 0 8 23 1 11 0x1 balance\n"
+      "- text 0 22 61 1 15 0x40000 Confirm (Y/N)? \n"
       "- text 0 23 2 1 5 0x20 Blank\n"
       "- text 0 23 68 1 7 0x20 Command\n"
       "- text 0 23 58 1 9 0x0 (001:001)\n"

@@ -15,25 +15,7 @@ using kor_test::read_file;
 using painter_test::demo_source;
 using painter_test::installed_painter;
 
-class ObjectDialogs : public painter_test::PainterRun {
- protected:
-  // Paints the source with the keys (the list's second entry when it has
-  // several); the source afterwards.
-  std::string paint(const std::string& source, const std::string& keys) {
-    dir.write("prog.spl", source);
-    last = kor_test::run({installed_painter(), "-S", "prog.spl"}, options(keys));
-    EXPECT_EQ(last.exit_code, 0) << last.err;
-    return read_file(dir.file("prog.spl"));
-  }
-  bool shows(const std::string& text) const { return last.err.find(text) != std::string::npos; }
-  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-  }
-  kor_test::RunResult last;
-};
+class ObjectDialogs : public painter_test::PaintedSource {};
 
 // The customer screen from the demo file's list, then the keys, then ZZ
 // and Y to the save question.
@@ -222,6 +204,15 @@ TEST_F(ObjectDialogs, CancellingFieldAdditionLeavesNoStatement) {
   EXPECT_EQ(out, source);
 }
 
+TEST_F(ObjectDialogs, AfterACancelledFieldAdditionTheNextOneAddsExactlyOneStatement) {
+  std::string source = demo_source("custmaint.spl");
+  const std::string choose = "click 10 23\ntext f\nkey down\nkey down\nkey down\nkey down\n"
+                             "key enter\ntext N\n";
+  std::string out = paint(source, on_customer(choose + "key esc\nkey esc\n" + choose +
+                                              "key f4\nkey enter\n"));
+  EXPECT_EQ(out, replaced(source, "CONFIRM\n", "detail\n\taccept balance @11,24\nCONFIRM\n"));
+}
+
 TEST_F(ObjectDialogs, AScreenWithoutObjectsListsTheFieldsDefinedInCode) {
   const char *source = "FIELD amount PIC 9(5) OCCURS 3\nSCREEN s\nDISPLAY \"A\" @ 3,10\n"
                        "ACCEPT amount[2] @ 5,10\nEND-SCREEN\n";
@@ -312,6 +303,94 @@ TEST_F(ObjectDialogs, AfterDeletingTheThirdOfFiveExpressionsTheLaterOnesAreFound
                                   "text ZZ\n");
   EXPECT_EQ(out, "SCREEN s\nDISPLAY a @ 3,10\nDISPLAY b @ 4,10\nDISPLAY d + 1 @ 6,10\n"
                  "DISPLAY e + 1 @ 7,10\nEND-SCREEN\n");
+}
+
+// The help keys of the boxes: the strip under the painting with its line.
+struct HelpCase {
+  const char *what;
+  const char *keys;    // on the screen of kSums
+  const char *shown;
+};
+
+const char *kSums = "FIELD a PIC 9\nFIELD b PIC 9\nSCREEN s\nDISPLAY \"A\" @ 3,10\n"
+                    "ACCEPT a @ 4,10\nEND-SCREEN\n";
+
+class HelpKeys : public ObjectDialogs, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpKeys, ShowTheirLineAndCloseWithEnter) {
+  const HelpCase& c = GetParam();
+  std::string out = paint(kSums, std::string(c.keys) + "key f2\ndump\nkey enter\nkey esc\n"
+                                                       "key esc\ntext ZZ\n");
+  EXPECT_TRUE(shows(std::string("=== window 3x80 at 21,0\n| ") + c.shown + "\n|")) << c.what
+                                                                                  << last.err;
+  EXPECT_EQ(out, kSums);
+}
+
+const HelpCase kHelpCases[] = {
+    {"attributes of an expression", "click 5 4\ntext e\nline a\n",
+     "(B)old, (D)im, (U)nderline, (I)nverse, F(L)ash, (F)oreground, Bac(K)ground"},
+    {"the section", "click 5 4\ntext e\nline a\nkey enter\nkey enter\nkey enter\nkey enter\n",
+     "Place in (D)etail or (B)efore section of code"},
+    {"the sum of two one-digit fields is a signed two-digit number",
+     "click 5 4\ntext e\nline a + b\nkey enter\n", "Actual picture is: S9(2)"},
+    {"a single field keeps its own digits", "click 5 4\ntext e\nline a\nkey enter\n",
+     "Actual picture is: 9(1)"},
+    {"a minus before a field is signed with a digit more", "click 5 4\ntext e\nline - a\n"
+                                                           "key enter\n",
+     "Actual picture is: S9(2)"},
+    {"attributes of a field", "click 3 9\ntext f\nkey enter\nkey enter\n",
+     "(B)old, (D)im, (U)nderline, (I)nverse, F(L)ash, (F)oreground, Bac(K)ground"},
+    {"a field's picture", "click 3 9\ntext f\nkey enter\nkey enter\nkey enter\n",
+     "Actual picture is: 9(1)"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HelpKeys, ::testing::ValuesIn(kHelpCases));
+
+TEST_F(ObjectDialogs, TheSumOfTwoOneDigitFieldsTakesThreeCellsAndASingleFieldOne) {
+  std::string out = paint(kSums, "click 5 4\ntext e\nline a + b\nkey f4\nkey enter\n"
+                                 "click 6 4\ntext e\nline b\nkey f4\nkey enter\ndump\ntext ZZ\n");
+  EXPECT_TRUE(shows("- text 0 5 4 1 3 0x1 a + b\n")) << last.err;
+  EXPECT_TRUE(shows("- text 0 6 4 1 1 0x1 b\n")) << last.err;
+  EXPECT_EQ(out, replaced(kSums, "END-SCREEN\n",
+                          "detail\n\tdisplay a + b @6,5\n\tdisplay b @7,5\nEND-SCREEN\n"));
+}
+
+TEST_F(ObjectDialogs, TheStatusRowNamesTheFieldOrExpressionUnderTheCursor) {
+  const char *source = "FIELD a PIC 9\nSCREEN s\nACCEPT a @ 4,10\nDISPLAY a * 2 @ 5,10\n"
+                       "END-SCREEN\n";
+  paint(source, "click 3 9\ndump\nclick 4 9\ndump\ntext ZZ\n");
+  EXPECT_TRUE(shows("|  Field a                                                 (004:010) Command\n"))
+      << last.err;
+  EXPECT_TRUE(shows("|  Expression:a * 2                                        (005:010) Command\n"))
+      << last.err;
+}
+
+TEST_F(ObjectDialogs, TheDetailsViewShowsTheFieldUnderTheCursor) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("key f2\nkey down\ndump\nkey esc\n"));
+  EXPECT_TRUE(shows("|| Description :Customer name                                                   |\n"
+                    "|| Picture:  x(24)                                        Type : Alpha numeric  |\n"))
+      << last.err;
+  EXPECT_EQ(out, source);
+}
+
+TEST_F(ObjectDialogs, TheDetailsViewOfAnObjectListShowsItsDescription) {
+  std::string source = demo_source("custmaint.spl");
+  std::string out = paint(source, pick_on_customer("text F\nkey f2\nkey down\ndump\nkey esc\n"
+                                                   "key esc\n"));
+  EXPECT_TRUE(shows("|| Description :Customers ")) << last.err;
+  EXPECT_EQ(out, source);
+}
+
+TEST_F(ObjectDialogs, ABoxUnderADeletedExpressionIsDrawnAgain) {
+  const char *source = "SCREEN s\nBOX @ 2,5 TO @ 8,30\nDISPLAY a @ 3,10\nDISPLAY b @ 4,10\n"
+                       "DISPLAY c @ 5,5\nDISPLAY d @ 6,10\nDISPLAY e @ 7,10\nEND-SCREEN\n";
+  std::string out = paint(source, "click 4 4\ntext dd\ndump\ntext ZZ\n");
+  // The box's edge shows where c stood, and the cursor is on the box.
+  EXPECT_TRUE(shows("|    |    b                   |\n|    |                        |\n"
+                    "|    |    d                   |\n"))
+      << last.err;
+  EXPECT_TRUE(shows("|  Box ")) << last.err;
+  EXPECT_EQ(out, replaced(source, "DISPLAY c @ 5,5\n", ""));
 }
 
 }  // namespace

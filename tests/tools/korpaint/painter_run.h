@@ -48,4 +48,26 @@ class PainterRun : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> extra_env;
 };
 
+// Paints a source from its own directory with a key script; the source
+// afterwards, and what the run showed.
+class PaintedSource : public PainterRun {
+ protected:
+  // Paints the source with the keys (the list's second entry when it has
+  // several); the source afterwards.
+  std::string paint(const std::string& source, const std::string& keys) {
+    dir.write("prog.spl", source);
+    last = kor_test::run({installed_painter(), "-S", "prog.spl"}, options(keys));
+    EXPECT_EQ(last.exit_code, 0) << last.err;
+    return kor_test::read_file(dir.file("prog.spl"));
+  }
+  bool shows(const std::string& text) const { return last.err.find(text) != std::string::npos; }
+  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  }
+  kor_test::RunResult last;
+};
+
 }  // namespace painter_test
