@@ -194,7 +194,10 @@ int sort_clause() {
   optional(VERB_ON);
   for (;;) {
     bool desc = get_token() == VERB_DESC;
-    if (desc) consume_token();
+    if (desc)
+      consume_token();
+    else
+      hold_token();
     if (get_token() != TOK_NAME) {
       hold_token();
       if (desc || l.sort_fields.empty()) return fail(kErrFieldName);
@@ -682,6 +685,13 @@ void finish_layout() {
 }
 
 }  // namespace
+
+void host_lst_lexer() {
+  lex_masks.statement = VERB_CLASS_STATEMENT;
+  lex_masks.clause = VERB_CLASS_CLAUSE;
+  lex_masks.function = VERB_CLASS_BUILTIN;
+  lex_modes = LexModes();
+}
 
 void parse_lst_layout() {
   ps = ParseState();

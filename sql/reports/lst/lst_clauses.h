@@ -6,6 +6,9 @@
 
 namespace kor::reports {
 
+// The lexer's masks for layouts: statement words hold themselves.
+void host_lst_lexer();
+
 // Parses the rest of the lexer's text (the lexer open, korlst's
 // calculation stages in place).
 void parse_lst_layout();

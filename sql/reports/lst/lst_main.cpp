@@ -18,7 +18,6 @@
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/text/text_helpers.h"
-#include "runtime/base/verbs.h"
 #include "sql/reports/lst/lst_calc.h"
 #include "sql/reports/lst/lst_clauses.h"
 #include "sql/reports/lst/lst_fields.h"
@@ -78,20 +77,13 @@ std::string error_file(const LstOptions& o) {
   return path;
 }
 
-void host_lexer() {
-  lex_masks.statement = VERB_CLASS_STATEMENT;
-  lex_masks.clause = VERB_CLASS_CLAUSE;
-  lex_masks.function = VERB_CLASS_BUILTIN;
-  lex_modes = LexModes();
-  set_diag_output(diag_to_stderr);
-}
-
 // Steps 8 to 13: the error file, the enquiry text, the extraction file,
 // the output names, the layout and the title.
 void read_layout(LstRun& r) {
   const LstOptions& o = r.options;
   diag_start_file(error_file(o));
-  host_lexer();
+  host_lst_lexer();
+  set_diag_output(diag_to_stderr);
   if (lex_open(o.enquiry) != 0) {
     lst_message(r.program + ": " + get_msg(LM_CANT_OPEN) + " '" + o.enquiry + "'");
     lst_exit(-1);
