@@ -19,9 +19,13 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/base/text/text_helpers.h"
 #include "sql/reports/lst/lst_calc.h"
+#include "sql/reports/html/html_page.h"
 #include "sql/reports/lst/lst_clauses.h"
+#include "sql/reports/lst/lst_columns.h"
 #include "sql/reports/lst/lst_fields.h"
 #include "sql/reports/lst/lst_messages.h"
+#include "sql/reports/lst/lst_output.h"
+#include "sql/reports/lst/lst_run.h"
 #include "sql/reports/lst/lst_state.h"
 #include "sql/runner/rows/external_sort.h"
 #include "sql/runner/run/bss.h"
@@ -94,6 +98,12 @@ void read_layout(LstRun& r) {
   add_extracted_fields(r.reader->fields(), r.reader->reclen());
   r.screen = o.output.empty();
   if (r.screen) lst_layout().flags |= LF_SCREEN;
+  if (o.html) {
+    html_format& f = lst_output().html();
+    html_defaults(f);
+    f.output_file = o.output;
+    read_html_format(f, o.html_format);  // none: the defaults
+  }
   install_lst_calc();
   parse_lst_layout();
   remove_calc_expressions();
@@ -119,6 +129,8 @@ void read_layout(LstRun& r) {
   catch_signal(SIGINT, terminate_action);
   screen().init_root_window();
   read_layout(r);
+  if (!(lst_layout().flags & LF_LABELS) && diag.error_count == 0) lay_out_columns(r.title);
+  if (!o.check_only && diag.error_count == 0) run_listing(r.title);
   lst_exit(diag.error_flag);
 }
 
@@ -176,6 +188,7 @@ void lst_exit(int status) {
     lex_close();
   }
   sql::sort_cleanup();
+  lst_output().close();
   r.reader.reset();
   diag_close_err();
   if (diag.error_count > 0 && !r.options.batch && !(input_ended && input_ended()))
@@ -183,6 +196,11 @@ void lst_exit(int status) {
   screen().free_root_window();
   std::fflush(nullptr);
   std::exit(exit_status(status));
+}
+
+void lst_fail(int message) {
+  lst_message(get_msg(message));
+  lst_exit(-1);
 }
 
 void korlst_main(int argc, char **argv) {

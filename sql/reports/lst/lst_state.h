@@ -41,5 +41,7 @@ void lst_message(const std::string& text);
 
 // Ends the run with the status (a line number past 255 as 255).
 [[noreturn]] void lst_exit(int status);
+// Message n of the catalogue, then the end with -1.
+[[noreturn]] void lst_fail(int message);
 
 }  // namespace kor::reports
