@@ -674,9 +674,11 @@ void finish_layout() {
   int field_titles = 0;
   for (const report_field& f : l.fields)
     if (f.rf_flags & RF_TITLED) field_titles = std::max(field_titles, f.rf_title_count);
-  l.heading_lines = l.title_lines + field_titles +
-                    ((l.flags & (LF_FIELD_TITLE | LF_LABELS)) ? 0 : 1);
-  if (l.heading_lines > kTitleLines) error_str(get_msg(LM_TOO_MANY_TITLES), "");
+  // the line of the field titles when none are given does not count:
+  // without a line left for them, a title must fit its data
+  if (l.title_lines + field_titles > kTitleLines) error_str(get_msg(LM_TOO_MANY_TITLES), "");
+  l.heading_lines = std::min(kTitleLines, l.title_lines + field_titles +
+                                              ((l.flags & (LF_FIELD_TITLE | LF_LABELS)) ? 0 : 1));
   if (l.unique_record)
     for (subtotal_level& lv : l.subtotals)
       if (!(lv.sl_field->rf_flags & RF_SUPPRESS) && *lv.sl_breaks == *l.unique_record)

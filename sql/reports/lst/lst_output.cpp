@@ -154,7 +154,7 @@ void LstOutput::open(const std::string& title) {
 }
 
 void LstOutput::hold_on_page() {
-  if (!screen_ && page_full()) line_ = page_length() - 1;
+  if (!screen_ && page_ > 0 && page_full()) line_ = page_length() - 1;
 }
 
 void LstOutput::heading() {
