@@ -194,6 +194,15 @@ TEST_F(KorlstPrint, RefusedPageEndsTheRun) {
   EXPECT_EQ(r.err.find("three"), std::string::npos) << "page 2 is never shown";
 }
 
+TEST_F(KorlstPrint, WideReportOnTheScreen) {
+  sales({sale("A", 100, "one")});
+  RunResult r = listing("report width 300\n", {}, "dump\nkey enter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("=== window 23x255 at 0,0 flags 0x8: KORVEL SQL/LST - q.enq"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(" Page    1\n"), std::string::npos) << r.err;
+}
+
 TEST_F(KorlstPrint, EmptyExtractionFile) {
   sales({});
   RunResult r = listing("", {"-h", "out.htm"});
@@ -257,6 +266,47 @@ TEST_F(KorlstPrint, SuppressedTotalUnderTheTotals) {
   EXPECT_EQ(l[8], "Total Sum paid =  4.25");
 }
 
+TEST_F(KorlstPrint, SortedWithARunningWorkField) {
+  sales({sale("A", 100, "one"), sale("B", 300, "three"), sale("A", 200, "two"), sale("B", 300, "four")});
+  std::vector<std::string> l = lines("sort on desc amount cname\nset run += amount\nsuppress grp\n"
+                                     "field order cname run amount\n");
+  std::vector<std::string> rows;
+  for (std::size_t i = 3; i < l.size(); ++i) {
+    std::string row;
+    for (std::size_t at = 0; (at = l[i].find_first_not_of(' ', at)) != std::string::npos;) {
+      std::size_t end = l[i].find(' ', at);
+      row += (row.empty() ? "" : " ") + l[i].substr(at, end - at);
+      at = end;
+    }
+    rows.push_back(row);
+  }
+  // equal amounts in name order; the work field carries its sum on
+  const std::vector<std::string> want = {"four 3.00 3.00", "three 6.00 3.00", "two 8.00 2.00",
+                                         "one 9.00 1.00"};
+  EXPECT_EQ(rows, want);
+}
+
+TEST_F(KorlstPrint, SetTotalAndSetSubtotalLines) {
+  sales({sale("A", 100, "one"), sale("A", 300, "two"), sale("B", 500, "three")});
+  std::vector<std::string> l =
+      lines("sub_total on amount with breaks grp\ntotal on amount\nsuppress cname\n"
+            "set sub_total half = sub_total of amount / 2 with breaks grp\n"
+            "set total twice = total of amount * 2\nfield title twice \"Twice\" \"all\"\n");
+  std::vector<std::string> spans;
+  for (const std::string& line : l)
+    if (line.find(" = ") != std::string::npos) spans.push_back(line);
+  // a quotient keeps the decimals the expression compiler gives it
+  const std::vector<std::string> want = {"half =  2.0000", "half =  2.5000", "Twice all =  18.00"};
+  EXPECT_EQ(spans, want) << testing::PrintToString(l);
+}
+
+TEST_F(KorlstPrint, NoHeadingsDelimitsTheValues) {
+  sales({sale("A", 100, "one"), sale("B", -250, "two")});
+  std::vector<std::string> l = lines("no headings\n");
+  const std::vector<std::string> want = {"A   |    1.00|one       |", "B   |   -2.50|two       |"};
+  EXPECT_EQ(l, want);
+}
+
 TEST_F(KorlstPrint, LabelsTwoAcross) {
   std::vector<std::string> records;
   for (const char *n : {"Ann", "Bob", "Cy", "Di", "Ed"}) records.push_back(sale("G", 100, n));
@@ -285,7 +335,8 @@ TEST_F(KorlstPrint, XmlReportWithItsStyleSheet) {
   std::string xml = read_file(app.file("out.xml"));
   EXPECT_NE(xml.find("<title>KORVEL SQL/LST - q.enq</title>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<width>132</width>"), std::string::npos);
-  EXPECT_NE(xml.find("A&lt;B &amp; C"), std::string::npos);
+  // the field with a link text carries its link
+  EXPECT_NE(xml.find("<cname><text>A&lt;B &amp; C</text></cname>"), std::string::npos) << xml;
   RunResult lint = kor_test::run({"/usr/bin/xmllint", "--noout", app.file("out.xml")});
   EXPECT_EQ(lint.exit_code, 0) << lint.err;
   RunResult xslt = kor_test::run({"/usr/bin/xsltproc", app.file("out.xsl"), app.file("out.xml")});
