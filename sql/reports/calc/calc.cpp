@@ -13,7 +13,7 @@ namespace kor::reports {
 
 using namespace sql;
 
-void install_calc_expressions(const CalcStages& stages) {
+void install_calc_expressions(const CalcStages &stages) {
   query_output().reset();
   set_expr_output(&query_output());
   expr_dialect.runner = true;
@@ -54,7 +54,7 @@ bool pop_truth() {
 
 }  // namespace
 
-void run_calc(const query_op *op, CalcRunner& runner) {
+void run_calc(const query_op *op, CalcRunner &runner) {
   while (op) {
     switch (op->q_opcode) {
       case COP_NOP: break;

@@ -36,16 +36,16 @@ enum CalcOpcode : std::uint8_t {
 // words it takes as operands (TOTAL, SUB_TOTAL), and a field argument by
 // reference (opcode 66).  Aggregates are refused unless allowed.
 struct CalcStages {
-  std::function<int(const std::string& name)> field_operand;
+  std::function<int(const std::string &name)> field_operand;
   std::function<int(std::uint32_t token, bool *taken)> host_operand;
-  std::function<int(char kind, const std::string& name, type_word& type, char& letter)>
+  std::function<int(char kind, const std::string &name, type_word &type, char &letter)>
       reference_argument;
   bool aggregates = false;
 };
 
 // Puts the runners' dialect, the stages and the in-memory output in
 // place, and takes them away again.
-void install_calc_expressions(const CalcStages& stages);
+void install_calc_expressions(const CalcStages &stages);
 void remove_calc_expressions();
 
 // An expression or condition compiled on a level of its own: 0 and its
@@ -72,6 +72,6 @@ class CalcRunner {
 
 // Runs a chain on the evaluation stack; any opcode it does not know ends
 // the program with "Internal error in operations table - aborting".
-void run_calc(const query_op *chain, CalcRunner& runner);
+void run_calc(const query_op *chain, CalcRunner &runner);
 
 }  // namespace kor::reports

@@ -15,9 +15,9 @@ namespace {
 
 calc_field_reader field_reader = nullptr;
 
-void load_report_field(const BuiltinCall& c, int position, bool with_address) {
-  const void *field = reinterpret_cast<const void *>(
-      static_cast<std::uintptr_t>(entry_number(c.arg[position])));
+void load_report_field(const BuiltinCall &c, int position, bool with_address) {
+  const void *field =
+      reinterpret_cast<const void *>(static_cast<std::uintptr_t>(entry_number(c.arg[position])));
   if (!field || !field_reader) sql::runner_fail("Internal error 1 in get_fld_info");
   current_field_operand() = field_reader(field, with_address);
   if (with_address && !current_field_operand().address)

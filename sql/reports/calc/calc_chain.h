@@ -26,22 +26,22 @@ class CalcChain {
 class CalcConditions {
  public:
   // IF c: the condition's test; the body follows.
-  void open_if(CalcChain& chain, query_op *condition);
+  void open_if(CalcChain &chain, query_op *condition);
   // ELSE_IF c and ELSE: the body before jumps to the end; false: no IF
   // is open (or ELSE was given already).
-  bool else_if(CalcChain& chain, query_op *condition);
-  bool else_part(CalcChain& chain);
+  bool else_if(CalcChain &chain, query_op *condition);
+  bool else_part(CalcChain &chain);
   // END: false when no IF is open.
-  bool end(CalcChain& chain);
+  bool end(CalcChain &chain);
   int depth() const { return static_cast<int>(open_.size()); }
 
  private:
   struct Open {
-    query_op *test = nullptr;          // the IF whose false branch is not placed yet
-    std::vector<query_op *> to_end;    // jumps to the end
+    query_op *test = nullptr;        // the IF whose false branch is not placed yet
+    std::vector<query_op *> to_end;  // jumps to the end
     bool in_else = false;
   };
-  void place_false_branch(CalcChain& chain, Open& o);
+  void place_false_branch(CalcChain &chain, Open &o);
   std::vector<Open> open_;
 };
 

@@ -22,7 +22,7 @@ constexpr int kPieceMax = 78;
 constexpr int kUnsupportedAttribute = 23036;
 
 // One append to the output file; nothing when it cannot be opened.
-void append(const html_format& f, const std::string& text) {
+void append(const html_format &f, const std::string &text) {
   int fd = ::open(f.output_file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) return;
   std::size_t done = 0;
@@ -40,10 +40,10 @@ int heading_level(int size) {
 }
 
 // The leading digits of a value as a number.
-int leading_number(const std::string& v) { return std::atoi(v.c_str()); }
+int leading_number(const std::string &v) { return std::atoi(v.c_str()); }
 
 // Stores a value under its key: false for a key the format has not.
-bool store(html_format& f, const std::string& key, const std::string& value) {
+bool store(html_format &f, const std::string &key, const std::string &value) {
   struct Text {
     const char *key;
     std::string html_format::*member;
@@ -68,9 +68,9 @@ bool store(html_format& f, const std::string& key, const std::string& value) {
       {"table_size", &html_format::table_size},
       {"footer_size", &html_format::footer_size},
   };
-  for (const Text& t : texts)
+  for (const Text &t : texts)
     if (key == t.key) return f.*t.member = value, true;
-  for (const Number& n : numbers)
+  for (const Number &n : numbers)
     if (key == n.key) return f.*n.member = leading_number(value), true;
   return false;
 }
@@ -85,7 +85,7 @@ std::string unquoted(std::string v) {
   return v;
 }
 
-std::string until_line_end(const std::string& s, std::size_t from, std::size_t max) {
+std::string until_line_end(const std::string &s, std::size_t from, std::size_t max) {
   std::string out;
   for (std::size_t i = from; i < s.size() && out.size() < max; ++i) {
     if (s[i] == '\r' || s[i] == '\n') break;
@@ -96,7 +96,7 @@ std::string until_line_end(const std::string& s, std::size_t from, std::size_t m
 
 }  // namespace
 
-void html_defaults(html_format& f) {
+void html_defaults(html_format &f) {
   f.output_file.clear();
   f.format_file.clear();
   f.page_color = "#FFFFFF";
@@ -113,7 +113,7 @@ void html_defaults(html_format& f) {
   f.footer_size = 0;
 }
 
-int read_html_format(html_format& f, const std::string& path) {
+int read_html_format(html_format &f, const std::string &path) {
   std::FILE *in = std::fopen(path.c_str(), "r");
   if (!in) return -1;
   f.format_file = path;
@@ -135,7 +135,7 @@ int read_html_format(html_format& f, const std::string& path) {
   return 0;
 }
 
-std::string html_escape(const std::string& text) {
+std::string html_escape(const std::string &text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -149,7 +149,7 @@ std::string html_escape(const std::string& text) {
   return out;
 }
 
-int html_begin(html_format& f, const std::string& title) {
+int html_begin(html_format &f, const std::string &title) {
   int fd = ::open(f.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) sql::runner_exit(-1);
   ::close(fd);
@@ -160,54 +160,54 @@ int html_begin(html_format& f, const std::string& title) {
   return 0;
 }
 
-void html_body(html_format& f) { append(f, "</HEAD>\n<BODY BGCOLOR=" + f.page_color + ">\n"); }
+void html_body(html_format &f) { append(f, "</HEAD>\n<BODY BGCOLOR=" + f.page_color + ">\n"); }
 
-void html_heading(html_format& f, int size) {
+void html_heading(html_format &f, int size) {
   append(f, "<H" + std::to_string(heading_level(size)) + ">\n");
 }
-void html_heading_end(html_format& f, int size) {
+void html_heading_end(html_format &f, int size) {
   append(f, "</H" + std::to_string(heading_level(size)) + ">\n");
 }
-void html_break(html_format& f) { append(f, "<BR>"); }
-void html_center(html_format& f) { append(f, "<CENTER>\n"); }
-void html_center_end(html_format& f) { append(f, "</CENTER>\n"); }
+void html_break(html_format &f) { append(f, "<BR>"); }
+void html_center(html_format &f) { append(f, "<CENTER>\n"); }
+void html_center_end(html_format &f) { append(f, "</CENTER>\n"); }
 
-void html_font(html_format& f, const std::string& colour, const std::string& face, int size) {
+void html_font(html_format &f, const std::string &colour, const std::string &face, int size) {
   append(f, "<FONT COLOR=" + colour + " FACE=" + face + " SIZE=" + std::to_string(size) + " >\n");
   f.font_open = true;
 }
-void html_font_end(html_format& f) {
+void html_font_end(html_format &f) {
   append(f, "</FONT>\n");
   f.font_open = false;
 }
-void html_pre(html_format& f) {
+void html_pre(html_format &f) {
   append(f, "<PRE>\n");
   f.pre_open = true;
 }
-void html_pre_end(html_format& f) {
+void html_pre_end(html_format &f) {
   append(f, "</PRE>\n");
   f.pre_open = false;
 }
-void html_table(html_format& f, int border, int spacing) {
-  append(f, "<TABLE BORDER= " + std::to_string(border) + " CELLSPACING= " +
-                std::to_string(spacing) + " BGCOLOR= " + f.table_color + " >\n");
+void html_table(html_format &f, int border, int spacing) {
+  append(f, "<TABLE BORDER= " + std::to_string(border) +
+                " CELLSPACING= " + std::to_string(spacing) + " BGCOLOR= " + f.table_color + " >\n");
   f.table_open = true;
 }
-void html_table_end(html_format& f) {
+void html_table_end(html_format &f) {
   append(f, "</TABLE>\n");
   f.table_open = false;
 }
-void html_row(html_format& f) { append(f, "<TR>\n"); }
-void html_row_end(html_format& f) { append(f, "</TR>\n"); }
+void html_row(html_format &f) { append(f, "<TR>\n"); }
+void html_row_end(html_format &f) { append(f, "</TR>\n"); }
 
-void html_line(html_format& f, const std::string& markup) {
+void html_line(html_format &f, const std::string &markup) {
   append(f, markup.substr(0, kHtmlLineMax) + "\n");
   html_clear_line(f);
 }
 
-void html_clear_line(html_format& f) { std::fill(f.line.begin(), f.line.end(), ' '); }
+void html_clear_line(html_format &f) { std::fill(f.line.begin(), f.line.end(), ' '); }
 
-void html_end(html_format& f) {
+void html_end(html_format &f) {
   if (f.table_open) {
     append(f, "</TABLE>\n</CENTER>\n");
     f.table_open = false;

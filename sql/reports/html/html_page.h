@@ -27,38 +27,38 @@ struct html_format {
   int footer_size = 0;
 };
 
-void html_defaults(html_format& f);
+void html_defaults(html_format &f);
 
 // Reads the html format file: -1 when it cannot be opened, else 0.  A
 // line whose key is none of the format's ends the program (through
 // runner_end) with "Unsupported attribute format--" and the line.
-int read_html_format(html_format& f, const std::string& path);
+int read_html_format(html_format &f, const std::string &path);
 
 // A text of the runners' (a title, a line, a value) as the page shows
 // it: '&', '<' and '>' written as entities.
-std::string html_escape(const std::string& text);
+std::string html_escape(const std::string &text);
 
 // The page operations.  html_begin creates the file and ends the program
 // with -1, without a message, when it cannot; it escapes the title.
-int html_begin(html_format& f, const std::string& title);
-void html_body(html_format& f);
-void html_heading(html_format& f, int size);
-void html_heading_end(html_format& f, int size);
-void html_break(html_format& f);
-void html_center(html_format& f);
-void html_center_end(html_format& f);
-void html_font(html_format& f, const std::string& colour, const std::string& face, int size);
-void html_font_end(html_format& f);
-void html_pre(html_format& f);
-void html_pre_end(html_format& f);
-void html_table(html_format& f, int border, int spacing);
-void html_table_end(html_format& f);
-void html_row(html_format& f);
-void html_row_end(html_format& f);
+int html_begin(html_format &f, const std::string &title);
+void html_body(html_format &f);
+void html_heading(html_format &f, int size);
+void html_heading_end(html_format &f, int size);
+void html_break(html_format &f);
+void html_center(html_format &f);
+void html_center_end(html_format &f);
+void html_font(html_format &f, const std::string &colour, const std::string &face, int size);
+void html_font_end(html_format &f);
+void html_pre(html_format &f);
+void html_pre_end(html_format &f);
+void html_table(html_format &f, int border, int spacing);
+void html_table_end(html_format &f);
+void html_row(html_format &f);
+void html_row_end(html_format &f);
 // The markup as it is (at most 2046 characters) and a newline; the line
 // buffer is blanked.
-void html_line(html_format& f, const std::string& markup);
-void html_clear_line(html_format& f);
-void html_end(html_format& f);
+void html_line(html_format &f, const std::string &markup);
+void html_clear_line(html_format &f);
+void html_end(html_format &f);
 
 }  // namespace kor::reports

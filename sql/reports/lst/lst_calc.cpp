@@ -11,12 +11,12 @@
 #include "compiler/expressions/expr.h"
 #include "compiler/lexer/lexer.h"
 #include "runtime/base/edit/edit.h"
+#include "runtime/base/messages/messages.h"
 #include "runtime/base/verbs.h"
 #include "sql/reports/calc/calc_builtins.h"
 #include "sql/reports/lst/lst_fields.h"
 #include "sql/reports/lst/lst_messages.h"
 #include "sql/runner/query/query_ops.h"
-#include "runtime/base/messages/messages.h"
 
 namespace kor::reports {
 
@@ -25,7 +25,6 @@ namespace {
 using sql::op_ptr;
 using sql::op_word;
 using sql::query_output;
-
 
 report_field *set_target = nullptr;
 unsigned char *record = nullptr;
@@ -36,7 +35,7 @@ int skip_error() {
 }
 
 // A name as an operand: opcode 10 holding the report field.
-int field_operand(const std::string& name) {
+int field_operand(const std::string &name) {
   report_field *f = find_report_field(name, false);
   if (f) f = check_report_subscript(f);
   if (!f) return skip_error();
@@ -78,7 +77,7 @@ int host_operand(std::uint32_t token_code, bool *taken) {
 }
 
 // A field argument by reference: opcode 66 holding the report field.
-int reference_argument(char kind, const std::string& name, type_word& type, char& letter) {
+int reference_argument(char kind, const std::string &name, type_word &type, char &letter) {
   if (kind == 'o' || kind == 'r') {
     error_str_token("Function is invalid here");
     return skip_error();
@@ -150,7 +149,7 @@ class LstRunner : public CalcRunner {
     stack_clear();
     run_calc(t->ti_chain, *this);
     if (stack_depth() < 1) return;
-    std::string& line = lst_layout().headings[static_cast<std::size_t>(t->ti_line)];
+    std::string &line = lst_layout().headings[static_cast<std::size_t>(t->ti_line)];
     int room = kLineMax - t->ti_position;
     int width = t->ti_has_picture ? t->ti_picture.width : display_width(t->ti_type, t->ti_letter);
     std::string text(static_cast<std::size_t>(std::max(width, 0)), ' ');
@@ -194,16 +193,16 @@ void run_lst_chain(const query_op *chain) {
 }
 
 void run_record_blocks() {
-  for (const layout_block& b : lst_layout().blocks)
+  for (const layout_block &b : lst_layout().blocks)
     if (b.lb_kind == BLOCK_RECORD && !b.lb_chain.empty()) run_lst_chain(b.lb_chain.first());
 }
 
 void run_title_blocks() {
-  for (const layout_block& b : lst_layout().blocks)
+  for (const layout_block &b : lst_layout().blocks)
     if (b.lb_kind == BLOCK_TITLES && !b.lb_chain.empty()) run_lst_chain(b.lb_chain.first());
 }
 
-int edit_at(char *out, int width, const stack_item& value, type_word type, char letter,
+int edit_at(char *out, int width, const stack_item &value, type_word type, char letter,
             const Picture *picture) {
   if (width <= 0) return 0;
   std::size_t cap = static_cast<std::size_t>(width);
@@ -214,9 +213,8 @@ int edit_at(char *out, int width, const stack_item& value, type_word type, char 
     return static_cast<int>(edit_value(out, cap, &v, type, letter ? letter : TL_NUMBER, 0));
   }
   std::size_t count = value.text ? static_cast<std::size_t>(tw_alpha_len(value.type)) : 0;
-  return static_cast<int>(
-      edit_value(out, cap, value.text, type ? type : value.type, letter ? letter : TL_ALPHA,
-                 std::min(count, cap)));
+  return static_cast<int>(edit_value(out, cap, value.text, type ? type : value.type,
+                                     letter ? letter : TL_ALPHA, std::min(count, cap)));
 }
 
 }  // namespace kor::reports

@@ -28,7 +28,7 @@ void run_title_blocks();
 // A number or text of a type edited at out (width places), through the
 // picture when there is one: what title items and columns show.  The
 // count of places written, at most width.
-int edit_at(char *out, int width, const stack_item& value, type_word type, char letter,
-             const Picture *picture);
+int edit_at(char *out, int width, const stack_item &value, type_word type, char letter,
+            const Picture *picture);
 
 }  // namespace kor::reports

@@ -36,17 +36,29 @@ struct ParseState {
 };
 ParseState ps;
 
-LstLayout& layout() { return lst_layout(); }
+LstLayout &layout() { return lst_layout(); }
 
 bool clause_word(std::uint32_t code) {
   switch (code) {
-    case VERB_FIELD: case VERB_SUPPRESS: case VERB_SORT: case VERB_NEW: case VERB_UNIQUE:
-    case VERB_TOTAL: case VERB_SUB_TOTAL: case VERB_DISPLAY: case VERB_TITLE: case VERB_LABEL:
-    case VERB_NO: case VERB_REPORT: case VERB_IF: case VERB_ELSE_IF: case VERB_ELSE:
-    case VERB_END: case VERB_END_IF: case VERB_SET:
-      return true;
-    default:
-      return false;
+    case VERB_FIELD:
+    case VERB_SUPPRESS:
+    case VERB_SORT:
+    case VERB_NEW:
+    case VERB_UNIQUE:
+    case VERB_TOTAL:
+    case VERB_SUB_TOTAL:
+    case VERB_DISPLAY:
+    case VERB_TITLE:
+    case VERB_LABEL:
+    case VERB_NO:
+    case VERB_REPORT:
+    case VERB_IF:
+    case VERB_ELSE_IF:
+    case VERB_ELSE:
+    case VERB_END:
+    case VERB_END_IF:
+    case VERB_SET: return true;
+    default: return false;
   }
 }
 
@@ -68,7 +80,7 @@ int fail(int error) {
   return -1;
 }
 
-int fail_message(int message, const std::string& arg) {
+int fail_message(int message, const std::string &arg) {
   error_str(get_msg(message), arg);
   skip_clause();
   return -1;
@@ -90,23 +102,23 @@ void optional(std::uint32_t word) {
 
 // A whole number in lo..hi, or -1 after error 10.
 long number_in(long lo, long hi) {
-  if (next() != TOK_NUMBER || token.value != static_cast<long>(token.value) ||
-      token.value < lo || token.value > hi) {
+  if (next() != TOK_NUMBER || token.value != static_cast<long>(token.value) || token.value < lo ||
+      token.value > hi) {
     fail(kErrRange);
     return -1;
   }
   return static_cast<long>(token.value);
 }
 
-layout_block& open_block(BlockKind kind) {
-  layout_block& b = layout().blocks.emplace_back();
+layout_block &open_block(BlockKind kind) {
+  layout_block &b = layout().blocks.emplace_back();
   b.lb_kind = kind;
   if (kind == BLOCK_RECORD) ps.block = &b;
   return b;
 }
 
 // Fields up to the next token that is no name, at least one.
-bool field_list(field_set& out) {
+bool field_list(field_set &out) {
   for (;;) {
     if (get_token() != TOK_NAME) {
       hold_token();
@@ -131,7 +143,7 @@ bool field_list(field_set& out) {
 field_set *field_set_clause() {
   field_set list;
   if (!field_list(list)) return nullptr;
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   if (static_cast<int>(l.field_sets.size()) >= kMaxFieldSets) {
     fail_message(LM_FIELD_SETS, "");
     return nullptr;
@@ -170,7 +182,7 @@ int field_clause() {
     optional(VERB_IS);
     field_set list;
     if (!field_list(list)) return -1;
-    auto& order = layout().field_order;
+    auto &order = layout().field_order;
     order.insert(order.end(), list.begin(), list.end());
     return 0;
   }
@@ -188,7 +200,7 @@ int suppress_clause() {
 }
 
 int sort_clause() {
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   if (l.flags & LF_SORT) return fail(kErrDuplicate);
   l.flags |= LF_SORT;
   optional(VERB_ON);
@@ -221,7 +233,7 @@ int new_page_clause() {
 }
 
 int unique_clause() {
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   if (get_token() != VERB_RECORD) {
     hold_token();
     field_set *s = field_set_clause();
@@ -252,7 +264,7 @@ int total_clause() {
 
 // A WITHIN value of the break field, padded for an alpha one; false
 // (after the error) when it is none.
-int within_values(subtotal_level& lv) {
+int within_values(subtotal_level &lv) {
   if (lv.sl_breaks->size() != 1) return fail_message(LM_WITHIN_ONE, "");
   const report_field *b = lv.sl_breaks->front();
   layout().flags |= LF_WITHIN;
@@ -291,8 +303,8 @@ int breaks_clause(report_field *f) {
   optional(VERB_ON);
   field_set *s = field_set_clause();
   if (!s) return -1;
-  LstLayout& l = layout();
-  subtotal_level& lv = l.subtotals.emplace_back();
+  LstLayout &l = layout();
+  subtotal_level &lv = l.subtotals.emplace_back();
   lv.sl_field = f;
   lv.sl_breaks = s;
   f->rf_subtotal = &lv;
@@ -329,7 +341,7 @@ char display_letter(std::uint32_t code) {
 }
 
 // A quoted picture after [IS]: false after the error.
-bool picture_text(Picture& pic) {
+bool picture_text(Picture &pic) {
   optional(VERB_IS);
   if (next() != TOK_ALPHA) {
     fail(kErrAlpha);
@@ -369,7 +381,7 @@ int display_clause() {
 
 // The type an expression item shows: a lone field's own; a computed
 // number signed with one more integer digit than its operands need.
-void item_type(title_item& t, const query_op *chain) {
+void item_type(title_item &t, const query_op *chain) {
   if (chain && !chain->q_next && chain->q_opcode == sql::QOP_FIELD) {
     const auto *f = sql::op_ptr<report_field>(chain->q_second);
     t.ti_type = f->rf_disp_type;
@@ -389,11 +401,11 @@ void item_type(title_item& t, const query_op *chain) {
 }
 
 // One expression item at the position: its width, or -1 after an error.
-int expression_item(layout_block& b, int line, int position) {
+int expression_item(layout_block &b, int line, int position) {
   if (position >= kLineMax) return fail(kErrOverflow);
   query_op *chain = nullptr;
   if (compile_calc(false, &chain)) return -1;
-  title_item& t = layout().title_items.emplace_back();
+  title_item &t = layout().title_items.emplace_back();
   t.ti_line = line;
   t.ti_position = position;
   t.ti_chain = chain;
@@ -412,10 +424,10 @@ int expression_item(layout_block& b, int line, int position) {
 
 // A title line centred in the report's width, its items with it.
 void centre_line(int line, int used, std::size_t first_item) {
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   if (l.report_width <= used) return;
   int shift = (l.report_width - used) / 2;
-  std::string& text = l.headings[static_cast<std::size_t>(line)];
+  std::string &text = l.headings[static_cast<std::size_t>(line)];
   text = std::string(static_cast<std::size_t>(shift), ' ') +
          text.substr(0, static_cast<std::size_t>(kLineMax - shift));
   for (std::size_t i = first_item; i < l.title_items.size(); ++i)
@@ -425,15 +437,15 @@ void centre_line(int line, int used, std::size_t first_item) {
 int line_clause(bool label) {
   long n = number_in(1, kTitleLines);
   if (n < 0) return -1;
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   if (l.flags & (label ? LF_TITLE_LINE : LF_LABELS)) return fail(kErrLabelTitle);
   l.flags |= label ? (LF_LABELS | LF_NO_HEADINGS) : LF_TITLE_LINE;
   l.title_lines = std::max(l.title_lines, static_cast<int>(n));
   optional(VERB_IS);
   int line = static_cast<int>(n) - 1;
-  std::string& text = l.headings[static_cast<std::size_t>(line)];
+  std::string &text = l.headings[static_cast<std::size_t>(line)];
   std::size_t first_item = l.title_items.size();
-  layout_block& b = open_block(BLOCK_TITLES);
+  layout_block &b = open_block(BLOCK_TITLES);
   int position = 0, rc = 0;
   for (;;) {
     std::uint32_t code = get_token();
@@ -444,7 +456,8 @@ int line_clause(bool label) {
     if (code == TOK_ALPHA) {
       consume_token();
       int length = static_cast<int>(token.text.size());
-      if (position + length <= kLineMax) text.replace(static_cast<std::size_t>(position), token.text.size(), token.text);
+      if (position + length <= kLineMax)
+        text.replace(static_cast<std::size_t>(position), token.text.size(), token.text);
       position += length;
       continue;
     }
@@ -484,7 +497,7 @@ int report_width_clause() {
   optional(VERB_IS);
   long width = number_in(1, kLineMax);
   if (width < 0) return -1;
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   if ((l.flags & LF_SCREEN) && width > kScreenWidthMax) width = kScreenWidthMax;
   l.report_width = static_cast<int>(width);
   return 0;
@@ -516,7 +529,8 @@ void work_field_type(report_field *f, BlockKind kind) {
 // The arithmetic of a compound SET operator, 0 for "=" and TO, -1 for none.
 int compound_opcode(std::uint32_t code) {
   switch (code) {
-    case VERB_OP_EQ: case VERB_TO: return 0;
+    case VERB_OP_EQ:
+    case VERB_TO: return 0;
     case VERB_OP_ADD_ASSIGN: return sql::QOP_ADD;
     case VERB_OP_SUB_ASSIGN: return sql::QOP_SUB;
     case VERB_OP_MUL_ASSIGN: return sql::QOP_MUL;
@@ -578,7 +592,7 @@ int set_clause() {
     compound.add(static_cast<std::uint8_t>(arith));
     value = compound.first();
   }
-  layout_block& b = kind == BLOCK_RECORD ? *ps.block : open_block(kind);
+  layout_block &b = kind == BLOCK_RECORD ? *ps.block : open_block(kind);
   query_op *assign = b.lb_chain.add(COP_ASSIGN, f->rf_type);
   assign->q_first = op_word(value);
   assign->q_second = op_word(f);
@@ -601,7 +615,7 @@ int set_clause() {
 int condition(query_op **chain) { return compile_calc(true, chain); }
 
 int if_clause(std::uint32_t code) {
-  CalcChain& chain = ps.block->lb_chain;
+  CalcChain &chain = ps.block->lb_chain;
   query_op *test = nullptr;
   switch (code) {
     case VERB_IF:
@@ -613,10 +627,8 @@ int if_clause(std::uint32_t code) {
       condition(&test);
       if (!ps.conditions.else_if(chain, test)) return fail(kErrNesting);
       return 0;
-    case VERB_ELSE:
-      return ps.conditions.else_part(chain) ? 0 : fail(kErrNesting);
-    default:
-      return ps.conditions.end(chain) ? 0 : fail(kErrNesting);
+    case VERB_ELSE: return ps.conditions.else_part(chain) ? 0 : fail(kErrNesting);
+    default: return ps.conditions.end(chain) ? 0 : fail(kErrNesting);
   }
 }
 
@@ -660,19 +672,22 @@ bool skip_to_layout() {
     if (code == TOK_EOF) return false;
     if (code == VERB_FORMAT) break;
   }
-  if (get_token() == VERB_IS) consume_token(); else hold_token();
+  if (get_token() == VERB_IS)
+    consume_token();
+  else
+    hold_token();
   if (get_token() != TOK_EOF) consume_token();
   return true;
 }
 
 // What the clauses leave to settle at the end.
 void finish_layout() {
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   // findings of the whole layout are shown at its last line
   if (token.line <= 0) token.line = token.prev_line;
   if (ps.conditions.depth() > 0) error_num(kErrEndMissing);
   int field_titles = 0;
-  for (const report_field& f : l.fields)
+  for (const report_field &f : l.fields)
     if (f.rf_flags & RF_TITLED) field_titles = std::max(field_titles, f.rf_title_count);
   // the line of the field titles when none are given does not count:
   // without a line left for them, a title must fit its data
@@ -680,7 +695,7 @@ void finish_layout() {
   l.heading_lines = std::min(kTitleLines, l.title_lines + field_titles +
                                               ((l.flags & (LF_FIELD_TITLE | LF_LABELS)) ? 0 : 1));
   if (l.unique_record)
-    for (subtotal_level& lv : l.subtotals)
+    for (subtotal_level &lv : l.subtotals)
       if (!(lv.sl_field->rf_flags & RF_SUPPRESS) && *lv.sl_breaks == *l.unique_record)
         lv.sl_field->rf_flags |= RF_SHOWS_SUBTOTAL;
   place_work_fields();

@@ -19,7 +19,7 @@ std::vector<report_field *> columns;
 
 int field_width(const report_field *f) { return std::max(f->rf_title_width, f->rf_width); }
 
-std::string centred(const std::string& line, int width) {
+std::string centred(const std::string &line, int width) {
   int lead = (width - static_cast<int>(line.size())) / 2;
   return lead > 0 ? std::string(static_cast<std::size_t>(lead), ' ') + line : line;
 }
@@ -27,15 +27,15 @@ std::string centred(const std::string& line, int width) {
 // The longest title line, and every line centred within it.
 void centre_titles(report_field *f) {
   int width = 0;
-  for (const std::string& t : f->rf_titles) width = std::max(width, static_cast<int>(t.size()));
-  for (std::string& t : f->rf_titles)
+  for (const std::string &t : f->rf_titles) width = std::max(width, static_cast<int>(t.size()));
+  for (std::string &t : f->rf_titles)
     if (!t.empty()) t = centred(t, width);
   f->rf_title_width = width;
 }
 
-std::vector<std::string> words_of(const std::vector<std::string>& lines) {
+std::vector<std::string> words_of(const std::vector<std::string> &lines) {
   std::vector<std::string> words;
-  for (const std::string& line : lines) {
+  for (const std::string &line : lines) {
     std::string word;
     for (char c : line) {
       if (static_cast<unsigned char>(c) >= '!' && c != '-') {
@@ -52,22 +52,22 @@ std::vector<std::string> words_of(const std::vector<std::string>& lines) {
 
 // The words over n lines by the passes: each line's first word and
 // length (-1 empty); the widest line.
-int distribute(const std::vector<std::string>& words, int n, std::vector<int>& first,
-               std::vector<int>& length) {
+int distribute(const std::vector<std::string> &words, int n, std::vector<int> &first,
+               std::vector<int> &length) {
   int count = static_cast<int>(words.size());
   first.assign(static_cast<std::size_t>(n), count);
   length.assign(static_cast<std::size_t>(n), -1);
   first[0] = 0;
   length[0] = -1;
-  for (const std::string& w : words) length[0] += static_cast<int>(w.size()) + 1;
+  for (const std::string &w : words) length[0] += static_cast<int>(w.size()) + 1;
   for (bool moved = true; moved;) {
     moved = false;
     for (int k = n - 1; k >= 1; --k) {
       int w = first[static_cast<std::size_t>(k)] - 1;
       if (w < 0) continue;
       int wl = static_cast<int>(words[static_cast<std::size_t>(w)].size());
-      int& here = length[static_cast<std::size_t>(k)];
-      int& before = length[static_cast<std::size_t>(k - 1)];
+      int &here = length[static_cast<std::size_t>(k)];
+      int &before = length[static_cast<std::size_t>(k - 1)];
       int next = here + wl + 1;
       if (next < kWidestTitle && (before >= kWidestTitle || next <= before)) {
         first[static_cast<std::size_t>(k)] = w;
@@ -80,12 +80,14 @@ int distribute(const std::vector<std::string>& words, int n, std::vector<int>& f
   return *std::max_element(length.begin(), length.end());
 }
 
-std::vector<std::string> joined(const std::vector<std::string>& words, const std::vector<int>& first) {
+std::vector<std::string> joined(const std::vector<std::string> &words,
+                                const std::vector<int> &first) {
   std::vector<std::string> lines;
   for (std::size_t k = 0; k < first.size(); ++k) {
     int end = k + 1 < first.size() ? first[k + 1] : static_cast<int>(words.size());
     std::string line;
-    for (int w = first[k]; w < end; ++w) line += (line.empty() ? "" : " ") + words[static_cast<std::size_t>(w)];
+    for (int w = first[k]; w < end; ++w)
+      line += (line.empty() ? "" : " ") + words[static_cast<std::size_t>(w)];
     lines.push_back(line);
   }
   return lines;
@@ -93,13 +95,13 @@ std::vector<std::string> joined(const std::vector<std::string>& words, const std
 
 // A title wider than its data, not given by FIELD TITLE, over as few
 // lines as make it narrowest.
-void reflow(report_field *f, int& used) {
-  LstLayout& l = lst_layout();
+void reflow(report_field *f, int &used) {
+  LstLayout &l = lst_layout();
   std::vector<std::string> lines(f->rf_titles.begin(), f->rf_titles.end());
   std::vector<std::string> best = reflow_title(lines, kTitleLines - l.title_lines, f->rf_width);
   if (best.empty()) lst_fail(LM_TITLES);
   int width = 0;
-  for (const std::string& t : best) width = std::max(width, static_cast<int>(t.size()));
+  for (const std::string &t : best) width = std::max(width, static_cast<int>(t.size()));
   f->rf_titles.fill(std::string());
   for (std::size_t k = 0; k < best.size(); ++k) f->rf_titles[k] = centred(best[k], width);
   used -= f->rf_title_width - std::max(width, f->rf_width);
@@ -108,7 +110,7 @@ void reflow(report_field *f, int& used) {
 }
 
 void place_columns(int used) {
-  LstLayout& l = lst_layout();
+  LstLayout &l = lst_layout();
   int cols = static_cast<int>(columns.size());
   bool headings = !(l.flags & LF_NO_HEADINGS);
   int d = l.report_width - used;
@@ -130,14 +132,21 @@ void place_columns(int used) {
   }
 }
 
+// A text in a heading line, cut at its end.
+void put_heading(int line, int at, const std::string &text) {
+  if (at < 0 || at >= kLineMax) return;
+  std::size_t n = std::min(text.size(), static_cast<std::size_t>(kLineMax - at));
+  lst_layout().headings[static_cast<std::size_t>(line)].replace(static_cast<std::size_t>(at), n,
+                                                                text.substr(0, n));
+}
+
 // The title text in heading line 1, and each field's titles over its
 // data (or its data under a wider title).
-void build_headings(const std::string& title) {
-  LstLayout& l = lst_layout();
+void build_headings(const std::string &title) {
+  LstLayout &l = lst_layout();
   if (!(l.flags & LF_TITLE_LINE)) {
     int at = std::max(0, (l.report_width - static_cast<int>(title.size())) / 2);
-    l.headings[0].replace(static_cast<std::size_t>(at),
-                          std::min(title.size(), static_cast<std::size_t>(kLineMax - at)), title);
+    put_heading(0, at, title);
   }
   for (report_field *f : columns) {
     int title_at = f->rf_column;
@@ -146,19 +155,16 @@ void build_headings(const std::string& title) {
     else
       title_at += (f->rf_width - f->rf_title_width) / 2;
     for (int k = 0; k < kTitleLines; ++k) {
-      const std::string& t = f->rf_titles[static_cast<std::size_t>(k)];
+      const std::string &t = f->rf_titles[static_cast<std::size_t>(k)];
       int line = l.title_lines + k;
-      if (t.empty() || line >= kTitleLines || title_at >= kLineMax) continue;
-      l.headings[static_cast<std::size_t>(line)].replace(
-          static_cast<std::size_t>(title_at),
-          std::min(t.size(), static_cast<std::size_t>(kLineMax - title_at)), t);
+      if (!t.empty() && line < kTitleLines) put_heading(line, title_at, t);
     }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> reflow_title(const std::vector<std::string>& lines, int available,
+std::vector<std::string> reflow_title(const std::vector<std::string> &lines, int available,
                                       int data_width) {
   std::vector<std::string> words = words_of(lines);
   int tries = std::min(available, static_cast<int>(words.size()));
@@ -176,12 +182,12 @@ std::vector<std::string> reflow_title(const std::vector<std::string>& lines, int
   return joined(words, best_first);
 }
 
-const std::vector<report_field *>& printed_columns() { return columns; }
+const std::vector<report_field *> &printed_columns() { return columns; }
 
-void lay_out_columns(const std::string& title) {
-  LstLayout& l = lst_layout();
+void lay_out_columns(const std::string &title) {
+  LstLayout &l = lst_layout();
   bool headings = !(l.flags & LF_NO_HEADINGS);
-  for (report_field& f : l.fields) {
+  for (report_field &f : l.fields) {
     if (!f.rf_has_picture)
       f.rf_width = display_width(f.rf_disp_type, f.rf_disp_letter ? f.rf_disp_letter : f.rf_letter,
                                  f.rf_disp_letter);
@@ -189,10 +195,12 @@ void lay_out_columns(const std::string& title) {
   }
   columns.clear();
   for (report_field *f : l.field_order)
-    if (!(f->rf_flags & RF_SUPPRESS) && std::find(columns.begin(), columns.end(), f) == columns.end())
+    if (!(f->rf_flags & RF_SUPPRESS) &&
+        std::find(columns.begin(), columns.end(), f) == columns.end())
       columns.push_back(f);
-  for (report_field& f : l.fields)
-    if (!(f.rf_flags & RF_SUPPRESS) && std::find(columns.begin(), columns.end(), &f) == columns.end())
+  for (report_field &f : l.fields)
+    if (!(f.rf_flags & RF_SUPPRESS) &&
+        std::find(columns.begin(), columns.end(), &f) == columns.end())
       columns.push_back(&f);
   int used = 0;
   for (const report_field *f : columns) used += field_width(f);

@@ -17,24 +17,22 @@ namespace {
 constexpr int kErrFieldName = 13, kErrNotDefined = 16, kErrBadSubscript = 74,
               kErrNeedsSubscript = 75, kErrNoSubscript = 76, kErrSubscriptRange = 77;
 
-report_field& new_field() {
-  LstLayout& l = lst_layout();
-  report_field& f = l.fields.emplace_back();
+report_field &new_field() {
+  LstLayout &l = lst_layout();
+  report_field &f = l.fields.emplace_back();
   f.rf_index = static_cast<int>(l.fields.size()) - 1;
   return f;
 }
 
 // Line 1 of a field's titles: its name as the descriptor carries it.
-std::string first_title(const sql::extracted_field& e) {
-  return e.name2.substr(0, kTitleChars);
-}
+std::string first_title(const sql::extracted_field &e) { return e.name2.substr(0, kTitleChars); }
 
 }  // namespace
 
-void add_extracted_fields(const std::vector<sql::extracted_field>& fields, int reclen) {
-  LstLayout& l = lst_layout();
-  for (const sql::extracted_field& e : fields) {
-    report_field& f = new_field();
+void add_extracted_fields(const std::vector<sql::extracted_field> &fields, int reclen) {
+  LstLayout &l = lst_layout();
+  for (const sql::extracted_field &e : fields) {
+    report_field &f = new_field();
     f.rf_name = e.name.substr(0, kNameChars);
     f.rf_offset = e.offset;
     f.rf_occurs = e.occurs;
@@ -48,9 +46,9 @@ void add_extracted_fields(const std::vector<sql::extracted_field>& fields, int r
   l.record_length = l.full_length = reclen;
 }
 
-report_field *find_report_field(const std::string& name, bool set_target) {
-  LstLayout& l = lst_layout();
-  for (report_field& f : l.fields) {
+report_field *find_report_field(const std::string &name, bool set_target) {
+  LstLayout &l = lst_layout();
+  for (report_field &f : l.fields) {
     if (!names_match(f.rf_name, name)) continue;
     if (f.rf_type) fold_type(f.rf_type, f.rf_letter);
     return &f;
@@ -60,7 +58,7 @@ report_field *find_report_field(const std::string& name, bool set_target) {
     error_num(kErrNotDefined);
     return nullptr;
   }
-  report_field& f = new_field();
+  report_field &f = new_field();
   f.rf_name = name.substr(0, kNameChars);
   f.rf_letter = TL_NUMBER;
   f.rf_flags = RF_WORK;
@@ -95,7 +93,7 @@ report_field *check_report_subscript(report_field *f) {
     error_num(kErrBadSubscript);
     return nullptr;
   }
-  LstLayout& l = lst_layout();
+  LstLayout &l = lst_layout();
   std::size_t at = static_cast<std::size_t>(f->rf_index) + static_cast<std::size_t>(n - 1);
   return at < l.fields.size() ? &l.fields[at] : nullptr;
 }
@@ -110,9 +108,9 @@ report_field *read_report_field() {
 }
 
 void place_work_fields() {
-  LstLayout& l = lst_layout();
+  LstLayout &l = lst_layout();
   int at = l.record_length;
-  for (report_field& f : l.fields) {
+  for (report_field &f : l.fields) {
     if (!(f.rf_flags & RF_WORK)) continue;
     f.rf_offset = at;
     at = (at + f.rf_size + 1) & ~1;

@@ -12,12 +12,12 @@ namespace kor::reports {
 
 // One report field per element of every extracted field; reclen is the
 // extracted record's length.
-void add_extracted_fields(const std::vector<sql::extracted_field>& fields, int reclen);
+void add_extracted_fields(const std::vector<sql::extracted_field> &fields, int reclen);
 
 // The field of the name (30 characters compared), its type folded into
 // the expression's bookkeeping.  Not there: as a SET target a new numeric
 // work field, else error 16 "Field not defined" and null.
-report_field *find_report_field(const std::string& name, bool set_target);
+report_field *find_report_field(const std::string &name, bool set_target);
 
 // After a field name: the optional "[" literal "]" checked against the
 // field's occurrences; the element named (the field that many places

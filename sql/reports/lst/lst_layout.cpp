@@ -3,7 +3,7 @@
 
 namespace kor::reports {
 
-LstLayout& lst_layout() {
+LstLayout &lst_layout() {
   static LstLayout layout;
   return layout;
 }

@@ -15,26 +15,42 @@
 
 namespace kor::reports {
 
-inline constexpr int kTitleLines = 9;        // of a field, and heading lines of a page
-inline constexpr int kTitleChars = 39;       // of one title line
-inline constexpr int kNameChars = 30;        // names compare on these
+inline constexpr int kTitleLines = 9;   // of a field, and heading lines of a page
+inline constexpr int kTitleChars = 39;  // of one title line
+inline constexpr int kNameChars = 30;   // names compare on these
 inline constexpr int kMaxFieldSets = 50;
 inline constexpr int kLineMax = 2048;        // a heading, label or print line
 inline constexpr int kScreenWidthMax = 255;  // REPORT WIDTH on the screen
 
 // rf_flags.
 enum : std::uint16_t {
-  RF_TOTAL = 0x0001, RF_SUBTOTAL = 0x0002, RF_SUPPRESS = 0x0004, RF_SORT = 0x0020,
-  RF_TITLED = 0x0040, RF_SHOWS_SUBTOTAL = 0x0080, RF_WORK = 0x0100, RF_TOTAL_TIME = 0x0200,
-  RF_SUBTOTAL_TIME = 0x0400, RF_READS_TOTALS = 0x0800, RF_EXTRACTED = 0x2000,
-  RF_DESC = 0x4000, RF_BLANK = 0x8000,
+  RF_TOTAL = 0x0001,
+  RF_SUBTOTAL = 0x0002,
+  RF_SUPPRESS = 0x0004,
+  RF_SORT = 0x0020,
+  RF_TITLED = 0x0040,
+  RF_SHOWS_SUBTOTAL = 0x0080,
+  RF_WORK = 0x0100,
+  RF_TOTAL_TIME = 0x0200,
+  RF_SUBTOTAL_TIME = 0x0400,
+  RF_READS_TOTALS = 0x0800,
+  RF_EXTRACTED = 0x2000,
+  RF_DESC = 0x4000,
+  RF_BLANK = 0x8000,
 };
 
 // Layout flags.
 enum : std::uint16_t {
-  LF_TOTAL = 0x0001, LF_SUBTOTAL = 0x0002, LF_WITHIN = 0x0004, LF_TITLE_LINE = 0x0008,
-  LF_FIELD_TITLE = 0x0010, LF_SORT = 0x0020, LF_UNIQUE_RECORD = 0x0040, LF_LABELS = 0x0080,
-  LF_NO_HEADINGS = 0x1000, LF_SCREEN = 0x4000,
+  LF_TOTAL = 0x0001,
+  LF_SUBTOTAL = 0x0002,
+  LF_WITHIN = 0x0004,
+  LF_TITLE_LINE = 0x0008,
+  LF_FIELD_TITLE = 0x0010,
+  LF_SORT = 0x0020,
+  LF_UNIQUE_RECORD = 0x0040,
+  LF_LABELS = 0x0080,
+  LF_NO_HEADINGS = 0x1000,
+  LF_SCREEN = 0x4000,
 };
 
 struct subtotal_level;
@@ -67,14 +83,12 @@ using field_set = std::vector<report_field *>;
 
 struct subtotal_level {
   report_field *sl_field = nullptr;
-  std::vector<double> sl_within;        // a numeric break field's values
+  std::vector<double> sl_within;            // a numeric break field's values
   std::vector<std::string> sl_within_text;  // an alpha one's, padded to its length
   int sl_range = 0;
   field_set *sl_breaks = nullptr;
   double sl_value = 0;
-  int sl_within_count() const {
-    return static_cast<int>(sl_within.size() + sl_within_text.size());
-  }
+  int sl_within_count() const { return static_cast<int>(sl_within.size() + sl_within_text.size()); }
 };
 
 enum BlockKind { BLOCK_RECORD = 0, BLOCK_TITLES = 1, BLOCK_TOTAL = 2, BLOCK_SUBTOTAL = 3 };
@@ -119,6 +133,6 @@ struct LstLayout {
   LstLayout() { headings.fill(std::string(kLineMax, ' ')); }
 };
 
-LstLayout& lst_layout();
+LstLayout &lst_layout();
 
 }  // namespace kor::reports

@@ -18,8 +18,8 @@
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/text/text_helpers.h"
-#include "sql/reports/lst/lst_calc.h"
 #include "sql/reports/html/html_page.h"
+#include "sql/reports/lst/lst_calc.h"
 #include "sql/reports/lst/lst_clauses.h"
 #include "sql/reports/lst/lst_columns.h"
 #include "sql/reports/lst/lst_fields.h"
@@ -40,7 +40,7 @@ constexpr const char *kDefaultHtmlFormat = "html_format1.ini";
 
 LstInputEnded input_ended = nullptr;
 
-[[noreturn]] void usage(const LstRun& r) {
+[[noreturn]] void usage(const LstRun &r) {
   std::string head = std::string(get_msg(LM_USAGE)) + ": " + r.program;
   lst_message(head + " [-b] file.enq file.xtr [spool-file]");
   lst_message(head + " [-h|H] file.enq file.xtr [output-file-name]");
@@ -54,7 +54,7 @@ void terminate_action(int sig) {
 }
 
 // The shared pieces' message line and end.
-void runner_text(const std::string& text) { lst_message(text); }
+void runner_text(const std::string &text) { lst_message(text); }
 void runner_end_program(int status) { lst_exit(status); }
 
 void bss_failure(int error_number) {
@@ -62,7 +62,7 @@ void bss_failure(int error_number) {
   lst_exit(-1);
 }
 
-void diag_to_stderr(const std::string& text) {
+void diag_to_stderr(const std::string &text) {
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
 }
@@ -75,7 +75,7 @@ std::string last_component(std::string name) {
   return name;
 }
 
-std::string error_file(const LstOptions& o) {
+std::string error_file(const LstOptions &o) {
   std::string path = o.report_name.empty() ? o.enquiry : o.report_name;
   set_ext(path, ".err");
   return path;
@@ -83,8 +83,8 @@ std::string error_file(const LstOptions& o) {
 
 // Steps 8 to 13: the error file, the enquiry text, the extraction file,
 // the output names, the layout and the title.
-void read_layout(LstRun& r) {
-  const LstOptions& o = r.options;
+void read_layout(LstRun &r) {
+  const LstOptions &o = r.options;
   diag_start_file(error_file(o));
   host_lst_lexer();
   set_diag_output(diag_to_stderr);
@@ -99,7 +99,7 @@ void read_layout(LstRun& r) {
   r.screen = o.output.empty();
   if (r.screen) lst_layout().flags |= LF_SCREEN;
   if (o.html) {
-    html_format& f = lst_output().html();
+    html_format &f = lst_output().html();
     html_defaults(f);
     f.output_file = o.output;
     read_html_format(f, o.html_format);  // none: the defaults
@@ -113,12 +113,12 @@ void read_layout(LstRun& r) {
 }
 
 [[noreturn]] void run(int argc, char **argv) {
-  LstRun& r = lst_run();
+  LstRun &r = lst_run();
   init_install_dirs();
   init_environment();
   load_user_profile(lst_batch_arguments(argc, argv));
   if (!parse_lst_options(argc, argv, r.options)) usage(r);
-  const LstOptions& o = r.options;
+  const LstOptions &o = r.options;
   if (o.html && o.html_format.empty())
     r.options.html_format = install_dirs().lib + kDefaultHtmlFormat;
   if (o.batch && o.output.empty()) {
@@ -136,15 +136,17 @@ void read_layout(LstRun& r) {
 
 }  // namespace
 
-bool parse_lst_options(int argc, char **argv, LstOptions& o) {
+bool parse_lst_options(int argc, char **argv, LstOptions &o) {
   int i = 1;
   auto is = [&](const char *a, const char *b) {
     return i < argc && (std::string(argv[i]) == a || std::string(argv[i]) == b);
   };
   if (is("-b", "-B")) o.batch = true, ++i;
   if (is("-c", "-C")) o.check_only = true, ++i;
-  if (is("-h", "-h")) o.html = 'h', o.batch = true, ++i;
-  else if (is("-H", "-H")) o.html = 'H', o.batch = true, ++i;
+  if (is("-h", "-h"))
+    o.html = 'h', o.batch = true, ++i;
+  else if (is("-H", "-H"))
+    o.html = 'H', o.batch = true, ++i;
   if (is("-f", "-F") && i + 1 < argc) {
     o.report_name = argv[i + 1];
     i += 2;
@@ -165,19 +167,19 @@ bool lst_batch_arguments(int argc, char **argv) {
 
 void set_lst_input_ended(LstInputEnded probe) { input_ended = probe; }
 
-LstRun& lst_run() {
+LstRun &lst_run() {
   static LstRun r;
   return r;
 }
 
-void lst_message(const std::string& text) {
+void lst_message(const std::string &text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   if (lst_run().screen && !lst_run().options.batch) screen().message_line(text.c_str());
 }
 
 void lst_exit(int status) {
-  LstRun& r = lst_run();
+  LstRun &r = lst_run();
   if (r.exiting) {
     std::fflush(nullptr);
     std::exit(exit_status(status));
@@ -204,7 +206,7 @@ void lst_fail(int message) {
 }
 
 void korlst_main(int argc, char **argv) {
-  LstRun& r = lst_run();
+  LstRun &r = lst_run();
   r.program = argc > 0 ? argv[0] : "korlst";
   install_lst_messages();
   diag = DiagState();
@@ -212,9 +214,9 @@ void korlst_main(int argc, char **argv) {
   sql::bss_set_failure(bss_failure);
   try {
     run(argc, argv);
-  } catch (const CompilerExit& e) {
+  } catch (const CompilerExit &e) {
     lst_exit(diag.error_count > kErrorLimit ? diag.error_flag : e.code);
-  } catch (const CompileAbort&) {
+  } catch (const CompileAbort &) {
     lst_exit(-1);
   }
 }

@@ -27,13 +27,13 @@ std::string trimmed_end(std::string s) {
   return s;
 }
 
-std::string trimmed(const std::string& s) {
+std::string trimmed(const std::string &s) {
   std::size_t from = s.find_first_not_of(' ');
   return from == std::string::npos ? "" : trimmed_end(s.substr(from));
 }
 
 // The table font's face, colour and size in their fixed widths.
-std::string font_attributes(const html_format& f) {
+std::string font_attributes(const html_format &f) {
   char text[96];
   std::snprintf(text, sizeof text, "FACE=%29s COLOR=%7s SIZE=%1d", f.table_font.c_str(),
                 f.table_text_color.c_str(), f.table_size);
@@ -56,32 +56,32 @@ void PrintLine::clear() {
   span_text.clear();
 }
 
-void PrintLine::put_text(int column, const std::string& value) {
+void PrintLine::put_text(int column, const std::string &value) {
   if (text.size() != static_cast<std::size_t>(kLineMax)) clear();
   if (column < 0 || column >= kLineMax) return;
   std::size_t n = std::min(value.size(), static_cast<std::size_t>(kLineMax - column));
   text.replace(static_cast<std::size_t>(column), n, value.substr(0, n));
 }
 
-void PrintLine::put(const report_field *f, const std::string& value, bool numeric, bool bold) {
+void PrintLine::put(const report_field *f, const std::string &value, bool numeric, bool bold) {
   put_text(f->rf_column, value);
   int cell = lst_output().cell_of(f);
   if (cell < 0 || cell >= static_cast<int>(cells.size())) return;
-  Cell& c = cells[static_cast<std::size_t>(cell)];
+  Cell &c = cells[static_cast<std::size_t>(cell)];
   c.value = trimmed(value);
   c.used = true;
   c.numeric = numeric;
   c.bold = bold;
 }
 
-void PrintLine::set_span(const std::string& value, bool left) {
+void PrintLine::set_span(const std::string &value, bool left) {
   put_text(0, value);
   span = true;
   span_left = left;
   span_text = value;
 }
 
-LstOutput& lst_output() {
+LstOutput &lst_output() {
   static LstOutput out;
   return out;
 }
@@ -97,9 +97,9 @@ int LstOutput::cell_of(const report_field *f) const {
   return it == cell_columns_.end() ? -1 : static_cast<int>(it - cell_columns_.begin());
 }
 
-void LstOutput::open(const std::string& title) {
-  LstRun& r = lst_run();
-  LstLayout& l = lst_layout();
+void LstOutput::open(const std::string &title) {
+  LstRun &r = lst_run();
+  LstLayout &l = lst_layout();
   headings_ = !(l.flags & LF_NO_HEADINGS);
   html_kind_ = r.options.html;
   screen_ = r.screen;
@@ -123,12 +123,12 @@ void LstOutput::open(const std::string& title) {
   report_.width = static_cast<int16_t>(l.report_width);
   if (screen_) {
     if (xml_report_mode() == 0) {
-      ScreenState& s = kor::screen().state();
+      ScreenState &s = kor::screen().state();
       model_window *w = nullptr;
       if (l.report_width > s.screen_columns) {
-        w = static_cast<model_window *>(kor::screen().new_window(
-            nullptr, WIN_TITLED, s.screen_rows - 1, std::min(l.report_width, kScreenWidthMax), 0,
-            0));
+        w = static_cast<model_window *>(
+            kor::screen().new_window(nullptr, WIN_TITLED, s.screen_rows - 1,
+                                     std::min(l.report_width, kScreenWidthMax), 0, 0));
         if (!w) lst_fail(LM_NO_WINDOW);
         own_window_ = true;
       } else {
@@ -158,14 +158,16 @@ void LstOutput::hold_on_page() {
 }
 
 void LstOutput::heading() {
-  LstLayout& l = lst_layout();
+  LstLayout &l = lst_layout();
   if (!html_kind_ && report_page(&report_, 0) == 1) lst_exit(0);  // refused on the screen
   line_ = 1;
   ++page_;
-  std::string& first = l.headings[0];
+  std::string &first = l.headings[0];
   if (!html_kind_ && l.report_width >= kPageMark) {
     std::size_t at = static_cast<std::size_t>(l.report_width - kPageMark);
-    first.replace(at, kPageMark, get_msg(LM_PAGE));
+    std::string mark = std::string(get_msg(LM_PAGE)).substr(0, kPageMark);
+    mark.resize(kPageMark, ' ');
+    first.replace(at, kPageMark, mark);
     std::string number = std::to_string(page_);
     std::size_t end = static_cast<std::size_t>(l.report_width - 1);
     if (number.size() <= kPageMark - 1) first.replace(end - number.size(), number.size(), number);
@@ -179,7 +181,8 @@ void LstOutput::heading() {
   PrintLine line;
   line.clear();
   for (int k = 0; k < l.heading_lines; ++k) {
-    line.put_text(0, l.headings[static_cast<std::size_t>(k)].substr(0, static_cast<std::size_t>(l.report_width)));
+    line.put_text(0, l.headings[static_cast<std::size_t>(k)].substr(
+                         0, static_cast<std::size_t>(l.report_width)));
     if (html_kind_) {
       html_text_line(line.text);
       html_break(html_);
@@ -189,14 +192,16 @@ void LstOutput::heading() {
     ++line_;
     line.clear();
   }
-  if (html_kind_) html_text_line("");
-  else text_line(line);
+  if (html_kind_)
+    html_text_line("");
+  else
+    text_line(line);
   ++line_;
   report_.flags &= ~RF_PAGE_HEADER;
 }
 
 void LstOutput::html_headings() {
-  LstLayout& l = lst_layout();
+  LstLayout &l = lst_layout();
   for (int k = 0; k < l.title_lines && k < l.heading_lines; ++k) {
     html_center(html_);
     html_font(html_, html_.heading_color, html_.heading_font, html_.heading_size);
@@ -222,7 +227,7 @@ void LstOutput::html_headings() {
           trimmed(f->rf_titles[static_cast<std::size_t>(k - l.title_lines)]);
     }
     std::string row;
-    for (const std::string& t : titles)
+    for (const std::string &t : titles)
       row += "<TD><FONT " + font_attributes(html_) + "><B>" + html_escape(t) + "</B></FONT></TD>";
     html_row(html_);
     html_line(html_, row);
@@ -231,7 +236,7 @@ void LstOutput::html_headings() {
   }
 }
 
-void LstOutput::print(PrintLine& line) {
+void LstOutput::print(PrintLine &line) {
   if (headings_ && page_full()) heading();
   if (html_kind_ == 'H')
     html_row_line(line);
@@ -243,7 +248,7 @@ void LstOutput::print(PrintLine& line) {
   line.clear();
 }
 
-void LstOutput::text_line(const PrintLine& line) {
+void LstOutput::text_line(const PrintLine &line) {
   int n = std::min<int>(report_.width, static_cast<int>(line.text.size()));
   std::copy_n(line.text.begin(), n, report_.line_chars);
   for (int i = 0; i < n; ++i) report_.line_fields[i] = line.links[static_cast<std::size_t>(i)];
@@ -253,16 +258,17 @@ void LstOutput::text_line(const PrintLine& line) {
   }
 }
 
-void LstOutput::html_text_line(const std::string& text) {
+void LstOutput::html_text_line(const std::string &text) {
   html_clear_line(html_);
-  html_.line.replace(0, std::min(text.size(), html_.line.size()), text.substr(0, html_.line.size()));
+  html_.line.replace(0, std::min(text.size(), html_.line.size()),
+                     text.substr(0, html_.line.size()));
   if (!html_.pre_open) html_pre(html_);
   if (!html_.font_open)
     html_font(html_, html_.heading_color, html_.heading_font, html_.heading_size);
   html_line(html_, html_escape(trimmed_end(html_.line)));
 }
 
-std::string LstOutput::cell_markup(const PrintLine::Cell& c, bool bold_row) const {
+std::string LstOutput::cell_markup(const PrintLine::Cell &c, bool bold_row) const {
   std::string font = font_attributes(html_);
   if (!c.used || c.bold || bold_row) {
     std::string value = c.used ? html_escape(c.value) : " ";
@@ -274,18 +280,19 @@ std::string LstOutput::cell_markup(const PrintLine::Cell& c, bool bold_row) cons
          html_escape(c.value) + "    </FONT></P></TD>";
 }
 
-void LstOutput::html_row_line(const PrintLine& line) {
+void LstOutput::html_row_line(const PrintLine &line) {
   if (!html_.table_open) {
     html_center(html_);
     html_table(html_, 1, 1);
   }
   std::string row;
   if (line.span) {
-    row = "<TD COLSPAN=" + std::to_string(lst_layout().fields.size()) + "><P ALIGN=" +
-          aligned(line.span_left ? "LEFT " : " RIGHT") + "><FONT " + font_attributes(html_) +
-          "><B>" + html_escape(trimmed(line.span_text)) + "</B></FONT></P></TD>";
+    row = "<TD COLSPAN=" + std::to_string(lst_layout().fields.size()) +
+          "><P ALIGN=" + aligned(line.span_left ? "LEFT " : " RIGHT") + "><FONT " +
+          font_attributes(html_) + "><B>" + html_escape(trimmed(line.span_text)) +
+          "</B></FONT></P></TD>";
   } else {
-    for (const PrintLine::Cell& c : line.cells) row += cell_markup(c, line.bold_row);
+    for (const PrintLine::Cell &c : line.cells) row += cell_markup(c, line.bold_row);
   }
   html_row(html_);
   html_line(html_, row);

@@ -21,30 +21,30 @@ struct PrintLine {
     bool numeric = false;
     bool bold = false;
   };
-  std::string text;                           // kLineMax characters
-  std::vector<drill_template *> links;        // per column
+  std::string text;                     // kLineMax characters
+  std::vector<drill_template *> links;  // per column
   std::vector<Cell> cells;
-  bool bold_row = false;                      // underline, subtotal and total rows
-  bool span = false;                          // one cell over every column
-  bool span_left = false;                     // the "Total " lines
+  bool bold_row = false;   // underline, subtotal and total rows
+  bool span = false;       // one cell over every column
+  bool span_left = false;  // the "Total " lines
   std::string span_text;
 
   void clear();
   // A value at a field's column (and in its cell).
-  void put(const report_field *f, const std::string& value, bool numeric, bool bold = false);
+  void put(const report_field *f, const std::string &value, bool numeric, bool bold = false);
   // A text at a column (no cell).
-  void put_text(int column, const std::string& value);
+  void put_text(int column, const std::string &value);
   // The line as one spanning cell.
-  void set_span(const std::string& value, bool left);
+  void set_span(const std::string &value, bool left);
 };
 
 class LstOutput {
  public:
   // Opens the output named by the options for the title; failures end
   // the program with -1.
-  void open(const std::string& title);
+  void open(const std::string &title);
   // Prints the line (after a page heading when one is due) and clears it.
-  void print(PrintLine& line);
+  void print(PrintLine &line);
   // The page is full: the next line starts a new one.
   void new_page() { line_ = page_length() + 1; }
   bool page_full() const { return line_ > page_length(); }
@@ -58,8 +58,8 @@ class LstOutput {
   // or report closed, the report window removed.
   void finish();
   void close();
-  report_desc& report() { return report_; }
-  html_format& html() { return html_; }
+  report_desc &report() { return report_; }
+  html_format &html() { return html_; }
   // The column of a field's cell in an HTML table row.
   int cell_of(const report_field *f) const;
   int cell_count() const { return static_cast<int>(cell_columns_.size()); }
@@ -67,11 +67,11 @@ class LstOutput {
  private:
   int page_length() const;
   void heading();
-  void text_line(const PrintLine& line);
-  void html_text_line(const std::string& text);
-  void html_row_line(const PrintLine& line);
+  void text_line(const PrintLine &line);
+  void html_text_line(const std::string &text);
+  void html_row_line(const PrintLine &line);
   void html_headings();
-  std::string cell_markup(const PrintLine::Cell& c, bool bold_row) const;
+  std::string cell_markup(const PrintLine::Cell &c, bool bold_row) const;
 
   report_desc report_;
   html_format html_;
@@ -87,6 +87,6 @@ class LstOutput {
   std::vector<int> cell_columns_;
 };
 
-LstOutput& lst_output();
+LstOutput &lst_output();
 
 }  // namespace kor::reports

@@ -22,7 +22,7 @@ namespace {
 constexpr int kLinkWords = 4;
 constexpr std::size_t kLinkText = 79;
 
-LstLayout& layout() { return lst_layout(); }
+LstLayout &layout() { return lst_layout(); }
 
 bool printed(const report_field *f) { return !(f->rf_flags & RF_SUPPRESS); }
 
@@ -40,13 +40,13 @@ int compare_field(const report_field *f, const unsigned char *a, const unsigned 
   return val_cmp(a + f->rf_offset, b + f->rf_offset, f->rf_type, f->rf_type);
 }
 
-bool set_differs(const field_set& set, const unsigned char *a, const unsigned char *b) {
+bool set_differs(const field_set &set, const unsigned char *a, const unsigned char *b) {
   for (const report_field *f : set)
     if (compare_field(f, a, b) != 0) return true;
   return false;
 }
 
-std::string edited(const stack_item& value, const report_field *f) {
+std::string edited(const stack_item &value, const report_field *f) {
   std::string out(static_cast<std::size_t>(std::max(f->rf_width, 1)), ' ');
   int n = edit_at(out.data(), f->rf_width, value, f->rf_disp_type,
                   f->rf_disp_letter ? f->rf_disp_letter : f->rf_letter,
@@ -71,7 +71,7 @@ std::string edit_number(double v, const report_field *f) {
   return text;
 }
 
-std::string without_blanks(const std::string& s) {
+std::string without_blanks(const std::string &s) {
   std::size_t from = s.find_first_not_of(' ');
   if (from == std::string::npos) return "";
   std::size_t to = s.find_last_not_of(' ');
@@ -79,9 +79,9 @@ std::string without_blanks(const std::string& s) {
 }
 
 // "<title lines> = " and the value.
-std::string title_and_value(const report_field *f, const std::string& value) {
+std::string title_and_value(const report_field *f, const std::string &value) {
   std::string text;
-  for (const std::string& t : f->rf_titles) {
+  for (const std::string &t : f->rf_titles) {
     std::string line = without_blanks(t);
     if (!line.empty()) text += line + " ";
   }
@@ -90,13 +90,13 @@ std::string title_and_value(const report_field *f, const std::string& value) {
 
 // ---- report links --------------------------------------------------------
 
-report_field *field_named(const std::string& name) {
-  for (report_field& f : layout().fields)
+report_field *field_named(const std::string &name) {
+  for (report_field &f : layout().fields)
     if (names_match(f.rf_name, name)) return &f;
   return nullptr;
 }
 
-drill_template *make_link(report_desc& r, const report_field *f) {
+drill_template *make_link(report_desc &r, const report_field *f) {
   auto *d = new drill_template;
   d->field_name = f->rf_name.substr(0, 39);
   std::string text = without_blanks(f->rf_link_text);
@@ -132,7 +132,7 @@ drill_template *make_link(report_desc& r, const report_field *f) {
   return d;
 }
 
-drill_template *link_of(report_desc& r, const report_field *f) {
+drill_template *link_of(report_desc &r, const report_field *f) {
   for (drill_template *d = r.drills; d; d = d->next)
     if (d->field == f) return d;
   return make_link(r, f);
@@ -149,9 +149,9 @@ void link_value(drill_template *d, const unsigned char *record) {
   }
 }
 
-void mark_link(PrintLine& line, const report_field *f, const std::string& value,
+void mark_link(PrintLine &line, const report_field *f, const std::string &value,
                const unsigned char *record) {
-  LstOutput& out = lst_output();
+  LstOutput &out = lst_output();
   if (!out.xml_report() || f->rf_link_text.empty()) return;
   std::size_t first = value.find_first_not_of(' ');
   if (first == std::string::npos) return;
@@ -173,22 +173,23 @@ struct LabelRow {
 LabelRow labels;
 
 void add_label() {
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   run_title_blocks();
   if (labels.count == l.labels_across) flush_labels();
   if (labels.lines.empty()) labels.lines.assign(static_cast<std::size_t>(l.title_lines), "");
   std::size_t at = static_cast<std::size_t>(labels.count * l.label_width);
   for (int k = 0; k < l.title_lines; ++k) {
-    std::string& row = labels.lines[static_cast<std::size_t>(k)];
+    std::string &row = labels.lines[static_cast<std::size_t>(k)];
     row.resize(at, ' ');
-    row += l.headings[static_cast<std::size_t>(k)].substr(0, static_cast<std::size_t>(l.label_width));
+    row +=
+        l.headings[static_cast<std::size_t>(k)].substr(0, static_cast<std::size_t>(l.label_width));
   }
   ++labels.count;
 }
 
 // ---- the value lines of breaks and totals --------------------------------
 
-PrintLine& fresh(PrintLine& line) {
+PrintLine &fresh(PrintLine &line) {
   line.clear();
   return line;
 }
@@ -196,9 +197,9 @@ PrintLine& fresh(PrintLine& line) {
 // A line of '-' under each field, then one of their values; whether any
 // was printed.
 template <class Value>
-bool value_lines(const std::vector<report_field *>& fields, Value value) {
+bool value_lines(const std::vector<report_field *> &fields, Value value) {
   if (fields.empty()) return false;
-  LstOutput& out = lst_output();
+  LstOutput &out = lst_output();
   PrintLine line;
   fresh(line).bold_row = true;
   for (const report_field *f : fields)
@@ -211,7 +212,7 @@ bool value_lines(const std::vector<report_field *>& fields, Value value) {
   return true;
 }
 
-void span_line(const std::string& text, bool left) {
+void span_line(const std::string &text, bool left) {
   PrintLine line;
   fresh(line).set_span(text, left);
   lst_output().print(line);
@@ -223,7 +224,7 @@ namespace {
 
 // Whether a level with WITHIN values breaks at the record, its range
 // moved on over every value not above the record's.
-bool within_break(subtotal_level& lv, const unsigned char *record) {
+bool within_break(subtotal_level &lv, const unsigned char *record) {
   const report_field *b = lv.sl_breaks->front();
   bool broke = false;
   if (!lv.sl_within.empty()) {
@@ -248,7 +249,7 @@ bool within_break(subtotal_level& lv, const unsigned char *record) {
 }  // namespace
 
 void reset_subtotals(const unsigned char *record) {
-  for (subtotal_level& lv : layout().subtotals) {
+  for (subtotal_level &lv : layout().subtotals) {
     lv.sl_value = 0;
     lv.sl_range = 0;
     if (lv.sl_within_count() > 0) within_break(lv, record);
@@ -256,16 +257,16 @@ void reset_subtotals(const unsigned char *record) {
 }
 
 void test_breaks(const unsigned char *current, const unsigned char *previous) {
-  auto& levels = layout().subtotals;
+  auto &levels = layout().subtotals;
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    subtotal_level& lv = levels[i];
+    subtotal_level &lv = levels[i];
     bool broke = lv.sl_within_count() > 0 ? within_break(lv, current)
                                           : set_differs(*lv.sl_breaks, current, previous);
     if (!broke) continue;
     print_subtotals(static_cast<int>(i));
     // the later levels' ranges from the current record
     for (std::size_t j = i + 1; j < levels.size(); ++j) {
-      subtotal_level& later = levels[j];
+      subtotal_level &later = levels[j];
       later.sl_range = 0;
       if (later.sl_within_count() > 0) within_break(later, current);
     }
@@ -275,7 +276,7 @@ void test_breaks(const unsigned char *current, const unsigned char *previous) {
 
 void accumulate(const unsigned char *record) {
   for (bool work : {false, true}) {
-    for (report_field& f : layout().fields) {
+    for (report_field &f : layout().fields) {
       if (!(f.rf_flags & (RF_TOTAL | RF_SUBTOTAL)) || ((f.rf_flags & RF_WORK) != 0) != work)
         continue;
       double v = number_of(&f, record);
@@ -292,8 +293,8 @@ bool unique_record_changed(const unsigned char *current, const unsigned char *pr
 
 void detail_line(const unsigned char *shown, const unsigned char *current,
                  const unsigned char *previous, bool first) {
-  LstLayout& l = layout();
-  LstOutput& out = lst_output();
+  LstLayout &l = layout();
+  LstOutput &out = lst_output();
   if (!first) {
     for (const field_set *set : l.new_page_sets)
       if (set_differs(*set, current, previous)) out.new_page();
@@ -314,7 +315,7 @@ void detail_line(const unsigned char *shown, const unsigned char *current,
   PrintLine line;
   line.clear();
   bool delimited = (l.flags & LF_NO_HEADINGS) != 0;
-  for (const report_field& f : l.fields) {
+  for (const report_field &f : l.fields) {
     if (!printed(&f) || (f.rf_flags & RF_BLANK)) continue;
     bool numeric = tw_numeric(f.rf_type);
     if ((f.rf_flags & RF_SHOWS_SUBTOTAL) && f.rf_subtotal) {
@@ -330,7 +331,7 @@ void detail_line(const unsigned char *shown, const unsigned char *current,
 }
 
 void print_subtotals(int from) {
-  auto& levels = layout().subtotals;
+  auto &levels = layout().subtotals;
   std::vector<report_field *> shown;
   std::vector<subtotal_level *> range;
   for (std::size_t i = static_cast<std::size_t>(std::max(from, 0)); i < levels.size(); ++i) {
@@ -357,17 +358,17 @@ void print_subtotals(int from) {
 }
 
 void print_totals() {
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   if (!(l.flags & (LF_TOTAL | LF_SUBTOTAL))) return;
   std::vector<report_field *> shown;
-  for (report_field& f : l.fields)
+  for (report_field &f : l.fields)
     if ((f.rf_flags & RF_TOTAL) && printed(&f)) shown.push_back(&f);
   value_lines(shown, [](const report_field *f) { return f->rf_total; });
   if (!(l.flags & LF_SUBTOTAL) && lst_output().page_full()) lst_output().new_page();
-  for (report_field& f : l.fields)
+  for (report_field &f : l.fields)
     if ((f.rf_flags & RF_TOTAL) && !printed(&f))
       span_line(get_msg(LM_TOTAL) + title_and_value(&f, edit_number(f.rf_total, &f)), true);
-  for (report_field& f : l.fields) {
+  for (report_field &f : l.fields) {
     if (!(f.rf_flags & RF_TOTAL_TIME)) continue;
     run_lst_chain(f.rf_calc);
     span_line(title_and_value(&f, edit_number(f.rf_total, &f)), false);
@@ -375,9 +376,9 @@ void print_totals() {
 }
 
 void flush_labels() {
-  LstLayout& l = layout();
+  LstLayout &l = layout();
   if (labels.count == 0) return;
-  for (const std::string& row : labels.lines) {
+  for (const std::string &row : labels.lines) {
     PrintLine line;
     line.clear();
     line.put_text(0, row.substr(0, static_cast<std::size_t>(l.report_width)));

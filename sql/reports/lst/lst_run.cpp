@@ -17,7 +17,7 @@ namespace kor::reports {
 
 namespace {
 
-LstLayout& layout() { return lst_layout(); }
+LstLayout &layout() { return lst_layout(); }
 
 // The sort keys' bytes one after another.
 std::vector<sql::sort_key_span> key_spans() {
@@ -46,7 +46,7 @@ int compare_keys(const unsigned char *a, const unsigned char *b) {
 
 // The record numbers sorted by the SORT fields; the records are then read
 // in that order.
-void sort_records(sql::ExtractionReader& reader, unsigned char *buffer) {
+void sort_records(sql::ExtractionReader &reader, unsigned char *buffer) {
   std::vector<sql::sort_key_span> spans = key_spans();
   int key_size = 0;
   bool needs_work = false;
@@ -60,7 +60,7 @@ void sort_records(sql::ExtractionReader& reader, unsigned char *buffer) {
     if (got > 0 && needs_work) {
       run_record_blocks();
       int at = 0;
-      for (const sql::sort_key_span& s : spans) {
+      for (const sql::sort_key_span &s : spans) {
         std::memcpy(key + at, buffer + s.offset, static_cast<std::size_t>(s.size));
         at += s.size;
       }
@@ -73,15 +73,15 @@ void sort_records(sql::ExtractionReader& reader, unsigned char *buffer) {
 
 }  // namespace
 
-void run_listing(const std::string& title) {
-  LstRun& r = lst_run();
-  LstLayout& l = layout();
-  LstOutput& out = lst_output();
+void run_listing(const std::string &title) {
+  LstRun &r = lst_run();
+  LstLayout &l = layout();
+  LstOutput &out = lst_output();
   out.open(title);
   std::size_t size = static_cast<std::size_t>(l.full_length);
   std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(size, 0),
                                            std::vector<unsigned char>(size, 0)};
-  sql::ExtractionReader& reader = *r.reader;
+  sql::ExtractionReader &reader = *r.reader;
   if (l.flags & LF_SORT) {
     sort_records(reader, buffers[0].data());
     std::fill(buffers[0].begin(), buffers[0].end(), 0);

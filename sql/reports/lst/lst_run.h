@@ -7,6 +7,6 @@
 
 namespace kor::reports {
 
-void run_listing(const std::string& title);
+void run_listing(const std::string &title);
 
 }  // namespace kor::reports

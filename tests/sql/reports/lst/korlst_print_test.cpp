@@ -17,18 +17,18 @@ namespace {
 
 using kor_test::read_file;
 using kor_test::RunResult;
-using kor_test::XtrColumn;
 using kor_test::xtr_alpha;
 using kor_test::xtr_binary;
 using kor_test::xtr_number;
+using kor_test::XtrColumn;
 
-std::string expected(const std::string& name) {
+std::string expected(const std::string &name) {
   return read_file(kor_test::source_dir() + "/tests/sql/reports/lst/expected/" + name);
 }
 
 // The lines of a -h page's preformatted block, each without the <BR>
 // that ends the line before it.
-std::vector<std::string> pre_lines(const std::string& page) {
+std::vector<std::string> pre_lines(const std::string &page) {
   std::vector<std::string> lines;
   std::size_t from = page.find("<PRE>\n");
   std::size_t to = page.find("</PRE>");
@@ -46,34 +46,38 @@ std::vector<std::string> pre_lines(const std::string& page) {
 
 // Groups, amounts and a name: grp A 4, amount N 6.2 (4 bytes), cname A 10.
 std::vector<XtrColumn> sales_columns() {
-  return {{"grp", 4, 4, 'A'}, {"amount", xtr_number(6, 2), 4, 'N'}, {"cname", 10, 10, 'A', 1, "Name"}};
+  return {
+      {"grp", 4, 4, 'A'}, {"amount", xtr_number(6, 2), 4, 'N'}, {"cname", 10, 10, 'A', 1, "Name"}};
 }
-std::string sale(const std::string& grp, long long cents, const std::string& name) {
+std::string sale(const std::string &grp, long long cents, const std::string &name) {
   return xtr_alpha(grp, 4) + xtr_binary(cents, 4) + xtr_alpha(name, 10);
 }
 
 class KorlstPrint : public ::testing::Test {
  protected:
-  static kor_test::TestInstall& inst() {
+  static kor_test::TestInstall &inst() {
     static kor_test::TestInstall shared;
     return shared;
   }
-  kor_test::RunOptions options(const std::string& keys, const std::string& xml = "no") const {
+  kor_test::RunOptions options(const std::string &keys, const std::string &xml = "no") const {
     app.write("run.keys", keys);
     kor_test::RunOptions o;
     o.cwd = app.path();
-    o.env = {{"KORVEL", inst().root()},  {"TMPDIR", app.path()},  {"KORVEL_HEADLESS", "1"},
-             {"KORVEL_KEYS", app.file("run.keys")}, {"KORXMLREPORTS", xml}};
+    o.env = {{"KORVEL", inst().root()},
+             {"TMPDIR", app.path()},
+             {"KORVEL_HEADLESS", "1"},
+             {"KORVEL_KEYS", app.file("run.keys")},
+             {"KORXMLREPORTS", xml}};
     return o;
   }
-  void data(const std::vector<XtrColumn>& columns, const std::vector<std::string>& records) const {
+  void data(const std::vector<XtrColumn> &columns, const std::vector<std::string> &records) const {
     kor_test::write_xtr(app.file("t.xtr"), columns, records);
   }
-  void sales(const std::vector<std::string>& records) const { data(sales_columns(), records); }
+  void sales(const std::vector<std::string> &records) const { data(sales_columns(), records); }
   // The listing of the layout with the options before the files and the
   // output after them.
-  RunResult listing(const std::string& layout, std::vector<std::string> words,
-                    const std::string& keys = "", const std::string& xml = "no") const {
+  RunResult listing(const std::string &layout, std::vector<std::string> words,
+                    const std::string &keys = "", const std::string &xml = "no") const {
     app.write("q.enq", "select *\nfrom t\nformat is lst\n" + layout);
     words.insert(words.begin(), inst().path("bin/korlst"));
     std::size_t files = 1;
@@ -82,7 +86,7 @@ class KorlstPrint : public ::testing::Test {
     return kor_test::run(words, options(keys, xml));
   }
   // The -h page of a layout.
-  std::string page(const std::string& layout, const std::string& format = "") const {
+  std::string page(const std::string &layout, const std::string &format = "") const {
     std::vector<std::string> words = {"-h", "out.htm"};
     if (!format.empty()) {
       app.write("fmt.ini", format);
@@ -92,7 +96,9 @@ class KorlstPrint : public ::testing::Test {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return read_file(app.file("out.htm"));
   }
-  std::vector<std::string> lines(const std::string& layout) const { return pre_lines(page(layout)); }
+  std::vector<std::string> lines(const std::string &layout) const {
+    return pre_lines(page(layout));
+  }
 
   kor_test::TempDir app;
 };
@@ -104,7 +110,8 @@ TEST_F(KorlstPrint, ThreeColumnsSpreadOverTheWidth) {
   ASSERT_EQ(l.size(), 4u);
   EXPECT_EQ(l[0].find("KORVEL SQL/LST - q.enq"), (132u - 22u) / 2);
   // the titles centred over their data
-  EXPECT_EQ(l[1], std::string(29, ' ') + "aa" + std::string(34, ' ') + "bb" + std::string(34, ' ') + "cc");
+  EXPECT_EQ(l[1], std::string(29, ' ') + "aa" + std::string(34, ' ') + "bb" + std::string(34, ' ') +
+                      "cc");
   EXPECT_EQ(l[2], "");
   EXPECT_EQ(l[3].find("first"), 25u);
   EXPECT_EQ(l[3].find("second"), 61u);
@@ -131,13 +138,16 @@ TEST_F(KorlstPrint, LayoutsThatCannotBePrinted) {
     std::string err;
   };
   const Case cases[] = {
-      {{{"longer-name", 2, 2, 'A'}}, "title line 9 \"x\"\n", "Error optimising field titles - aborting\n"},
-      {{{"a", 1000, 1000, 'A'}, {"b", 1000, 1000, 'A'}, {"c", 46, 46, 'A'}}, "",
+      {{{"longer-name", 2, 2, 'A'}},
+       "title line 9 \"x\"\n",
+       "Error optimising field titles - aborting\n"},
+      {{{"a", 1000, 1000, 'A'}, {"b", 1000, 1000, 'A'}, {"c", 46, 46, 'A'}},
+       "",
        "Output line too large\n"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     int size = 0;
-    for (const XtrColumn& col : c.columns) size += col.size;
+    for (const XtrColumn &col : c.columns) size += col.size;
     data(c.columns, {std::string(static_cast<std::size_t>(size), 'x')});
     RunResult r = listing(c.layout, {"-b", "out.lst"});
     EXPECT_EQ(r.exit_code, 255) << c.layout;
@@ -198,7 +208,8 @@ TEST_F(KorlstPrint, WideReportOnTheScreen) {
   sales({sale("A", 100, "one")});
   RunResult r = listing("report width 300\n", {}, "dump\nkey enter\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.err.find("=== window 23x255 at 0,0 flags 0x8: KORVEL SQL/LST - q.enq"), std::string::npos)
+  EXPECT_NE(r.err.find("=== window 23x255 at 0,0 flags 0x8: KORVEL SQL/LST - q.enq"),
+            std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find(" Page    1\n"), std::string::npos) << r.err;
 }
@@ -219,7 +230,8 @@ TEST_F(KorlstPrint, EmptyExtractionFile) {
 }
 
 TEST_F(KorlstPrint, UniqueValuesOnTheFirstLineOfARun) {
-  sales({sale("A", 100, "one"), sale("A", 200, "two"), sale("B", 300, "three"), sale("B", 400, "four")});
+  sales({sale("A", 100, "one"), sale("A", 200, "two"), sale("B", 300, "three"),
+         sale("B", 400, "four")});
   std::vector<std::string> l = lines("unique grp\nfield order grp cname\nsuppress amount\n");
   ASSERT_EQ(l.size(), 7u);
   std::vector<std::string> details(l.begin() + 3, l.end());
@@ -232,8 +244,9 @@ TEST_F(KorlstPrint, UniqueValuesOnTheFirstLineOfARun) {
 
 TEST_F(KorlstPrint, UniqueRecordShowsTheGroupSubtotalInBold) {
   sales({sale("A", 100, "one"), sale("A", 250, "two"), sale("B", 300, "three")});
-  RunResult r = listing("unique record on grp\nsub_total on amount with breaks grp\nsuppress cname\n",
-                        {"-H", "out.htm"});
+  RunResult r =
+      listing("unique record on grp\nsub_total on amount with breaks grp\nsuppress cname\n",
+              {"-H", "out.htm"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string page = read_file(app.file("out.htm"));
   EXPECT_EQ(page, expected("unique_record.htm"));
@@ -244,20 +257,23 @@ TEST_F(KorlstPrint, UniqueRecordShowsTheGroupSubtotalInBold) {
 
 TEST_F(KorlstPrint, SubtotalsWithinRanges) {
   sales({sale("A", 5000, "x"), sale("A", 15000, "y"), sale("A", 25000, "z")});
-  std::vector<std::string> l =
-      lines("sort on amount\nsub_total on amount with breaks amount within 100 200\nsuppress grp cname\n");
+  std::vector<std::string> l = lines(
+      "sort on amount\nsub_total on amount with breaks amount within 100 200\nsuppress grp "
+      "cname\n");
   std::vector<std::string> values;
-  for (std::size_t i = 3; i < l.size(); ++i) values.push_back(l[i].substr(l[i].find_first_not_of(' ')));
-  const std::vector<std::string> want = {"50.00",  "--------", "50.00",  "150.00", "--------",
-                                         "150.00", "250.00",    "--------", "250.00"};
+  for (std::size_t i = 3; i < l.size(); ++i)
+    values.push_back(l[i].substr(l[i].find_first_not_of(' ')));
+  const std::vector<std::string> want = {"50.00",  "--------", "50.00",    "150.00", "--------",
+                                         "150.00", "250.00",   "--------", "250.00"};
   EXPECT_EQ(values, want);
 }
 
 TEST_F(KorlstPrint, SuppressedTotalUnderTheTotals) {
   data({{"qty", xtr_number(4), 2, 'N'}, {"amount", xtr_number(6, 2), 4, 'N'}},
        {xtr_binary(2, 2) + xtr_binary(150, 4), xtr_binary(3, 2) + xtr_binary(275, 4)});
-  std::vector<std::string> l = lines("total on qty\ntotal on amount\nsuppress amount\n"
-                                     "field title amount \"Sum\" \"paid\"\n");
+  std::vector<std::string> l = lines(
+      "total on qty\ntotal on amount\nsuppress amount\n"
+      "field title amount \"Sum\" \"paid\"\n");
   // three heading lines: the title and the two of the suppressed field's
   ASSERT_EQ(l.size(), 9u) << testing::PrintToString(l);
   EXPECT_EQ(l[4].substr(l[4].find_first_not_of(' ')), "2");
@@ -267,9 +283,11 @@ TEST_F(KorlstPrint, SuppressedTotalUnderTheTotals) {
 }
 
 TEST_F(KorlstPrint, SortedWithARunningWorkField) {
-  sales({sale("A", 100, "one"), sale("B", 300, "three"), sale("A", 200, "two"), sale("B", 300, "four")});
-  std::vector<std::string> l = lines("sort on desc amount cname\nset run += amount\nsuppress grp\n"
-                                     "field order cname run amount\n");
+  sales({sale("A", 100, "one"), sale("B", 300, "three"), sale("A", 200, "two"),
+         sale("B", 300, "four")});
+  std::vector<std::string> l = lines(
+      "sort on desc amount cname\nset run += amount\nsuppress grp\n"
+      "field order cname run amount\n");
   std::vector<std::string> rows;
   for (std::size_t i = 3; i < l.size(); ++i) {
     std::string row;
@@ -288,12 +306,12 @@ TEST_F(KorlstPrint, SortedWithARunningWorkField) {
 
 TEST_F(KorlstPrint, SetTotalAndSetSubtotalLines) {
   sales({sale("A", 100, "one"), sale("A", 300, "two"), sale("B", 500, "three")});
-  std::vector<std::string> l =
-      lines("sub_total on amount with breaks grp\ntotal on amount\nsuppress cname\n"
-            "set sub_total half = sub_total of amount / 2 with breaks grp\n"
-            "set total twice = total of amount * 2\nfield title twice \"Twice\" \"all\"\n");
+  std::vector<std::string> l = lines(
+      "sub_total on amount with breaks grp\ntotal on amount\nsuppress cname\n"
+      "set sub_total half = sub_total of amount / 2 with breaks grp\n"
+      "set total twice = total of amount * 2\nfield title twice \"Twice\" \"all\"\n");
   std::vector<std::string> spans;
-  for (const std::string& line : l)
+  for (const std::string &line : l)
     if (line.find(" = ") != std::string::npos) spans.push_back(line);
   // a quotient keeps the decimals the expression compiler gives it
   const std::vector<std::string> want = {"half =  2.0000", "half =  2.5000", "Twice all =  18.00"};
@@ -311,12 +329,15 @@ TEST_F(KorlstPrint, LabelsTwoAcross) {
   std::vector<std::string> records;
   for (const char *n : {"Ann", "Bob", "Cy", "Di", "Ed"}) records.push_back(sale("G", 100, n));
   sales(records);
-  std::vector<std::string> l = lines("label line 1 cname\nlabel line 2 \"grp \" grp\n"
-                                     "label width 40 repeating 2\n");
-  const std::vector<std::string> want = {
-      "Ann" + std::string(37, ' ') + "Bob", "grp G" + std::string(35, ' ') + "grp G",
-      "Cy" + std::string(38, ' ') + "Di",   "grp G" + std::string(35, ' ') + "grp G",
-      "Ed",                                 "grp G"};
+  std::vector<std::string> l = lines(
+      "label line 1 cname\nlabel line 2 \"grp \" grp\n"
+      "label width 40 repeating 2\n");
+  const std::vector<std::string> want = {"Ann" + std::string(37, ' ') + "Bob",
+                                         "grp G" + std::string(35, ' ') + "grp G",
+                                         "Cy" + std::string(38, ' ') + "Di",
+                                         "grp G" + std::string(35, ' ') + "grp G",
+                                         "Ed",
+                                         "grp G"};
   EXPECT_EQ(l, want);
 }
 
@@ -351,7 +372,7 @@ TEST_F(KorlstPrint, PreformattedPage) {
   EXPECT_EQ(read_file(app.file("out.htm")), expected("page.htm"));
   // a line is cut at 256 characters
   data({{"wide", 300, 300, 'A'}}, {std::string(300, 'w')});
-  for (const std::string& line : lines("")) EXPECT_LE(line.size(), 256u);
+  for (const std::string &line : lines("")) EXPECT_LE(line.size(), 256u);
 }
 
 TEST_F(KorlstPrint, TablePage) {
@@ -385,7 +406,7 @@ TEST_F(KorlstPrint, FormatFile) {
       {"table_font=Arial\ntable_size=3x\ntable_text_color=\"#FF0000\" set\n",
        {"FACE=                        Arial COLOR=#FF0000 SIZE=3"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::vector<std::string> words = {"-H", "out.htm"};
     if (!c.format.empty()) {
       app.write("fmt.ini", c.format);
@@ -394,7 +415,8 @@ TEST_F(KorlstPrint, FormatFile) {
     RunResult r = listing("", words);
     ASSERT_EQ(r.exit_code, 0) << c.format << r.err;
     std::string page = read_file(app.file("out.htm"));
-    for (const std::string& s : c.shown) EXPECT_NE(page.find(s), std::string::npos) << c.format << s;
+    for (const std::string &s : c.shown)
+      EXPECT_NE(page.find(s), std::string::npos) << c.format << s;
     std::string end = "</TABLE>\n</CENTER>\n</BODY>\n</HTML>\n";
     EXPECT_EQ(page.substr(page.size() - end.size()), end);
   }
@@ -402,7 +424,7 @@ TEST_F(KorlstPrint, FormatFile) {
 
 TEST_F(KorlstPrint, FormatFileWithAnUnknownLine) {
   sales({sale("A", 100, "x")});
-  for (const std::string& line : {std::string(""), std::string("table_colour=#000000")}) {
+  for (const std::string &line : {std::string(""), std::string("table_colour=#000000")}) {
     app.write("fmt.ini", "page_color=#FFFFFF\n" + line + "\ntable_size=2\n");
     RunResult r = listing("", {"-h", "out.htm", "fmt.ini"});
     EXPECT_EQ(r.exit_code, 255);

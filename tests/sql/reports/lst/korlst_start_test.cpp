@@ -17,7 +17,7 @@ namespace {
 using kor_test::read_file;
 using kor_test::RunResult;
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 // cname A 10, amount N 6.2 (4 bytes), qty N 4 three times.
 std::vector<kor_test::XtrColumn> columns() {
@@ -26,9 +26,10 @@ std::vector<kor_test::XtrColumn> columns() {
           {"qty", kor_test::xtr_number(4, 0, false), 2, 'N', 3}};
 }
 
-std::string record(const std::string& name, long long cents, int q) {
+std::string record(const std::string &name, long long cents, int q) {
   return kor_test::xtr_alpha(name, 10) + kor_test::xtr_binary(cents, 4) +
-         kor_test::xtr_binary(q, 2) + kor_test::xtr_binary(q + 1, 2) + kor_test::xtr_binary(q + 2, 2);
+         kor_test::xtr_binary(q, 2) + kor_test::xtr_binary(q + 1, 2) +
+         kor_test::xtr_binary(q + 2, 2);
 }
 
 // The enquiry's lines before its layout.
@@ -37,39 +38,41 @@ constexpr int kHeadLines = 3;
 
 class KorlstStart : public ::testing::Test {
  protected:
-  static kor_test::TestInstall& inst() {
+  static kor_test::TestInstall &inst() {
     static kor_test::TestInstall shared;
     return shared;
   }
   void SetUp() override {
     kor_test::write_xtr(app.file("t.xtr"), columns(), {record("alpha", 1234, 1)});
   }
-  kor_test::RunOptions options(const std::string& keys = "") const {
+  kor_test::RunOptions options(const std::string &keys = "") const {
     app.write("run.keys", keys);
     kor_test::RunOptions o;
     o.cwd = app.path();
-    o.env = {{"KORVEL", inst().root()}, {"TMPDIR", app.path()}, {"KORVEL_HEADLESS", "1"},
+    o.env = {{"KORVEL", inst().root()},
+             {"TMPDIR", app.path()},
+             {"KORVEL_HEADLESS", "1"},
              {"KORVEL_KEYS", app.file("run.keys")}};
     return o;
   }
   std::string korlst() const { return inst().path("bin/korlst"); }
-  RunResult run(std::vector<std::string> words, const std::string& keys = "") const {
+  RunResult run(std::vector<std::string> words, const std::string &keys = "") const {
     words.insert(words.begin(), korlst());
     return kor_test::run(words, options(keys));
   }
   // A layout after the head, checked in batch (no wait at the end).
-  RunResult check(const std::string& layout) const {
+  RunResult check(const std::string &layout) const {
     app.write("q.enq", kHead + layout);
     return run({"-b", "-c", "q.enq", "t.xtr", "sp.lst"});
   }
-  std::string diagnostic(int line, const std::string& text) const {
+  std::string diagnostic(int line, const std::string &text) const {
     return "q.enq, line " + std::to_string(line) + ": ERROR  " + text;
   }
 
   kor_test::TempDir app;
 };
 
-std::string usage(const std::string& program) {
+std::string usage(const std::string &program) {
   std::string head = "Usage: " + program;
   return head + " [-b] file.enq file.xtr [spool-file]\n" + head +
          " [-h|H] file.enq file.xtr [output-file-name]\n" + head +
@@ -94,7 +97,7 @@ TEST_F(KorlstStart, ArgumentsThatEndTheRun) {
       {{"-H", "-f", "rep", "q.enq", "t.xtr"}, no_screen},
       {{"-c", "-b", "q.enq", "t.xtr"}, "korlst: can't open '-b'\n"},  // -b out of order is a file
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     RunResult r = run(c.words);
     EXPECT_EQ(r.exit_code, 255) << testing::PrintToString(c.words);
     std::string err = c.err;
@@ -106,12 +109,13 @@ TEST_F(KorlstStart, ArgumentsThatEndTheRun) {
 }
 
 TEST_F(KorlstStart, CheckOfACorrectLayout) {
-  app.write("q.enq", std::string(kHead) +
-                         "field order is qty[2] cname\nsuppress qty[1]\nsort on desc amount cname\n"
-                         "total on amount\nset w += amount % 7\nset v = - amount\n"
-                         "if amount > 10 set w = 1 else_if amount < 0 set w = 2 else set w = 3 end\n"
-                         "title line 2 \"Sales\" today pic \"dd/mm/yyyy\"\n"
-                         "display type of amount is money\nreport width 80\n");
+  app.write("q.enq",
+            std::string(kHead) +
+                "field order is qty[2] cname\nsuppress qty[1]\nsort on desc amount cname\n"
+                "total on amount\nset w += amount % 7\nset v = - amount\n"
+                "if amount > 10 set w = 1 else_if amount < 0 set w = 2 else set w = 3 end\n"
+                "title line 2 \"Sales\" today pic \"dd/mm/yyyy\"\n"
+                "display type of amount is money\nreport width 80\n");
   RunResult r = run({"-c", "q.enq", "t.xtr", "sp.lst"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -149,7 +153,8 @@ TEST_F(KorlstStart, ReportNameGivesTheErrorFile) {
   ASSERT_EQ(mkdir((other.path() + "/a").c_str(), 0700), 0);
   r = run({"-b", "-c", "-F", name + ".enq", "q.enq", "t.xtr", "sp.lst"});
   EXPECT_EQ(r.exit_code, kHeadLines + 1) << r.err;
-  EXPECT_EQ(read_file(name + ".err"), "\n" + diagnostic(4, "Field must be numeric - 'cname'") + "\n");
+  EXPECT_EQ(read_file(name + ".err"),
+            "\n" + diagnostic(4, "Field must be numeric - 'cname'") + "\n");
 }
 
 TEST_F(KorlstStart, UnreadableEnquiryIsReported) {
@@ -213,7 +218,7 @@ TEST_F(KorlstStart, ClauseErrors) {
       {"frobnicate cname", 1, "Statement is invalid or not known - 'frobnicate'"},
       {"set x = nosuch + 1", 1, "Field not defined - 'nosuch'"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     RunResult r = check(c.layout + "\n");
     int line = kHeadLines + c.line;
     EXPECT_EQ(r.exit_code, line) << c.layout << "\n" << r.err;
@@ -246,8 +251,11 @@ TEST_F(KorlstStart, InputFromTheEnquiryRunner) {
       {inst().path("bin/kordict-standin"), "build", app.file("shops.txt"), app.file("shops")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   kor_test::RunOptions o = options();
-  o.env.insert(o.env.end(), {{"KORPATH", app.path()}, {"KORDICT", app.file("shops")},
-                             {"KORUSRDICT", ""}, {"KORDISTDICT", ""}, {"NETKORVEL", ""},
+  o.env.insert(o.env.end(), {{"KORPATH", app.path()},
+                             {"KORDICT", app.file("shops")},
+                             {"KORUSRDICT", ""},
+                             {"KORDISTDICT", ""},
+                             {"NETKORVEL", ""},
                              {"KORSERVER", ""}});
   app.write("load.spl",
             "PROCEDURE main\nOPEN shops CREATE TRUNCATE PERMANENT\n"
@@ -272,8 +280,9 @@ TEST_F(KorlstStart, InputFromTheEnquiryRunner) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   r = run({"-b", "-c", "Spreproc", "Sextract", "sp.lst"});
   EXPECT_EQ(r.exit_code, 5) << r.err;
-  EXPECT_NE(r.err.find(app.file("shop.enq") + ", line 5: ERROR  Field must be numeric - 'shop-name'"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(app.file("shop.enq") + ", line 5: ERROR  Field must be numeric - 'shop-name'"),
+      std::string::npos)
       << r.err;
   EXPECT_TRUE(exists(app.file("Spreproc.err")));
 }

@@ -1,6 +1,8 @@
 // korlst's calculations in-process: a layout compiled over report fields
 // made from descriptors, its work fields placed after the record, and its
 // chains run over a record buffer as the run does for each record.
+#include "sql/reports/lst/lst_calc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
 #include "sql/reports/calc/calc.h"
-#include "sql/reports/lst/lst_calc.h"
 #include "sql/reports/lst/lst_clauses.h"
 #include "sql/reports/lst/lst_fields.h"
 
@@ -24,7 +25,7 @@ using namespace kor::reports;
 const type_word kAmount = make_type_word(TW_BINARY, true, 6, 0);
 
 // a: a signed 4-byte number at 0; b: 5 characters at 4 (a record of 9).
-void parse(const std::string& layout) {
+void parse(const std::string &layout) {
   lst_layout() = LstLayout();
   sql::extracted_field a, b;
   a.name = a.name2 = "a";
@@ -46,8 +47,8 @@ void parse(const std::string& layout) {
   lex_close();
 }
 
-report_field *field(const std::string& name) {
-  for (report_field& f : lst_layout().fields)
+report_field *field(const std::string &name) {
+  for (report_field &f : lst_layout().fields)
     if (f.rf_name == name) return &f;
   return nullptr;
 }
@@ -113,8 +114,9 @@ TEST(LstCalc, RemainderAndUnaryMinusAndCarriedWorkFields) {
 }
 
 TEST(LstCalc, ConditionsChooseOneBranch) {
-  parse("if a > 10 set k = 1 else_if a < 0 set k = 2 else set k = 3 end\n"
-        "if b = \"x\" set j = 7 end_if\n");
+  parse(
+      "if a > 10 set k = 1 else_if a < 0 set k = 2 else set k = 3 end\n"
+      "if b = \"x\" set j = 7 end_if\n");
   ASSERT_EQ(diag.error_count, 0);
   const report_field *k = field("k"), *j = field("j");
   ASSERT_TRUE(k && j);
