@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/sql/reports/enquiry_fixture.h"
 #include "tests/sql/reports/extraction_fixture.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
@@ -347,6 +348,21 @@ TEST_F(KorlstPrint, TextSpoolFile) {
   RunResult r = listing("total on amount\n", {"-b", "-f", "/x/y/rep", "reports/#P00007"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_file(app.file("reports/#P00007")), expected("spool.lst"));
+}
+
+// An enquiry of the enquiry runner printed from what korsql -x keeps:
+// sorted by the runner, a work field summed over the records, a total.
+TEST_F(KorlstPrint, SpoolOfAnEnquiry) {
+  kor_test::RunOptions o = kor_test::load_shops(
+      inst(), app, options(""),
+      {{1, "North", "12.5"}, {2, "South", "7.25"}, {3, "East", "40"}, {4, "West", "3"}});
+  kor_test::extract_shops(inst(), app, o,
+                          "select shop-no, shop-name, amount\nfrom shops\nformat is lst\n"
+                          "sort on desc amount\ntotal on amount\nset running += amount\n");
+  RunResult r =
+      kor_test::run({inst().path("bin/korlst"), "-b", "Spreproc", "Sextract", "shops.lst"}, o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(app.file("shops.lst")), expected("enquiry.lst"));
 }
 
 TEST_F(KorlstPrint, XmlReportWithItsStyleSheet) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/sql/reports/enquiry_fixture.h"
 #include "tests/sql/reports/extraction_fixture.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
@@ -243,41 +244,16 @@ TEST_F(KorlstStart, FortyOneErrorsEndTheCheck) {
 // enquiry over a file the demo's way loads: they are korlst's input, and
 // its diagnostics name the enquiry itself.
 TEST_F(KorlstStart, InputFromTheEnquiryRunner) {
-  app.write("shops.txt",
-            "field shop-no N 4\nfield shop-name A 12\nfield amount N 6.2\n"
-            "object shops type I file \"shops\"\n  record shop-no shop-name amount\n"
-            "  key unique shop-no\n");
-  RunResult r = kor_test::run(
-      {inst().path("bin/kordict-standin"), "build", app.file("shops.txt"), app.file("shops")});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  kor_test::RunOptions o = options();
-  o.env.insert(o.env.end(), {{"KORPATH", app.path()},
-                             {"KORDICT", app.file("shops")},
-                             {"KORUSRDICT", ""},
-                             {"KORDISTDICT", ""},
-                             {"NETKORVEL", ""},
-                             {"KORSERVER", ""}});
-  app.write("load.spl",
-            "PROCEDURE main\nOPEN shops CREATE TRUNCATE PERMANENT\n"
-            "SET shop-no = 1\nSET shop-name = \"North\"\nSET amount = 12.5\nINSERT shops\n"
-            "CLOSE shops\nEND-PROCEDURE\n");
-  r = kor_test::run({inst().path("bin/korcmp"), "-l", "load.spl"}, o);
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  r = kor_test::run({inst().path("bin/korspl"), "-b", "load"}, o);
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  app.write("shop.enq",
-            "select shop-no, shop-name, amount\nfrom shops\nformat is lst\n"
-            "sort on desc amount\ntotal on amount\nset w += amount\n");
-  r = kor_test::run({inst().path("bin/korsql"), "-b", "-x", "shop"}, o);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  r = run({"-c", "Spreproc", "Sextract"});
+  kor_test::RunOptions o = kor_test::load_shops(inst(), app, options(), {{1, "North", "12.5"}});
+  kor_test::extract_shops(inst(), app, o,
+                          "select shop-no, shop-name, amount\nfrom shops\nformat is lst\n"
+                          "sort on desc amount\ntotal on amount\nset w += amount\n");
+  RunResult r = run({"-c", "Spreproc", "Sextract"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  app.write("shop.enq",
-            "select shop-no, shop-name, amount\nfrom shops\nformat is lst\n"
-            "sort on desc amount\ntotal on shop-name\n");
-  r = kor_test::run({inst().path("bin/korsql"), "-b", "-x", "shop"}, o);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  kor_test::extract_shops(inst(), app, o,
+                          "select shop-no, shop-name, amount\nfrom shops\nformat is lst\n"
+                          "sort on desc amount\ntotal on shop-name\n");
   r = run({"-b", "-c", "Spreproc", "Sextract", "sp.lst"});
   EXPECT_EQ(r.exit_code, 5) << r.err;
   EXPECT_NE(
