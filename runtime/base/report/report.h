@@ -32,6 +32,7 @@ int report_open(report_desc *r, const char *title);
 int report_header(report_desc *r, const char *title);
 int report_line_out(report_desc *r);
 int report_newlines(report_desc *r, int n);
+// A page break; on the screen 1 when the user refused the acknowledgement.
 int report_page(report_desc *r, int soft);
 void report_clear_line(report_desc *r);
 void report_close(report_desc *r);

@@ -143,11 +143,11 @@ int report_page(report_desc *r, int soft) {
   r->pages++;
   if (r->screen_report) {
     ScreenServices& s = screen();
-    s.wait_acknowledge(r->window);
+    int answer = s.wait_acknowledge(r->window);
     s.set_window_cursor(r->window, 0, 0);
     s.clear_window(r->window);
     s.refresh_window(r->window);
-    return 0;
+    return answer == -1 ? 1 : 0;  // 1: the user refused the page
   }
   if (!is_xml(r)) return report_putc(r, SPOOL_FF, false);
   if (is_full_xml(r)) {

@@ -14,6 +14,7 @@
 #include "runtime/interp/run/fatal_reports.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/run/prog_exit.h"
+#include "sql/runner/run/runner_end.h"
 #include "sql/runner/query/query_model.h"
 
 namespace kor::sql {
@@ -30,10 +31,9 @@ constexpr int kSqlBuiltins[] = {
 };
 constexpr int kTty = 95;
 
-[[noreturn]] void fatal_text(const char *text) {
-  sql_message(text);
-  prog_exit(-1);
-}
+// Through the linking program's own message line and end (korsql's or
+// a report runner's).
+[[noreturn]] void fatal_text(const char *text) { runner_fail(text); }
 
 void io_error_end(const char *operation, const char *object, int status) {
   char text[200];

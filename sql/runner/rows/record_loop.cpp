@@ -50,8 +50,8 @@ unsigned char *grouped_last = nullptr; // the row written last while grouping
 constexpr uint32_t kModeFirst = 0x0010, kModeNext = 0x0001;
 constexpr int kAlphaShownMax = 299;
 
-// The walk of a decided condition along its links: the operation after
-// which evaluation goes on.
+}  // namespace
+
 const query_op *condition_walk(const query_op *op, bool truth) {
   for (;;) {
     bool or_linked = (op->q_operand & kOrLink) != 0;
@@ -61,6 +61,8 @@ const query_op *condition_walk(const query_op *op, bool truth) {
     op = up;
   }
 }
+
+namespace {
 
 unsigned char *field_data(const query_field *f) {
   if ((f->f_flags & F_CALCULATED) || row_mode) return current_header->h_outbuf + f->f_outoff;

@@ -10,6 +10,11 @@ namespace kor::sql {
 // Evaluates a chain on the evaluation stack; the value is left there.
 void run_expression(const query_op *chain);
 
+// The walk of a decided condition along its short-circuit links: the
+// operation after which evaluation goes on (the report runners' chains
+// take the same walk).
+const query_op *condition_walk(const query_op *op, bool truth);
+
 // Runs the level of object and those after it; returns false when a read
 // or a positioning failed with a fault (the run then ends).
 void join_level(query_object *o);
