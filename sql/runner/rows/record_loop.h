@@ -3,12 +3,19 @@
 // WHERE), the copy into the output row and the rows written out (to the
 // extraction file, or as text rows on standard output under -e and -l).
 #pragma once
+#include <cstddef>
+
 #include "sql/runner/query/query_model.h"
 
 namespace kor::sql {
 
 // Evaluates a chain on the evaluation stack; the value is left there.
 void run_expression(const query_op *chain);
+
+// The byte offset of the element a subscript chain chooses (0 without
+// one); a subscript outside 1 .. occurrences ends the run with the
+// SUBSCRIPTING ERROR report.
+std::size_t element_offset(const query_field *f, const query_op *subscript);
 
 // Runs the level of object and those after it; returns false when a read
 // or a positioning failed with a fault (the run then ends).

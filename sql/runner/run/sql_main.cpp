@@ -24,6 +24,7 @@
 #include "servers/odbc/dbperm/dbperm.h"
 #include "sql/runner/query/compiler_host.h"
 #include "sql/runner/rows/extraction_writer.h"
+#include "sql/runner/rows/text_output.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/plan/open_objects.h"
 #include "sql/runner/query/parse_query.h"
@@ -86,11 +87,11 @@ std::string run_summary(const query_header *q, long tested) {
 
 // The main query's run: the record loop unless -c.
 void run_query(query_header *q) {
+  start_query_loop();
   sql_message(get_msg(MSG_PROCESSING));
   q->h_numrecs = 0;
   reset_rows_tested();
   current_header = q;
-  start_query_loop();
   if (!sql_run().options.check_only) join_level(q->h_objects);
   long tested = rows_tested();
   close_query_objects();
@@ -113,6 +114,7 @@ void start_run(query_header *q) {
   if (q->h_flags & H_SELECT) {
     write_extraction_header(q, o.keep_files);
     if (q->h_headers) open_subquery_files();
+    open_text_output();
   }
   if (!open_query_objects()) return;
   plan_enquiry();
