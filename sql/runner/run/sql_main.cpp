@@ -21,6 +21,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/data/file_server.h"
+#include "runtime/interp/run/run_options.h"
 #include "servers/odbc/dbperm/dbperm.h"
 #include "sql/runner/query/compiler_host.h"
 #include "sql/runner/rows/extraction_writer.h"
@@ -140,6 +141,7 @@ int read_enquiry() {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!parse_sql_options(words, r.options)) usage(r);
   const SqlOptions& o = r.options;
+  run_settings().batch = o.batch || o.html;  // what batch() answers
   r.spooled = !o.screen;
   r.submission_offered = submission_allowed(o) && exists(install_dirs().root + kBatchLock);
   take_data_directory();

@@ -301,6 +301,10 @@ TEST_F(KorsqlLoop, ArraySubscriptsAndBuiltInCalls) {
        "select shop-no, a = abs(0 - shop-no), s = square-root(shop-no * shop-no), i = integer(shop-no / 4)\n"
        " from shops where shop-no = 6\n",
        "6|6.000000|6.000000|1\r\n", "1 record extracted (from 1 records tested)"},
+      {"batch() is 1 under -b", "-be", "select shop-no, b = batch() from shops where shop-no = 1\n",
+       "1|1\r\n", "1 record extracted (from 1 records tested)"},
+      {"and 0 without", "-e", "select shop-no, b = batch() from shops where shop-no = 1\n", "1|0\r\n",
+       "1 record extracted (from 1 records tested)"},
       {"SIZE-OF a column of the select list", "-e",
        "select shop-no, shop-name, s = size-of(shop-name) from shops where shop-no = 1\n",
        "1|Shop|12\r\n", "1 record extracted (from 1 records tested)"},
