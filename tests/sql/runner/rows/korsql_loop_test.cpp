@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,50 @@ TEST_F(KorsqlLoop, TheQueryInterrupt) {
   }
   unlink(kept.c_str());
   unlink(app().file("Spreproc").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The field built-ins read the column through korsql's field operand:
+// the same answers as a 4GL program gives on the same dictionary field.
+TEST_F(KorsqlLoop, FieldBuiltInsAsKorsplGivesThem) {
+  const char *calls[] = {"size-of(tags)", "occurrence(tags)", "max-value(tags)", "min-value(tags)",
+                         "smallest-increment(tags)", "sum-array(tags, 1, 3)"};
+  std::string enquiry = "select shop-no, tags";
+  std::string program =
+      "PROCEDURE main RETURNING r1 PIC S9(6)V9(6) r2 PIC S9(6)V9(6) r3 PIC S9(6)V9(6)\n"
+      "    r4 PIC S9(6)V9(6) r5 PIC S9(6)V9(6) r6 PIC S9(6)V9(6)\n"
+      "OPEN shops\nGET shops KEY IS 2\n";
+  int n = 0;
+  for (const char *c : calls) {
+    ++n;
+    enquiry += std::string(", c") + std::to_string(n) + " = " + c;
+    program += "SET r" + std::to_string(n) + " = " + c + "\n";
+  }
+  enquiry += " from shops where shop-no = 2\n";
+  program += "CLOSE shops\nEND-PROCEDURE\n";
+  kor_test::write_file(app().file("fields.spl"), program);
+  ASSERT_TRUE(kor_test::compile_and_run(inst(), env(app()), "fields", {"-p", app().file("fields.out")}));
+  // the numbers of a text, one after each separator
+  auto numbers = [](const std::string& text, char separator) {
+    std::vector<double> out;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, separator);) out.push_back(std::atof(item.c_str()));
+    return out;
+  };
+  std::string text = kor_test::read_file(app().file("fields.out"));
+  std::vector<double> by_korspl = numbers(text, '\n');
+  RunResult r = query("-e", enquiry);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("WARNING  SUM-ARRAY not implemented for SELECT"), std::string::npos) << r.err;
+  // shop 2, its ten tags, then the answers
+  std::vector<double> by_korsql = numbers(r.out.substr(0, r.out.find('\r')), '|');
+  ASSERT_EQ(by_korsql.size(), 11u + n) << r.out;
+  EXPECT_EQ(by_korsql[1], 21);
+  by_korsql.erase(by_korsql.begin(), by_korsql.begin() + 11);
+  EXPECT_EQ(by_korsql, by_korspl) << r.out << text;
 }
 
 }  // namespace
