@@ -300,6 +300,7 @@ TEST_F(SqlBuiltins, TextsClocksAndTheSystemAsACompiledProgramGivesThem) {
     ASSERT_TRUE(before.number && after.number) << c.expression;
     double v = std::strtod(got.c_str(), nullptr);
     if (c.kind == 'C') {
+      if (after.num < before.num) continue;  // the day turned meanwhile
       EXPECT_LE(before.num, v) << c.expression;
       EXPECT_LE(v, after.num) << c.expression;
     } else if (c.kind == 'P') {
