@@ -272,8 +272,8 @@ void output_row(bool last) {
   ++h->h_numrecs;
   if (h == first_header && text_rows_wanted()) {
     write_text_row(h);
-  } else if (h->h_xtrname && h->h_fd > 0 && write(h->h_fd, h->h_outbuf, std::size_t(h->h_xtrsize)) != h->h_xtrsize) {
-    work_file_fail(get_msg(MSG_ERROR_WRITING), h->h_xtrname ? h->h_xtrname : "", errno);
+  } else {
+    append_row(h);
   }
 }
 

@@ -101,6 +101,7 @@ void run_query(query_header *q) {
     sort_output(q);
   }
   finish_groups(q);
+  flush_rows();
   catch_terminate_signals();
   sql_output("\n");
   sql_message(get_msg(MSG_QUERY_FINISHED));
