@@ -3,6 +3,9 @@
 // rows of the window are shown by the runs in rows/korsql_loop_test.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "sql/runner/query/query_model.h"
 #include "sql/runner/run/error_reports.h"
 #include "sql/runner/run/prog_exit.h"
@@ -28,6 +31,43 @@ TEST_F(ErrorReports, AnObjectOutsideTheEnquiryIsReportedWithoutItsLines) {
   EXPECT_EXIT(io_error_report_named("INSERT", "nowhere", 2), ::testing::ExitedWithCode(255),
               "Can't obtain object name\n\\*\\*\\* I/O ERROR \\*\\*\\*\nOperation : INSERT\n"
               "Status    : System error 2 - No such file or directory\n$");
+}
+
+// An object of the enquiry: its name, file, version and status, and with
+// the key asked for the fields of its index 1 with the record's values
+// (alpha values held to 39 characters).
+TEST_F(ErrorReports, AnObjectOfTheEnquiryWithItsKey) {
+  static unsigned char record[64];
+  std::memset(record, ' ', sizeof record);
+  std::memcpy(record, "0042", 4);
+  std::memcpy(record + 4, std::string(45, 'n').data(), 45);
+  static query_field code{}, name{};
+  code.f_name = const_cast<char *>("code");
+  code.f_type = 4;  // alpha, 4 long
+  code.f_size = 4;
+  code.f_letter = 'A';
+  name.f_name = const_cast<char *>("name");
+  name.f_type = 45;
+  name.f_size = 45;
+  name.f_letter = 'A';
+  name.f_offset = 4;
+  static query_object o{};
+  o.o_name = const_cast<char *>("items");
+  o.o_desc = 96;
+  o.o_file = const_cast<char *>("/data/items");
+  o.o_version = 'B';
+  o.o_record = record;
+  code.f_object = name.f_object = &o;
+  static key_part second{nullptr, &name, 0}, first{&second, &code, 0};
+  static query_index other{nullptr, nullptr, 2, 1}, one{&other, &first, 1, 1};
+  o.o_indexes = &one;
+  first_header = current_header;
+  current_header->h_objects = &o;
+  EXPECT_EXIT(io_error_report("INSERT", 96, 105, true), ::testing::ExitedWithCode(255),
+              "^\\*\\*\\* I/O ERROR \\*\\*\\*\nOperation : INSERT\nObject    : items\n"
+              "File      : /data/items\nVersion   : B\n"
+              "Status    : File error 105 - File definition incorrect or corrupt\nKey is    :\n"
+              "    code: 0042\n    name: " + std::string(39, 'n') + "\n$");
 }
 
 TEST_F(ErrorReports, MiscellaneousAndSubscript) {
