@@ -143,6 +143,7 @@ void start_query_loop() {
   interrupted = false;
   catch_signal(SIGINT, interrupt_query);
 }
+void end_query_loop() { interrupted = false; }
 void reset_rows_tested() { tested = 0; }
 
 namespace {

@@ -34,6 +34,9 @@ void finish_groups(query_header *h);
 // loop unwinds at its next record or level and the rows so far go on to
 // their output; a second SIGINT ends the program with its number.
 void start_query_loop();
+// After the loop: sub-queries that sorting and grouping run read whole
+// again.
+void end_query_loop();
 void interrupt_query(int sig);
 
 // Runs a sub-query into its work file (emptied first when it ran before).

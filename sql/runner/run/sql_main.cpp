@@ -94,6 +94,7 @@ void run_query(query_header *q) {
   reset_rows_tested();
   current_header = q;
   if (!sql_run().options.check_only) join_level(q->h_objects);
+  end_query_loop();
   long tested = rows_tested();
   close_query_objects();
   if (q->h_order && q->h_numrecs > 0) {
