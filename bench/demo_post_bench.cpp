@@ -25,24 +25,20 @@
 #include "runtime/data/dictionary/dict_records.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/data/recman/recman.h"
+#include "bench/demo_app.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
 namespace {
 
 using namespace kor;
+using kor_bench::App;
+using kor_bench::die;
+using kor_bench::set_up;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 const int customers = 500, products = 200, lines_per_order = 5;
-
-// A failure ends the run through main, so that the temporary
-// directories are removed on the way.
-struct Failure {
-  std::string what;
-};
-
-[[noreturn]] void die(const std::string& what) { throw Failure{what}; }
 
 int orders_wanted() {
   const char *v = std::getenv("KOR_BENCH_ORDERS");
@@ -51,35 +47,6 @@ int orders_wanted() {
 }
 
 // --- the 4GL side -----------------------------------------------------
-
-struct App {
-  kor_test::TempDir root;
-  std::string dir() const { return root.file("app"); }
-  kor_test::RunResult run(const std::vector<std::string>& argv) const {
-    kor_test::RunOptions o;
-    o.cwd = dir();
-    o.timeout_seconds = 3600;
-    o.env = {{"KORVEL", root.path() + "/"}, {"KORPATH", dir()}, {"TMPDIR", dir()},
-             {"KORCMPINC", ""}, {"KORDICT", dir() + "/orders"}};
-    return kor_test::run(argv, o);
-  }
-  void must(const std::vector<std::string>& argv) const {
-    kor_test::RunResult r = run(argv);
-    if (r.exit_code != 0) die(argv[0] + " failed: " + r.out + r.err);
-  }
-};
-
-void set_up(const App& a) {
-  std::string demo = kor_test::source_dir() + "/tools/demo";
-  kor_test::RunResult r = kor_test::run(
-      {"/bin/sh", kor_test::source_dir() + "/tests/support/make_install.sh", a.root.path() + "/",
-       kor_test::build_bin()});
-  if (r.exit_code != 0) die("make_install.sh failed: " + r.err);
-  fs::create_directories(a.dir());
-  for (const char *f : {"load.spl", "orders.dict"}) fs::copy_file(demo + "/" + f, a.dir() + "/" + f);
-  a.must({"kordict-standin", "build", a.dir() + "/orders.dict", a.dir() + "/orders"});
-  a.must({"korcmp", "load.spl"});
-}
 
 double load_seconds(const App& a, int orders) {
   auto t0 = Clock::now();
@@ -267,12 +234,4 @@ int run_bench() {
 
 }  // namespace
 
-int main() {
-  if (!std::getenv("TMPDIR") && fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
-  try {
-    return run_bench();
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "demo_post_bench: %s\n", f.what.c_str());
-    return 1;
-  }
-}
+int main() { return kor_bench::bench_main("demo_post_bench", run_bench); }

@@ -182,6 +182,8 @@ std::string LiveRun::read_until(const std::string& text) {
   return seen;
 }
 
+bool LiveRun::send(int sig) { return pid_ > 0 && kill(pid_, sig) == 0; }
+
 int LiveRun::end_with(int sig) {
   int status = 0;
   if (pid_ <= 0) return status;

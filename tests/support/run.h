@@ -55,6 +55,8 @@ class LiveRun {
   std::string read_until(const std::string& text);
   // Sends the signal and waits for the end: the wait status.
   int end_with(int sig);
+  // Sends the signal and goes on.
+  bool send(int sig);
 
  private:
   int pid_ = -1, in_ = -1, err_ = -1;

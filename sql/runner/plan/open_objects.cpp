@@ -54,20 +54,28 @@ bool open_query_objects() {
   }
   make_descriptor_frame(frame, seg.bytes.data(), seg.used, data_size, objects.size());
   // the record buffers move into the frame's data area
+  std::vector<unsigned char *> before(objects.size());
   std::size_t at = 0;
-  for (query_object *o : objects) {
+  for (std::size_t n = 0; n < objects.size(); ++n) {
+    query_object *o = objects[n];
     unsigned char *buffer = frame.data.data() + at;
     if (o->o_record) std::memcpy(buffer, o->o_record, std::size_t(o->o_recsize));
+    before[n] = o->o_record;
     o->o_record = buffer;
     at += std::size_t(o->o_recsize);
   }
-  // a sub-query's copy of an enclosing query's object reads its record
+  // a sub-query's copy of an enclosing query's object was made with that
+  // object's buffer: it follows the buffer to its new place, so that it
+  // reads the enclosing query's current record
   for (query_header *h = first_header; h; h = h->h_headers)
     for (query_field *f = h->h_fields; f; f = f->f_next) {
       query_object *c = f->f_object;
       if (!c || !(c->o_flags & O_OUTER_COPY)) continue;
-      for (query_object *o : objects)
-        if (c != o && c->o_desc == o->o_desc) c->o_record = o->o_record;
+      for (std::size_t n = 0; n < objects.size(); ++n)
+        if (c != objects[n] && c->o_record && c->o_record == before[n]) {
+          c->o_record = objects[n]->o_record;
+          break;
+        }
     }
   for (query_object *o : objects) {
     uint32_t desc = uint32_t(o->o_desc);

@@ -12,6 +12,7 @@
 #include "runtime/interp/builtins/builtins.h"
 #include "runtime/interp/builtins/field_operand.h"
 #include "runtime/interp/run/fatal_reports.h"
+#include "sql/runner/run/error_reports.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/run/prog_exit.h"
 #include "sql/runner/run/runner_end.h"
@@ -35,17 +36,12 @@ constexpr int kTty = 95;
 // a report runner's).
 [[noreturn]] void fatal_text(const char *text) { runner_fail(text); }
 
+// The interpreter's reports end in korsql's framed ones.
 void io_error_end(const char *operation, const char *object, int status) {
-  char text[200];
-  std::snprintf(text, sizeof text, "I/O ERROR %s %s %d", operation, object, status);
-  fatal_text(text);
+  io_error_report_named(operation, object, status);
 }
 
-void subscript_end(const char *field, long value) {
-  char text[200];
-  std::snprintf(text, sizeof text, "SUBSCRIPTING ERROR %s %ld", field, value);
-  fatal_text(text);
-}
+void subscript_end(const char *field, long value) { subscript_error(field, value); }
 
 }  // namespace
 

@@ -54,10 +54,10 @@ void lay_out(query_header *h) {
     h->h_prev_outbuf = static_cast<unsigned char *>(bss_alloc(std::size_t(h->h_rowsize) + 1));
 }
 
-void write_all(int fd, const std::vector<unsigned char>& bytes, const char *name) {
+void write_all(int fd, const unsigned char *bytes, std::size_t size, const char *name) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t n = write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
       work_file_fail(get_msg(MSG_ERROR_WRITING), name, errno);
@@ -106,7 +106,8 @@ void write_extraction_header(query_header *h, bool keep_in_cwd) {
     fd = create_work_file("SE", h->h_xtrname);
   }
   h->h_fd = int16_t(fd);
-  write_all(fd, header_bytes(h), h->h_xtrname);
+  std::vector<unsigned char> header = header_bytes(h);
+  write_all(fd, header.data(), header.size(), h->h_xtrname);
 }
 
 void open_subquery_files() {
@@ -117,8 +118,38 @@ void open_subquery_files() {
   }
 }
 
+namespace {
+
+// The main query's rows not yet written, and the block being written.
+constexpr std::size_t kRowBlock = 64 * 1024;
+std::vector<unsigned char> gathered, writing;
+
+}  // namespace
+
+void append_row(query_header *h) {
+  std::size_t n = std::size_t(h->h_xtrsize);
+  if (!h->h_xtrname || h->h_fd <= 0) return;
+  if (h != first_header) {
+    write_all(h->h_fd, h->h_outbuf, n, h->h_xtrname);
+    return;
+  }
+  if (gathered.size() + n > kRowBlock) flush_rows();
+  gathered.insert(gathered.end(), h->h_outbuf, h->h_outbuf + n);
+}
+
+void flush_rows() {
+  if (gathered.empty()) return;
+  // a failed write ends the run, whose end comes here again: with the
+  // rows taken out first it finds nothing more to write
+  writing.swap(gathered);
+  if (first_header && first_header->h_fd > 0)
+    write_all(first_header->h_fd, writing.data(), writing.size(), first_header->h_xtrname);
+  writing.clear();
+}
+
 void close_extraction_files(bool keep) {
   if (!first_header) return;
+  flush_rows();
   for (query_header *h = first_header; h; h = h->h_headers) {
     close_and_remove(h->h_fd, h->h_xtrname, h != first_header || !keep);
     if (h->h_sortfd < 0) h->h_sortfd = 0;

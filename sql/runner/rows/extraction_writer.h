@@ -20,6 +20,14 @@ void open_subquery_files();
 // sorted sub-query's list); nothing without one.
 void open_sort_file(query_header *h);
 
+// Appends a row (h_xtrsize bytes of the output row) to the query's
+// extraction or work file.  The main query's rows are gathered and
+// written in blocks (its file is read only after the run); a sub-query's
+// go straight to its work file, which the run reads back.
+void append_row(query_header *h);
+// Writes the main query's gathered rows out.
+void flush_rows();
+
 // Closes the extraction file (deleted unless keep) and every work file
 // (always deleted); safe to call twice.
 void close_extraction_files(bool keep);

@@ -20,6 +20,7 @@
 #include "runtime/base/values/compare.h"
 #include "runtime/base/verb_codes.h"
 #include "runtime/base/os/signals.h"
+#include "runtime/base/values/numeric.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
 #include "runtime/data/file_driver.h"
@@ -27,11 +28,14 @@
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/base/messages/messages.h"
+#include "sql/runner/query/sql_builtins.h"
 #include "sql/runner/run/bss.h"
+#include "sql/runner/run/error_reports.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/run/prog_exit.h"
 #include "sql/runner/rows/external_sort.h"
 #include "sql/runner/rows/extraction_writer.h"
+#include "sql/runner/rows/text_output.h"
 #include "sql/runner/run/runner_end.h"
 #include "sql/runner/run/sql_messages.h"
 #include "sql/runner/query/query_ops.h"
@@ -48,7 +52,6 @@ bool written_any = false;              // a row was written (for DISTINCT)
 unsigned char *grouped_last = nullptr; // the row written last while grouping
 
 constexpr uint32_t kModeFirst = 0x0010, kModeNext = 0x0001;
-constexpr int kAlphaShownMax = 299;
 
 }  // namespace
 
@@ -103,7 +106,7 @@ void run_expression(const query_op *op) {
       case QOP_NEG: op_neg(); break;
       case QOP_FIELD: {
         const query_field *f = op_ptr<query_field>(op->q_second);
-        push_fld(field_data(f), f->f_type, f->f_letter);
+        push_fld(field_data(f) + element_offset(f, op_ptr<query_op>(op->q_third)), f->f_type, f->f_letter);
         break;
       }
       case QOP_LITERAL: {
@@ -112,12 +115,23 @@ void run_expression(const query_op *op) {
         break;
       }
       case QOP_ARGUMENT: run_expression(op_ptr<query_op>(op->q_first)); break;
+      case QOP_CALL: call_builtin(int(op->q_first), op->q_operand); break;
+      case QOP_FIELD_REF: push_number(field_reference(op_ptr<query_field>(op->q_first))); break;
       case QOP_AGGREGATE: aggregate_value(op_ptr<aggregate_entry>(op->q_first)); break;
       case QOP_SUBQUERY: op = pushselect(op); break;
       default: exec_error("%s", "Internal error in operations table - aborting");
     }
     op = op->q_next;
   }
+}
+
+std::size_t element_offset(const query_field *f, const query_op *subscript) {
+  if (!subscript) return 0;
+  run_expression(subscript);
+  long n = dbl_to_long(entry_number(stack_top_item()));
+  --eval_stack().top;
+  if (n < 1 || n > f->f_occurs) subscript_error(f->f_name, n);
+  return std::size_t(n - 1) * std::size_t(f->f_size);
 }
 
 long rows_tested() { return tested; }
@@ -131,6 +145,7 @@ void start_query_loop() {
   interrupted = false;
   catch_signal(SIGINT, interrupt_query);
 }
+void end_query_loop() { interrupted = false; }
 void reset_rows_tested() { tested = 0; }
 
 namespace {
@@ -149,46 +164,6 @@ bool qualify_row() {
   run_expression(h->h_where);
   if (stack_depth() != 1) exec_error("%s", "Internal error in operations table - aborting");
   return entry_number(stack_top_item()) != 0;
-}
-
-// One element as text: numbers without their leading blanks, alpha
-// values without their trailing blanks (one blank when all are).
-std::string element_text(const unsigned char *data, type_word t, char letter) {
-  char buf[kAlphaShownMax + 64];
-  type_word shown = t;
-  if (!tw_numeric(t) && tw_alpha_len(t) > kAlphaShownMax) shown = kAlphaShownMax;
-  std::size_t n = edit_fld(buf, sizeof buf, data, shown, letter);
-  std::string s(buf, n);
-  if (tw_numeric(t)) {
-    s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
-  } else {
-    std::size_t last = s.find_last_not_of(' ');
-    s.resize(last == std::string::npos ? (s.empty() ? 0 : 1) : last + 1);
-  }
-  return s;
-}
-
-void text_row(const query_header *h, bool comma) {
-  std::string line;
-  bool first = true;
-  for (const query_field *f = h->h_selected; f; f = f->f_selected) {
-    if (!(f->f_flags & F_SELECTED)) continue;
-    for (int e = 0; e < f->f_occurs; ++e) {
-      if (!first) line += comma ? ',' : '|';
-      first = false;
-      std::string v = element_text(h->h_outbuf + f->f_outoff + e * f->f_size, f->f_type, f->f_letter);
-      if (comma && !tw_numeric(f->f_type) && std::strchr("AS", f->f_letter)) {
-        line += '"';
-        for (char c : v) line += c == '"' ? std::string("\"\"") : std::string(1, c);
-        line += '"';
-      } else {
-        line += v;
-      }
-    }
-  }
-  line += "\r\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
 }
 
 bool grouped(const query_header *h) { return h->h_aggregates || h->h_group || h->h_having; }
@@ -298,11 +273,10 @@ void output_row(bool last) {
   if (grouped(h) && group_row(h, last) < 0) return;
   if (repeated_row(h)) return;
   ++h->h_numrecs;
-  const SqlOptions& o = sql_run().options;
-  if (h == first_header && (o.external || o.lotus)) {
-    text_row(h, o.lotus);
-  } else if (h->h_xtrname && h->h_fd > 0 && write(h->h_fd, h->h_outbuf, std::size_t(h->h_xtrsize)) != h->h_xtrsize) {
-    exec_error("Error writing to '%s' (errno=%d)", h->h_xtrname ? h->h_xtrname : "", errno);
+  if (h == first_header && text_rows_wanted()) {
+    write_text_row(h);
+  } else {
+    append_row(h);
   }
 }
 
@@ -391,10 +365,6 @@ void sort_output(query_header *h) {
 
 namespace {
 
-}  // namespace
-
-namespace {
-
 constexpr uint32_t kAtOrAfter = 0x0000, kAfter = 0x0200;
 
 bool key_bound(const query_field *f) { return (f->f_flags & (F_JOIN_BOUND | F_RANGED)) != 0; }
@@ -433,9 +403,40 @@ int order_of(const query_field *f, Push push_b) {
   return op_cmp(CMP_LESS) ? -1 : 1;
 }
 
+// A key part's ranges in key order: ascending parts read their ranges
+// from the lowest, low bound first; descending parts from the highest,
+// high bound first.
+struct KeyOrder {
+  bool desc;
+  key_range *first(const query_field *f) const {
+    key_range *r = f->f_ranges;
+    while (desc && r && r->kr_next) r = r->kr_next;
+    return r;
+  }
+  key_range *next(const query_field *f, const key_range *r) const {
+    if (!desc) return r->kr_next;
+    for (key_range *p = f->f_ranges; p; p = p->kr_next)
+      if (p->kr_next == r) return p;
+    return nullptr;
+  }
+  const query_op *start_bound(const key_range *r) const { return desc ? r->kr_high : r->kr_low; }
+  const query_op *end_bound(const key_range *r) const { return desc ? r->kr_low : r->kr_high; }
+  bool start_inclusive(const key_range *r) const {
+    return (r->kr_flags & (desc ? KR_HIGH_INCLUSIVE : KR_LOW_INCLUSIVE)) != 0;
+  }
+  bool end_inclusive(const key_range *r) const {
+    return (r->kr_flags & (desc ? KR_LOW_INCLUSIVE : KR_HIGH_INCLUSIVE)) != 0;
+  }
+  // The field's value against a bound, in key order.
+  int compare(const query_field *f, const query_op *bound) const {
+    int c = order_of(f, [bound] { push_literal(bound); });
+    return desc ? -c : c;
+  }
+};
+
 // Sets a key part's field in the record buffer to where reading starts;
 // the mode for the positioning.
-uint32_t key_part_start(query_field *f) {
+uint32_t key_part_start(query_field *f, bool desc) {
   stack_clear();
   if (f->f_flags & F_JOIN_BOUND) {
     if (const query_field *m = join_partner(f)) {
@@ -444,39 +445,47 @@ uint32_t key_part_start(query_field *f) {
       return kAtOrAfter;
     }
   }
-  key_range *r = f->f_range_cur ? f->f_range_cur : f->f_ranges;
-  if (!r || !r->kr_low) {
-    // the lowest value, so that a negative number is not skipped
-    low_value(record_data(f), f->f_type);
+  KeyOrder order{desc};
+  key_range *r = f->f_range_cur ? f->f_range_cur : order.first(f);
+  const query_op *bound = r ? order.start_bound(r) : nullptr;
+  if (!bound) {
+    // the first value in key order, so that a negative number is not skipped
+    if (desc)
+      high_value(record_data(f), f->f_type, f->f_letter);
+    else
+      low_value(record_data(f), f->f_type);
     return kAtOrAfter;
   }
-  push_literal(r->kr_low);
+  push_literal(bound);
   pop_fld(record_data(f), f->f_type, f->f_letter);
-  return (r->kr_flags & KR_LOW_INCLUSIVE) ? kAtOrAfter : kAfter;
+  return order.start_inclusive(r) ? kAtOrAfter : kAfter;
 }
 
 // 0: the value just read holds; 1: past the end; -1: reposition at the
-// current range's low bound.
-int key_part_check(query_field *f) {
+// current range's start.
+int key_part_check(query_field *f, bool desc) {
   if (f->f_flags & F_JOIN_BOUND) {
     if (const query_field *m = join_partner(f)) return order_of(f, [m] { push_field(m); }) == 0 ? 0 : 1;
   }
-  key_range *start = f->f_range_cur ? f->f_range_cur : f->f_ranges;
+  KeyOrder order{desc};
+  key_range *first = order.first(f);
+  key_range *start = f->f_range_cur ? f->f_range_cur : first;
   bool moved = false;
-  for (key_range *r = start; r; r = r->kr_next) {
-    if (r->kr_high) {
-      int c = order_of(f, [r] { push_literal(r->kr_high); });
-      if (c > 0 || (c == 0 && !(r->kr_flags & KR_HIGH_INCLUSIVE))) {
+  for (key_range *r = start; r; r = order.next(f, r)) {
+    if (const query_op *end = order.end_bound(r)) {
+      int c = order.compare(f, end);
+      if (c > 0 || (c == 0 && !order.end_inclusive(r))) {
         moved = true;
         continue;
       }
     }
-    int c = r->kr_low ? order_of(f, [r] { push_literal(r->kr_low); }) : 1;
+    const query_op *bound = order.start_bound(r);
+    int c = bound ? order.compare(f, bound) : 1;
     f->f_range_cur = r;
-    if (c > 0 || (c == 0 && (r->kr_flags & KR_LOW_INCLUSIVE))) return 0;
-    if (r == f->f_ranges || moved) return -1;
-    f->f_range_cur = f->f_ranges;
-    return key_part_check(f);
+    if (c > 0 || (c == 0 && order.start_inclusive(r))) return 0;
+    if (r == first || moved) return -1;
+    f->f_range_cur = first;
+    return key_part_check(f, desc);
   }
   f->f_range_cur = nullptr;
   return 1;
@@ -495,7 +504,7 @@ struct KeyCheck {
 
 KeyCheck check_key_parts(key_part *parts) {
   for (key_part *kp = parts; kp && key_bound(kp->kp_field); kp = kp->kp_next) {
-    int c = key_part_check(kp->kp_field);
+    int c = key_part_check(kp->kp_field, kp->kp_descending != 0);
     if (c < 0) return {-1, kp, kAtOrAfter};
     if (c > 0) {
       if (kp == parts) return {1, nullptr, 0};
@@ -506,7 +515,7 @@ KeyCheck check_key_parts(key_part *parts) {
   return {0, nullptr, 0};
 }
 
-[[noreturn]] void read_failed(uint32_t desc) { io_error_report("READ", desc, iserrno, 0); }
+[[noreturn]] void read_failed(uint32_t desc) { io_error_report("READ", desc, iserrno, false); }
 
 // Reads one record: false at the end of the records; a fault ends the run.
 bool read_next(uint32_t desc) {
@@ -555,7 +564,7 @@ void keyed_level(query_object *o, query_index *x) {
         if (mode == kAfter)
           key_edge(kp, true);
         else
-          mode = key_part_start(kp->kp_field);
+          mode = key_part_start(kp->kp_field, kp->kp_descending != 0);
       }
       fill_key_rest(o, x->qi_parts, mode);
       if (!position_on(desc, mode)) return;

@@ -3,6 +3,8 @@
 // WHERE), the copy into the output row and the rows written out (to the
 // extraction file, or as text rows on standard output under -e and -l).
 #pragma once
+#include <cstddef>
+
 #include "sql/runner/query/query_model.h"
 
 namespace kor::sql {
@@ -14,6 +16,11 @@ void run_expression(const query_op *chain);
 // operation after which evaluation goes on (the report runners' chains
 // take the same walk).
 const query_op *condition_walk(const query_op *op, bool truth);
+
+// The byte offset of the element a subscript chain chooses (0 without
+// one); a subscript outside 1 .. occurrences ends the run with the
+// SUBSCRIPTING ERROR report.
+std::size_t element_offset(const query_field *f, const query_op *subscript);
 
 // Runs the level of object and those after it; returns false when a read
 // or a positioning failed with a fault (the run then ends).
@@ -32,6 +39,9 @@ void finish_groups(query_header *h);
 // loop unwinds at its next record or level and the rows so far go on to
 // their output; a second SIGINT ends the program with its number.
 void start_query_loop();
+// After the loop: sub-queries that sorting and grouping run read whole
+// again.
+void end_query_loop();
 void interrupt_query(int sig);
 
 // Runs a sub-query into its work file (emptied first when it ran before).

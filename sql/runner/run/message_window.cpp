@@ -108,6 +108,22 @@ void sql_window_print_at(int row, int column, std::uint32_t flags, const std::st
   win.column = column + static_cast<int>(text.size());
 }
 
+void sql_window_clear(int first_row, int rows, int columns) {
+  if (win.w) screen().clear_window_area(win.w, first_row, 0, rows, columns > 0 ? columns : kWidestText, 1);
+}
+
+void sql_window_print_line(int row, int column, const std::string& text) {
+  if (!win.w || win.echo) {
+    std::fputs(((win.echo_open ? "\n" : "") + text + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    win.echo_open = false;
+  }
+  if (!win.w) return;
+  screen().print_at(win.w, 0, row, column, text.c_str());
+  win.row = row;
+  win.column = column + static_cast<int>(text.size());
+}
+
 int sql_window_input(int row, int column, int width, std::string& answer) {
   answer.clear();
   if (!win.w) {

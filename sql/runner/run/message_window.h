@@ -31,6 +31,11 @@ void sql_output(const std::string& text);
 void sql_message(const std::string& text);
 // A text at a place of the window (nothing without the window).
 void sql_window_print_at(int row, int column, std::uint32_t flags, const std::string& text);
+// Rows of the window cleared over the columns (0: the full width).
+void sql_window_clear(int first_row, int rows, int columns);
+// A line of a report at a place of the window, and on standard error as
+// a line of its own (there only, without the window).
+void sql_window_print_line(int row, int column, const std::string& text);
 // An entry field of the width at a place of the window: the length of
 // the answer, or a negative key code (-1 also when the keys have run
 // out).  Without the window the answer is a line of standard input.

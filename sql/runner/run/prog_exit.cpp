@@ -24,6 +24,7 @@
 #include "sql/runner/run/bss.h"
 #include "sql/runner/rows/external_sort.h"
 #include "sql/runner/rows/extraction_writer.h"
+#include "sql/runner/rows/text_output.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/plan/open_objects.h"
 #include "sql/runner/run/runner_end.h"
@@ -63,6 +64,7 @@ void close_run_files(SqlRun& r) {
     path.swap(r.found_path);
     remove_file(path);
   }
+  close_text_output();
   diag_close_err();
   set_data_directory(nullptr, nullptr);
   shutdown_file_services();
@@ -75,8 +77,12 @@ void final_words(SqlRun& r, int status) {
   if (status == 0 && r.spooled && !r.submission_offered && !o.check_only &&
       !r.data_manipulation) {
     sql_output("\n");
-    sql_window_print_at(std::max(sql_window_row(), kCompletedRow), kCompletedColumn, kBold,
-                        std::string("*** ") + get_msg(MSG_REPORT_COMPLETED) + " ***");
+    std::string created = text_output_created();
+    if (!created.empty())
+      sql_output(created);
+    else
+      sql_window_print_at(std::max(sql_window_row(), kCompletedRow), kCompletedColumn, kBold,
+                          std::string("*** ") + get_msg(MSG_REPORT_COMPLETED) + " ***");
   }
   if (no_final_wait(o) || r.terminated) return;
   r.exiting = 2;

@@ -21,9 +21,11 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/data/file_server.h"
+#include "runtime/interp/run/run_options.h"
 #include "servers/odbc/dbperm/dbperm.h"
 #include "sql/runner/query/compiler_host.h"
 #include "sql/runner/rows/extraction_writer.h"
+#include "sql/runner/rows/text_output.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/plan/open_objects.h"
 #include "sql/runner/query/parse_query.h"
@@ -86,12 +88,13 @@ std::string run_summary(const query_header *q, long tested) {
 
 // The main query's run: the record loop unless -c.
 void run_query(query_header *q) {
+  start_query_loop();
   sql_message(get_msg(MSG_PROCESSING));
   q->h_numrecs = 0;
   reset_rows_tested();
   current_header = q;
-  start_query_loop();
   if (!sql_run().options.check_only) join_level(q->h_objects);
+  end_query_loop();
   long tested = rows_tested();
   close_query_objects();
   if (q->h_order && q->h_numrecs > 0) {
@@ -99,6 +102,7 @@ void run_query(query_header *q) {
     sort_output(q);
   }
   finish_groups(q);
+  flush_rows();
   catch_terminate_signals();
   sql_output("\n");
   sql_message(get_msg(MSG_QUERY_FINISHED));
@@ -113,6 +117,7 @@ void start_run(query_header *q) {
   if (q->h_flags & H_SELECT) {
     write_extraction_header(q, o.keep_files);
     if (q->h_headers) open_subquery_files();
+    open_text_output();
   }
   if (!open_query_objects()) return;
   plan_enquiry();
@@ -138,6 +143,7 @@ int read_enquiry() {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!parse_sql_options(words, r.options)) usage(r);
   const SqlOptions& o = r.options;
+  run_settings().batch = o.batch || o.html;  // what batch() answers
   r.spooled = !o.screen;
   r.submission_offered = submission_allowed(o) && exists(install_dirs().root + kBatchLock);
   take_data_directory();

@@ -8,7 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/base/install/environs.h"
+#include "runtime/base/install/install.h"
+#include "runtime/base/install/user.h"
 #include "runtime/base/values/stack.h"
+#include "runtime/interp/run/run_options.h"
 #include "runtime/interp/builtins/field_operand.h"
 #include "runtime/interp/frames/prog_frame.h"
 #include "sql/runner/query/query_model.h"
@@ -176,6 +185,131 @@ TEST_F(SqlBuiltins, TextsAndTheRunsOwnValues) {
   Answer tty = call(95, {});
   EXPECT_TRUE(tty.number);
   EXPECT_EQ(tty.num, 0);
+}
+
+// The text, clock and system codes against the same call run by korspl
+// from a compiled program.  The run's state is korsql's: its start's
+// installation, environment and user profile, batch as under -b (korspl
+// runs with -b).  A clock's answer lies between the values called before
+// and after korspl's run; pid is each process's own.
+struct RunCase {
+  int code;
+  std::vector<Arg> args;
+  const char *expression;
+  char kind;  // 'A' text, 'N' number, 'C' clock, 'P' the process id
+};
+
+const std::vector<RunCase>& run_cases() {
+  static const std::vector<RunCase> cases = {
+      {3, {40000, 1, 0}, "add_month(40000, 1, 0)", 'N'},
+      {7, {65}, "ascii_char(65)", 'A'},
+      {9, {}, "batch", 'N'},
+      {13, {"ab ", "cd"}, "concat('ab ', 'cd')", 'A'},
+      {15, {}, "currency_sign", 'A'},
+      {17, {40000, 3600, 0}, "date_time(40000, 3600, 0)", 'N'},
+      {18, {172800, 0}, "date_from_date_time(172800, 0)", 'N'},
+      {20, {40000}, "day_name(40000)", 'A'},
+      {22, {}, "diary", 'N'},
+      {31, {5, "999"}, "format_picture(5, '999')", 'A'},
+      {33, {12.5, 6, 2}, "fstr(12.5, 6, 2)", 'A'},
+      {34, {"HOME"}, "get_env('HOME')", 'A'},
+      {36, {}, "gid", 'N'},
+      {37, {}, "gmt", 'C'},
+      {40, {2, "a", "b", "c"}, "idx(2, 'a', 'b', 'c')", 'A'},
+      {42, {40000}, "julian_to_date(40000)", 'A'},
+      {45, {"  ab"}, "left_justify('  ab')", 'A'},
+      {47, {}, "login_id", 'A'},
+      {48, {"ABC"}, "lower_case('ABC')", 'A'},
+      {51, {}, "mail", 'N'},
+      {59, {1}, "month_name(1)", 'A'},
+      {66, {}, "pid", 'P'},
+      {69, {"ab", 5}, "right_justify('ab', 5)", 'A'},
+      {75, {}, "security_level", 'N'},
+      {84, {42}, "str(42)", 'A'},
+      {85, {"ab ", "cd"}, "string_concat('ab ', 'cd')", 'A'},
+      {87, {"abcdef", 2, 3}, "sub_string('abcdef', 2, 3)", 'A'},
+      {90, {}, "system_time", 'C'},
+      {91, {}, "time_zone", 'N'},
+      {92, {172805, 0}, "time_from_date_time(172805, 0)", 'N'},
+      {93, {}, "tod", 'C'},
+      {94, {}, "today", 'C'},
+      {95, {}, "tty", 'N'},
+      {96, {}, "uid", 'N'},
+      {97, {"abc"}, "upper_case('abc')", 'A'},
+      {98, {}, "user_group", 'A'},
+      {101, {7, 3, 0}, "zstr(7, 3, 0)", 'A'},
+      {106, {}, "operating_system", 'A'},
+      {109, {}, "korvel_release", 'N'},
+      {115, {}, "node_name", 'A'},
+      {116, {}, "local_no", 'A'},
+      {117, {}, "local_yes", 'A'},
+      {119, {}, "korvel_user_flags", 'N'},
+  };
+  return cases;
+}
+
+// A number as the -p file shows it: up to 4 decimals, no trailing zeros.
+std::string shown(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", v);
+  std::string s = text;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+std::string trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+TEST_F(SqlBuiltins, TextsClocksAndTheSystemAsACompiledProgramGivesThem) {
+  kor_test::ProgramDir dir;
+  setenv("KORVEL", kor_test::ProgramDir::install().root().c_str(), 1);
+  kor::reset_install_dirs();
+  kor::init_install_dirs();
+  kor::init_environment();
+  kor::load_user_profile();
+  kor::run_settings().batch = true;
+  for (const RunCase& c : run_cases()) {
+    bool text = c.kind == 'A';
+    std::string name = "t" + std::to_string(c.code);
+    dir.write(name + ".spl", std::string("PROCEDURE main RETURNING r PIC ") + (text ? "X(80)" : "S9(12)V9(4)") +
+                                 "\nSET r = " + c.expression + "\nEND-PROCEDURE\n");
+    kor_test::RunResult compiled = dir.run({"korcmp", "-l", "-n", name + ".spl"});
+    ASSERT_EQ(compiled.exit_code, 0) << c.expression << compiled.out << compiled.err;
+    Answer before = call(c.code, c.args);
+    kor_test::RunOptions o;
+    o.cwd = dir.path();
+    o.env = {{"KORVEL", kor_test::ProgramDir::install().root()}, {"KORPATH", dir.path()},
+             {"TMPDIR", dir.path()}, {"KORCMPINC", ""}};
+    int child = 0;
+    o.on_start = [&child](int pid) { child = pid; };
+    kor_test::RunResult run = kor_test::run({kor_test::ProgramDir::install().path("bin/korspl"), "-b", "-p",
+                                             dir.file("result"), name}, o);
+    Answer after = call(c.code, c.args);
+    ASSERT_EQ(run.exit_code, 0) << c.expression << run.err;
+    std::string got = kor_test::read_file(dir.file("result"));
+    ASSERT_FALSE(got.empty()) << c.expression;
+    got.pop_back();  // its newline
+    if (text) {
+      EXPECT_FALSE(before.number) << c.expression;
+      EXPECT_EQ(trimmed(before.text), got) << c.expression;
+      continue;
+    }
+    ASSERT_TRUE(before.number && after.number) << c.expression;
+    double v = std::strtod(got.c_str(), nullptr);
+    if (c.kind == 'C') {
+      if (after.num < before.num) continue;  // the day turned meanwhile
+      EXPECT_LE(before.num, v) << c.expression;
+      EXPECT_LE(v, after.num) << c.expression;
+    } else if (c.kind == 'P') {
+      EXPECT_EQ(before.num, getpid() & 0xFFFF);
+      EXPECT_EQ(v, child & 0xFFFF) << c.expression;
+    } else {
+      EXPECT_EQ(shown(before.num), got) << c.expression;
+    }
+  }
 }
 
 TEST_F(SqlBuiltins, FieldBuiltinsReadTheQueryField) {
