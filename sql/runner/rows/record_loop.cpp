@@ -27,6 +27,7 @@
 #include "runtime/data/objects/records.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/base/messages/messages.h"
+#include "sql/runner/changes/data_changes.h"
 #include "sql/runner/run/bss.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/run/prog_exit.h"
@@ -119,6 +120,7 @@ void run_expression(const query_op *op) {
 }
 
 long rows_tested() { return tested; }
+int query_interrupted() { return interrupted ? SIGINT : 0; }
 
 void interrupt_query(int sig) {
   catch_signal(SIGINT, [](int second) { prog_exit(second); });
@@ -297,7 +299,9 @@ void output_row(bool last) {
   if (repeated_row(h)) return;
   ++h->h_numrecs;
   const SqlOptions& o = sql_run().options;
-  if (h == first_header && (o.external || o.lotus)) {
+  if (h == first_header && (h->h_flags & H_INSERT)) {
+    insert_row(h);
+  } else if (h == first_header && (o.external || o.lotus)) {
     text_row(h, o.lotus);
   } else if (h->h_xtrname && h->h_fd > 0 && write(h->h_fd, h->h_outbuf, std::size_t(h->h_xtrsize)) != h->h_xtrsize) {
     exec_error("Error writing to '%s' (errno=%d)", h->h_xtrname ? h->h_xtrname : "", errno);
@@ -306,6 +310,10 @@ void output_row(bool last) {
 
 void proc_rec() {
   query_header *h = current_header;
+  if (h == first_header && (h->h_flags & (H_UPDATE | H_DELETE))) {
+    change_record(h);
+    return;
+  }
   for (query_field *f = h->h_fields; f; f = f->f_next) {
     if ((f->f_flags & F_CALCULATED) || !(f->f_flags & (F_SELECTED | F_IN_AGGREGATE)) || !f->f_object) continue;
     std::memcpy(h->h_outbuf + f->f_outoff, f->f_object->o_record + f->f_offset,
@@ -510,7 +518,7 @@ KeyCheck check_key_parts(key_part *parts) {
 bool read_next(uint32_t desc) {
   dispatch_signals();
   if (interrupted) return false;
-  if (get_next_prev(desc, kModeNext, nullptr, 0) == 0) return true;
+  if (get_next_prev(desc, kModeNext | change_read_mode(current_header), nullptr, 0) == 0) return true;
   if (read_fault(iserrno)) read_failed(desc);
   return false;
 }

@@ -22,6 +22,8 @@
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/data/file_server.h"
 #include "servers/odbc/dbperm/dbperm.h"
+#include "sql/runner/batch/batch_submit.h"
+#include "sql/runner/changes/data_changes.h"
 #include "sql/runner/query/compiler_host.h"
 #include "sql/runner/rows/extraction_writer.h"
 #include "sql/runner/run/message_window.h"
@@ -91,14 +93,18 @@ void run_query(query_header *q) {
   reset_rows_tested();
   current_header = q;
   start_query_loop();
+  begin_changes(q);
   if (!sql_run().options.check_only) join_level(q->h_objects);
+  after_change_loop(q);
   long tested = rows_tested();
-  close_query_objects();
+  // the objects an enquiry changes stay open until its changes are committed
+  if (!changes_data(q)) close_query_objects();
   if (q->h_order && q->h_numrecs > 0) {
     sql_message(get_msg(MSG_SORTING));
     sort_output(q);
   }
   finish_groups(q);
+  commit_changes(q);
   catch_terminate_signals();
   sql_output("\n");
   sql_message(get_msg(MSG_QUERY_FINISHED));
@@ -110,10 +116,8 @@ void run_query(query_header *q) {
 // nothing and the program goes on to its end.
 void start_run(query_header *q) {
   const SqlOptions& o = sql_run().options;
-  if (q->h_flags & H_SELECT) {
-    write_extraction_header(q, o.keep_files);
-    if (q->h_headers) open_subquery_files();
-  }
+  if (q->h_flags & H_SELECT) write_extraction_header(q, o.keep_files);
+  if (q->h_headers) open_subquery_files();
   if (!open_query_objects()) return;
   plan_enquiry();
   run_query(q);
@@ -126,7 +130,10 @@ int read_enquiry() {
   lex_close();
   if (diag.error_count > 0) return diag.error_flag;
   if (query && sql_run().options.check_only) sql_message(get_msg(MSG_RECOGNISED));
-  if (query) start_run(query);
+  if (!query) return 0;
+  check_data_change(query);
+  if (sql_run().submission_offered) submit_to_batch();
+  start_run(query);
   return 0;
 }
 
