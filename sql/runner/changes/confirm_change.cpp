@@ -56,7 +56,8 @@ void check_data_change(query_header *q) {
     prog_exit(-1);
   }
   const SqlOptions& o = r.options;
-  if (!has_message_window(o) || !sql_window_active() || o.batch) return;
+  // a check changes nothing: there is nothing to confirm
+  if (!has_message_window(o) || !sql_window_active() || o.batch || o.check_only) return;
   if (confirmed(q)) return;
   sql_message(get_msg(kMsgAborted));
   prog_exit(-1);

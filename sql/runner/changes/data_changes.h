@@ -16,7 +16,7 @@ inline bool changes_data(const query_header *q) {
 
 // Before anything is opened: a user below level 9 gets "You require
 // level 9 security for data manipulation" and the end with -1; on the
-// screen (no -b, -h, -e or -l) the user confirms, anything but Yes gives
+// screen (no -b, -c, -h, -e or -l) the user confirms, anything but Yes gives
 // "Aborted!!" and the end with -1.
 void check_data_change(query_header *q);
 

@@ -196,6 +196,7 @@ TEST_F(KorsqlChanges, ChangesRunInBatchAndReportWhatTheyDid) {
     EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
     EXPECT_TRUE(has(r.err, std::string("Query finished\n") + c.summary)) << c.what << "\n" << r.err;
     EXPECT_FALSE(has(r.err, "Report Completed")) << c.what << "\n" << r.err;
+    EXPECT_FALSE(has(r.err, "WARNING")) << c.what << "\n" << r.err;
     EXPECT_EQ(rows(c.check), c.rows) << c.what;
   }
 }
