@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,8 +220,8 @@ TEST_F(KorsqlChanges, ADuplicateKeyOnTheThirdRowLeavesTheFileAsItWas) {
   RunResult r = korsql({"-b"}, "insert into t (k, v) select 13 - x * 3, y from s\n");
   EXPECT_EQ(r.exit_code, 255) << r.err;
   EXPECT_TRUE(has(r.err, "I/O ERROR")) << r.err;
-  EXPECT_TRUE(has(r.err, "INSERT")) << r.err;
-  EXPECT_TRUE(has(r.err, " t ")) << r.err;
+  // the operation, then the object
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(INSERT[\s\S]*\bt\b)"))) << r.err;
   EXPECT_FALSE(has(r.err, "Query finished")) << r.err;
   EXPECT_EQ(dump(), before);
 }
