@@ -68,10 +68,28 @@ std::string token_text(std::uint32_t code) {
   return literal_or_refuse(token.text, "Repeated literal");
 }
 
+// An INPUT the copy cannot carry (never answered, or not met again in
+// the text) would leave the batch run asking with nobody there.
+[[noreturn]] void input_lost(std::size_t number) {
+  sql_message("Internal error - INPUT " + std::to_string(number) + " not in the batch copy");
+  prog_exit(-1);
+}
+
 std::string answer_text(const InputAnswer& a, std::size_t number) {
+  if (!a.answered) input_lost(number);
   std::string what = "Value of INPUT " + std::to_string(number);
   if (a.bare) return a.text;
   return literal_or_refuse(a.text, what);
+}
+
+// One token and its blank onto the line being built; a line that would
+// grow past what the lexer reads is broken before it.
+void append(std::string& out, std::string& line, const std::string& piece) {
+  if (!line.empty() && line.size() + piece.size() + 1 > kLineMax) {
+    out += line + "\n";
+    line.clear();
+  }
+  line += piece + " ";
 }
 
 // The copy's text from the lexer's tokens.
@@ -98,14 +116,15 @@ std::string copy_text() {
       continue;
     }
     if (next < answers.size() && word == answers[next].first_word) {
-      line += answer_text(answers[next], next + 1) + " ";
+      append(out, line, answer_text(answers[next], next + 1));
       if (answers[next].last_word > word) skip_to = answers[next].last_word;
       ++next;
       continue;
     }
-    line += token_text(code) + " ";
+    append(out, line, token_text(code));
   }
   if (!line.empty()) out += line + "\n";
+  if (next < answers.size()) input_lost(next + 1);
   return out;
 }
 

@@ -253,6 +253,35 @@ TEST_F(KorsqlBatch, TheCopyCarriesTheInputValues) {
   remove_copies();
 }
 
+// Long answers could make a line longer than the lexer reads: the copy
+// breaks it, and the batch run reads the copy as korsql -c shows.
+TEST_F(KorsqlBatch, ACopyKeepsItsLinesShortEnoughToRead) {
+  std::string enquiry = "select k from t where";
+  std::string answers;
+  for (int n = 0; n < 12; ++n) {
+    enquiry += std::string(n ? " or" : "") + " v = input prompt 'p'";
+    answers += "line " + std::string(40, char('a' + n)) + "\n";
+  }
+  remove_copies();
+  RunResult r = korsql(enquiry + "\n", answers + kQueueZero);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> argv = recorded();
+  ASSERT_EQ(argv.size(), 9u) << joined(argv);
+  std::string copy = kor_test::read_file(argv.back());
+  std::istringstream lines(copy);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 512u) << line;
+  EXPECT_GT(count, 1) << copy;
+  for (int n = 0; n < 12; ++n)
+    EXPECT_TRUE(has(copy, "\"" + std::string(40, char('a' + n)) + "\" ")) << copy;
+  std::string name = argv.back().substr(app().path().size() + 1);
+  RunOptions o = kor_test::korsql_env(inst(), app(), "b");
+  RunResult check = kor_test::run({inst().path("bin/korsql"), "-c", name.substr(0, name.size() - 4)}, o);
+  EXPECT_EQ(check.exit_code, 0) << check.err;
+  EXPECT_TRUE(has(check.err, "Recognised query")) << check.err;
+  remove_copies();
+}
+
 // A value with both quotes cannot be one literal: refused before any copy
 // is written; nothing is submitted.  A copy not handed over is removed.
 TEST_F(KorsqlBatch, AValueHoldingBothQuotesIsRefused) {
