@@ -95,6 +95,22 @@ void begin_changes(query_header *q) {
   run.transaction = true;
 }
 
+void objects_did_not_open(query_header *q) {
+  if (!changes_data(q)) return;
+  int status = iserrno;
+  // the objects open in order (those read, then the INSERT target): the
+  // first closed one failed
+  for (bool targets : {false, true})
+    for (const query_header *h = first_header; h; h = h->h_headers)
+      for (const query_object *o = targets ? h->h_into_objects : h->h_objects; o; o = o->o_next)
+        if (o->o_desc >= 0 && object_info(uint32_t(o->o_desc)).handle < 0) {
+          iserrno = status;
+          io_error_report("OPEN", uint32_t(o->o_desc), -1, 0);
+        }
+  iserrno = status;
+  io_error_report("OPEN", 0, -1, 0);
+}
+
 void after_change_loop(query_header *q) {
   if (changes_data(q)) stop_when_interrupted();
 }

@@ -20,6 +20,11 @@ inline bool changes_data(const query_header *q) {
 // "Aborted!!" and the end with -1.
 void check_data_change(query_header *q);
 
+// An object of a data-changing enquiry did not open: the I/O error
+// report with "OPEN" names it and the run ends with -1 (a change that did
+// nothing is never a success).  Nothing for a SELECT.
+void objects_did_not_open(query_header *q);
+
 // Around the record loop of the main query.  begin_changes opens the
 // transaction (nothing for a SELECT).  after_change_loop, right after the
 // loop, ends the run with the interrupt's number when the loop was

@@ -118,7 +118,10 @@ void start_run(query_header *q) {
   const SqlOptions& o = sql_run().options;
   if (q->h_flags & H_SELECT) write_extraction_header(q, o.keep_files);
   if (q->h_headers) open_subquery_files();
-  if (!open_query_objects()) return;
+  if (!open_query_objects()) {
+    objects_did_not_open(q);
+    return;
+  }
   plan_enquiry();
   run_query(q);
 }

@@ -5,6 +5,7 @@
 // interrupt, a killed process) leaves the files byte for byte as before.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/sql/runner/korsql_env.h"
@@ -76,17 +78,43 @@ class KorsqlChanges : public ::testing::Test {
     return shared;
   }
 
-  // A fresh application directory per test: the dictionary, then the
-  // files as the load program leaves them.
-  void SetUp() override { load(kLoad); }
+  // A fresh application directory per test (and per case): the
+  // dictionary, then the files as the load program leaves them, copied
+  // from a directory where they were made once.
+  void SetUp() override { reset(loaded(kLoad)); }
 
-  void load(const char *program) {
-    kor_test::write_file(app.file("shop.txt"), kDictionary);
-    RunResult r = kor_test::run({inst().path("bin/kordict-standin"), "build", app.file("shop.txt"),
-                                 app.file("shop")});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    kor_test::write_file(app.file("load.spl"), program);
-    ASSERT_TRUE(kor_test::compile_and_run(inst(), env(), "load"));
+  static const kor_test::TempDir& loaded(const char *program) {
+    static std::vector<std::pair<const char *, std::unique_ptr<kor_test::TempDir>>> made;
+    for (auto& [p, dir] : made)
+      if (p == program) return *dir;
+    auto dir = std::make_unique<kor_test::TempDir>();
+    kor_test::write_file(dir->file("shop.txt"), kDictionary);
+    RunResult r = kor_test::run({inst().path("bin/kordict-standin"), "build", dir->file("shop.txt"),
+                                 dir->file("shop")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    kor_test::write_file(dir->file("load.spl"), program);
+    EXPECT_TRUE(kor_test::compile_and_run(inst(), kor_test::korsql_env(inst(), *dir, "shop"), "load"));
+    made.emplace_back(program, std::move(dir));
+    return *made.back().second;
+  }
+
+  // The application directory holds exactly the files made by the load.
+  void reset(const kor_test::TempDir& from) {
+    for (const std::string& name : files_of(app)) unlink(app.file(name).c_str());
+    for (const std::string& name : files_of(from))
+      kor_test::write_file(app.file(name), kor_test::read_file(from.file(name)));
+  }
+
+  static std::vector<std::string> files_of(const kor_test::TempDir& dir) {
+    std::vector<std::string> out;
+    if (DIR *d = opendir(dir.path().c_str())) {
+      while (dirent *e = readdir(d)) {
+        struct stat st;
+        if (lstat(dir.file(e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(e->d_name);
+      }
+      closedir(d);
+    }
+    return out;
   }
 
   RunOptions env(const kor_test::TestInstall& in) const {
@@ -226,6 +254,18 @@ TEST_F(KorsqlChanges, ADuplicateKeyOnTheThirdRowLeavesTheFileAsItWas) {
   EXPECT_EQ(dump(), before);
 }
 
+// A change that cannot open its object did nothing: never a success.
+TEST_F(KorsqlChanges, AnObjectThatDoesNotOpenEndsTheChangeWithTheReport) {
+  for (const char *file : {"t.btr", "t.btr-wal", "t.btr-shm", "t.btr-lock"})
+    unlink(app.file(file).c_str());
+  for (const char *enquiry : {"update t set qty = 1\n", "insert into t (k) select x from s\n"}) {
+    RunResult r = korsql({"-b"}, enquiry);
+    EXPECT_EQ(r.exit_code, 255) << enquiry << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(I/O ERROR[\s\S]*OPEN[\s\S]*\bt\b)"))) << r.err;
+    EXPECT_FALSE(has(r.err, "Query finished")) << r.err;
+  }
+}
+
 TEST_F(KorsqlChanges, DeleteWithoutWhereConfirmedDeletesEveryRecord) {
   RunResult r = korsql({}, "delete from t\n", kYes);
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -311,7 +351,7 @@ TEST_F(KorsqlChanges, ARecordAnotherProcessHoldsEndsWithTheReportAndChangesNothi
 
 class KorsqlManyChanges : public KorsqlChanges {
  protected:
-  void SetUp() override { load(kLoadMany); }
+  void SetUp() override { reset(loaded(kLoadMany)); }
 
   // korsql -b on the UPDATE of every record, started and left running
   // until it has said that the loop is under way.
