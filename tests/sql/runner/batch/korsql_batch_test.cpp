@@ -306,4 +306,55 @@ TEST_F(KorsqlBatch, AValueHoldingBothQuotesIsRefused) {
   EXPECT_TRUE(copies().empty()) << joined(copies());
 }
 
+// The whole way with the real korbatch of the installation: it starts
+// its second copy, which runs korsql -b on the copy and mails the log.
+// The batch run asks nothing, changes the record the answer named and
+// removes the copy; the job is mailed.
+TEST(KorsqlBatchRun, TheBatchRunUsesTheAnswersGiven) {
+  kor_test::TestInstall inst;
+  inst.write("batch/LOCK_A", "");
+  kor_test::TempDir dir, mail;
+  kor_test::write_file(dir.file("b.txt"), kDictionary);
+  RunResult r =
+      kor_test::run({inst.path("bin/kordict-standin"), "build", dir.file("b.txt"), dir.file("b")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  RunOptions o = kor_test::korsql_env(inst, dir, "b");
+  kor_test::write_file(dir.file("load.spl"),
+                       "PROCEDURE main\nDEFINE i PIC 9(4)\nOPEN t CREATE TRUNCATE PERMANENT\n"
+                       "SET i = 1\nWHILE i <= 3\n  SET k = i\n  SET v = \"old\"\n  INSERT t\n"
+                       "  SET i = i + 1\nEND-WHILE\nCLOSE t\nEND-PROCEDURE\n");
+  ASSERT_TRUE(kor_test::compile_and_run(inst, o, "load"));
+  kor_test::write_file(dir.file("q.enq"),
+                       "update t set v = $1 where k = input number prompt \"Key\"\n");
+  // the key, Yes to the warning, then queue 0 and no time
+  kor_test::write_file(dir.file("answers.keys"),
+                       std::string("line 2\nkey enter\nkey left\nkey enter\n") + kQueueZero);
+  for (auto& [name, value] : o.env)
+    if (name == "KORVEL_KEYS") value = dir.file("answers.keys");
+  o.env.insert(o.env.end(), {{"KORSENDMAIL", kor_test::build_bin() + "/sendmail-standin"},
+                             {"SENDMAIL_STANDIN_LOG", mail.path()}, {"SENDMAIL_STANDIN_EXIT", ""},
+                             {"KORBATCHLOG", ""}, {"KORBATCHMAIL", ""}});
+  r = kor_test::run({inst.path("bin/korsql"), "q", "new"}, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "WARNING: this will UPDATE records in object t.")) << r.err;
+
+  kor_test::write_file(dir.file("q2.enq"), "select k, v from t\n");
+  RunResult rows = kor_test::run({inst.path("bin/korsql"), "-e", "q2"}, o);
+  EXPECT_EQ(rows.out, "1|old\r\n2|new\r\n3|old\r\n") << rows.err;
+  // the job korbatch ran and mailed: korsql on the copy, under the
+  // enquiry's own name
+  std::string message = kor_test::read_file(mail.file("1.msg"));
+  EXPECT_TRUE(has(message, "\r\nProgram:\r\n-f " + dir.file("q.enq") + " " + dir.path() + "/")) << message;
+  std::vector<std::string> left;
+  if (DIR *d = opendir(dir.path().c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.substr(n.size() - 4) == ".enq" && n != "q.enq" && n != "q2.enq")
+        left.push_back(n);
+    }
+    closedir(d);
+  }
+  EXPECT_TRUE(left.empty()) << joined(left);
+}
+
 }  // namespace
