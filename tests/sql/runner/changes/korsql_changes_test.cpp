@@ -33,12 +33,12 @@ using kor_test::RunResult;
 // t keyed on k; s keyed on x, with a value of two decimals.
 const char *kDictionary =
     "field k N 6\nfield v A 10\nfield qty N 6\nfield note A 5\nfield cost N s6.2\n"
-    "field x N 4\nfield y A 6\nfield amt N 8.2\n"
+    "field x N 4\nfield y A 6\nfield amt N 8.2\nfield marks N 4 occurs 3\n"
     "object t type I file \"t\"\n  record k v qty note cost\n  key unique k\n"
-    "object s type I file \"s\"\n  record x y amt\n  key unique x\n";
+    "object s type I file \"s\"\n  record x y amt marks\n  key unique x\n";
 
 // t: k 1..5, v "val", qty 10 * k, note "n", cost k; s: x 1..5, y "y",
-// amt 1.5 * x.
+// amt 1.5 * x, marks all 0.
 const char *kLoad =
     "PROCEDURE main\n"
     "DEFINE i PIC 9(6)\n"
@@ -240,6 +240,25 @@ TEST_F(KorsqlChanges, AnInsertedRecordHoldsBlanksAndZerosBesideItsColumns) {
                      "  0000  65 00 00 00 79 20 20 20 20 20 20 20 20 20 00 00  e...y         ..\n"
                      "  0010  00 00 20 20 20 20 20 96 00 00 00                 ..     ....\n"))
       << d;
+}
+
+// A subscripted assignment sets the element it names; one past the
+// occurrences, on the fourth record, ends the run with the subscript
+// error and the three records changed before it are rolled back.
+TEST_F(KorsqlChanges, SubscriptedAssignmentsAndTheirError) {
+  RunResult r = korsql({"-b"}, "update s set marks[x] = x * 10 where x < 4\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "3 records updated (from 3 records tested)")) << r.err;
+  EXPECT_EQ(rows("select x, marks from s\n"),
+            "1|10|0|0\r\n2|0|20|0\r\n3|0|0|30\r\n4|0|0|0\r\n5|0|0|0\r\n");
+  std::string before = dump("s.btr");
+  r = korsql({"-b"}, "update s set marks[x] = 1\n");
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_TRUE(has(r.err, "SUBSCRIPTING ERROR")) << r.err;
+  EXPECT_TRUE(has(r.err, "marks")) << r.err;
+  EXPECT_TRUE(has(r.err, "Subscript value : 4")) << r.err;
+  EXPECT_FALSE(has(r.err, "Query finished")) << r.err;
+  EXPECT_EQ(dump("s.btr"), before);
 }
 
 TEST_F(KorsqlChanges, ADuplicateKeyOnTheThirdRowLeavesTheFileAsItWas) {
