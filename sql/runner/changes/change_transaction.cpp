@@ -96,7 +96,7 @@ void begin_changes(query_header *q) {
 }
 
 void objects_did_not_open(query_header *q) {
-  if (!changes_data(q)) return;
+  if (!changes_data(q) || sql_run().options.check_only) return;
   int status = iserrno;
   // the objects open in order (those read, then the INSERT target): the
   // first closed one failed

@@ -22,7 +22,7 @@ void check_data_change(query_header *q);
 
 // An object of a data-changing enquiry did not open: the I/O error
 // report with "OPEN" names it and the run ends with -1 (a change that did
-// nothing is never a success).  Nothing for a SELECT.
+// nothing is never a success).  Nothing for a SELECT or a check (-c).
 void objects_did_not_open(query_header *q);
 
 // Around the record loop of the main query.  begin_changes opens the
