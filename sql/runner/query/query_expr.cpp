@@ -12,6 +12,7 @@
 #include "compiler/output/emit.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/verbs.h"
+#include "sql/runner/batch/input_answers.h"
 #include "sql/runner/run/bss.h"
 #include "sql/runner/query/parse_internal.h"
 #include "sql/runner/query/query_objects.h"
@@ -217,6 +218,7 @@ void fold_input(char kind) {
 
 int parse_input() {
   if (emit.top != state.input_level) return text_error("INPUT not allowed here");
+  long first_word = token.words;
   InputSpec s;
   bool done = false;
   while (!done)
@@ -235,6 +237,7 @@ int parse_input() {
   op->q_first = op_word(s.prompt);
   op->q_second = op_word(s.help);
   op->q_third = static_cast<std::uintptr_t>(s.letter_case * 256 + s.justify);
+  note_input_operand(op, first_word, token.words);
   fold_input(s.kind);
   state.has_input = true;
   return 0;

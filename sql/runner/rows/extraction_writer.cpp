@@ -93,8 +93,8 @@ void open_sort_file(query_header *h) {
 
 void write_extraction_header(query_header *h, bool keep_in_cwd) {
   lay_out(h);
-  if (h->h_flags & H_INSERT) return;
   open_sort_file(h);
+  if (h->h_flags & H_INSERT) return;
   int fd;
   if (keep_in_cwd) {
     // the kept copy replaces an old one, never a file a link points to

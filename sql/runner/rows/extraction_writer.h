@@ -7,10 +7,11 @@
 
 namespace kor::sql {
 
-// Lays out the main query's row and creates its extraction file
-// ("Sextract" in the current directory with keep_in_cwd, else SE... in
-// the temporary directory), then its sort file.  INSERT gets the row but
-// no file.  Fatal errors end through prog_exit with -1.
+// Lays out the main query's row, creates its sort file and then its
+// extraction file ("Sextract" in the current directory with keep_in_cwd,
+// else SE... in the temporary directory).  INSERT gets the row and the
+// sort file (its groups are sorted too) but no extraction file.
+// Fatal errors end through prog_exit with -1.
 void write_extraction_header(query_header *h, bool keep_in_cwd);
 
 // Every sub-query header: its row laid out and a work file created.

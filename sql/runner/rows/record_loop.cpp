@@ -29,6 +29,7 @@
 #include "runtime/interp/run/fatal_reports.h"
 #include "runtime/base/messages/messages.h"
 #include "sql/runner/query/sql_builtins.h"
+#include "sql/runner/changes/data_changes.h"
 #include "sql/runner/run/bss.h"
 #include "sql/runner/run/error_reports.h"
 #include "sql/runner/run/message_window.h"
@@ -135,6 +136,7 @@ std::size_t element_offset(const query_field *f, const query_op *subscript) {
 }
 
 long rows_tested() { return tested; }
+int query_interrupted() { return interrupted ? SIGINT : 0; }
 
 void interrupt_query(int sig) {
   catch_signal(SIGINT, [](int second) { prog_exit(second); });
@@ -273,7 +275,9 @@ void output_row(bool last) {
   if (grouped(h) && group_row(h, last) < 0) return;
   if (repeated_row(h)) return;
   ++h->h_numrecs;
-  if (h == first_header && text_rows_wanted()) {
+  if (h == first_header && (h->h_flags & H_INSERT)) {
+    insert_row(h);
+  } else if (h == first_header && text_rows_wanted()) {
     write_text_row(h);
   } else {
     append_row(h);
@@ -282,6 +286,10 @@ void output_row(bool last) {
 
 void proc_rec() {
   query_header *h = current_header;
+  if (h == first_header && (h->h_flags & (H_UPDATE | H_DELETE))) {
+    change_record(h);
+    return;
+  }
   for (query_field *f = h->h_fields; f; f = f->f_next) {
     if ((f->f_flags & F_CALCULATED) || !(f->f_flags & (F_SELECTED | F_IN_AGGREGATE)) || !f->f_object) continue;
     std::memcpy(h->h_outbuf + f->f_outoff, f->f_object->o_record + f->f_offset,
@@ -521,7 +529,7 @@ KeyCheck check_key_parts(key_part *parts) {
 bool read_next(uint32_t desc) {
   dispatch_signals();
   if (interrupted) return false;
-  if (get_next_prev(desc, kModeNext, nullptr, 0) == 0) return true;
+  if (get_next_prev(desc, kModeNext | change_read_mode(current_header), nullptr, 0) == 0) return true;
   if (read_fault(iserrno)) read_failed(desc);
   return false;
 }

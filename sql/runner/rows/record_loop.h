@@ -47,6 +47,9 @@ void interrupt_query(int sig);
 // Runs a sub-query into its work file (emptied first when it ran before).
 void sub_query(query_header *s);
 
+// SIGINT's number when it interrupted the loop, else 0.
+int query_interrupted();
+
 // Rows tested by the main query so far.
 long rows_tested();
 void reset_rows_tested();

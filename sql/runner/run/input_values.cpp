@@ -13,10 +13,12 @@
 
 #include "compiler/expressions/expr.h"
 #include "runtime/base/dates/dates.h"
+#include "runtime/base/edit/edit.h"
 #include "runtime/base/messages/messages.h"
 #include "runtime/base/services/screen.h"
 #include "runtime/base/values/numeric.h"
 #include "runtime/base/values/type_word.h"
+#include "sql/runner/batch/input_answers.h"
 #include "sql/runner/run/bss.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/query/parse_internal.h"
@@ -115,6 +117,22 @@ std::string take_answer(query_op *op, const std::string& answer) {
   return "";
 }
 
+// The answer taken, as its literal now holds it, for a batch copy of the
+// enquiry: a number as the digits of its value, a date or time in the
+// form it is read back in, a text as edited.
+void hold_answer(const query_op *op, char kind) {
+  const unsigned char *bytes = op_ptr<const unsigned char>(op->q_first);
+  type_word t = op->q_operand;
+  if (kind == 'A') {
+    hold_input_answer(op, std::string(reinterpret_cast<const char *>(bytes), tw_alpha_len(t)), false);
+    return;
+  }
+  char letter = kind == 'N' ? 'N' : kind == 'D' ? TL_DATE : TL_TIME;
+  char text[64];
+  std::size_t n = edit_fld(text, sizeof text, bytes, t, letter);
+  hold_input_answer(op, trimmed(std::string(text, n)), true);
+}
+
 void ask(query_op *op) {
   std::string prompt = op_ptr<const char>(op->q_first);
   const char *help = op_ptr<const char>(op->q_second);
@@ -135,7 +153,10 @@ void ask(query_op *op) {
       continue;
     }
     std::string bad = take_answer(op, answer);
-    if (bad.empty()) return;
+    if (bad.empty()) {
+      hold_answer(op, kind);
+      return;
+    }
     sql_message(bad);
   }
 }

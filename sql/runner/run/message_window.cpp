@@ -67,6 +67,8 @@ void put(const std::string& piece) {
 
 }  // namespace
 
+screen_window *sql_window_handle() { return win.w; }
+
 void set_sql_input_ended(SqlInputEnded probe) { win.input_ended = probe; }
 void set_sql_window_echo(bool on) { win.echo = on; }
 

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+namespace kor {
+struct screen_window;
+}  // namespace kor
+
 namespace kor::sql {
 
 inline constexpr int kFirstSqlMessageRow = 2;
@@ -21,6 +25,8 @@ void set_sql_window_echo(bool on);
 
 void sql_window_open(const std::string& title);
 bool sql_window_active();
+// The window itself (null without it), the parent of korsql's dialogs.
+screen_window *sql_window_handle();
 // The window's current row and its last message row.
 int sql_window_row();
 int sql_window_last_row();

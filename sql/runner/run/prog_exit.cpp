@@ -21,6 +21,8 @@
 #include "runtime/data/data_hooks.h"
 #include "runtime/data/dictionary/dictionary.h"
 #include "runtime/data/file_server.h"
+#include "sql/runner/batch/batch_submit.h"
+#include "sql/runner/changes/data_changes.h"
 #include "sql/runner/run/bss.h"
 #include "sql/runner/rows/external_sort.h"
 #include "sql/runner/rows/extraction_writer.h"
@@ -51,7 +53,9 @@ void close_run_files(SqlRun& r) {
     close_dictionaries();
   }
   close_extraction_files(r.options.keep_files);
+  roll_back_changes();
   close_query_objects();
+  remove_batch_copy();
   sort_cleanup();
   if (!r.preprocessed.empty()) {
     std::string path;

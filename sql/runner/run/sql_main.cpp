@@ -23,6 +23,8 @@
 #include "runtime/data/file_server.h"
 #include "runtime/interp/run/run_options.h"
 #include "servers/odbc/dbperm/dbperm.h"
+#include "sql/runner/batch/batch_submit.h"
+#include "sql/runner/changes/data_changes.h"
 #include "sql/runner/query/compiler_host.h"
 #include "sql/runner/rows/extraction_writer.h"
 #include "sql/runner/rows/text_output.h"
@@ -93,16 +95,20 @@ void run_query(query_header *q) {
   q->h_numrecs = 0;
   reset_rows_tested();
   current_header = q;
+  begin_changes(q);
   if (!sql_run().options.check_only) join_level(q->h_objects);
+  after_change_loop(q);
   end_query_loop();
   long tested = rows_tested();
-  close_query_objects();
+  // the objects an enquiry changes stay open until its changes are committed
+  if (!changes_data(q)) close_query_objects();
   if (q->h_order && q->h_numrecs > 0) {
     sql_message(get_msg(MSG_SORTING));
     sort_output(q);
   }
   finish_groups(q);
   flush_rows();
+  commit_changes(q);
   catch_terminate_signals();
   sql_output("\n");
   sql_message(get_msg(MSG_QUERY_FINISHED));
@@ -116,10 +122,13 @@ void start_run(query_header *q) {
   const SqlOptions& o = sql_run().options;
   if (q->h_flags & H_SELECT) {
     write_extraction_header(q, o.keep_files);
-    if (q->h_headers) open_subquery_files();
     open_text_output();
   }
-  if (!open_query_objects()) return;
+  if (q->h_headers) open_subquery_files();
+  if (!open_query_objects()) {
+    objects_did_not_open(q);
+    return;
+  }
   plan_enquiry();
   run_query(q);
 }
@@ -131,7 +140,10 @@ int read_enquiry() {
   lex_close();
   if (diag.error_count > 0) return diag.error_flag;
   if (query && sql_run().options.check_only) sql_message(get_msg(MSG_RECOGNISED));
-  if (query) start_run(query);
+  if (!query) return 0;
+  check_data_change(query);
+  if (sql_run().submission_offered) submit_to_batch();
+  start_run(query);
   return 0;
 }
 
