@@ -111,13 +111,7 @@ void put_menu() {
 
 }  // namespace
 
-void build_commands(MainFrame *f, bool engine) {
-  menus_state& s = ms();
-  s.frame = f;
-  s.menu128 = build_menu(f, main_frame_menu());
-  s.menu129 = build_menu(f, application_menu());
-  put_menu();
-  QToolBar *bar = f->tool_bar();
+void fill_tool_bar(QToolBar *bar, bool engine) {
   bar->setIconSize(QSize(16, 16));
   for (int id : tool_bar(engine)) {
     if (id == 0) {
@@ -129,6 +123,15 @@ void build_commands(MainFrame *f, bool engine) {
     if (a->text().isEmpty()) a->setText(QString::fromLatin1(command_tip(id).c_str()));
     bar->addAction(a);
   }
+}
+
+void build_commands(MainFrame *f, bool engine) {
+  menus_state& s = ms();
+  s.frame = f;
+  s.menu128 = build_menu(f, main_frame_menu());
+  s.menu129 = build_menu(f, application_menu());
+  put_menu();
+  fill_tool_bar(f->tool_bar(), engine);
   // The accelerators work wherever the focus is in the main window; the
   // document frames' own table binds the same keys again, so it adds none.
   for (const accelerator& k : main_accelerators()) {

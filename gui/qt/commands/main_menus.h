@@ -6,6 +6,7 @@
 #pragma once
 
 class QIcon;
+class QToolBar;
 class QMenuBar;
 
 namespace kor::qt {
@@ -14,6 +15,8 @@ class MainFrame;
 
 // Fills the frame's menu bar, tool bar and accelerators (engine: tool bar 129).
 void build_commands(MainFrame *frame, bool engine);
+// The buttons of tool bar 129 (engine) or 128.
+void fill_tool_bar(QToolBar *bar, bool engine);
 // A document (menu-tree) frame was activated: the application menu.
 void show_document_menu();
 // Switches the menu bar off (an empty one) or back on.
