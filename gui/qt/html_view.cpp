@@ -25,8 +25,8 @@ struct browser_state {
 };
 
 browser_state& bs() {
-  static browser_state s;
-  return s;
+  static browser_state *s = new browser_state;  // lives past the close at exit
+  return *s;
 }
 
 // Is a menu-tree frame shown?

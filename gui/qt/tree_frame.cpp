@@ -19,8 +19,8 @@
 namespace kor::qt {
 
 tree_frames& trees() {
-  static tree_frames s;
-  return s;
+  static tree_frames *s = new tree_frames;  // lives past the close at exit
+  return *s;
 }
 
 QMenuBar *KorvelDoc::GetDefaultMenu() const { return shown_menu_bar(); }
@@ -33,6 +33,7 @@ CTreeFrame::CTreeFrame(QMdiArea *area) {
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(QString::fromLatin1(gui().app_title()));
+  setWindowIcon(application_icon());
   setWidget(new QWidget);  // the tree view comes with the menu tree
   area->addSubWindow(this);
   activate_frame(true);

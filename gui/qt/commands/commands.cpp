@@ -24,8 +24,8 @@
 namespace kor::qt {
 
 command_state& commands() {
-  static command_state s;
-  return s;
+  static command_state *s = new command_state;  // lives past the close at exit
+  return *s;
 }
 
 void register_command_dialog(int id, std::function<void()> open, std::function<bool()> enabled) {

@@ -26,8 +26,8 @@ struct menus_state {
 };
 
 menus_state& ms() {
-  static menus_state s;
-  return s;
+  static menus_state *s = new menus_state;  // lives past the close at exit
+  return *s;
 }
 
 QAction *command_action(QObject *parent, int id, const char *own_text) {

@@ -312,9 +312,16 @@ TEST_F(Commands, WebSupportAndHomePageOpenTheInstallationsAddresses) {
   gui().set_app_title("Brand-X");
   action(qt::CMD_HOME_PAGE)->trigger();
   gui().set_app_title(was.c_str());
-  const std::string want = "https://support.example.org/\nhttps://www.example.org/\nhttps://brand-x.example/\n";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return kor_test::read_file(opened) == want; }, 5000))
-      << kor_test::read_file(opened);
+  // The openers run on their own: in any order.
+  auto lines = [&] {
+    std::vector<std::string> v = split(kor_test::read_file(opened));
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lines().size() >= 3; }, 5000));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"https://brand-x.example/",
+                                               "https://support.example.org/",
+                                               "https://www.example.org/"}));
 }
 
 }  // namespace
