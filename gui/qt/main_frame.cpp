@@ -17,7 +17,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "gui/qt/calculator/calculator_dlg.h"
+#include "gui/qt/input_aids/calculator_dlg.h"
 #include "gui/qt/commands/command_table.h"
 #include "gui/qt/commands/commands.h"
 #include "gui/qt/commands/main_menus.h"

@@ -106,6 +106,10 @@ static void edit_key(RecordBridge::edit_state *ed, key_name k) {
   }
 }
 
+void RecordBridge::select_edit_text() {
+  if (editing_) editing_->selected = !editing_->text->empty();
+}
+
 void RecordBridge::new_edit_text() {
   if (!editing_) return;
   editing_->caret = editing_->text->size();

@@ -8,8 +8,8 @@
 
 #include <sstream>
 
-#include "gui/qt/calculator/calc_state.h"
-#include "gui/qt/calculator/calculator_dlg.h"
+#include "gui/qt/input_aids/calc_state.h"
+#include "gui/qt/input_aids/calculator_dlg.h"
 #include "runtime/base/platform/settings.h"
 #include "tests/support/install.h"
 

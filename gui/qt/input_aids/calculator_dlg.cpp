@@ -1,5 +1,5 @@
 // The calculator dialog.
-#include "gui/qt/calculator/calculator_dlg.h"
+#include "gui/qt/input_aids/calculator_dlg.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/qt/calculator/calc_state.h"
+#include "gui/qt/input_aids/calc_state.h"
 #include "gui/qt/main_frame.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/screen_wnd.h"

@@ -1,5 +1,5 @@
 // The calculator's buttons and display.
-#include "gui/qt/calculator/calc_state.h"
+#include "gui/qt/input_aids/calc_state.h"
 
 #include <algorithm>
 #include <cmath>
