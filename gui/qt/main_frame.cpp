@@ -203,13 +203,14 @@ void MainFrame::fit_to_screen(bool use_remembered) {
   }
   if (width == 0) {
     int w = bridge().gui_screen_metric(5), h = bridge().gui_screen_metric(6);
+    // The bars the window shows (not yet visible while it is hidden).
     QWidget *menu = menuWidget();
     int bars = (menu && !menu->isHidden() ? menu->sizeHint().height() : 0) +
-               (tool_bar_->isVisible() ? tool_bar_->sizeHint().height() : 0) +
-               (statusBar()->isVisible() ? statusBar()->sizeHint().height() : 0);
+               (!tool_bar_->isHidden() ? tool_bar_->sizeHint().height() : 0) +
+               (!statusBar()->isHidden() ? statusBar()->sizeHint().height() : 0);
     int frame = system_metric(SM_CXFRAME);
     height = bars + system_metric(SM_CYCAPTION) + h + 5 * system_metric(SM_CYFRAME) + 2;
-    width = std::max(5 * frame + w, tool_bar_->isVisible() ? tool_bar_->sizeHint().width() : 0) +
+    width = std::max(5 * frame + w, !tool_bar_->isHidden() ? tool_bar_->sizeHint().width() : 0) +
             2 * frame + (tree_shown ? w / 4 : 0);
   }
   int sw = system_metric(SM_CXSCREEN), sh = system_metric(SM_CYSCREEN);
