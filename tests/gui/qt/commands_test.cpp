@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -14,6 +16,7 @@
 #include "gui/qt/commands/command_table.h"
 #include "gui/qt/commands/commands.h"
 #include "gui/qt/commands/main_menus.h"
+#include "gui/qt/controls/screen_control.h"
 #include "runtime/base/platform/key_store.h"
 #include "tests/runtime/screen/scoped_env.h"
 #include "tests/support/install.h"
@@ -324,4 +327,53 @@ TEST_F(Commands, WebSupportAndHomePageOpenTheInstallationsAddresses) {
                                                "https://www.example.org/"}));
 }
 
+TEST_F(Commands, TheEditCommandsActOnTheEditBeingEntered) {
+  window(5, 30);
+  QLineEdit edit;
+  edit.setText(QStringLiteral("1234"));
+  edit.selectAll();
+  qt::commands().accepting_edit = &edit;
+  qt::update_commands();
+  EXPECT_TRUE(action(qt::CMD_UNDO)->isEnabled());
+  action(qt::CMD_COPY)->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1234");
+  edit.clear();
+  action(qt::CMD_PASTE)->trigger();
+  EXPECT_EQ(edit.text().toStdString(), "1234");
+  action(qt::CMD_UNDO)->trigger();
+  EXPECT_EQ(edit.text().toStdString(), "");
+  qt::commands().accepting_edit = nullptr;
+  EXPECT_FALSE(qt::command_enabled(qt::CMD_UNDO));
+  action(qt::CMD_COPY_FIELD)->trigger();  // the next click copies a field
+  EXPECT_TRUE(qt::copy_field_mode());
+  qt::copy_field_mode() = false;
+}
+
+TEST_F(Commands, TheViewMenuIsMadeByTheScreenWhenTheMenusOpen) {
+  model_window *w = window(5, 30);
+  qt::screen_of(w)->holds_grid = true;
+  qt::show_document_menu();
+  int built = 0, restored = -1;
+  qt::command_state::view_methods& v = qt::commands().views;
+  v.build_menu = [&](QMenu *m, qt::ScreenWnd *) {
+    ++built;
+    m->addAction(action(qt::CMD_VIEW)->text());
+  };
+  v.restore = [&](qt::ScreenWnd *, int n) { restored = n; };
+  QMenu *tools = nullptr;
+  for (QAction *a : main_frame()->menuBar()->actions())
+    if (a->text() == QLatin1String("&Tools")) tools = a->menu();
+  ASSERT_NE(tools, nullptr);
+  tools->popup(QPoint(0, 0));
+  tools->close();
+  EXPECT_EQ(built, 1);
+  QAction *view_item = action(qt::CMD_VIEW);
+  ASSERT_NE(view_item->menu(), nullptr);
+  EXPECT_EQ(view_item->menu()->actions().size(), 1);
+  EXPECT_TRUE(view_item->isEnabled());  // menu bar on and a grid
+  qt::run_command(qt::CMD_VIEW_1 + 2);   // View 3
+  EXPECT_EQ(restored, 3);
+  v = {};
+  qt::screen_of(w)->holds_grid = false;
+}
 }  // namespace

@@ -93,4 +93,16 @@ TEST_F(TreeFrames, ClosingTheFirstWhileItsTreeIsCurrentEndsTheRun) {
       testing::ExitedWithCode(15), "");
 }
 
+TEST_F(TreeFrames, ActivatingAnotherTreesFrameGivesTheFocusBack) {
+  window(5, 30);
+  qt::CTreeFrame *further = qt::open_tree_frame(main_frame()->area());
+  qt::focus_current_screen();  // the screen's frame is the active one
+  trees().current_tree = trees().first->tree_view();
+  QApplication::setActiveWindow(main_frame());
+  main_frame()->area()->setActiveSubWindow(further);  // as a click on its caption
+  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == view(); }, 1000))
+      << "focus on the further frame " << (QApplication::focusWidget() == further);
+  delete further;
+}
+
 }  // namespace
