@@ -43,9 +43,6 @@ struct command_state {
     std::function<void(ScreenWnd *)> restore_columns;
     std::function<bool(ScreenWnd *)> has_column_layout;
   } views;
-  // The data-area colour state the colour commands read.
-  bool company_uses_general = true;
-  int beeps = 0;  // beeps of commands that found nothing to act on
 };
 command_state& commands();
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <QMdiSubWindow>
 
+#include "gui/qt/commands/command_table.h"
+#include "gui/qt/commands/commands.h"
 #include "gui/qt/html_view.h"
 #include "gui/qt/tree_frame.h"
 #include "tests/runtime/screen/scoped_env.h"
@@ -147,6 +149,33 @@ TEST_F(Browser, BackForwardAndHomeWithThePaneShown) {
   EXPECT_NE(b->toPlainText().indexOf(QStringLiteral("All orders shipped.")), -1);
   b->go_forward();
   EXPECT_NE(b->toPlainText().indexOf(QStringLiteral("Other page")), -1);
+}
+
+TEST_F(Browser, ThePaneFollowsTheMenuTreeAndTheShowCommands) {
+  main_frame()->set_background(page());
+  qt::KorvelHtmlView *b = browser_view();
+  ASSERT_NE(b, nullptr);
+  QMdiSubWindow *tree = main_frame()->tree_frame();
+  tree->resize(tree->width() + 40, tree->height());
+  EXPECT_EQ(b->geometry().left(), tree->geometry().right() + 3);
+  tree->move(tree->x() + 10, tree->y());
+  EXPECT_EQ(b->geometry().left(), tree->geometry().right() + 3);
+  EXPECT_EQ(b->geometry().right(), main_frame()->area()->viewport()->width() - 3);
+  // With a screen shown: Show Browser Window hides it, Show Application
+  // Windows brings it back.
+  model_window *w = window(5, 30);
+  qt::ScreenWnd *s = qt::screen_of(w);
+  EXPECT_TRUE(qt::command_enabled(qt::CMD_SHOW_BROWSER));
+  EXPECT_FALSE(qt::command_enabled(qt::CMD_SHOW_APPLICATION));
+  qt::run_command(qt::CMD_SHOW_BROWSER);
+  EXPECT_TRUE(s->hidden());
+  EXPECT_FALSE(b->pane_hidden());
+  EXPECT_TRUE(qt::command_enabled(qt::CMD_WEB_BACK));
+  EXPECT_TRUE(qt::command_enabled(qt::CMD_SHOW_APPLICATION));
+  qt::run_command(qt::CMD_SHOW_APPLICATION);
+  EXPECT_FALSE(s->hidden());
+  EXPECT_TRUE(b->pane_hidden());
+  EXPECT_FALSE(qt::command_enabled(qt::CMD_WEB_BACK));
 }
 
 }  // namespace

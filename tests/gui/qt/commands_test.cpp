@@ -146,6 +146,13 @@ TEST_F(Commands, TheMenusToolBarsAndAcceleratorsInTheirOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{
       "Alt+C=32842", "Alt+R=32856", "Alt+S=32857", "Alt+Backspace=57643", "Shift+Del=57635",
       "Alt+Home=32854", "Ctrl+Ins=57634", "Shift+Ins=57637", "Alt+Left=32855", "Alt+Right=32858"}));
+  // The Tools menu as it opens: texts with their keys at the right.
+  for (QAction *a : main_frame()->menuBar()->actions())
+    if (a->text() == QLatin1String("&Tools")) {
+      a->menu()->popup(QPoint(0, 0));
+      a->menu()->grab().save(QString::fromStdString(kor_test::screen_picture("tools-menu.png")));
+      a->menu()->close();
+    }
   ASSERT_EQ(qt::document_accelerators().size(), 1u);
   EXPECT_EQ(qt::document_accelerators()[0].id, 32842);
 }
