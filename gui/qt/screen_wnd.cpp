@@ -148,6 +148,8 @@ int ScreenWnd::create(const char *title, int relayout) {
   } else {
     frame_ = new KorvelMDIWin(this);
     Qt::WindowFlags style = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    // With a page in the browser pane, minimising a frame switches to it.
+    if (browser_view() && !browser_url().empty()) style |= Qt::WindowMinimizeButtonHint;
     frame_->setWindowFlags(style);
     frame_->setWidget(this);
     area->addSubWindow(frame_);

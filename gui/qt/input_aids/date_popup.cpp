@@ -127,7 +127,8 @@ bool CDatePopup::Show() {
 
 void CDatePopup::chosen(QDate date) {
   frontend::RecordBridge *records = frontend::installed_records();
-  if (!records) return;
+  // Only the field whose entry made the button takes the date.
+  if (!records || records->editing_field() != button_->field()) return;
   std::string text = chosen_date_text(date.day(), date.month(), date.year());
   records->select_edit_text();
   for (char c : text) records->type_char(static_cast<unsigned char>(c));
@@ -148,7 +149,7 @@ CDateButton::~CDateButton() {
 
 bool CDateButton::Create(display_object *field, QWidget *field_widget) {
   if (!field || !field_widget) return false;
-  delete the_button;
+  if (the_button != this) delete the_button;  // at most one
   the_button = this;
   field_ = field;
   field_widget_ = field_widget;

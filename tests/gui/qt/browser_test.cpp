@@ -67,6 +67,11 @@ TEST_F(Browser, WhileAScreenShowsThePaneWaitsForTheLastToHide) {
   qt::KorvelHtmlView *b = browser_view();
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->pane_hidden());
+  // A screen made while the pane has its page can be minimised to it.
+  EXPECT_FALSE(qt::screen_of(w)->outer()->windowFlags() & Qt::WindowMinimizeButtonHint);
+  model_window *more = window(3, 20, 8, 1);
+  EXPECT_TRUE(qt::screen_of(more)->outer()->windowFlags() & Qt::WindowMinimizeButtonHint);
+  free_window(more);
   qt::screen_of(w)->hide_screen(0);  // the last screen hides
   EXPECT_FALSE(b->pane_hidden());
   EXPECT_TRUE(b->isVisible());
