@@ -17,7 +17,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "gui/qt/input_aids/calculator_dlg.h"
+#include "gui/qt/commands/command_table.h"
+#include "gui/qt/commands/commands.h"
+#include "gui/qt/commands/main_menus.h"
+#include "gui/qt/html_view.h"
 #include "gui/qt/picture_cache.h"
+#include "gui/qt/tree_frame.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/screen_wnd.h"
 #include "gui/qt/qt_keys.h"
@@ -96,12 +102,7 @@ int parse_tree_width(const std::string& text) {
 }
 
 static std::string screen_setting(const char *name) {
-  key_store store = read_key_store(store_file_for(kScreenSettingsKey));
-  const store_key *k = store.find_key(kScreenSettingsKey);
-  if (!k) return "";
-  for (const store_value& v : k->values)
-    if (v.raw.empty() && same_name(v.name, name)) return v.data;
-  return "";
+  return key_text_value(kScreenSettingsKey, name);
 }
 
 // The work area: behind the screen windows, while none is shown, the
@@ -136,6 +137,8 @@ MainFrame::MainFrame(bool mode) : mode_(mode) {
   tool_bar_->setMovable(false);
   tool_bar_->setAllowedAreas(Qt::TopToolBarArea);
   statusBar()->showMessage(QString());
+  build_commands(this, mode_);
+  register_command_dialog(CMD_CALCULATOR, [] { run_calculator(); });
   if (mode_) {  // the engine's code panes: module code, function code
     module_pane_ = new QLabel(this);
     function_pane_ = new QLabel(this);
@@ -150,9 +153,8 @@ MainFrame::MainFrame(bool mode) : mode_(mode) {
   hold_timer_->setInterval(2000);
   if (room) load_bar_state();
   // The first menu-tree frame: hidden, with an empty view for now.
-  tree_frame_ = area_->addSubWindow(new QWidget);
-  tree_frame_->setWindowTitle(QStringLiteral("Menu"));
-  tree_frame_->hide();
+  tree_frame_ = new CTreeFrame(area_);
+  watch_tree_activations(area_);
   static_cast<BackgroundArea *>(area_)->tree = tree_frame_;
 }
 
@@ -201,11 +203,14 @@ void MainFrame::fit_to_screen(bool use_remembered) {
   }
   if (width == 0) {
     int w = bridge().gui_screen_metric(5), h = bridge().gui_screen_metric(6);
-    int bars = (tool_bar_->isVisible() ? tool_bar_->sizeHint().height() : 0) +
-               (statusBar()->isVisible() ? statusBar()->sizeHint().height() : 0);
+    // The bars the window shows (not yet visible while it is hidden).
+    QWidget *menu = menuWidget();
+    int bars = (menu && !menu->isHidden() ? menu->sizeHint().height() : 0) +
+               (!tool_bar_->isHidden() ? tool_bar_->sizeHint().height() : 0) +
+               (!statusBar()->isHidden() ? statusBar()->sizeHint().height() : 0);
     int frame = system_metric(SM_CXFRAME);
     height = bars + system_metric(SM_CYCAPTION) + h + 5 * system_metric(SM_CYFRAME) + 2;
-    width = std::max(5 * frame + w, tool_bar_->isVisible() ? tool_bar_->sizeHint().width() : 0) +
+    width = std::max(5 * frame + w, !tool_bar_->isHidden() ? tool_bar_->sizeHint().width() : 0) +
             2 * frame + (tree_shown ? w / 4 : 0);
   }
   int sw = system_metric(SM_CXSCREEN), sh = system_metric(SM_CYSCREEN);
@@ -258,7 +263,11 @@ void MainFrame::set_function_code(const std::string& code) {
 }
 
 bool MainFrame::set_background(const std::string& name) {
-  if (!name.empty() && background_is_web_address(name)) return false;  // the browser's
+  if (name.empty() || background_is_web_address(name)) {
+    set_browser_url(name);  // the empty name hides the pane and keeps it
+    if (!name.empty()) return false;
+  }
+  if (!name.empty()) destroy_browser_view();
   picture_ = name;
   cached_picture *now = name.empty() ? nullptr : load_picture(name);
   release_picture(background_);
@@ -315,6 +324,7 @@ void MainFrame::closeEvent(QCloseEvent *e) {
   set_main_hidden(true);
   in_close_ = true;
   if (!cs.exiting) request_close(frontend::kClosedExitCode);  // ends the run
+  destroy_browser_view();
   save_bar_state();
   in_close_ = false;
   e->accept();
@@ -328,6 +338,8 @@ void MainFrame::keyPressEvent(QKeyEvent *e) {
 void MainFrame::resizeEvent(QResizeEvent *e) {
   QMainWindow::resizeEvent(e);
   if (tree_frame_) tree_frame_->resize(tree_frame_->width(), area_->height());
+  if (mode_)
+    if (KorvelHtmlView *b = browser_view()) b->reposition();
   if (!mode_ || main_hidden() || !tree_frame_ || !tree_frame_->isVisible()) return;
   bool maximised = windowState() & Qt::WindowMaximized;
   std::string size = maximised ? "0/0" : std::to_string(width()) + "/" + std::to_string(height());

@@ -67,6 +67,9 @@ class MainFrame : public QMainWindow {
   QMdiArea *area() const { return area_; }
   QMdiSubWindow *tree_frame() const { return tree_frame_; }
   QToolBar *tool_bar() const { return tool_bar_; }
+  // The engine's GUI mode: the menu tree's tool bar and sizes, the
+  // background (browser pane and picture) and the code panes.
+  bool engine_mode() const { return mode_; }
 
   // WM_USER+1: sizes and hides the menu-tree frame and registers the
   // close at exit; the program's main then runs on.
@@ -77,7 +80,8 @@ class MainFrame : public QMainWindow {
   void update_title();
   void set_module_code(const std::string& code);
   void set_function_code(const std::string& code);
-  // Gives the picture name, or false when the name went to the browser.
+  // A web address goes to the browser pane (false); any other name is a
+  // picture, which replaces the pane; the empty name hides both.
   bool set_background(const std::string& name);
   const std::string& picture_name() const { return picture_; }
   // The background picture (of the picture cache), null when none.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gui/qt/commands/commands.h"
 #include "gui/qt/main_frame.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/screen.h"
@@ -83,6 +84,7 @@ bool start_application(int& argc, char **argv, bool mode) {
   s.wake = new QSocketNotifier(signal_wake_fd(), QSocketNotifier::Read);
   QObject::connect(s.wake, &QSocketNotifier::activated, s.wake, [] { dispatch_signals(); });
   s.frame = new MainFrame(mode);
+  add_idle_handler(update_commands);  // the commands' update handlers
   bool ran = false;
   QMetaObject::invokeMethod(
       s.frame, [&ran] {

@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include "gui/headless/headless.h"
+#include "gui/qt/commands/main_menus.h"
 #include "gui/qt/controls/control_factory.h"
 #include "gui/qt/main_frame.h"
 #include "gui/qt/picture_cache.h"
@@ -255,6 +256,8 @@ void QtBridge::gui_function_code(const char *text) {
 void QtBridge::gui_module_code(const char *text) {
   if (MainFrame *f = main_frame()) f->set_module_code(text ? text : "");
 }
+
+void QtBridge::gui_enable_menu_bar(int on) { enable_menu_bar(on != 0); }
 
 void QtBridge::gui_show_toolbar(int on) {
   if (MainFrame *f = main_frame()) f->tool_bar()->setVisible(on != 0);

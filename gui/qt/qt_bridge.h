@@ -42,6 +42,7 @@ class QtBridge : public frontend::RecordBridge {
   void gui_background(const char *name, int kind) override;
   void gui_function_code(const char *text) override;
   void gui_module_code(const char *text) override;
+  void gui_enable_menu_bar(int on) override;
   void gui_show_toolbar(int on) override;
   void gui_show_status_bar(int on) override;
   void *gui_load_picture(const char *file) override;

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "gui/qt/html_view.h"
 #include "gui/qt/main_frame.h"
 #include "gui/qt/mdi_frame.h"
 #include "gui/qt/qt_app.h"
@@ -148,6 +149,8 @@ int ScreenWnd::create(const char *title, int relayout) {
   } else {
     frame_ = new KorvelMDIWin(this);
     Qt::WindowFlags style = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    // With a page in the browser pane, minimising a frame switches to it.
+    if (browser_view() && !browser_url().empty()) style |= Qt::WindowMinimizeButtonHint;
     frame_->setWindowFlags(style);
     frame_->setWidget(this);
     area->addSubWindow(frame_);
@@ -227,8 +230,7 @@ void ScreenWnd::show_screen(int force) {
   if (frame_ && (window_->flags & WIN_FULL)) frame_->showMaximized();
   else outer()->show();
   if (frame_ && frame_->isMinimized()) frame_->showNormal();
-  if (s.shown == 1)
-    if (MainFrame *f = main_frame()) f->area()->viewport()->update();
+  if (s.shown == 1) shown_windows_changed(1);
   if (model().current == window_) {
     if (frame_ && main_frame()) main_frame()->area()->setActiveSubWindow(frame_);
     setFocus();
@@ -242,8 +244,7 @@ void ScreenWnd::hide_screen(int minimise) {
   screen_windows& s = screens();
   if (!hidden_) {
     --s.shown;
-    if (s.shown == 0)
-      if (MainFrame *f = main_frame()) f->area()->viewport()->update();
+    if (s.shown == 0) shown_windows_changed(0);
   }
   hidden_ = true;
   if (minimise) {
@@ -278,8 +279,7 @@ void ScreenWnd::destroying() {
     }
     if (!hidden_) {
       --s.shown;
-      if (s.shown == 0)
-        if (MainFrame *f = main_frame()) f->area()->viewport()->update();
+      if (s.shown == 0) shown_windows_changed(0);
     }
   }
   if (s.caret_owner == this) s.caret_owner = nullptr;
@@ -368,11 +368,13 @@ void hide_application_windows() {
   s.applications_hidden = true;
   if (ScreenWnd *current = screen_of(model().current); current && current->created())
     current->outer()->raise();
+  browser_to_front();
 }
 
 void restore_application_windows() {
   screen_windows& s = screens();
   s.applications_hidden = false;
+  browser_to_back();
   for (model_window *w : window_tree()) {
     ScreenWnd *sw = screen_of(w);
     if (sw && sw->created() && !sw->saved_hidden_) sw->show_screen(1);

@@ -163,6 +163,7 @@ int RecordBridge::gui_update_control(display_object *o, int mode, uint32_t flags
   if (text) {
     std::string t = edit_text(o, text);
     if (t != ctl(o)->text || (mode & 4)) ctl(o)->text = t;
+    if (editing_field() == o) new_edit_text();
   }
   return 0;
 }

@@ -148,6 +148,12 @@ class RecordBridge : public GuiBridge {
   struct edit_state;
   // Enter in a multi-row edit: a line end at the caret.
   void new_line(edit_state *ed);
+  // The text of the field being entered was set anew: the caret at its
+  // end, nothing selected.
+  void new_edit_text();
+  // Selects the whole text of the field being entered (the next typed
+  // character replaces it).
+  void select_edit_text();
   // The field being entered (null when none) and its caret.
   const display_object *editing_field() const;
   size_t editing_caret() const;

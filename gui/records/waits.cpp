@@ -106,6 +106,16 @@ static void edit_key(RecordBridge::edit_state *ed, key_name k) {
   }
 }
 
+void RecordBridge::select_edit_text() {
+  if (editing_) editing_->selected = !editing_->text->empty();
+}
+
+void RecordBridge::new_edit_text() {
+  if (!editing_) return;
+  editing_->caret = editing_->text->size();
+  editing_->selected = false;
+}
+
 // Enter in a multi-row edit: a line end at the caret.
 void RecordBridge::new_line(edit_state *ed) {
   if (ed->selected) {
@@ -537,6 +547,8 @@ int RecordBridge::gui_accept_button(model_window *w, uint32_t id) {
   input_state& in = input();
   in.input_mode = focus ? kModeButtonWait : kModeKeyRead;
   int k = get_key();
+  // The Enter command ends the wait as the Enter key does.
+  if (k == KEY_ESCAPE && (in.input_events & EV_CLICKED) && keys_waiting() == 0) k = KEY_ENTER;
   in.input_mode = 0;
   in.input_events = 0;
   return k;

@@ -55,7 +55,7 @@ std::string help_file_path(const char *name) {
 }
 
 // Always through the opener, so that an executable file is never run.
-static bool open_file(const std::string& path) {
+bool open_through_opener(const std::string& path) {
   const char *search = std::getenv("PATH");
   std::string opener;
   if (!find_on_path("xdg-open", search ? search : "", opener)) return false;
@@ -64,9 +64,9 @@ static bool open_file(const std::string& path) {
 
 void open_help_file(const char *name, int) {
   std::string path = help_file_path(name);
-  if (file_exists(path.c_str()) && open_file(path)) return;
+  if (file_exists(path.c_str()) && open_through_opener(path)) return;
   std::string main = manual_dir() + "/" + kMainManual;
-  if (file_exists(main.c_str()) && open_file(main)) return;
+  if (file_exists(main.c_str()) && open_through_opener(main)) return;
   screen().message_box(kManualsTitle, kNoManuals);
 }
 

@@ -44,6 +44,9 @@ std::string help_file_path(const char *name);
 // Opens a help file with the desktop's opener.  The topic's context number
 // has no equivalent there and is not used.
 void open_help_file(const char *name, int context);
+// Opens a file or address with the desktop's opener (xdg-open on the
+// program search path); nothing waits.  False when there is no opener.
+bool open_through_opener(const std::string& path);
 void show_manual_topic(const char *name, int context);
 
 }  // namespace kor

@@ -340,4 +340,13 @@ bool set_key_values(const std::string& key_path,
   });
 }
 
+std::string key_text_value(const std::string& key_path, const std::string& name) {
+  key_store store = read_key_store(store_file_for(key_path));
+  const store_key *k = store.find_key(key_path);
+  if (!k) return "";
+  for (const store_value& v : k->values)
+    if (v.raw.empty() && same_name(v.name, name)) return v.data;
+  return "";
+}
+
 }  // namespace kor

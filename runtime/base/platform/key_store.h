@@ -75,6 +75,8 @@ bool enum_key_value(const key_store& store, const std::string& key_path, int ind
 std::vector<std::string> key_subkeys(const key_store& store, const std::string& key_path);
 // Deletes the key with every key below it: false when it does not exist.
 bool delete_key_tree(const std::string& key_path);
+// A string value of a key as stored now ("" when the key or value is missing).
+std::string key_text_value(const std::string& key_path, const std::string& name);
 // Sets string values of one key (made when missing) in one locked write.
 bool set_key_values(const std::string& key_path,
                     const std::vector<std::pair<std::string, std::string>>& values);

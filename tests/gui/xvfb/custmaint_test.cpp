@@ -54,13 +54,8 @@ struct Custmaint : testing::Test {
   std::string bin = kor_test::build_bin();
 
   RunResult in(const std::string& app, std::vector<std::string> argv, kor_test::EnvList more = {}) {
-    kor_test::RunOptions o;
-    o.cwd = app;
-    o.timeout_seconds = 120;
-    o.env = {{"KORVEL", root}, {"KORPATH", app}, {"TMPDIR", app}, {"KORDICT", app + "/orders"},
-             {"KORCMPINC", ""}, {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""},
-             {"NETKORVEL", ""}, {"KORVEL_HEADLESS", ""}, {"QT_QPA_PLATFORM", ""},
-             {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_CONFIG_HOME", app + "/config"}};
+    kor_test::RunOptions o = kor_test::app_run_options(root, app);
+    o.env.push_back({"KORDICT", app + "/orders"});
     o.env.insert(o.env.end(), more.begin(), more.end());
     return kor_test::run(argv, o);
   }

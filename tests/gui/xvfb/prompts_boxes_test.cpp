@@ -47,13 +47,7 @@ struct PromptsAndBoxes : testing::Test {
 
   kor_test::RunResult in(const std::string& app, std::vector<std::string> argv,
                          std::vector<std::pair<std::string, std::string>> more = {}) {
-    kor_test::RunOptions o;
-    o.cwd = app;
-    o.timeout_seconds = 120;
-    o.env = {{"KORVEL", root}, {"KORPATH", app}, {"TMPDIR", app}, {"KORCMPINC", ""},
-             {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""}, {"NETKORVEL", ""},
-             {"KORVEL_HEADLESS", ""}, {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""},
-             {"WAYLAND_DISPLAY", ""}, {"XDG_CONFIG_HOME", app + "/config"}};
+    kor_test::RunOptions o = kor_test::app_run_options(root, app);
     o.env.insert(o.env.end(), more.begin(), more.end());
     return kor_test::run(argv, o);
   }
