@@ -438,7 +438,10 @@ static int accept_in(RecordBridge *b, RecordBridge::edit_state& ed,
   // Typed-ahead keys: characters into the edit, Enter ends it, a special
   // key ends the wait and stays queued.
   while (in.input_events == 0 && peek_key(k)) {
-    if (k > 0) {
+    if (k > 0 && k < 32) {  // a control character as the edit takes it typed
+      take_key(k);
+      b->type_control(k, false);
+    } else if (k > 0) {
       take_key(k);
       if (ed.selected) {
         ed.text->clear();

@@ -57,6 +57,7 @@ class MarkButton : public Button {
   }
   void keyPressEvent(QKeyEvent *e) override {
     if (!owner_->key_press(*e)) Button::keyPressEvent(e);
+    e->accept();
   }
   void keyReleaseEvent(QKeyEvent *) override {}  // Space never clicks
   bool focusNextPrevChild(bool) override { return false; }

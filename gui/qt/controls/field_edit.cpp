@@ -51,6 +51,7 @@ class FieldWidget : public Edit {
  protected:
   void keyPressEvent(QKeyEvent *e) override {
     if (!owner_->key_press(*e)) Edit::keyPressEvent(e);
+    e->accept();  // a key the edit ignores does not go on to the window
   }
   void contextMenuEvent(QContextMenuEvent *e) override {
     if (e->reason() == QContextMenuEvent::Mouse) return;  // the right button's handler shows it
@@ -287,6 +288,11 @@ void CFieldEdit::on_char(int byte, bool shift) {
     return;
   }
   bool control = byte < 32;
+  if (byte == 8) {
+    if (line_) line_->backspace();
+    else text_->textCursor().deletePreviousChar();
+    return;
+  }
   if (!multi_row()) {
     if (byte == 9 && shift) {
       in.shift = true;
