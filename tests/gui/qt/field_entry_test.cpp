@@ -305,24 +305,9 @@ TEST_F(FieldEntry, CtrlVPastesNothingThePasteCommandFillsOneFieldAfterAnother) {
   EXPECT_TRUE(queued().empty());
 }
 
-// Runs act; a menu it opens is handed to inspect, which must close it.
-// The labels of the entries ("-" a separator, "~" before a greyed one).
 std::vector<std::string> with_menu(const std::function<void()>& act,
                                    const std::function<void(QMenu *)>& inspect = {}) {
-  std::vector<std::string> labels;
-  QTimer t;
-  t.setSingleShot(true);
-  QObject::connect(&t, &QTimer::timeout, [&] {
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!menu) return;
-    for (QAction *a : menu->actions())
-      labels.push_back(a->isSeparator() ? "-" : (a->isEnabled() ? "" : "~") + a->text().toStdString());
-    if (inspect) inspect(menu);
-    if (menu->isVisible()) menu->close();
-  });
-  t.start(20);
-  act();
-  return labels;
+  return menu_opened_by(act, inspect, true);
 }
 
 void right_click(QWidget *w) {
@@ -343,13 +328,7 @@ TEST_F(FieldEntry, TheRightClickShowsTheSystemsPopup) {
     current = with_menu([&] { right_click(edit); });
     elsewhere = with_menu([&] { right_click(other); });
     // Choosing Cancel sends Escape to the field.
-    with_menu([&] { right_click(edit); }, [](QMenu *m) {
-      for (QAction *a : m->actions())
-        if (a->text() == "Cancel") {
-          QTest::mouseMove(m, m->actionGeometry(a).center());
-          QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
-        }
-    });
+    with_menu([&] { right_click(edit); }, [](QMenu *m) { choose_entry(m, "Cancel"); });
   });
   char buf[16] = {};
   EXPECT_EQ(kor::bridge().gui_accept_edit(f, buf, 10, 0), KEY_ESCAPE);
