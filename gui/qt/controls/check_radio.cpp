@@ -105,12 +105,20 @@ void CCheckRadioButton::show_mark() {
 void CCheckRadioButton::restyle() {
   if (!button_) return;
   const display_object *o = object();
-  ctl_colours c = ctl_color(o, o->window, ctl_kind::static_text);
+  // The button colours: the pushed or focused look while it is entered.
+  bool active = button_->isDown() || o->window->focus == o;
+  ctl_colours c = ctl_color(o, o->window, ctl_kind::button, active);
   QPalette pal = button_->palette();
   QColor ink = qcolour(c.text), ground = qcolour(c.brush ? c.brush_colour : c.background);
   if (copy_highlighted() == o) std::swap(ink, ground);
-  pal.setColor(QPalette::WindowText, ink);
-  pal.setColor(QPalette::Window, ground);
+  // (A button's own ground is the Button role.)
+  for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText}) pal.setColor(r, ink);
+  for (QPalette::ColorRole r : {QPalette::Window, QPalette::Button}) pal.setColor(r, ground);
+  // Disabled: the ink halfway to the ground.
+  QColor grey((ink.red() + ground.red()) / 2, (ink.green() + ground.green()) / 2,
+              (ink.blue() + ground.blue()) / 2);
+  for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    pal.setColor(QPalette::Disabled, r, grey);
   button_->setPalette(pal);
   button_->setAutoFillBackground(c.brush || copy_highlighted() == o);
   button_->update();
@@ -234,6 +242,7 @@ int CCheckRadioButton::Accept() {
   if (!button_ || !s || !start_entry(o)) return KEY_ESCAPE;
   w->focus = o;
   button_->setFocus(Qt::OtherFocusReason);
+  restyle();
   input_state& in = input();
   in.input_mode = kModeCheckEntry;
   in.input_events = 0;
@@ -259,6 +268,7 @@ int CCheckRadioButton::Accept() {
   if (quit) return KEY_ESCAPE;
   if (e & EV_INTERRUPTED) return KEY_INTERRUPTED;
   display_object *b = end_entry(o);
+  restyle();
   if (e & EV_SKIPPED) return KEY_BUTTON;
   if ((e & (EV_CLICKED | EV_FOCUS_IN)) && b) {
     in.click_row = b->row + w->row;

@@ -4,6 +4,8 @@
 // enabled again; the width of a box with a caption.
 #include "tests/gui/qt/qt_fixture.h"
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QRadioButton>
@@ -12,6 +14,8 @@
 #include "gui/qt/controls/font_slots.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/screen_paint.h"
+#include "gui/qt/screen_wnd.h"
+#include "tests/support/install.h"
 
 using namespace kor;
 using namespace kor::qt;
@@ -129,6 +133,67 @@ TEST_F(CheckRadio, AClickOnAFieldDuringTheEntryNamesIt) {
   EXPECT_EQ(input_check_button(w, 41, 0), KEY_CLICK);
   EXPECT_EQ(input().click_id, 51u);
   EXPECT_EQ(box->flags & DF_CHECKED, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture to look at: a data-entry screen with the field being entered,
+// a disabled field, a password field, a field of three rows, check boxes
+// and radio buttons, kept as gui-shots/data-entry.png in the build tree.
+TEST_F(CheckRadio, APictureOfADataEntryScreen) {
+  w = window(12, 50, 1, 1);
+  settle();
+  auto prompt = [&](int row, const char *text) {
+    set_display_text(new_display_object(OBJ_TEXT, w, 0, DF_WINDOWLESS | DF_RIGHT, 1, 9, row, 1),
+                     text, 0);
+  };
+  auto field = [&](uint32_t id, int row, int width, const char *text, uint32_t flags = 0,
+                   int height = 1) {
+    display_object *o = new_display_object(OBJ_FIELD, w, id, flags, height, width, row, 11);
+    set_display_text(o, text, 0);
+    return o;
+  };
+  prompt(1, "Customer:");
+  display_object *current = field(51, 1, 6, "1201");
+  prompt(2, "Name:");
+  field(52, 2, 24, "Demo Traders Ltd", DF_DISABLED);
+  prompt(3, "Password:");
+  field(53, 3, 12, "secret", DF_PASSWORD);
+  prompt(4, "Notes:");
+  field(54, 4, 30, "First line\r\nSecond line of notes\r\nThird", 0, 3);
+  mark(OBJ_CHECK, 61, 8, "Paid");
+  mark(OBJ_CHECK, 62, 9, "Invoiced", DF_CHECKED);
+  display_object *cash = new_display_object(OBJ_RADIO, w, 71, DF_CHECKED, 1, 8, 8, 26);
+  set_display_text(cash, "Cash", 0);
+  display_object *card = new_display_object(OBJ_RADIO, w, 72, DF_DISABLED, 1, 8, 9, 26);
+  set_display_text(card, "Card", 0);
+  settle();
+  std::string file = kor_test::build_bin() + "/../gui-shots/data-entry.png";
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  QImage shot;
+  soon([&] {
+    QTest::keyClicks(screen_control(current)->widget(), "12");
+    settle();
+    shot = screen_of(w)->outer()->grab().toImage();
+    QTest::keyClick(screen_control(current)->widget(), Qt::Key_Return);
+  });
+  char buf[8] = {};
+  EXPECT_EQ(kor::bridge().gui_accept_edit(current, buf, 6, 0), 2);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(QString::fromStdString(file)));
+  // Every control lies inside the window and none overlaps another.
+  std::vector<QRect> rects;
+  for (const display_object *o = w->oldest; o; o = o->newer) {
+    ScreenControl *c = screen_control(o);
+    if (!c || !c->widget()) continue;
+    QRect r = c->widget()->geometry();
+    EXPECT_TRUE(screen_of(w)->rect().contains(r)) << o->id;
+    for (const QRect& other : rects) EXPECT_FALSE(r.intersects(other)) << o->id;
+    rects.push_back(r);
+  }
+  EXPECT_EQ(rects.size(), 8u);
 }
 
 }  // namespace
