@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "tests/gui/xvfb/app_run.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
 
@@ -51,17 +52,11 @@ TEST(DataEntry, QtWritesTheRecordsTheHeadlessRunWrites) {
   std::string root = top.file("root/"), bin = kor_test::build_bin();
   ASSERT_EQ(kor_test::run({"/bin/sh", kor_test::source_dir() + "/tests/support/make_install.sh",
                            root, bin}).exit_code, 0);
-  auto in = [&](const std::string& app, std::vector<std::string> argv, std::vector<std::pair<std::string, std::string>> more) {
-    kor_test::RunOptions o;
-    o.cwd = app;
-    o.timeout_seconds = 120;
-    o.env = {{"KORVEL", root}, {"KORPATH", app}, {"TMPDIR", app}, {"KORCMPINC", ""},
-             {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""}, {"NETKORVEL", ""},
-             {"KORVEL_HEADLESS", ""}, {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""},
-             {"WAYLAND_DISPLAY", ""}, {"XDG_CONFIG_HOME", app + "/config"}};
-    o.env.insert(o.env.end(), more.begin(), more.end());
-    return kor_test::run(argv, o);
+  auto in = [&](const std::string& app, std::vector<std::string> argv,
+                std::vector<std::pair<std::string, std::string>> more) {
+    return kor_test::run_in_app(root, app, std::move(argv), std::move(more));
   };
+
   std::string plain = top.file("headless"), shown = top.file("qt");
   std::string png = shown + "/entered.png";
   for (const std::string& app : {plain, shown}) {

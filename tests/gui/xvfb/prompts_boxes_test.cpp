@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/gui/xvfb/app_run.h"
 #include "tests/gui/xvfb/on_path.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
@@ -47,15 +48,7 @@ struct PromptsAndBoxes : testing::Test {
 
   kor_test::RunResult in(const std::string& app, std::vector<std::string> argv,
                          std::vector<std::pair<std::string, std::string>> more = {}) {
-    kor_test::RunOptions o;
-    o.cwd = app;
-    o.timeout_seconds = 120;
-    o.env = {{"KORVEL", root}, {"KORPATH", app}, {"TMPDIR", app}, {"KORCMPINC", ""},
-             {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""}, {"NETKORVEL", ""},
-             {"KORVEL_HEADLESS", ""}, {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""},
-             {"WAYLAND_DISPLAY", ""}, {"XDG_CONFIG_HOME", app + "/config"}};
-    o.env.insert(o.env.end(), more.begin(), more.end());
-    return kor_test::run(argv, o);
+    return kor_test::run_in_app(root, app, std::move(argv), std::move(more));
   }
 };
 

@@ -1,0 +1,27 @@
+// A program run in an application directory of a test installation, with
+// the environment of its own (nothing from the test's: no display unless
+// given, settings under the directory).
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/run.h"
+
+namespace kor_test {
+
+inline RunResult run_in_app(const std::string& root, const std::string& app,
+                            std::vector<std::string> argv,
+                            std::vector<std::pair<std::string, std::string>> more = {}) {
+  RunOptions o;
+  o.cwd = app;
+  o.timeout_seconds = 120;
+  o.env = {{"KORVEL", root}, {"KORPATH", app}, {"TMPDIR", app}, {"KORCMPINC", ""},
+           {"KORVMTDIR", ""}, {"KORQVDPATH", ""}, {"KORBATCHLOG", ""}, {"NETKORVEL", ""},
+           {"KORVEL_HEADLESS", ""}, {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""},
+           {"WAYLAND_DISPLAY", ""}, {"XDG_CONFIG_HOME", app + "/config"}};
+  o.env.insert(o.env.end(), more.begin(), more.end());
+  return run(argv, o);
+}
+
+}  // namespace kor_test
