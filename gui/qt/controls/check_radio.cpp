@@ -38,7 +38,7 @@ class MarkButton : public Button {
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() == Qt::LeftButton) owner_->left_down();
     if (e->button() == Qt::RightButton) {
-      if (macro_capturing()) record_macro_key(0);
+      cancel_macro_capture();
       if (ScreenWnd *s = owner_->screen()) s->TrackContextMenu(nullptr, nullptr, 0, nullptr);
       return;
     }
@@ -186,7 +186,7 @@ int CCheckRadioButton::Modify(int, uint32_t bits, double row, double column, uin
 }
 
 void CCheckRadioButton::left_down() {
-  if (macro_capturing()) record_macro_key(0);
+  cancel_macro_capture();
   press_serial_ = input().input_serial;
   pressed_ = true;
 }

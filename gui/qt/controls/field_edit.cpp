@@ -114,6 +114,7 @@ CFieldEdit *&accepting_edit() {
 }
 
 bool tree_pane_hand_back(model_window *) { return false; }
+void cancel_macro_capture() {}
 void make_drop_down_button(CFieldEdit *) {}
 void remove_drop_down_button() {}
 
@@ -282,11 +283,13 @@ void CFieldEdit::deselect() {
 // The character handler of the edit.
 void CFieldEdit::on_char(int byte, bool shift) {
   input_state& in = input();
-  if (macro_capturing()) record_macro_key(byte == 9 || byte == 13 ? 0 : byte);
-  if (byte == 27) {
+  if (byte == 27) {  // queued (and so recorded) as -1
     put_key(27, 0);
     return;
   }
+  bool back_tab = byte == 9 && shift && !multi_row();
+  // What goes into the edit rather than the ring is recorded here.
+  if (macro_capturing() && !back_tab) record_macro_key(byte == 9 || byte == 13 ? 0 : byte);
   bool control = byte < 32;
   if (byte == 8) {
     if (line_) line_->backspace();
@@ -294,7 +297,7 @@ void CFieldEdit::on_char(int byte, bool shift) {
     return;
   }
   if (!multi_row()) {
-    if (byte == 9 && shift) {
+    if (back_tab) {
       in.shift = true;
       put_key(9, 0);
       in.shift = false;

@@ -75,6 +75,9 @@ CFieldEdit *&accepting_edit();
 // focus back (false: no tree), the drop-down button beside a date or
 // lookup field is made and removed (nothing yet).
 bool tree_pane_hand_back(model_window *w);
+// A press of the mouse on a check box or radio button cancels a keyboard
+// macro being recorded (nothing until the macro tools exist).
+void cancel_macro_capture();
 void make_drop_down_button(CFieldEdit *edit);
 void remove_drop_down_button();
 
