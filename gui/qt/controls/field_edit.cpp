@@ -338,7 +338,9 @@ bool CFieldEdit::key_press(const QKeyEvent& e) {
     input_state& in = input();
     in.shift = shift;
     in.ctrl = k.ctrl;
-    int taken = translate_key(k.named, key_kind(), k.repeat);
+    // With Alt only F1-F24 come here, as the window's keys.
+    int kind = e.modifiers() & Qt::AltModifier ? KIND_WINDOW : key_kind();
+    int taken = translate_key(k.named, kind, k.repeat);
     in.shift = in.ctrl = false;
     return taken != 0;
   }
@@ -382,7 +384,12 @@ bool CFieldEdit::mouse_press(const QMouseEvent& e) {
       return true;
     case Qt::LeftButton:
       if (!copy_field_mode()) return false;
-      CopyToClipboard(true);
+      if (password()) {  // a password never leaves its field
+        copy_field_mode() = false;
+        beep();
+      } else {
+        CopyToClipboard(true);
+      }
       return true;
     case Qt::RightButton:
       if (child_programs().waited_thread != 0) bridge().foreground_child(0);
@@ -409,8 +416,10 @@ bool CFieldEdit::command_enabled(int id) const {
   bool entry = mode & MODE_FIELD;
   switch (id) {
     case CMD_CUT:
+      if (password()) return false;
+      [[fallthrough]];
     case CMD_PASTE: return entry && o->window->focus == o && widget() && widget()->hasFocus();
-    case CMD_COPY:
+    case CMD_COPY: return mode != 0 && !password();
     case CMD_CANCEL: return mode != 0;
     case CMD_HELP:
     case CMD_OK: return entry;
@@ -431,13 +440,17 @@ void CFieldEdit::command(int id) {
   };
   switch (id) {
     case CMD_CUT:
-      if (entry && current) {
+      if (entry && current && !password()) {
         if (line_) line_->cut();
         else text_->cut();
       }
       return;
     case CMD_COPY:
       if (mode == 0) return;
+      if (password()) {
+        beep();
+        return;
+      }
       if (line_ && !line_->hasSelectedText()) line_->selectAll();
       if (text_ && !text_->textCursor().hasSelection()) text_->selectAll();
       copy_to_clipboard(from_qt(line_ ? line_->selectedText() : text_->textCursor().selectedText()));
@@ -464,7 +477,7 @@ void CFieldEdit::ContextMenu(const QPoint& global) {
   ScreenWnd *s = screen();
   if (!s) return;
   if (!entry_runs()) {
-    s->TrackContextMenu(object(), nullptr, 0, nullptr);
+    s->TrackContextMenu(password() ? nullptr : object(), nullptr, 0, nullptr);
     return;
   }
   COwnerDrawMenu menu(widget());

@@ -39,6 +39,8 @@ class CFieldEdit : public ScreenControl {
   bool multi_line() const { return text_ != nullptr; }
   // The field has more than one row: Tab and Enter go into the edit.
   bool multi_row() const;
+  // A password field: its text is never copied or cut out of it.
+  bool password() const { return object()->flags & DF_PASSWORD; }
   // The edit's text in the code page (lines end in CR LF).
   std::string edit_text() const;
   void set_edit_text(const std::string& t);

@@ -265,6 +265,13 @@ TEST_F(FieldEntry, FieldsOneCellWideAndTallerOnesAreMultiLine) {
   EXPECT_EQ(std::string(buf, std::max(n, 0)), "a\tb\r\ncd");
 }
 
+void right_click(QWidget *w) {
+  QPoint at = w->rect().center();
+  QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton,
+                   Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &down);
+}
+
 TEST_F(FieldEntry, APasswordFieldShowsNoLetter) {
   open();
   display_object *f = field(11, 1, 12, 10, "", DF_PASSWORD);
@@ -280,6 +287,23 @@ TEST_F(FieldEntry, APasswordFieldShowsNoLetter) {
   EXPECT_EQ(line->echoMode(), QLineEdit::Password);
   EXPECT_EQ(line->displayText().indexOf(QRegularExpression("[a-z0-9]")), -1);
   EXPECT_EQ(line->displayText().size(), 6);
+  // Its text never leaves it: Copy Field beeps, the popup's Cut and Copy
+  // are grey.
+  QApplication::clipboard()->setText("before");
+  int beeps = bridge->beeps;
+  copy_field_mode() = true;
+  QTest::mouseClick(line, Qt::LeftButton);
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  EXPECT_EQ(bridge->beeps - beeps, 1);
+  EXPECT_FALSE(copy_field_mode());
+  std::vector<std::string> labels;
+  soon([&] {
+    labels = menu_opened_by([&] { right_click(line); }, {}, true);
+    QTest::keyClick(line, Qt::Key_Return);
+  });
+  EXPECT_EQ(kor::bridge().gui_accept_edit(f, buf, 10, 0), 0);
+  EXPECT_EQ(labels, (std::vector<std::string>{"~Cut", "~Copy", "Paste", "-", "Help", "-",
+                                              "OK/Finish", "Cancel"}));
 }
 
 TEST_F(FieldEntry, CtrlVPastesNothingThePasteCommandFillsOneFieldAfterAnother) {
@@ -310,12 +334,6 @@ std::vector<std::string> with_menu(const std::function<void()>& act,
   return menu_opened_by(act, inspect, true);
 }
 
-void right_click(QWidget *w) {
-  QPoint at = w->rect().center();
-  QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton,
-                   Qt::RightButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &down);
-}
 
 TEST_F(FieldEntry, TheRightClickShowsTheSystemsPopup) {
   open();
