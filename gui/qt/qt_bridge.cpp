@@ -404,7 +404,8 @@ int QtBridge::gui_control_text(display_object *o, char *buffer, int size) {
 }
 
 int QtBridge::gui_accept_edit(display_object *o, char *buffer, int length, int options) {
-  if (!has_screen_control(o->type)) return RecordBridge::gui_accept_edit(o, buffer, length, options);
+  // The edit of another kind's text is the records' own.
+  if (o->type != OBJ_FIELD) return RecordBridge::gui_accept_edit(o, buffer, length, options);
   return accept_screen_edit(o, buffer, length, options);
 }
 

@@ -183,6 +183,10 @@ const entry_case kCases[] = {
      {2, "ab", "ab", -1, 0, 0, 0, {}}},
     {"the text limit", 0, "", 0, 0, {}, "text abcdefgh\nkey enter\n",
      {5, "abcde", "abcde", -1, 0, 0, 0, {}}},
+    {"a function key the window passes keeps the text", 0, "xyz", 0, 0, {}, "text q\nkey f2\n",
+     {1, "q", "q", KEY_FUNCTION | 2, 0, 0, 0, {}}},
+    {"a function key on the unchanged text is the answer", 0, "xyz", 0, 0, {}, "key f2\n",
+     {KEY_FUNCTION | 2, "", "xyz", -1, 0, 0, 0, {}}},
 };
 
 TEST_F(FieldEntry, BothFrontEndsEndTheEntryByTheSameTable) {
@@ -192,6 +196,7 @@ TEST_F(FieldEntry, BothFrontEndsEndTheEntryByTheSameTable) {
     for (bool qt : {false, true}) {
       use(qt, c.script);
       open(c.window_flags);
+      w->fkey_mask = 2;  // F2 comes to the program
       display_object *first = field(11, 1, 12, 10, c.start, c.field_flags);
       field(12, 3, 12, 10, "other");
       button(kOkButtonId, 6, 5, "OK");
