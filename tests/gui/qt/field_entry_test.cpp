@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -130,8 +131,8 @@ struct entry_case {
   outcome want;
 };
 
-// The second field (id 12) lies at window cell 3,12; the OK and Cancel
-// buttons at 6,5 and 6,20; the window at screen 2,3.
+// The second field (id 12) lies at window cell 3,12; the OK, Cancel and
+// Save (31) buttons at 6,5, 6,20 and 6,30; the window at screen 2,3.
 const entry_case kCases[] = {
     {"typed ahead with Enter", 0, "", 0, 0, {'a', 'b', 0}, "", {2, "ab", "ab", -1, 0, 0, 0, {}}},
     {"typed ahead with a carriage return", 0, "", 0, 0, {'a', 'b', 13}, "",
@@ -154,6 +155,10 @@ const entry_case kCases[] = {
      {KEY_ESCAPE, "", "zz", -1, 8, 23, kCancelButtonId, {}}},
     {"the Cancel button, the text dropped", 0, "xyz", 0, 0, {}, "text zz\nclick 8 24\n",
      {KEY_BUTTON, "", "xyz", -1, 8, 23, kCancelButtonId, {}}},
+    {"another button where the window keeps typing", WIN_KEEP_TYPED, "xyz", 0, 0, {},
+     "text zz\nclick 8 34\n", {2, "zz", "zz", KEY_BUTTON, 8, 33, 31, {}}},
+    {"another button drops the text", 0, "xyz", 0, 0, {}, "text zz\nclick 8 34\n",
+     {KEY_BUTTON, "", "xyz", -1, 8, 33, 31, {}}},
     {"Escape restores", 0, "xyz", 0, 0, {}, "text zz\nkey esc\n",
      {KEY_ESCAPE, "", "xyz", -1, 0, 0, 0, {}}},
     {"PgUp restores", 0, "xyz", 0, 0, {}, "text zz\nkey pgup\n",
@@ -201,6 +206,7 @@ TEST_F(FieldEntry, BothFrontEndsEndTheEntryByTheSameTable) {
       field(12, 3, 12, 10, "other");
       button(kOkButtonId, 6, 5, "OK");
       button(kCancelButtonId, 6, 20, "Cancel");
+      button(31, 6, 30, "Save");
       for (int k : c.typed_ahead) put_key(k, 0);
       got[qt] = accept(first, 5, c.accept_flags);
       if (qt) {
@@ -399,6 +405,43 @@ TEST_F(FieldEntry, AClickIntoARegionRowIsRefusedOrReported) {
     soon([&] { QTest::mouseClick(edit_of(told)->widget(), Qt::LeftButton); });
     EXPECT_EQ(input_button(w, 31), flags ? KEY_CLICK_CORRECT : KEY_BUTTON);
     EXPECT_EQ(input().click_id, 22u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void wheel(QWidget *w, int delta) {
+  QPoint at = w->rect().center();
+  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+}
+
+// The wheel over the field being entered, and the middle button.
+TEST_F(FieldEntry, TheWheelAndTheMiddleButtonEndTheField) {
+  open();
+  display_object *f = field(11, 1, 12, 10, "abc");
+  QWidget *edit = edit_of(f)->widget();
+  const struct { const char *name; int flags; std::function<void()> act; int want; } cases[] = {
+      {"wheel up: back-tab", 0, [&] { wheel(edit, 120); }, KEY_BACK_TAB},
+      {"wheel down: as Enter", 0, [&] { wheel(edit, -120); }, 1},
+      {"wheel up on a row: Up", IN_ROW_NAVIGATION, [&] { wheel(edit, 120); }, KEY_UP},
+      {"wheel down on a row, unchanged: Down", IN_ROW_NAVIGATION, [&] { wheel(edit, -120); },
+       KEY_DOWN},
+      {"the middle button: as Enter", 0, [&] { QTest::mouseClick(edit, Qt::MiddleButton); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_of(f)->set_edit_text("abc");
+    soon([&] {
+      if (c.want == 1) QTest::keyClicks(edit, "q");
+      c.act();
+    });
+    char buf[16] = {};
+    EXPECT_EQ(kor::bridge().gui_accept_edit(f, buf, 10, c.flags), c.want);
+    EXPECT_TRUE(queued().empty());
   }
 }
 
