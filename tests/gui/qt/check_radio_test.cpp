@@ -135,9 +135,6 @@ TEST_F(CheckRadio, AClickOnAFieldDuringTheEntryNamesIt) {
   EXPECT_EQ(box->flags & DF_CHECKED, 0u);
 }
 
-}  // namespace
-
-namespace {
 
 // A picture to look at: a data-entry screen with the field being entered,
 // a disabled field, a password field, a field of three rows, check boxes

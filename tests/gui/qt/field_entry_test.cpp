@@ -408,9 +408,6 @@ TEST_F(FieldEntry, AClickIntoARegionRowIsRefusedOrReported) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 void wheel(QWidget *w, int delta) {
   QPoint at = w->rect().center();
@@ -443,6 +440,28 @@ TEST_F(FieldEntry, TheWheelAndTheMiddleButtonEndTheField) {
     EXPECT_EQ(kor::bridge().gui_accept_edit(f, buf, 10, c.flags), c.want);
     EXPECT_TRUE(queued().empty());
   }
+}
+
+
+// Characters go in through the one code page: one outside it is dropped
+// with the beep; the runtime gets the page's bytes.
+TEST_F(FieldEntry, CharactersOutsideTheCodePageAreDropped) {
+  open();
+  display_object *f = field(11, 1, 12, 10, "");
+  QWidget *edit = edit_of(f)->widget();
+  int beeps = bridge->beeps;
+  soon([&] {
+    for (const char *t : {"K", "\u00e9", "\u0151", "\u20ac"}) {
+      QKeyEvent k(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(t));
+      QApplication::sendEvent(edit, &k);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  char buf[16] = {};
+  ASSERT_EQ(kor::bridge().gui_accept_edit(f, buf, 10, 0), 3);
+  EXPECT_EQ(std::string(buf, 3), "K\xe9\x80");
+  EXPECT_EQ(bridge->beeps - beeps, 1);
+  EXPECT_EQ(qobject_cast<QLineEdit *>(edit)->text(), QString::fromUtf8("K\u00e9\u20ac"));
 }
 
 }  // namespace
