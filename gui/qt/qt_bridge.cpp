@@ -404,13 +404,15 @@ int QtBridge::gui_control_text(display_object *o, char *buffer, int size) {
 }
 
 int QtBridge::gui_accept_edit(display_object *o, char *buffer, int length, int options) {
-  // The edit of another kind's text is the records' own.
-  if (o->type != OBJ_FIELD) return RecordBridge::gui_accept_edit(o, buffer, length, options);
+  // The edit of another kind's text is the records' own, as is a field in
+  // a window that has no view.
+  if (o->type != OBJ_FIELD || !screen_of(o->window))
+    return RecordBridge::gui_accept_edit(o, buffer, length, options);
   return accept_screen_edit(o, buffer, length, options);
 }
 
 int QtBridge::gui_accept_check(display_object *o) {
-  if (!has_screen_control(o->type)) return RecordBridge::gui_accept_check(o);
+  if (!has_screen_control(o->type) || !screen_of(o->window)) return RecordBridge::gui_accept_check(o);
   return accept_screen_check(o);
 }
 

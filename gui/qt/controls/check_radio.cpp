@@ -239,6 +239,7 @@ int CCheckRadioButton::Accept() {
   display_object *o = object();
   model_window *w = o->window;
   ScreenWnd *s = screen();
+  if (!button_ && s) Display(nullptr, 0, 0);  // its window came after its display
   if (!button_ || !s || !start_entry(o)) return KEY_ESCAPE;
   w->focus = o;
   button_->setFocus(Qt::OtherFocusReason);

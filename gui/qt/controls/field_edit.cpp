@@ -531,6 +531,7 @@ int CFieldEdit::Accept(char *buffer, int length, int flags) {
   display_object *o = object();
   model_window *w = o->window;
   ScreenWnd *s = screen();
+  if (!widget() && s) Display(nullptr, 0, 0);  // its window came after its display
   QWidget *edit = widget();
   if (!edit || !s || !start_entry(o)) return KEY_ESCAPE;
   input_state& in = input();

@@ -7,10 +7,12 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QRadioButton>
 
 #include "gui/qt/controls/check_radio.h"
+#include "gui/qt/controls/field_edit.h"
 #include "gui/qt/controls/font_slots.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/screen_paint.h"
@@ -135,6 +137,28 @@ TEST_F(CheckRadio, AClickOnAFieldDuringTheEntryNamesIt) {
   EXPECT_EQ(box->flags & DF_CHECKED, 0u);
 }
 
+
+// A paste running across fields gives the box its next character and
+// then Enter, and goes on in the field after it.
+TEST_F(CheckRadio, APasteGoesOnThroughTheBox) {
+  open();
+  display_object *f = new_display_object(OBJ_FIELD, w, 51, 0, 1, 10, 4, 4);
+  set_display_text(f, "", 0);
+  display_object *box = mark(OBJ_CHECK, 41, 1, "Paid");
+  display_object *g = new_display_object(OBJ_FIELD, w, 52, 0, 1, 10, 5, 4);
+  set_display_text(g, "", 0);
+  settle();
+  QApplication::clipboard()->setText("abc\tYes\tnext\n");
+  auto *edit = dynamic_cast<CFieldEdit *>(screen_control(f));
+  soon([&] { edit->Paste(); });
+  char buf[16] = {};
+  EXPECT_EQ(kor::bridge().gui_accept_edit(f, buf, 10, 0), 3);
+  EXPECT_EQ(kor::bridge().gui_accept_check(box), 'Y');
+  EXPECT_EQ(kor::bridge().gui_accept_check(box), KEY_ENTER);
+  EXPECT_EQ(kor::bridge().gui_accept_edit(g, buf, 10, 0), 4);
+  EXPECT_EQ(std::string(buf, 4), "next");
+  EXPECT_FALSE(paste().open);
+}
 
 // A picture to look at: a data-entry screen with the field being entered,
 // a disabled field, a password field, a field of three rows, check boxes
