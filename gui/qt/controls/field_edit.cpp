@@ -83,11 +83,11 @@ class FieldWidget : public Edit {
 };
 
 // Text between the code page and Qt; a multi-line edit's lines end in
-// CR LF in the code page.
+// CR LF in the code page (a selection's in the paragraph separator).
 std::string from_qt(const QString& s) {
   std::string out;
   for (char32_t c : s.toUcs4()) {
-    if (c == '\n') {
+    if (c == '\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
       out += "\r\n";
       continue;
     }
