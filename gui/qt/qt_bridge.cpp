@@ -16,6 +16,7 @@
 #include "gui/headless/headless.h"
 #include "gui/qt/commands/main_menus.h"
 #include "gui/qt/controls/control_factory.h"
+#include "gui/qt/controls/screen_control.h"
 #include "gui/qt/main_frame.h"
 #include "gui/qt/picture_cache.h"
 #include "gui/qt/qt_app.h"
@@ -171,6 +172,9 @@ void QtBridge::refresh_views() {
 }
 
 QWidget *QtBridge::key_target() const {
+  // A field entry or a check box's takes the keys in its own widget.
+  if (model_window *w = model().current; w && w->focus && (input().input_mode & MODE_FIELD))
+    if (ScreenControl *c = screen_control(w->focus); c && c->widget()) return c->widget();
   if (ScreenWnd *s = screen_of(model().current); s && s->created() && !s->hidden()) return s;
   return main_frame();
 }
@@ -293,6 +297,11 @@ void QtBridge::click_through_view(const script_event& e, bool twice) {
     ScreenWnd *v = screen_of(w);
     if (!v || !v->created() || v->hidden()) break;
     QPoint at = v->cell_centre(r, c);
+    // A control with a widget of its own there takes the click itself.
+    if (QWidget *child = v->childAt(at); child && !twice) {
+      QTest::mouseClick(child, Qt::LeftButton, Qt::NoModifier, child->mapFrom(v, at));
+      return;
+    }
     if (!twice) {
       QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, at);
     } else {
@@ -393,6 +402,19 @@ void QtBridge::gui_remove_control(display_object *o, int mode) {
 int QtBridge::gui_control_text(display_object *o, char *buffer, int size) {
   if (!has_screen_control(o->type)) return RecordBridge::gui_control_text(o, buffer, size);
   return screen_control_text(o, buffer, size);
+}
+
+int QtBridge::gui_accept_edit(display_object *o, char *buffer, int length, int options) {
+  // The edit of another kind's text is the records' own, as is a field in
+  // a window that has no view.
+  if (o->type != OBJ_FIELD || !screen_of(o->window))
+    return RecordBridge::gui_accept_edit(o, buffer, length, options);
+  return accept_screen_edit(o, buffer, length, options);
+}
+
+int QtBridge::gui_accept_check(display_object *o) {
+  if (!has_screen_control(o->type) || !screen_of(o->window)) return RecordBridge::gui_accept_check(o);
+  return accept_screen_check(o);
 }
 
 }  // namespace kor::qt

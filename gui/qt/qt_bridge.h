@@ -55,6 +55,8 @@ class QtBridge : public frontend::RecordBridge {
                          uint16_t fg, uint16_t bg, const char *text) override;
   void gui_remove_control(display_object *o, int mode) override;
   int gui_control_text(display_object *o, char *buffer, int size) override;
+  int gui_accept_edit(display_object *field, char *buffer, int length, int options) override;
+  int gui_accept_check(display_object *o) override;
 
   // Repaints the views whose cells changed (idle work).
   void refresh_views();

@@ -60,20 +60,29 @@ static int control_code(int qt_key) {
   }
 }
 
-bool deliver_key_event(frontend::RecordBridge& records, const QKeyEvent& e) {
+pressed_key read_key_press(const QKeyEvent& e) {
   Qt::KeyboardModifiers m = e.modifiers();
-  bool shift = m & Qt::ShiftModifier, ctrl = m & Qt::ControlModifier;
-  int repeat = e.isAutoRepeat() ? 1 : 0;
-  key_name named = named_key_of(e.key(), ctrl);
-  bool fkey = named >= KN_F1 && named <= KN_F24;
-  if ((m & Qt::AltModifier) && !fkey) return false;  // Alt is Qt's
-  if (named != KN_NONE) {
-    records.named_key(named, shift, ctrl, repeat);
+  pressed_key k;
+  k.shift = m & Qt::ShiftModifier;
+  k.ctrl = m & Qt::ControlModifier;
+  k.repeat = e.isAutoRepeat() ? 1 : 0;
+  k.named = named_key_of(e.key(), k.ctrl);
+  bool fkey = k.named >= KN_F1 && k.named <= KN_F24;
+  k.qt_alt = (m & Qt::AltModifier) && !fkey;
+  return k;
+}
+
+bool deliver_key_event(frontend::RecordBridge& records, const QKeyEvent& e) {
+  const pressed_key k = read_key_press(e);
+  if (k.qt_alt) return false;  // Alt is Qt's
+  bool shift = k.shift;
+  if (k.named != KN_NONE) {
+    records.named_key(k.named, shift, k.ctrl, k.repeat);
     return true;
   }
   int control = control_code(e.key());
   if (control >= 0) {
-    records.type_control(control, shift || e.key() == Qt::Key_Backtab, repeat);
+    records.type_control(control, shift || e.key() == Qt::Key_Backtab, k.repeat);
     return true;
   }
   for (char32_t c : e.text().toUcs4()) {
@@ -83,10 +92,10 @@ bool deliver_key_event(frontend::RecordBridge& records, const QKeyEvent& e) {
       continue;
     }
     if (byte < 32) {
-      records.type_control(byte, shift, repeat);
+      records.type_control(byte, shift, k.repeat);
       continue;
     }
-    records.type_char(byte, repeat);
+    records.type_char(byte, k.repeat);
   }
   return true;
 }

@@ -6,11 +6,13 @@
 #include <QMdiArea>
 #include <QTimerEvent>
 
+#include "gui/qt/controls/screen_control.h"
 #include "gui/qt/main_frame.h"
 #include "gui/qt/mdi_frame.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/screen_wnd.h"
+#include "runtime/screen/keys.h"
 
 namespace kor::qt {
 
@@ -92,7 +94,10 @@ void ScreenWnd::on_set_focus() {
     show_caret();
     set_caret_pos(row, column);
   }
-  // The current object's control takes the focus once controls are widgets.
+  // While a wait runs the current object's control takes the focus.
+  if (input().input_mode != 0 && window_->focus)
+    if (ScreenControl *c = screen_control(window_->focus); c && c->widget() && c->widget()->isVisible())
+      c->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void ScreenWnd::focusInEvent(QFocusEvent *e) {

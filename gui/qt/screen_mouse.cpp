@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gui/qt/controls/focus_rules.h"
 #include "gui/qt/controls/screen_control.h"
 #include "gui/qt/screen_fonts.h"
 #include "gui/qt/screen_paint.h"
@@ -80,7 +81,12 @@ void ScreenWnd::left_down(const QPoint& at) {
     }
     return;
   }
-  if (record_object_at(at)) {
+  if (display_object *o = record_object_at(at)) {
+    // During an entry the focus moving to it is what the entry sees.
+    if (input().input_mode & MODE_FIELD) {
+      focus_arriving(o);
+      return;
+    }
     click_record(at);
     records_.click_cell(input().click_row, input().click_column, false);
     return;

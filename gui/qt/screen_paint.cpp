@@ -279,6 +279,8 @@ void paint_window(QPainter& p, const model_window *w, const QRect& paint) {
                                             true, o->flags & DF_STRETCH);
     } else if (const ScreenControl *c = screen_control(o); c && o->type == OBJ_TEXT) {
       if (c->windowless()) draw_windowless_prompt(p, o, r);  // a label paints itself
+    } else if (const ScreenControl *c = screen_control(o); c && c->widget()) {
+      continue;  // a field, box or button of its own paints itself
     } else if (o->type == OBJ_TEXT && (o->flags & DF_WINDOWLESS)) {
       draw_windowless_prompt(p, o, r);
     } else if (o->type == OBJ_TEXT || o->type == OBJ_FIELD) {

@@ -94,7 +94,7 @@ bool has_control_class(uint8_t type) {
 // A field's text as its edit holds it: right-aligned ones lose leading
 // blanks, one-row ones trailing blanks; a multi-row edit takes its text
 // whole, a control of one row at most 1023 characters.
-static std::string edit_text(const display_object *o, const char *text) {
+std::string edit_text(const display_object *o, const char *text) {
   bool multi_row = o->type == OBJ_FIELD && o->height >= 2;
   std::string t = multi_row ? std::string(text) : std::string(text, strnlen(text, 1023));
   if (o->type != OBJ_FIELD) return t;

@@ -58,6 +58,9 @@ std::array<control_factory, kObjectTypes>& control_factories();
 bool has_control_class(uint8_t type);
 
 window_record *window_rec(const model_window *w);
+// A field's text as its edit holds it: right-aligned ones lose leading
+// blanks, one-row ones trailing blanks (at most 1023 characters).
+std::string edit_text(const display_object *o, const char *text);
 control_record *control_rec(const display_object *o);
 
 // The windows that are shown, in the order they were made.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/records/entry_end.h"
 #include "gui/records/record_bridge.h"
 #include "runtime/base/messages/fatal.h"
 #include "runtime/base/services/gui.h"
@@ -401,14 +402,6 @@ void RecordBridge::flush_dumps() {
   }
 }
 
-// The end keys whose typed text is kept (the window may keep more).
-static bool keeps_text(int r, const model_window *w) {
-  if (r == KEY_PAGE_DOWN || r == KEY_END || r == KEY_DOWN || (r & 0xffff8000) == 0x8000)
-    return true;
-  bool nav = r == KEY_LEFT || r == KEY_RIGHT || r == KEY_UP || r == KEY_BACK_TAB;
-  return nav && (w->flags & WIN_KEEP_TYPED);
-}
-
 // Field entry in an edit whose text is *text.
 static int accept_in(RecordBridge *b, RecordBridge::edit_state& ed,
                      RecordBridge::edit_state *&editing, char *buffer, int length, int flags);
@@ -455,7 +448,10 @@ static int accept_in(RecordBridge *b, RecordBridge::edit_state& ed,
   // Typed-ahead keys: characters into the edit, Enter ends it, a special
   // key ends the wait and stays queued.
   while (in.input_events == 0 && peek_key(k)) {
-    if (k > 0) {
+    if (k > 0 && k < 32) {  // a control character as the edit takes it typed
+      take_key(k);
+      b->type_control(k, false);
+    } else if (k > 0) {
       take_key(k);
       if (ed.selected) {
         ed.text->clear();
@@ -489,49 +485,15 @@ static int accept_in(RecordBridge *b, RecordBridge::edit_state& ed,
   if (quit) return KEY_ESCAPE;
   if (e & EV_INTERRUPTED) return KEY_INTERRUPTED;
   if (!o->help_line.empty()) b->gui_status_text("", 0, 1);
-  display_object *m = w->focus;
+  field_entry_end end;
+  end.field = o;
+  end.moved_to = w->focus;
   w->focus = nullptr;
-  if (e & EV_SKIPPED) return KEY_BUTTON;
-  int r = 0;
-  bool one_row = ed.kind != KIND_MULTI_ROW;
-  if ((e & (EV_CLICKED | EV_FOCUS_IN)) && m && m != o) {
-    in.click_row = m->row + w->row;
-    in.click_column = m->column + w->column;
-    in.click_id = m->id;
-    r = m->type == OBJ_BUTTON ? KEY_BUTTON : KEY_CLICK;
-    bool ok_button = r == KEY_BUTTON && m->id == kOkButtonId;
-    if (!(w->flags & WIN_KEEP_TYPED) && !ok_button) {
-      if (one_row) *ed.text = start;
-      return r;
-    }
-  } else if (e & EV_SPECIAL) {
-    r = get_key();
-    if (!keeps_text(r, w)) {
-      bool restores = r == KEY_ESCAPE || r == KEY_PAGE_UP || r == KEY_LEFT || r == KEY_RIGHT ||
-                      r == KEY_UP || r == KEY_BACK_TAB;
-      if (one_row && restores) *ed.text = start;
-      return r;
-    }
-  }
-  int n;
-  if (ed.text->empty()) {
-    n = start.empty() ? 0 : 1;
-    if (n) buffer[0] = ' ';
-  } else if ((!(flags & IN_REPORT_UNCHANGED) && *ed.text == start) ||
-             ((flags & IN_ROW_NAVIGATION) && r == KEY_DOWN && *ed.text == start)) {
-    n = 0;
-  } else {
-    n = std::min<int>(ed.text->size(), std::max(length, 0));
-    std::memcpy(buffer, ed.text->data(), n);
-  }
-  if (r == 0) return n;
-  if (n == 0) return r;
-  if (r == KEY_BUTTON && in.click_id == kCancelButtonId) return KEY_ESCAPE;
-  if (r == KEY_BUTTON && in.click_id == kOkButtonId)
-    in.pending_flags |= PK_OK;
-  else
-    record_pending_key(r);
-  return n;
+  end.events = e;
+  end.one_row = ed.kind != KIND_MULTI_ROW;
+  end.flags = flags;
+  end.length = length;
+  return end_field_entry(end, start, *ed.text, buffer);
 }
 
 int RecordBridge::gui_accept_button(model_window *w, uint32_t id) {
@@ -556,15 +518,12 @@ int RecordBridge::gui_accept_button(model_window *w, uint32_t id) {
 
 int RecordBridge::gui_accept_check(display_object *o) {
   if (!o->control || (o->type != OBJ_RADIO && o->type != OBJ_CHECK)) return KEY_ESCAPE;
+  // The box never changes its own mark: a blank comes back as a key and
+  // the program sets the mark.
   o->window->focus = o;
   input_state& in = input();
-  int k;
-  for (;;) {
-    in.input_mode = kModeCheckEntry;
-    k = get_key();
-    if (k != ' ') break;
-    if (o->type == OBJ_RADIO) o->flags |= DF_CHECKED; else o->flags ^= DF_CHECKED;
-  }
+  in.input_mode = kModeCheckEntry;
+  int k = get_key();
   in.input_mode = 0;
   in.input_events = 0;
   return k;

@@ -19,5 +19,9 @@ int update_screen_control(display_object *o, int operation, uint32_t bits, doubl
 // The text of a prompt or the title of a box, copied into buffer.
 int screen_control_text(const display_object *o, char *buffer, int size);
 void remove_screen_control(display_object *o);
+// The entries of an input field and of a check box or radio button; -1
+// without such a control.
+int accept_screen_edit(display_object *o, char *buffer, int length, int flags);
+int accept_screen_check(display_object *o);
 
 }  // namespace kor::qt

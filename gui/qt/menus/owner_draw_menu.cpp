@@ -94,7 +94,10 @@ std::string menu_string(int id) {
     case 32783: return "Cancel";
     case 32784: return "OK/Finish";
     case 32785: return "Copy";
+    case 32786: return "Cut";
+    case 32787: return "Paste";
     case 32788: return "Back";
+    case 57670: return "Help";
     case 61216: return "Close";
     default: return id >= 61217 && id <= 61241 ? " " : "";
   }

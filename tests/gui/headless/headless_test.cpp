@@ -515,8 +515,11 @@ TEST_F(Headless, CheckBoxesAndReEnteringAField) {
   model_window *w = window(5, 30);
   display_object *box = new_display_object(OBJ_CHECK, w, 12, 0, 1, 8, 1, 1);
   set_display_text(box, "Paid", 0);
-  EXPECT_EQ(input_check_button(w, 12, 0), KEY_ENTER);  // a blank ticks it, Enter ends
-  EXPECT_NE(box->flags & DF_CHECKED, 0u);
+  // A blank comes back to the program, which sets the mark; the box
+  // leaves its own mark alone.  Enter ends.
+  EXPECT_EQ(input_check_button(w, 12, 0), ' ');
+  EXPECT_EQ(box->flags & DF_CHECKED, 0u);
+  EXPECT_EQ(input_check_button(w, 12, 0), KEY_ENTER);
   EXPECT_EQ(input_check_button(w, 99, 0), KEY_ESCAPE);  // no such box: nothing read
   EXPECT_EQ(input_check_button(w, 12, 0), KEY_ESCAPE);
   display_object *f = new_display_object(OBJ_FIELD, w, 0, 0, 1, 6, 2, 1);

@@ -362,14 +362,23 @@ TEST_F(Prompts, TheRowsOfARegionWithoutAWidgetLiveInTheScreenWindow) {
 
 TEST_F(Prompts, TypesWithoutQtWidgetsYetKeepTheirRecords) {
   open();
-  // Fields, buttons, regions, pictures, grids, columns and check boxes
-  // work from their records until their widgets come: data entry goes on.
-  for (int type : {OBJ_FIELD, OBJ_BUTTON, OBJ_REGION, OBJ_PICTURE, OBJ_GRID, OBJ_GRID_COLUMN,
-                       OBJ_RADIO, OBJ_CHECK}) {
+  // Buttons, regions, pictures, grids and columns work from their records
+  // until their widgets come: data entry goes on.
+  for (int type : {OBJ_BUTTON, OBJ_REGION, OBJ_PICTURE, OBJ_GRID, OBJ_GRID_COLUMN}) {
     display_object *o = new_display_object(static_cast<uint8_t>(type), w, 0, 0, 1, 6, 1, 1);
     EXPECT_EQ(bridge->gui_create_control(o, "ABC", 0, 0), 0) << int(type);
     EXPECT_NE(o->control, nullptr) << int(type);
     EXPECT_EQ(screen_control(o), nullptr) << int(type);
+    free_display_object(o, 0);
+  }
+  // Fields, check boxes and radio buttons are widgets of their own.
+  for (int type : {OBJ_FIELD, OBJ_RADIO, OBJ_CHECK}) {
+    display_object *o = new_display_object(static_cast<uint8_t>(type), w, 0, 0, 1, 6, 1, 1);
+    EXPECT_EQ(bridge->gui_create_control(o, "ABC", 0, 0), 0) << int(type);
+    ScreenControl *c = screen_control(o);
+    ASSERT_NE(c, nullptr) << int(type);
+    ASSERT_NE(c->widget(), nullptr) << int(type);
+    EXPECT_TRUE(c->widget()->isVisible()) << int(type);
     free_display_object(o, 0);
   }
   // Types without a class at all answer -1 and stay unbound.

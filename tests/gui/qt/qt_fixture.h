@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gui/headless/headless.h"
 #include "gui/qt/main_frame.h"
@@ -71,3 +75,38 @@ struct QtRun : testing::Test {
     return out;
   }
 };
+
+// Runs act; a popup menu it opens is handed to inspect (which may choose
+// an entry), then closed.  The labels of its entries come back ("-" for a
+// separator; with greyed, "~" before a greyed entry); none when no menu
+// opened.
+inline std::vector<std::string> menu_opened_by(const std::function<void()>& act,
+                                               const std::function<void(QMenu *)>& inspect = {},
+                                               bool greyed = false) {
+  std::vector<std::string> labels;
+  QTimer t;
+  t.setSingleShot(true);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction *a : menu->actions())
+      labels.push_back(a->isSeparator() ? "-"
+                                        : (greyed && !a->isEnabled() ? "~" : "") + a->text().toStdString());
+    if (inspect) inspect(menu);
+    if (menu->isVisible()) menu->close();
+  });
+  t.start(20);
+  act();
+  return labels;
+}
+
+// Chooses the menu's entry as the user does: the pointer on it, a click.
+inline void choose_entry(QMenu *menu, const char *label) {
+  for (QAction *a : menu->actions())
+    if (a->text() == label) {
+      QTest::mouseMove(menu, menu->actionGeometry(a).center());
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      return;
+    }
+  ADD_FAILURE() << "no entry " << label;
+}

@@ -62,19 +62,7 @@ struct Mouse : QtRun {
   // none when no menu opened.
   std::vector<std::string> with_menu(const std::function<void()>& act,
                                      const std::function<void(QMenu *)>& inspect = {}) {
-    std::vector<std::string> labels;
-    QTimer t;
-    t.setSingleShot(true);
-    QObject::connect(&t, &QTimer::timeout, [&] {
-      auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-      if (!menu) return;
-      for (QAction *a : menu->actions())
-        labels.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-      if (inspect) inspect(menu);
-      if (menu->isVisible()) menu->close();
-    });
-    t.start(20);
-    act();
+    std::vector<std::string> labels = menu_opened_by(act, inspect);
     settle();
     return labels;
   }
@@ -83,13 +71,7 @@ struct Mouse : QtRun {
       if (a->text() == label) return a;
     return nullptr;
   }
-  // Chooses the entry as the user does: the pointer on it, a click.
-  static void choose(QMenu *menu, const char *label) {
-    QAction *a = entry(menu, label);
-    ASSERT_TRUE(a) << label;
-    QTest::mouseMove(menu, menu->actionGeometry(a).center());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-  }
+  static void choose(QMenu *menu, const char *label) { choose_entry(menu, label); }
   // A right click straight into the view (not wherever another frame lies
   // over it).
   void right_click(const QPoint& at, ScreenWnd *view = nullptr) {

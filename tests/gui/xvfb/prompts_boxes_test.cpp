@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/gui/xvfb/app_run.h"
 #include "tests/gui/xvfb/on_path.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
@@ -47,9 +48,7 @@ struct PromptsAndBoxes : testing::Test {
 
   kor_test::RunResult in(const std::string& app, std::vector<std::string> argv,
                          std::vector<std::pair<std::string, std::string>> more = {}) {
-    kor_test::RunOptions o = kor_test::app_run_options(root, app);
-    o.env.insert(o.env.end(), more.begin(), more.end());
-    return kor_test::run(argv, o);
+    return kor_test::run_in_app(root, app, std::move(argv), std::move(more));
   }
 };
 
