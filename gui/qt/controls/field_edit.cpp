@@ -16,6 +16,7 @@
 
 #include "gui/qt/controls/focus_rules.h"
 #include "gui/qt/controls/font_slots.h"
+#include "gui/qt/input_aids/date_popup.h"
 #include "gui/qt/menus/owner_draw_menu.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/qt_keys.h"
@@ -115,11 +116,10 @@ CFieldEdit *&accepting_edit() {
 
 bool tree_pane_hand_back(model_window *) { return false; }
 void cancel_macro_capture() {}
-void make_drop_down_button(CFieldEdit *) {}
-void remove_drop_down_button() {}
 
 CFieldEdit::~CFieldEdit() {
   if (accepting_edit() == this) accepting_edit() = nullptr;
+  if (date_button() && date_button()->edit() == this) remove_drop_down_button();
   delete line_.data();
   delete text_.data();
 }
@@ -146,6 +146,11 @@ void CFieldEdit::set_edit_text(const std::string& t) {
   if (line_ && line_->text() != to_qt(t)) line_->setText(to_qt(t));
   if (text_ && text_->toPlainText() != to_qt(t)) text_->setPlainText(to_qt(t));
   text = t;
+}
+
+void CFieldEdit::select_all() {
+  if (line_) line_->selectAll();
+  if (text_) text_->selectAll();
 }
 
 void CFieldEdit::restyle() {
@@ -333,6 +338,13 @@ bool CFieldEdit::key_press(const QKeyEvent& e) {
     if (k.named == KN_END && text_ && multi_row()) {
       text_->moveCursor(QTextCursor::End);
       text_->ensureCursorVisible();
+      return true;
+    }
+    // F2 opens and closes the calendar of a date field being entered.
+    CDateButton *b = date_button();
+    if (k.named == KN_F1 + 1 && e.modifiers() == Qt::NoModifier && b && b->edit() == this &&
+        b->is_date()) {
+      toggle_date_popup(b);
       return true;
     }
     input_state& in = input();
@@ -548,7 +560,7 @@ int CFieldEdit::Accept(char *buffer, int length, int flags) {
   limit_ = std::max(length, 0);
   if (line_) line_->setMaxLength(std::max<int>(limit_, static_cast<int>(start.size())));
   if (!multi_row()) {
-    if (!start.empty() && !(flags & IN_NO_SELECT)) line_ ? line_->selectAll() : text_->selectAll();
+    if (!start.empty() && !(flags & IN_NO_SELECT)) select_all();
     else if (line_) line_->end(false);
   }
   accepting_edit() = this;

@@ -44,6 +44,7 @@ class CFieldEdit : public ScreenControl {
   // The edit's text in the code page (lines end in CR LF).
   std::string edit_text() const;
   void set_edit_text(const std::string& t);
+  void select_all();
   // A typed character as the edit's character handler takes it.
   void on_char(int byte, bool shift);
   // A key press of the edit: false when the edit's own handling is to see it.
@@ -73,14 +74,11 @@ class CFieldEdit : public ScreenControl {
 // The input field whose entry runs (null when none).
 CFieldEdit *&accepting_edit();
 
-// The hooks of the tools that come later: the menu tree's pane hands the
-// focus back (false: no tree), the drop-down button beside a date or
-// lookup field is made and removed (nothing yet).
+// The hook of the tool that comes later: the menu tree's pane hands the
+// focus back (false: no tree).
 bool tree_pane_hand_back(model_window *w);
 // A press of the mouse on a check box or radio button cancels a keyboard
 // macro being recorded (nothing until the macro tools exist).
 void cancel_macro_capture();
-void make_drop_down_button(CFieldEdit *edit);
-void remove_drop_down_button();
 
 }  // namespace kor::qt

@@ -1,16 +1,18 @@
 // The date button, its calendar and the preset from the field's text.
 #include "gui/qt/input_aids/date_popup.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTableView>
 
 #include <cctype>
 #include <cstdio>
 
+#include "gui/qt/controls/field_edit.h"
 #include "gui/qt/main_frame.h"
 #include "gui/qt/qt_app.h"
 #include "gui/qt/screen_paint.h"
-#include "gui/records/record_bridge.h"
 #include "runtime/screen/keys.h"
 
 namespace kor::qt {
@@ -100,38 +102,53 @@ CDatePopup::CDatePopup(CDateButton *button) : QCalendarWidget(main_frame()), but
   setWindowFlags(Qt::Widget);
   setGridVisible(false);
   setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // A thin border round it: the widget's own ground shows in the margin.
+  setContentsMargins(1, 1, 1, 1);
+  setAutoFillBackground(true);
+  QPalette edge = palette();
+  edge.setColor(backgroundRole(), QColor(100, 100, 100));
+  setPalette(edge);
   QObject::connect(this, &QCalendarWidget::clicked, this, [this](QDate d) { chosen(d); });
   QObject::connect(this, &QCalendarWidget::activated, this, [this](QDate d) { chosen(d); });
+  // The day table has the keyboard while the calendar is open.
+  if (auto *days = findChild<QTableView *>()) days->installEventFilter(this);
+}
+
+bool CDatePopup::eventFilter(QObject *watched, QEvent *e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2 &&
+      static_cast<QKeyEvent *>(e)->modifiers() == Qt::NoModifier) {
+    toggle_date_popup(button_);
+    return true;
+  }
+  return QCalendarWidget::eventFilter(watched, e);
 }
 
 bool CDatePopup::Show() {
   MainFrame *f = main_frame();
   QWidget *field = button_->field_widget();
-  if (!f || !field || !button_->field()) return false;
+  if (!f || !field) return false;
   // The field's rectangle in the main window.
-  QRect r = object_rect(button_->field());
-  QPoint top_left = field->mapTo(f, r.topLeft());
+  QRect r(field->mapTo(f, QPoint(0, 0)), field->size());
   QSize size = sizeHint();
-  int x = top_left.x(), y = top_left.y() + r.height() + 1;
+  int x = r.left(), y = r.top() + r.height() + 1;
   if (x + size.width() > f->width()) x = std::max(f->width() - size.width(), 0);
-  if (y + size.height() > f->height() && size.height() < top_left.y())
-    y = top_left.y() - size.height();
+  if (y + size.height() > f->height() && size.height() < r.top()) y = r.top() - size.height();
   int day, month, year;
   if (date_preset(button_->field_text(), day, month, year)) setSelectedDate(QDate(year, month, day));
   setGeometry(x, y, size.width(), size.height());
   raise();
   show();
-  setFocus();
+  setFocus(Qt::PopupFocusReason);  // the field keeps its selection meanwhile
   return true;
 }
 
 void CDatePopup::chosen(QDate date) {
-  frontend::RecordBridge *records = frontend::installed_records();
   // Only the field whose entry made the button takes the date.
-  if (!records || records->editing_field() != button_->field()) return;
+  CFieldEdit *edit = button_->edit();
+  if (!edit || accepting_edit() != edit) return;
   std::string text = chosen_date_text(date.day(), date.month(), date.year());
-  records->select_edit_text();
-  for (char c : text) records->type_char(static_cast<unsigned char>(c));
+  edit->select_all();
+  for (char c : text) edit->on_char(static_cast<unsigned char>(c), false);
   input().input_events |= EV_FIELD_END;  // the entry ends as after Enter
   hide();
 }
@@ -143,27 +160,31 @@ CDateButton::CDateButton() {
 }
 
 CDateButton::~CDateButton() {
-  delete popup_;
+  delete popup_.data();
   if (the_button == this) the_button = nullptr;
 }
 
-bool CDateButton::Create(display_object *field, QWidget *field_widget) {
-  if (!field || !field_widget) return false;
+bool CDateButton::Create(CFieldEdit *edit) {
+  QWidget *w = edit ? edit->widget() : nullptr;
+  if (!w || !w->parentWidget()) return false;
   if (the_button != this) delete the_button;  // at most one
   the_button = this;
-  field_ = field;
-  field_widget_ = field_widget;
-  setParent(field_widget);
-  QRect r = object_rect(field);
+  edit_ = edit;
+  setParent(w->parentWidget());
+  QRect r = edit->rect();
   setGeometry(r.x() + r.width() + 1, r.y() + 1, kDateButtonSize, kDateButtonSize);
+  raise();
   show();
   return true;
 }
 
-std::string CDateButton::field_text() const {
-  frontend::control_record *c = field_ ? frontend::control_rec(field_) : nullptr;
-  return c ? c->text : "";
-}
+display_object *CDateButton::field() const { return edit_ ? edit_->object() : nullptr; }
+
+QWidget *CDateButton::field_widget() const { return edit_ ? edit_->widget() : nullptr; }
+
+bool CDateButton::is_date() const { return edit_ && (edit_->object()->flags & DF_DATE_BUTTON); }
+
+std::string CDateButton::field_text() const { return edit_ ? edit_->edit_text() : ""; }
 
 void CDateButton::paintEvent(QPaintEvent *) {
   QPainter p(this);
@@ -174,10 +195,13 @@ CDateButton *date_button() { return the_button; }
 
 void toggle_date_popup(CDateButton *button) {
   if (!button) return;
-  if (button->popup_) {
-    delete button->popup_;
+  if (CDatePopup *open = button->popup_) {
+    // Closed from its own keys too: it goes once they are handled.
+    open->hide();
+    open->deleteLater();
     button->popup_ = nullptr;
-    if (button->field_widget_) button->field_widget_->setFocus();
+    if (QWidget *w = button->field_widget()) w->setFocus();
+    button->update();
     return;
   }
   if (!button->is_date()) {
@@ -185,10 +209,7 @@ void toggle_date_popup(CDateButton *button) {
     return;
   }
   button->popup_ = new CDatePopup(button);
-  if (!button->popup_->Show()) {
-    delete button->popup_;
-    button->popup_ = nullptr;
-  }
+  if (!button->popup_->Show()) delete button->popup_.data();
   button->update();
 }
 
@@ -198,5 +219,12 @@ void hide_date_button() {
   if (b->popup()) toggle_date_popup(b);
   b->hide();
 }
+
+void make_drop_down_button(CFieldEdit *edit) {
+  auto *b = new CDateButton;
+  if (!b->Create(edit)) delete b;
+}
+
+void remove_drop_down_button() { delete the_button; }
 
 }  // namespace kor::qt

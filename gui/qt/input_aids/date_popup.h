@@ -3,7 +3,8 @@
 // For a date field the button opens a month calendar under the field,
 // preset from the field's text; choosing a day types the date into the
 // field ("7-MAR-2006") and ends its entry as Enter does.  For a lookup
-// field the button gives the help key (-5).  At most one button exists.
+// field the button gives the help key (-5).  At most one button exists:
+// the field entry makes it when it starts and removes it when it ends.
 #pragma once
 #include <QCalendarWidget>
 #include <QPointer>
@@ -14,6 +15,8 @@
 #include "runtime/screen/model.h"
 
 namespace kor::qt {
+
+class CFieldEdit;
 
 // The date a field's text gives the calendar; false when it gives none.
 bool date_preset(const std::string& text, int& day, int& month, int& year);
@@ -32,6 +35,7 @@ class CDatePopup : public QCalendarWidget {
 
  private:
   void chosen(QDate date);
+  bool eventFilter(QObject *watched, QEvent *e) override;  // F2 closes it again
   CDateButton *button_;
 };
 
@@ -39,13 +43,14 @@ class CDateButton : public QPushButton {
  public:
   CDateButton();
   ~CDateButton() override;
-  // A child of the field's widget, right of the field; false when the
-  // field has no widget.
-  bool Create(display_object *field, QWidget *field_widget);
-  display_object *field() const { return field_; }
-  QWidget *field_widget() const { return field_widget_; }
+  // A child of the edit's parent widget, right of the field; false when
+  // the edit has no widget.
+  bool Create(CFieldEdit *edit);
+  CFieldEdit *edit() const { return edit_; }
+  display_object *field() const;
+  QWidget *field_widget() const;
   CDatePopup *popup() const { return popup_; }
-  bool is_date() const { return field_ && (field_->flags & DF_DATE_BUTTON); }
+  bool is_date() const;
   // The field's text as it is now.
   std::string field_text() const;
 
@@ -55,9 +60,8 @@ class CDateButton : public QPushButton {
  private:
   friend void toggle_date_popup(CDateButton *button);
   friend class CDatePopup;
-  display_object *field_ = nullptr;
-  QPointer<QWidget> field_widget_;
-  CDatePopup *popup_ = nullptr;
+  CFieldEdit *edit_ = nullptr;
+  QPointer<CDatePopup> popup_;
 };
 
 // The button that exists (null when none).
@@ -68,5 +72,10 @@ void toggle_date_popup(CDateButton *button);
 // The data grid lays out its columns again: the button hides, its
 // calendar closes.
 void hide_date_button();
+
+// The field entry's button: a date or lookup field's entry makes it as it
+// starts; the entry's end (or the edit's removal) deletes it.
+void make_drop_down_button(CFieldEdit *edit);
+void remove_drop_down_button();
 
 }  // namespace kor::qt

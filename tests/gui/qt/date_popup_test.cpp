@@ -4,8 +4,14 @@
 // field ending its entry, and the lookup field's -5.
 #include "tests/gui/qt/qt_fixture.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 
+#include <cstdio>
+#include <functional>
+
+#include "gui/qt/controls/field_edit.h"
 #include "gui/qt/input_aids/date_popup.h"
 #include "gui/qt/screen_paint.h"
 #include "tests/support/install.h"
@@ -46,86 +52,145 @@ TEST(DatePreset, FromTheFieldsText) {
 }
 
 struct DateButton : QtRun {
-  // A field with its button, while the field is entered.
-  display_object *field(model_window *w, uint32_t flag, int row = 1, const char *text = "") {
-    display_object *f = new_display_object(OBJ_FIELD, w, 5, flag, 1, 12, row, 10);
-    set_display_text(f, text, 0);
-    pump_pending();
-    return f;
+  // The entry of a field with flag at row, column 11 of w, starting with
+  // text; during runs once its wait pumps.  The entry's answer, the
+  // characters returned in typed.
+  int enter(model_window *w, uint32_t flag, int row, const char *text, std::string& typed,
+            const std::function<void()>& during) {
+    soon(during);
+    // A stray entry end, should the test not end it, keeps the test bounded.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { input().input_events |= EV_FIELD_END; });
+    guard.start(2000);
+    char buf[32] = {};
+    std::snprintf(buf, sizeof buf, "%s", text);
+    int n = input_at(w, flag, row, 11, buf, 11);
+    typed = n > 0 && n < KEY_FUNCTION ? std::string(buf, n) : "";
+    return n;
   }
-  CDateButton *button_for(display_object *f) {
-    auto *b = new CDateButton;
-    EXPECT_TRUE(b->Create(f, screen_of(f->window)));
+  // The button of the field being entered, served by its edit.
+  static CDateButton *entered_button() {
+    CDateButton *b = date_button();
+    EXPECT_NE(b, nullptr);
+    EXPECT_NE(accepting_edit(), nullptr);
+    if (!b || b->edit() != accepting_edit()) return nullptr;
     return b;
   }
+  static QPoint in_main_window(QWidget *w, QPoint at) { return w->mapTo(main_frame(), at); }
 };
 
 TEST_F(DateButton, ChoosingADayTypesTheDateAndEndsTheEntry) {
   model_window *w = window(6, 40);
   main_frame()->resize(640, 480);
-  soon([&] {
-    // The date field being entered, and its button.
-    auto *f = const_cast<display_object *>(bridge->editing_field());
-    ASSERT_NE(f, nullptr);
-    CDateButton *b = button_for(f);
-    QRect r = object_rect(f);
+  QPointer<QWidget> field;
+  std::string typed;
+  int n = enter(w, DF_DATE_BUTTON, 2, "5-mar-06", typed, [&] {
+    CDateButton *b = entered_button();
+    ASSERT_NE(b, nullptr);
+    field = accepting_edit()->widget();
+    // Right of the field, in the field's own parent.
+    EXPECT_EQ(b->parentWidget(), field->parentWidget());
+    EXPECT_TRUE(b->isVisible());
+    QRect r = field->geometry();
     EXPECT_EQ(b->geometry(), QRect(r.right() + 2, r.top() + 1, 16, 16));
     QTest::mouseClick(b, Qt::LeftButton);  // opens the calendar
     ASSERT_NE(b->popup(), nullptr);
     EXPECT_TRUE(b->popup()->isVisible());
     EXPECT_EQ(b->popup()->selectedDate(), QDate(2006, 3, 5));
-    // Under the field.
-    QPoint under = screen_of(w)->mapTo(main_frame(), r.bottomLeft());
-    EXPECT_EQ(b->popup()->geometry().top(), under.y() + 2);
+    // Under the field, at its left edge.
+    QPoint below = in_main_window(field, QPoint(0, field->height()));
+    EXPECT_EQ(b->popup()->geometry().topLeft(), below + QPoint(0, 1));
     main_frame()->grab().save(QString::fromStdString(kor_test::screen_picture("date-calendar.png")));
     QTest::mouseClick(b, Qt::LeftButton);  // a second click closes it
     EXPECT_EQ(b->popup(), nullptr);
+    EXPECT_TRUE(field->hasFocus());
     QTest::mouseClick(b, Qt::LeftButton);
     ASSERT_NE(b->popup(), nullptr);
     b->popup()->setSelectedDate(QDate(2007, 1, 1));
     QTest::keyClick(b->popup()->findChild<QTableView *>(), Qt::Key_Return);
   });
-  // A stray entry end, should the choice not end it, keeps the test bounded.
-  QTimer guard;  // goes with the test
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { input().input_events |= EV_FIELD_END; });
-  guard.start(2000);
-  char buf[16] = "5-mar-06";
-  int n = input_at(w, DF_DATE_BUTTON, 2, 11, buf, 11);
   ASSERT_EQ(n, 10);
-  EXPECT_EQ(std::string(buf, n), "1-JAN-2007");
-  delete date_button();
+  EXPECT_EQ(typed, "1-JAN-2007");
+  ASSERT_FALSE(field.isNull());
+  EXPECT_EQ(qobject_cast<QLineEdit *>(field.data())->text().toStdString(), "1-JAN-2007");
+  // The button goes with the entry.
   EXPECT_EQ(date_button(), nullptr);
 }
 
+// F2 in the date field opens the calendar and F2 in the calendar closes
+// it, the field having the keyboard again; the entry goes on.
+TEST_F(DateButton, F2OpensAndClosesTheCalendar) {
+  model_window *w = window(6, 40);
+  main_frame()->resize(640, 480);
+  bool opened = false, closed = false, refocused = false;
+  std::string typed;
+  int n = enter(w, DF_DATE_BUTTON, 2, "7-dec-2006", typed, [&] {
+    CDateButton *b = entered_button();
+    ASSERT_NE(b, nullptr);
+    QWidget *field = accepting_edit()->widget();
+    QTest::keyClick(field, Qt::Key_F2);
+    opened = b->popup() && b->popup()->isVisible() &&
+             b->popup()->selectedDate() == QDate(2006, 12, 7);
+    ASSERT_NE(b->popup(), nullptr);
+    QTest::keyClick(b->popup()->findChild<QTableView *>(), Qt::Key_F2);
+    closed = b->popup() == nullptr;
+    refocused = field->hasFocus();
+    QTest::keyClicks(field, "x");  // the whole text was selected: typing replaces it
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(refocused);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(typed, "x");
+  EXPECT_EQ(date_button(), nullptr);
+}
+
+// Only date and lookup fields get a button; the lookup field's gives the
+// program the help key and opens nothing.
 TEST_F(DateButton, ALookupFieldsButtonGivesTheHelpKeyAndOpensNothing) {
   model_window *w = window(6, 40);
-  display_object *f = field(w, DF_LOOKUP);
-  CDateButton *b = button_for(f);
-  input().input_mode = kModeFieldEntry;
-  QTest::mouseClick(b, Qt::LeftButton);
-  EXPECT_EQ(queued(), std::vector<int>{-5});
-  EXPECT_EQ(b->popup(), nullptr);
-  delete b;
+  bool no_popup = false, plain_has_none = false;
+  std::string typed;
+  enter(w, 0, 1, "", typed, [&] {
+    plain_has_none = accepting_edit() && date_button() == nullptr;
+    input().input_events |= EV_FIELD_END;
+  });
+  EXPECT_TRUE(plain_has_none);
+  int n = enter(w, DF_LOOKUP, 3, "ab", typed, [&] {
+    CDateButton *b = entered_button();
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+    no_popup = b->popup() == nullptr && !main_frame()->findChild<CDatePopup *>();
+  });
+  EXPECT_EQ(n, -5);
+  EXPECT_TRUE(no_popup);
+  EXPECT_EQ(date_button(), nullptr);
 }
 
 TEST_F(DateButton, ACalendarThatWouldPassTheBottomOpensAboveTheField) {
   model_window *w = window(6, 40, 15, 1);
   main_frame()->resize(640, 480);
-  display_object *f = field(w, DF_DATE_BUTTON, 4);
-  CDateButton *b = button_for(f);
-  toggle_date_popup(b);
-  ASSERT_NE(b->popup(), nullptr);
-  QRect r = object_rect(f);
-  QPoint top = screen_of(w)->mapTo(main_frame(), r.topLeft());
-  // Under the field it would pass the main window's bottom; above there is room.
-  ASSERT_GT(top.y() + r.height() + 1 + b->popup()->height(), main_frame()->height());
-  ASSERT_LT(b->popup()->height(), top.y());
-  EXPECT_EQ(b->popup()->geometry().bottom() + 1, top.y());
-  hide_date_button();
-  EXPECT_EQ(b->popup(), nullptr);
-  EXPECT_FALSE(b->isVisible());
-  delete b;
+  std::string typed;
+  enter(w, DF_DATE_BUTTON, 4, "", typed, [&] {
+    CDateButton *b = entered_button();
+    ASSERT_NE(b, nullptr);
+    QWidget *field = accepting_edit()->widget();
+    toggle_date_popup(b);
+    ASSERT_NE(b->popup(), nullptr);
+    QPoint top = in_main_window(field, QPoint(0, 0));
+    // Under the field it would pass the main window's bottom; above there is room.
+    EXPECT_GT(top.y() + field->height() + 1 + b->popup()->height(), main_frame()->height());
+    EXPECT_LT(b->popup()->height(), top.y());
+    EXPECT_EQ(b->popup()->geometry().bottom() + 1, top.y());
+    // The data grid's re-layout hides the button and closes its calendar.
+    hide_date_button();
+    EXPECT_EQ(b->popup(), nullptr);
+    EXPECT_FALSE(b->isVisible());
+    input().input_events |= EV_FIELD_END;
+  });
+  EXPECT_EQ(date_button(), nullptr);
 }
 
 }  // namespace
