@@ -1,6 +1,7 @@
-// The date field's calendar and the lookup button: the preset read from
-// the field's text, the button beside the field, the calendar opened and
-// closed by it under (or above) the field, a chosen day typed into the
+// The date field's calendar and the lookup button, through the real field
+// entry: the preset read from the field's text, the button the entry puts
+// beside the field and removes at its end, the calendar opened and closed
+// by it or F2 under (or above) the field, a chosen day typed into the
 // field ending its entry, and the lookup field's -5.
 #include "tests/gui/qt/qt_fixture.h"
 
@@ -119,16 +120,18 @@ TEST_F(DateButton, ChoosingADayTypesTheDateAndEndsTheEntry) {
 }
 
 // F2 in the date field opens the calendar and F2 in the calendar closes
-// it, the field having the keyboard again; the entry goes on.
-TEST_F(DateButton, F2OpensAndClosesTheCalendar) {
+// it, the field having the keyboard and its selection again; a click on a
+// day chooses it.
+TEST_F(DateButton, F2OpensAndClosesTheCalendarAndAClickChoosesADay) {
   model_window *w = window(6, 40);
   main_frame()->resize(640, 480);
   bool opened = false, closed = false, refocused = false;
-  std::string typed;
+  std::string selected, typed;
   int n = enter(w, DF_DATE_BUTTON, 2, "7-dec-2006", typed, [&] {
     CDateButton *b = entered_button();
     ASSERT_NE(b, nullptr);
-    QWidget *field = accepting_edit()->widget();
+    auto *field = qobject_cast<QLineEdit *>(accepting_edit()->widget());
+    ASSERT_NE(field, nullptr);
     QTest::keyClick(field, Qt::Key_F2);
     opened = b->popup() && b->popup()->isVisible() &&
              b->popup()->selectedDate() == QDate(2006, 12, 7);
@@ -136,14 +139,24 @@ TEST_F(DateButton, F2OpensAndClosesTheCalendar) {
     QTest::keyClick(b->popup()->findChild<QTableView *>(), Qt::Key_F2);
     closed = b->popup() == nullptr;
     refocused = field->hasFocus();
-    QTest::keyClicks(field, "x");  // the whole text was selected: typing replaces it
-    QTest::keyClick(field, Qt::Key_Return);
+    selected = field->selectedText().toStdString();
+    QTest::keyClick(field, Qt::Key_F2);
+    ASSERT_NE(b->popup(), nullptr);
+    // The day 15 stands once in any month's sheet.
+    auto *days = b->popup()->findChild<QTableView *>();
+    QModelIndex fifteenth;
+    for (int r = 0; r < days->model()->rowCount() && !fifteenth.isValid(); ++r)
+      for (int c = 0; c < days->model()->columnCount(); ++c)
+        if (days->model()->index(r, c).data().toString() == "15") fifteenth = days->model()->index(r, c);
+    ASSERT_TRUE(fifteenth.isValid());
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(fifteenth).center());
   });
   EXPECT_TRUE(opened);
   EXPECT_TRUE(closed);
   EXPECT_TRUE(refocused);
-  ASSERT_EQ(n, 1);
-  EXPECT_EQ(typed, "x");
+  EXPECT_EQ(selected, "7-dec-2006");
+  ASSERT_EQ(n, 11);
+  EXPECT_EQ(typed, "15-DEC-2006");
   EXPECT_EQ(date_button(), nullptr);
 }
 
