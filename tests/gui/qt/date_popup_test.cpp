@@ -182,9 +182,11 @@ TEST_F(DateButton, ALookupFieldsButtonGivesTheHelpKeyAndOpensNothing) {
   EXPECT_EQ(date_button(), nullptr);
 }
 
+// Near the bottom right corner of the main window: above the field,
+// pulled left to end at the main window's right edge.
 TEST_F(DateButton, ACalendarThatWouldPassTheBottomOpensAboveTheField) {
-  model_window *w = window(6, 40, 15, 1);
-  main_frame()->resize(640, 480);
+  model_window *w = window(6, 40, 15, 36);
+  main_frame()->resize(560, 480);
   std::string typed;
   enter(w, DF_DATE_BUTTON, 4, "", typed, [&] {
     CDateButton *b = entered_button();
@@ -197,6 +199,8 @@ TEST_F(DateButton, ACalendarThatWouldPassTheBottomOpensAboveTheField) {
     EXPECT_GT(top.y() + field->height() + 1 + b->popup()->height(), main_frame()->height());
     EXPECT_LT(b->popup()->height(), top.y());
     EXPECT_EQ(b->popup()->geometry().bottom() + 1, top.y());
+    EXPECT_GT(top.x() + b->popup()->width(), main_frame()->width());
+    EXPECT_EQ(b->popup()->geometry().right() + 1, main_frame()->width());
     // The data grid's re-layout hides the button and closes its calendar.
     hide_date_button();
     EXPECT_EQ(b->popup(), nullptr);
