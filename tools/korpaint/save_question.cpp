@@ -103,11 +103,9 @@ int save_question() {
 }
 
 void leave_translation() {
-  PaintState& ps = paint_state();
-  if (ps.translation) {
-    ps.translation = false;
-    render_screen(0);
-  }
+  if (!paint_state().translation) return;
+  leave_translation_mode();
+  render_screen(0);
 }
 
 }  // namespace
