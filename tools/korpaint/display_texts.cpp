@@ -34,13 +34,14 @@ std::string typed_text(const char *v) {
 }
 
 // A text longer than the room is cut when the developer says so; the
-// cursor then stays on the answer, which shows the cut text.
+// box is drawn again with the cut text (and its Correct button still
+// leads back to it).
 int check_text_width(char *v, int limit) {
   std::string t = typed_text(v);
   if (limit < 0 || static_cast<int>(t.size()) <= limit) return 0;
   if (!asked_yes(M_TEXT_TOO_LONG)) return 0;
   v[limit] = 0;
-  return 1;
+  return 3;
 }
 
 // The "Insert text" box; false after Escape.
