@@ -114,11 +114,26 @@ TEST_F(Translations, MenuOptionsAndTheirHelpLines) {
   std::string out = paint(menu, "text v\nclick 1 4\ntext y\nline Clients\nline N\nkey enter\ndump\n"
                                 "text u\ndump\nline Trouver un client\nline N\nkey enter\ntext ZZ\n");
   EXPECT_TRUE(shows("- text 0 1 3 1 7 0x40800 Clients\n")) << last.err;
+  // The status row: the option, and H for its help clause.
+  EXPECT_TRUE(shows("- text 0 23 56 1 1 0x0 H\n")) << last.err;
   EXPECT_TRUE(shows("=== window 16x81 at 4,0: Help line for current menu option\n")) << last.err;
   EXPECT_TRUE(shows("|Find a customer\n")) << last.err;
   EXPECT_EQ(out, menu);
   EXPECT_EQ(translation("prog", "Customers", 'O'), "Clients");
   EXPECT_EQ(translation("prog", "Find a customer", 'H'), "Trouver un client");
+}
+
+TEST_F(Translations, TheConfirmPromptIsTranslatedAsADisplayText) {
+  const char *source = "SCREEN s\nDETAIL\nDISPLAY \"A\" @ 3,10\nCONFIRM\n\t@ 23, 62\n"
+                       "\tPROMPT \"Sure?\"\nEND-CONFIRM\nEND-SCREEN\n";
+  std::string out = paint(source, "text v\nclick 22 62\ntext y\ndump\nline Certain?\nline N\n"
+                                  "key enter\ndump\ntext v\ndump\ntext ZZ\n");
+  EXPECT_TRUE(shows("|Sure?\n")) << last.err;
+  std::size_t shown = last.err.find("- text 0 22 61 1 9 0x40010 Certain? \n");
+  ASSERT_NE(shown, std::string::npos) << last.err;
+  EXPECT_NE(last.err.find("- text 0 22 61 1 6 0x40000 Sure? \n", shown), std::string::npos) << last.err;
+  EXPECT_EQ(out, source);
+  EXPECT_EQ(translation("other", "Sure?", 'D'), "Certain?");
 }
 
 TEST_F(Translations, TextsWithoutALetterOrTooLongStayUntranslated) {
