@@ -55,6 +55,14 @@ bool text_box(int limit, std::string& text) {
   return true;
 }
 
+// Whether a text can stand in a literal: one quoted with `quote`, or
+// (quote 0) a new one, which takes the other quote when the text holds a
+// double one.
+bool fits_in_literal(const std::string& text, char quote) {
+  if (quote) return text.find(quote) == std::string::npos;
+  return text.find('"') == std::string::npos || text.find('\'') == std::string::npos;
+}
+
 // The literal of a new DISPLAY statement: in double quotes, in single
 // ones when the text holds a double quote.
 std::string literal_of(const std::string& text) {
@@ -127,6 +135,10 @@ int edit_display_text(int modify) {
   ed.mode = 'c';
   if (!taken || text == old) return -1;
   if (modify && text.empty()) return delete_text_or_option();
+  if (!fits_in_literal(text, modify ? ((t->flags & OF_SINGLE_QUOTES) ? '\'' : '"') : 0)) {
+    paint_message(msg(M_UPDATING_ERROR));
+    return -1;
+  }
   if (modify) change_text(index, old, text);
   else add_text(text, ends_with_colon(text) && asked_yes(M_RIGHT_COORDINATE));
   return 1;
