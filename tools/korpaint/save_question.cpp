@@ -152,7 +152,10 @@ int edit_painting() {
       put_back_lines();
       return 0;
     }
-    if (ended == 1) return 1;
+    if (ended == 1) {
+      leave_translation();
+      return 1;
+    }
     int answer = save_question();
     if (answer >= 1) {
       leave_translation();

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "compiler/language/lang_internal.h"
 #include "compiler/language/language.h"
 #include "tests/support/recording_services.h"
 #include "tests/tools/korpaint/painter_fixture.h"
@@ -42,6 +44,27 @@ class Translations : public painter_test::PaintedSource {
       kor::lang_set_program(std::filesystem::path(dir.path()).filename().string(), program + ".spl");
       out = kor::lang_translate(text, kind);
       out.erase(out.find_last_not_of(' ') + 1);
+    }
+    kor::lang_close();
+    unsetenv("KORLANGDIR");
+    unsetenv("KORLANGUAGE");
+    return out;
+  }
+  // The other-language texts of every entry the language file holds.
+  std::vector<std::string> stored_translations() {
+    kor_test::RecordingServices services;
+    setenv("KORLANGDIR", lang.path().c_str(), 1);
+    setenv("KORLANGUAGE", "fr", 1);
+    std::vector<std::string> out;
+    if (kor::lang_open() == 1) {
+      unsigned char rec[kor::kLangTextRecord];
+      for (uint32_t mode = kor::mode_first;
+           kor::lang::state().texts.call(kor::op_read, mode, rec, 1) == 0 && out.size() < 1000;
+           mode = kor::mode_next) {
+        std::string f(reinterpret_cast<const char *>(rec) + kor::lang::kForeignAt, kor::kLangTextMax);
+        f.erase(f.find_last_not_of(' ') + 1);
+        out.push_back(f);
+      }
     }
     kor::lang_close();
     unsetenv("KORLANGDIR");
@@ -85,6 +108,14 @@ TEST_F(Translations, AChangeMadeInTranslationModeSavesOnlyDefaultTexts) {
                  "\tdisplay \"Extra\" @7,11\nEND-SCREEN\n");
 }
 
+TEST_F(Translations, ABlockMoveLeavesTranslationMode) {
+  std::string out = paint(kTwoTexts, translate_name("Nom", "N") +
+                                         "click 1 0\ntext T\nclick 5 20\ntext T\nclick 6 0\ntext T\n"
+                                         "dump\ntext ZZ\n");
+  EXPECT_TRUE(shows("- text 0 7 9 1 4 0x40000 Name\n")) << last.err;
+  EXPECT_EQ(out, "SCREEN s\nDISPLAY \"Name\" @ 8,10\nDISPLAY \"City\" @ 9,10\nEND-SCREEN\n");
+}
+
 TEST_F(Translations, ASecondRunShowsTheStoredTranslation) {
   paint(kTwoTexts, translate_name("Nom", "N") + "text ZZ\n");
   std::string out = paint(kTwoTexts, "text v\ndump\ntext ZZ\n");
@@ -97,6 +128,9 @@ TEST_F(Translations, LocalYStoresForThisProgramOnly) {
   paint(kTwoTexts, translate_name("Nom", "Y") + "text ZZ\n");
   EXPECT_EQ(translation("prog", "Name", 'D'), "Nom");
   EXPECT_EQ(translation("other", "Name", 'D'), "Name");
+  // The look-ups of v left blank entries for the texts; one translation.
+  std::vector<std::string> stored = stored_translations();
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), "Nom"), 1) << stored.size();
 }
 
 TEST_F(Translations, LocalNStoresForEveryProgramAndDropsThisProgramsOwn) {
@@ -104,6 +138,10 @@ TEST_F(Translations, LocalNStoresForEveryProgramAndDropsThisProgramsOwn) {
   // The box starts with Y for a translation of this program's own.
   paint(kTwoTexts, "text v\nclick 2 10\ntext y\ndump\nline Le nom\nline N\nkey enter\ntext ZZ\n");
   EXPECT_TRUE(shows("| Local text(Y/N):   Y\n")) << last.err;
+  // The box shows the default text and the translation shown.
+  EXPECT_TRUE(shows("- field 0 4 0 1 80 0x0 Name\n- field 0 13 20 1 3 0x0 Y\n"
+                    "- field 0 9 0 1 80 0x0 Nom\n"))
+      << last.err;
   EXPECT_EQ(translation("other", "Name", 'D'), "Le nom");
   EXPECT_EQ(translation("prog", "Name", 'D'), "Le nom");
 }
@@ -150,6 +188,8 @@ TEST_F(Translations, TextsWithoutALetterOrTooLongStayUntranslated) {
   EXPECT_FALSE(shows("0x40000 x\n")) << last.err;
   EXPECT_FALSE(shows("0x40000 y\n")) << last.err;
   EXPECT_EQ(out, source);
+  // Nothing was stored: the file holds no entry at all.
+  EXPECT_EQ(stored_translations(), std::vector<std::string>{});
 }
 
 TEST_F(Translations, WithoutALanguageDirectoryTheModeStaysOff) {
