@@ -246,6 +246,19 @@ TEST_F(FieldHelp, UOnAFieldWithoutHelpTakesTheDictionarysHelpLine) {
             "The city the customer lives in");
 }
 
+TEST_F(FieldHelp, WithoutAHelpLineNoBoxOpens) {
+  const char *source = "DEFINE FIELD discount N 6\nSCREEN s\nACCEPT discount @ 5,20\nEND-SCREEN\n";
+  std::string out = paint(source, "click 4 19\ntext u\nkey enter\ntext ZZ\n");
+  EXPECT_TRUE(shows(": Can't access field 'discount'\n")) << last.err;
+  EXPECT_FALSE(shows("Help line for current field")) << last.err;
+  EXPECT_EQ(out, source);
+  // A dictionary field without a help line: no box either.
+  const char *amount = "SCREEN s\nACCEPT amount @ 5,20\nEND-SCREEN\n";
+  EXPECT_EQ(paint(amount, "click 4 19\ntext u\ntext ZZ\n"), amount);
+  EXPECT_FALSE(shows("Help line for current field")) << last.err;
+  EXPECT_FALSE(shows("Can't access field")) << last.err;
+}
+
 TEST_F(FieldHelp, AFieldsOwnHelpClauseComesFirst) {
   const char *source = "SCREEN s\nACCEPT city @ 5,20 HELP 'Town' LOOK-UP cities\nEND-SCREEN\n";
   std::string out = paint(source, "click 4 19\ntext u\ndump\nkey esc\nkey esc\ntext ZZ\n");
