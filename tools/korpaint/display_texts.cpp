@@ -112,7 +112,8 @@ void change_text(int index, const std::string& old, const std::string& text) {
 int free_width_at(int row, int column) {
   const TopCodeMap& map = top_codes();
   uint16_t code = map.code[row][column];
-  int from = code ? object_start_column() : column;
+  int from = column;
+  while (code && from > 0 && map.code[row][from - 1] == code) --from;
   int width = 0;
   for (int c = from; c < kGridColumns; ++c, ++width)
     if (map.code[row][c] != 0 && map.code[row][c] != code) break;

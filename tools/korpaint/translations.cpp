@@ -97,7 +97,9 @@ int store_translation(const std::string& text, const std::string& other, char ki
   return r;
 }
 
-void look_up(const Shown& s, bool untranslated_mark) {
+// The object's translation shown when the file has one; else it is
+// underlined and the attribute display goes on.
+void look_up(const Shown& s) {
   if (*s.state == 1) return;
   std::string text = s.plain(*s.text);
   std::string found = lang_translate(text, s.kind);
@@ -109,10 +111,8 @@ void look_up(const Shown& s, bool untranslated_mark) {
     if (s.option) *s.attributes = kOption;
     return;
   }
-  if (untranslated_mark) {
-    *s.attributes = kUntranslated;
-    paint_state().show_attributes = true;
-  }
+  *s.attributes = kUntranslated;
+  paint_state().show_attributes = true;
 }
 
 // Every object of the screen looked up; false when the file cannot open.
@@ -120,10 +120,10 @@ bool show_translations() {
   if (!open_language()) return false;
   PaintTables& t = tables();
   for (PaintText& x : t.texts)
-    if (!(x.flags & OF_FREE)) look_up(shown_text_of(x), true);
+    if (!(x.flags & OF_FREE)) look_up(shown_text_of(x));
   for (PaintOption& o : t.options)
-    if (!(o.flags & OF_FREE)) look_up(shown_option_of(o), true);
-  if (t.confirm.present) look_up(shown_confirm_of(t.confirm), true);
+    if (!(o.flags & OF_FREE)) look_up(shown_option_of(o));
+  if (t.confirm.present) look_up(shown_confirm_of(t.confirm));
   lang_close();
   return true;
 }

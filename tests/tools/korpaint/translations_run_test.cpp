@@ -99,6 +99,22 @@ TEST_F(Translations, YOpensTheBoxAndTheTranslationShowsAtOnce) {
   EXPECT_EQ(translation("prog", "Name", 'D'), "Nom");
 }
 
+struct Language {
+  const char *code, *name;
+};
+
+class LanguageNames : public Translations, public ::testing::WithParamInterface<Language> {};
+
+TEST_P(LanguageNames, FollowTheCodesFirstLetter) {
+  extra_env = {{"KORLANGUAGE", GetParam().code}, {"KORLANGDIR", lang.path()}};
+  paint(kTwoTexts, "text v\nclick 2 10\ntext y\ndump\nkey esc\nkey esc\ntext ZZ\n");
+  EXPECT_TRUE(shows(std::string("| Other Language\n|\n| ") + GetParam().name + "\n")) << last.err;
+}
+
+const Language kLanguages[] = {{"fr", "French"}, {"F", "French"}, {"de", "Other"},
+                               {"ger", "German"}, {"es", "Other"}};
+INSTANTIATE_TEST_SUITE_P(Cases, LanguageNames, ::testing::ValuesIn(kLanguages));
+
 TEST_F(Translations, AChangeMadeInTranslationModeSavesOnlyDefaultTexts) {
   std::string out = paint(kTwoTexts, translate_name("Nom", "N") +
                                          "click 6 10\ntext i\nline Extra\nkey enter\ndump\ntext ZZ\n");
