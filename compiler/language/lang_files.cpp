@@ -229,5 +229,6 @@ bool lang_active() { return state().active; }
 int32_t lang_program_number() { return get_number(state().program + kProgIdAt); }
 bool lang_translated() { return state().translated; }
 bool lang_program_specific() { return state().program_specific; }
+void lang_set_program_specific(bool on) { state().program_specific = on; }
 
 }  // namespace kor

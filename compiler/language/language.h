@@ -43,6 +43,11 @@ std::int32_t lang_program_number();
 // recorded for the current program itself.
 bool lang_translated();
 bool lang_program_specific();
+// Sets the switch the next lang_store follows: true stores for the
+// current program only, false for every program (removing the program's
+// own entry of the text).  For a caller that stores without looking up
+// first; lang_translate and lang_close set it too.
+void lang_set_program_specific(bool on);
 
 // The local text as stored: at most 80 characters, blank-padded; for a
 // display text ending in ':' the blanks before it removed.  False for a

@@ -32,16 +32,22 @@ Answer answer_at(int label, int row, int width, std::function<int(char *)> check
   return a;
 }
 
-bool run_box(int title, int height, int width, std::vector<Answer>& answers) {
-  std::vector<dialog_text> texts(answers.size());
+bool run_box(int title, int height, int width, std::vector<Answer>& answers,
+             const std::vector<BoxLabel>& extra) {
+  std::vector<dialog_text> texts;
   std::vector<dialog_field> fields(answers.size());
   std::vector<std::string> labels(answers.size());
   for (std::size_t i = 0; i < answers.size(); ++i) {
     Answer& a = answers[i];
-    labels[i] = msg(a.label);
-    texts[i].row = static_cast<uint32_t>(a.label_row);
-    texts[i].column = 1;
-    texts[i].text = labels[i].c_str();
+    fields[i].enable = &a.entered;
+    if (a.label) {
+      labels[i] = msg(a.label);
+      dialog_text t;
+      t.row = static_cast<uint32_t>(a.label_row);
+      t.column = static_cast<uint32_t>(a.label_column);
+      t.text = labels[i].c_str();
+      texts.push_back(t);
+    }
     fields[i].row = a.row;
     fields[i].column = a.column;
     fields[i].value = a.value.data();
@@ -50,6 +56,14 @@ bool run_box(int title, int height, int width, std::vector<Answer>& answers) {
     fields[i].check = a.check;
     fields[i].help_message = a.help;
     fields[i].help_key = a.help_key;
+  }
+  for (const BoxLabel& l : extra) {
+    dialog_text t;
+    t.row = static_cast<uint32_t>(l.row);
+    t.column = static_cast<uint32_t>(l.column);
+    t.flags = l.flags;
+    t.text = l.text.c_str();
+    texts.push_back(t);
   }
   static std::string accept, correct, accept_help, correct_help;
   accept = msg(M_ACCEPT_BUTTON), correct = msg(M_CORRECT_BUTTON);

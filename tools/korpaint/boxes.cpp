@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint16_t KIND_MASK = 0xfe00;
 
-uint16_t code_under_cursor() {
-  const EditorState& ed = editor();
-  return top_codes().code[ed.row][ed.column];
-}
 
 // The cursor as a statement position (1-based, relative to the window).
 void cursor_position(int& row, int& column) {

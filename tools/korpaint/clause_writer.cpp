@@ -774,9 +774,9 @@ int move_block(int first_row, int first_column, int last_row, int last_column, i
     if (inside(w->bottom_row, w->right_column))
       w->bottom_row += rows, w->right_column += columns;
   }
+  leave_translation_mode();
   update_work_file(1);
   editor().changed = true;
-  paint_state().translation = false;
   return 1;
 }
 

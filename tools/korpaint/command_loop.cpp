@@ -99,6 +99,7 @@ void delete_under_cursor() {
   if (kind == KIND_FIELD) undoable(delete_field);
   else if (kind == KIND_EXPR) undoable(delete_expression);
   else if (kind == KIND_BOX) undoable([] { pick_box(true); });
+  else if (kind == KIND_TEXT || kind == KIND_OPTION) undoable([] { delete_text_or_option(); });
   else invalid();
 }
 
@@ -159,7 +160,9 @@ int run_command(int key) {
       else invalid();
       break;
     case 'm': case 'M':
-      if (!in_menu() && kind != KIND_OPTION) say(M_NO_OPTIONS_IN_SCREEN);
+      if (kind == KIND_OPTION) undoable([] { modify_option(); });
+      else if (!in_menu()) say(M_NO_OPTIONS_IN_SCREEN);
+      else if (kind == 0) undoable(add_option);
       else invalid();
       break;
     case 'g': case 'G':
@@ -184,7 +187,8 @@ int run_command(int key) {
       ps.redraw = true;
       break;
     case 'x': case 'X':
-      if (kind == KIND_TEXT || kind == KIND_PROMPT) invalid();
+      if (kind == KIND_TEXT) undoable([] { edit_display_text(1); });
+      else if (kind == KIND_PROMPT) invalid();
       else shift_row(-ed.repeat);
       break;
     case 'e':
@@ -209,8 +213,24 @@ int run_command(int key) {
     case 't':
       if (!ps.translation) transfer_key();
       break;
-    case 'i': case 'I': case 'c': case 'r': case 'u': case 'v': case 'y':
-      invalid();
+    case 'i': case 'I': case 'c': case 'r':
+      if (kind == 0 || kind == KIND_TEXT) undoable([] { edit_display_text(editor().kind == KIND_TEXT); });
+      else invalid();
+      ps.status_redraw = true;
+      break;
+    case 'u':
+      if (kind == KIND_FIELD) translate_field_help();
+      else if (kind == KIND_OPTION) translate_option_help();
+      else invalid();
+      break;
+    case 'v':
+      ps.translation = !ps.translation;
+      switch_translation_display();
+      break;
+    case 'y':
+      if (ps.translation && (kind == KIND_TEXT || kind == KIND_OPTION || kind == KIND_CONFIRM))
+        translate_object_text();
+      else invalid();
       break;
     default:
       say(M_UNKNOWN_COMMAND);
@@ -228,8 +248,12 @@ int character_key(int key) {
   if (ed.box_add && key != 'b' && key != 'B') return say(M_DURING_BOX), 0;
   if (ed.pending && !ed.box_add && !ed.swap && key != 't' && key != 'T')
     return say(M_DURING_TRANSFER), 0;
-  if (ed.kind == KIND_OPTION && (key == 'i' || key == 'c' || key == 'r' || key == 'x'))
-    return say(M_MENU_OPTION_KEYS), 0;
+  if (ed.kind == KIND_OPTION && (key == 'i' || key == 'c' || key == 'r' || key == 'x')) {
+    say(M_MENU_OPTION_KEYS);
+    save_undo_copy();
+    modify_option();
+    return 0;
+  }
   if (key >= '1' && key <= '9') {
     int ending = read_repeat_count(key);
     if (!ending) return say(M_UNKNOWN_COMMAND), 0;

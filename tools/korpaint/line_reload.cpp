@@ -105,6 +105,7 @@ void reload_screen_objects() {
   p.mode = LoadMode::reload;
   load_screen_objects();
   p.mode = mode;
+  reapply_translations();
   paint_state().redraw = true;
   session().screen_changed = true;
 }

@@ -151,20 +151,8 @@ void write_flag(int line, int column, uint32_t keyword, bool on) {
   write_statement(line, column, keyword, on ? " " : "");
 }
 
-// The top code under the cursor.
-uint16_t code_under_cursor() {
-  const EditorState& ed = editor();
-  return top_codes().code[ed.row][ed.column];
-}
-
 // The change is in the lines: the screen's objects again, the grid drawn.
-void changed_and_reloaded() {
-  reload_screen_objects();
-  editor().changed = true;
-  paint_state().redraw = true;
-  paint_state().status_redraw = true;
-  editor().shown_kind = 0xffff;
-}
+void changed_and_reloaded() { settle_change(true); }
 
 void delete_object(uint16_t kind) {
   uint16_t code = code_under_cursor();

@@ -29,19 +29,8 @@ uint16_t code_at(int row, int column) {
   return top_codes().code[row][column];
 }
 
-uint16_t code_under_cursor() { return code_at(editor().row, editor().column); }
-
-// The objects loaded again from the lines: a move that could not be
-// written leaves every object where it was.
-void settled(bool done) {
-  reload_screen_objects();
-  if (done) editor().changed = true;
-  editor().shown_kind = 0xffff;
-  paint_state().redraw = true;
-  paint_state().status_redraw = true;
-}
-
-void changed() { settled(true); }
+void settled(bool done) { settle_change(done); }
+void changed() { settle_change(true); }
 
 // The object's statement found again; the confirm's is its CONFIRM.
 bool find_object_statement(uint16_t code, int& line, int& column) {
@@ -88,6 +77,16 @@ bool statement_kind(uint16_t kind) {
 }
 
 }  // namespace
+
+uint16_t code_under_cursor() { return code_at(editor().row, editor().column); }
+
+void settle_change(bool done) {
+  reload_screen_objects();
+  if (done) editor().changed = true;
+  editor().shown_kind = 0xffff;
+  paint_state().redraw = true;
+  paint_state().status_redraw = true;
+}
 
 int object_start_column() {
   const EditorState& ed = editor();

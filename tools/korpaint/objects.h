@@ -102,6 +102,8 @@ struct PaintConfirm {
   std::string when;
   uint16_t attributes = 0;
   int16_t overlap = 0;
+  std::string default_prompt;  // while a translation is shown
+  int16_t translation = 0, local_mark = 0;
 };
 
 // An OBJECT statement of the file and the fields of its RECORD clause

@@ -143,8 +143,44 @@ void delete_rows();
 void change_text_attributes();
 // The first column of the object under the cursor.
 int object_start_column();
+// The top code of the grid under the cursor.
+uint16_t code_under_cursor();
+// The screen's objects loaded again from its lines after a change (done:
+// the painting is marked changed); the grid and status row redrawn.
+void settle_change(bool done);
 // Any statement removal of the row deletion.
 int remove_option_statement(int index);
+
+// Display texts: i, I, c, r on a blank cell (modify 0) or on a text
+// (modify 1), x on a text; -1 when nothing changed.  dd on a text or a
+// menu option: the columns it covered (0 when its statement was missing).
+int edit_display_text(int modify);
+int delete_text_or_option();
+// The cells from the cursor (or the first cell of the object under it)
+// to the right that are blank or that object's.
+int free_width_at(int row, int column);
+
+// Menu options: m on a blank cell of a menu, m on an option.
+void add_option();
+int modify_option();
+void show_option_status(int index);
+
+// Translation mode (v): the texts, options and confirm prompt shown in
+// the other language (on) or in the default language again (off); the
+// cursor column, or -1 (mode off) when the language file cannot be
+// opened.  y translates the text under the cursor, u a field's or menu
+// option's help line; -1 when cancelled or nothing to translate.
+int switch_translation_display();
+// Turns translation mode off, the default texts back.
+void leave_translation_mode();
+// In translation mode, the translations shown again on objects that were
+// loaded afresh.
+void reapply_translations();
+int translate_object_text();
+int translate_field_help();
+int translate_option_help();
+// The help line a field's dictionary documentation gives ("" for none).
+std::string dict_help_text(const std::string& field);
 
 // The CONFIRM statement.
 void reset_confirm();

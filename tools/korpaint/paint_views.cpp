@@ -154,9 +154,9 @@ void paint_options() {
     ps.show_pictures = yes(1);
     ps.show_lengths = yes(3);
     if (yes(2) != ed.verbose) {
+      leave_translation_mode();
       toggle_verbose_rows();
       update_work_file(1);
-      ps.translation = false;
     }
   }
   ps.redraw = true;

@@ -103,11 +103,9 @@ int save_question() {
 }
 
 void leave_translation() {
-  PaintState& ps = paint_state();
-  if (ps.translation) {
-    ps.translation = false;
-    render_screen(0);
-  }
+  if (!paint_state().translation) return;
+  leave_translation_mode();
+  render_screen(0);
 }
 
 }  // namespace
@@ -154,7 +152,10 @@ int edit_painting() {
       put_back_lines();
       return 0;
     }
-    if (ended == 1) return 1;
+    if (ended == 1) {
+      leave_translation();
+      return 1;
+    }
     int answer = save_question();
     if (answer >= 1) {
       leave_translation();

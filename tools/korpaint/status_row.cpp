@@ -104,6 +104,15 @@ void show_field_status(int index) {
   status_text(56, 1, mark);
 }
 
+void show_option_status(int index) {
+  const PaintOption *o = table_row(tables().options, index);
+  if (!o) return;
+  status_text(14, 42, unquoted_option(o->text));
+  if (!paint_state().translation || !find_statement(index, KIND_OPTION)) return;
+  pass().wanted = 0;
+  status_text(56, 1, statement().option_help.empty() ? " " : "H");
+}
+
 void show_help_row(const std::string& text) {
   screen_window *w = paint_state().window;
   if (!editor().verbose || !w) {
@@ -142,6 +151,7 @@ void show_key_help() {
       ed.help_text = help_text(kind);
       if (kind == KIND_EXPR) show_expression_status(index);
       if (kind == KIND_FIELD) show_field_status(index);
+      if (kind == KIND_OPTION) show_option_status(index);
       if (kind == KIND_TEXT)
         if (const PaintText *t = table_row(tables().texts, index)) {
           std::string letters = attribute_letters(t->attributes);

@@ -239,3 +239,35 @@ TEST_F(LanguageFile, TheProgramsOwnEntryWins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller that opens the file afresh before each store sets the switch
+// itself: on, the translation is the program's own; off, it is shared
+// and the program's own entry of the text goes.
+TEST_F(LanguageFile, TheSwitchSetBeforeAStore) {
+  ASSERT_EQ(kor::lang_open(), 1);
+  kor::lang_set_program("", "/src/sales/order.spl");
+  kor::lang_set_program_specific(true);
+  EXPECT_EQ(kor::lang_store("Total", "Le total", 'D'), 0);
+  EXPECT_TRUE(Entry(1, 'D', "Total", "").read());
+  EXPECT_FALSE(Entry(0, 'D', "Total", "").read());
+  kor::lang_close();
+  EXPECT_FALSE(kor::lang_program_specific());
+  ASSERT_EQ(kor::lang_open(), 1);
+  kor::lang_set_program("", "/src/sales/invoice.spl");
+  EXPECT_EQ(kor::lang_translate("Total", 'D'), "Total");
+  kor::lang_set_program("", "/src/sales/order.spl");
+  EXPECT_EQ(kor::lang_translate("Total", 'D'), "Le total");
+  kor::lang_close();
+  ASSERT_EQ(kor::lang_open(), 1);
+  kor::lang_set_program("", "/src/sales/order.spl");
+  kor::lang_set_program_specific(false);
+  EXPECT_EQ(kor::lang_store("Total", "Somme", 'D'), 0);
+  EXPECT_FALSE(Entry(1, 'D', "Total", "").read());
+  Entry shared(0, 'D', "Total", "");
+  ASSERT_TRUE(shared.read());
+  EXPECT_EQ(shared.foreign(), "Somme");
+}
+
+}  // namespace
