@@ -361,6 +361,8 @@ int define_statement(std::uint32_t code) {
     spec_field f;
     f.name = name.substr(0, 30);
     if (!work_type(f, w)) return -1;
+    f.has_picture = w.has_picture;
+    f.picture = w.picture;
     if (static_cast<long>(f.size) * f.occurs > 32767) return fail(kErrTooLarge);
     f.offset = s.full_length;
     s.full_length += f.size * f.occurs;
@@ -578,6 +580,12 @@ int print_statement() {
       it.field = op_ptr<const spec_field>(it.chain->q_second);
       it.type = it.field->type;
       it.letter = it.field->letter;
+      it.has_picture = it.field->has_picture;
+      it.picture = it.field->picture;
+    }
+    if (it.chain && !it.chain->q_next && it.chain->q_opcode == ROP_AGGREGATE) {
+      const auto *a = op_ptr<const rpt_aggregate>(it.chain->q_first);
+      if (a->declared) it.type = a->declared;
     }
     if (!item_attributes(it, no_new_line)) return -1;
     int width = it.has_picture ? it.picture.width : display_width(it.type, it.letter);
@@ -890,7 +898,7 @@ bool skip_to_spec() {
     if (code == VERB_FORMAT) break;
   }
   optional(VERB_IS);
-  if (get_token() == TOK_NAME)
+  if (get_token() != TOK_EOF)
     consume_token();
   else
     hold_token();

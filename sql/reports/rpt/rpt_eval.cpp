@@ -87,15 +87,32 @@ int reference_argument(char kind, const std::string &name, type_word &type, char
   return 0;
 }
 
+bool is(std::uint32_t function, std::uint32_t verb) { return function == (verb & 0xFFFF); }
+
 // put_aggr: an entry at the front of the list of the AFTER, FOOTER or
 // REPORT FOOTER group opened last.
-void *put_aggr(std::uint32_t verb, type_word, query_op *argument, bool distinct) {
+void *put_aggr(std::uint32_t verb, type_word type, query_op *argument, bool distinct) {
   RptSpec &s = rpt_spec();
   if (!s.owner) rpt_fail(RM_PUT_AGGR);
   auto *a = new rpt_aggregate;
   a->function = verb & 0xFFFF;
   a->distinct = distinct;
+  a->declared = type;
   a->chain = argument;
+  // SUM, MAX and MIN of a number field show in the field's decimals, AVG
+  // with two more
+  if (argument && !argument->q_next && argument->q_opcode == sql::QOP_FIELD &&
+      tw_numeric(argument->q_operand) && argument->q_operand != TW_DATE &&
+      argument->q_operand != TW_SECONDS) {
+    type_word f = argument->q_operand;
+    bool sum = is(a->function, VERB_SUM);
+    if (sum || is(a->function, VERB_MAX) || is(a->function, VERB_MAXIMUM) ||
+        is(a->function, VERB_MIN) || is(a->function, VERB_MINIMUM))
+      a->declared = make_type_word(TW_FLOAT, true, tw_int_digits(f) + (sum ? 4 : 0),
+                                   tw_decimals(f));
+    if (is(a->function, VERB_AVG) || is(a->function, VERB_AVERAGE))
+      a->declared = make_type_word(TW_FLOAT, true, tw_int_digits(f), tw_decimals(f) + 2);
+  }
   a->next = *s.owner;
   *s.owner = a;
   return a;
@@ -111,7 +128,6 @@ FieldOperand field_view(const void *field, bool with_address) {
 
 const spec_field *op_field(const query_op *op) { return op_ptr<const spec_field>(op->q_second); }
 
-bool is(std::uint32_t function, std::uint32_t verb) { return function == (verb & 0xFFFF); }
 
 class RptRunner;
 void read_aggregate(const rpt_aggregate *a);
@@ -230,6 +246,7 @@ class RptRunner : public CalcRunner {
     return otherwise;
   }
   void print(const print_item *it) {
+    rpt_output().before_item();
     stack_clear();
     run_calc(it->chain, *this);
     if (stack_depth() < 1) return;

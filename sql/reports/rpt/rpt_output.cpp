@@ -118,6 +118,7 @@ void RptOutput::start_page() {
 
 void RptOutput::print_item(const reports::print_item &it, const stack_item &value, int column) {
   start_page();
+  break_if_due();
   int width = it.has_picture ? it.picture.width : display_width(it.type, it.letter);
   bool numeric = entry_is_number(value) || tw_numeric(it.type);
   if (!numeric) width = std::min(value.text ? tw_alpha_len(value.type) : 1, kAlphaMax);
@@ -201,7 +202,16 @@ void RptOutput::new_line() {
   }
   ++line_;
   int depth = rpt_spec().depth;
-  if (!in_page_ && depth > 0 && line_ > depth) page_break(false, false);
+  if (!in_page_ && depth > 0 && line_ > depth) break_due_ = true;
+}
+
+// A page that passed its depth breaks before anything more is put on
+// it, so that its footer sees every record whose lines it holds, and
+// the last page gets no footer.
+void RptOutput::break_if_due() {
+  if (!break_due_ || in_page_) return;
+  break_due_ = false;
+  page_break(false, false);
 }
 
 void RptOutput::html_pre_line(bool heading) {
@@ -274,41 +284,38 @@ void RptOutput::html_row_line() {
 
 void RptOutput::skip(int n) {
   start_page();
+  break_if_due();
   end_line();
-  for (int i = 0; i < n; ++i) {
-    int page = page_;
-    new_line();
-    if (page != page_) return;
-  }
+  for (int i = 0; i < n && !break_due_; ++i) new_line();
 }
 
 void RptOutput::skip_to(int n) {
   start_page();
+  break_if_due();
   end_line();
   int depth = rpt_spec().depth;
   if (!in_page_ && ((depth > 0 && depth < n) || n < line_)) {
     page_break(false, false);
     return;
   }
-  while (line_ < n) {
-    int page = page_;
-    new_line();
-    if (page != page_) return;
-  }
+  while (line_ < n && !break_due_) new_line();
 }
 
 void RptOutput::need(int n) {
   start_page();
+  break_if_due();
   int depth = rpt_spec().depth;
   if (depth > 0 && depth - line_ + 1 < n) page_break(false, false);
 }
 
 void RptOutput::page(bool no_footer, bool no_header) {
   start_page();
+  break_if_due();
   page_break(no_footer, no_header);
 }
 
 void RptOutput::page_break(bool no_footer, bool no_header) {
+  break_due_ = false;
   if (pending_) write_line();
   bool at_top = line_ == 1;
   in_page_ = true;

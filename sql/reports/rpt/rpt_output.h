@@ -19,6 +19,12 @@ class RptOutput {
  public:
   // Opens the output the options name; failures end the program with -1.
   void open(const std::string &title);
+  // Before a PRINT item's value is taken: the first page's header, or
+  // the break of a page past its depth.
+  void before_item() {
+    start_page();
+    break_if_due();
+  }
   // The edited value at the column (1-based), with the item's attributes.
   void print_item(const print_item &it, const stack_item &value, int column);
   void skip(int n);
@@ -51,6 +57,7 @@ class RptOutput {
   void html_row_line();
   void html_heading_line(const std::string &text);
   void new_line();
+  void break_if_due();
   void page_break(bool no_footer, bool no_header);
   std::string cell_markup(const Cell &c, bool filler) const;
 
@@ -74,6 +81,7 @@ class RptOutput {
   bool heading_ = true;       // HTML heading mode
   bool report_header_ = false;
   bool before_done_ = false;
+  bool break_due_ = false;    // the page passed its depth
 };
 
 RptOutput &rpt_output();

@@ -50,6 +50,8 @@ struct spec_field {
   int offset = 0;
   int flags = 0;
   std::string link;  // the descriptor's title
+  bool has_picture = false;  // a work field's picture: how it prints
+  Picture picture;
 };
 
 // One aggregate call of the specification.
@@ -57,6 +59,7 @@ struct rpt_aggregate {
   rpt_aggregate *next = nullptr;
   std::uint32_t function = 0;  // COUNT, SUM, AVG, MAX, MIN (their codes)
   bool distinct = false;
+  type_word declared = 0;  // the type the compile gave the call
   type_word type = 0;
   bool alpha = false;
   double number = 0;
