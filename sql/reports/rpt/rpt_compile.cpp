@@ -36,10 +36,10 @@ struct Nest {
   CalcChain *chain = nullptr;  // where the statements inside go
   CalcChain body;              // the body of a loop
   query_op *start = nullptr, *test = nullptr;
-  query_op *step = nullptr;    // FOR's step chain
+  query_op *step = nullptr;  // FOR's step chain
   spec_field *field = nullptr;
   bool down = false;
-  CalcChain cases;             // SWITCH's CASE operations
+  CalcChain cases;  // SWITCH's CASE operations
   std::vector<query_op *> to_end;
   bool in_else = false, numeric = true;
 };
@@ -60,17 +60,33 @@ bool in_page_section() {
   return cs.group && (cs.group->kind == G_HEADER || cs.group->kind == G_FOOTER);
 }
 
-bool statement_word(std::uint32_t code) {
+bool group_word(std::uint32_t code) {
+  return code == VERB_REPORT || code == VERB_HEADER || code == VERB_FOOTER ||
+         code == VERB_BEFORE || code == VERB_AFTER || code == VERB_DETAIL;
+}
+
+// The words that end or divide an open IF, loop or SWITCH.
+bool nesting_word(std::uint32_t code) {
   switch (code) {
-    case VERB_MARGIN: case VERB_WIDTH: case VERB_DEPTH: case VERB_LENGTH: case VERB_FORM:
-     case VERB_DEFAULT: case VERB_SORT: case VERB_DEFINE:
-     case VERB_REPORT: case VERB_HEADER: case VERB_FOOTER: case VERB_BEFORE:
-    case VERB_AFTER: case VERB_DETAIL: case VERB_PRINT: case VERB_SKIP: case VERB_NEED:
-    case VERB_PAGE: case VERB_IF: case VERB_ELSE_IF: case VERB_ELSE: case VERB_END:
-    case VERB_END_IF: case VERB_WHILE: case VERB_END_WHILE: case VERB_FOR: case VERB_END_FOR:
-    case VERB_SWITCH: case VERB_CASE: case VERB_END_SWITCH: case VERB_SET: return true;
+    case VERB_CASE: case VERB_ELSE: case VERB_ELSE_IF: case VERB_END: case VERB_END_IF:
+    case VERB_END_FOR: case VERB_END_SWITCH: case VERB_END_WHILE: return true;
     default: return false;
   }
+}
+
+bool executable_word(std::uint32_t code) {
+  switch (code) {
+    case VERB_PRINT: case VERB_SKIP: case VERB_NEED: case VERB_PAGE: case VERB_IF:
+    case VERB_WHILE: case VERB_FOR: case VERB_SWITCH: case VERB_SET: return true;
+    default: return nesting_word(code);
+  }
+}
+
+using Declaration = int (*)();
+Declaration declaration(std::uint32_t code);
+
+bool statement_word(std::uint32_t code) {
+  return declaration(code) || group_word(code) || executable_word(code);
 }
 
 // Reads on to the next statement word (held) or the end.
@@ -93,6 +109,19 @@ int fail(int error) {
 
 int fail_message(int message, const std::string &arg = "") {
   error_str(get_msg(message), arg);
+  skip_on();
+  return -1;
+}
+
+// The same at a line read before (the tokens after it looked at).
+int fail_at(int line, int error, int message = 0) {
+  int saved = token.line;
+  token.line = line;
+  if (message)
+    error_str(get_msg(message), "");
+  else
+    error_num(error);
+  token.line = saved;
   skip_on();
   return -1;
 }
@@ -139,8 +168,8 @@ int margin_statement() {
   optional(VERB_IS);
   long n;
   if (!whole_number(n)) return -1;
-  optional2(VERB_COL, VERB_COLUMN);
   if (n < 0 || n + s.width > kRptColumns) return fail_message(RM_MARGIN);
+  optional2(VERB_COL, VERB_COLUMN);
   s.margin = static_cast<int>(n);
   return 0;
 }
@@ -151,8 +180,8 @@ int width_statement() {
   optional(VERB_IS);
   long n;
   if (!whole_number(n)) return -1;
-  optional2(VERB_COL, VERB_COLUMN);
   if (n < 1 || n > kRptColumns - s.margin) return fail_message(RM_WIDTH);
+  optional2(VERB_COL, VERB_COLUMN);
   if (cs.screen && n >= 256) n = 255;
   s.width = static_cast<int>(n);
   return 0;
@@ -164,9 +193,9 @@ int depth_statement() {
   optional(VERB_IS);
   long n;
   if (!whole_number(n)) return -1;
-  optional2(VERB_LINE, VERB_LINES);
   if (n < 0 || n > 999) return fail_message(RM_DEPTH);
   if (s.length_seen && n > s.length) return fail(kErrDepth);
+  optional2(VERB_LINE, VERB_LINES);
   s.depth = n == 0 ? -1 : static_cast<int>(n);
   return 0;
 }
@@ -177,9 +206,9 @@ int length_statement() {
   optional(VERB_IS);
   long n;
   if (!whole_number(n)) return -1;
-  optional2(VERB_LINE, VERB_LINES);
   if (n < 1 || n > 999) return fail_message(RM_LENGTH);
   if (s.depth_seen && n < s.depth) return fail(kErrDepth);
+  optional2(VERB_LINE, VERB_LINES);
   s.length = static_cast<int>(n);
   return 0;
 }
@@ -252,8 +281,12 @@ struct WorkClauses {
 
 bool type_verb(std::uint32_t code) {
   switch (code) {
-    case VERB_ALPHA: case VERB_DATE: case VERB_MONEY: case VERB_NUMERIC: 
-     case VERB_TIME: case VERB_STRING: return true;
+    case VERB_ALPHA:
+    case VERB_DATE:
+    case VERB_MONEY:
+    case VERB_NUMERIC:
+    case VERB_TIME:
+    case VERB_STRING: return true;
     default: return false;
   }
 }
@@ -311,8 +344,9 @@ bool work_type(spec_field &f, const WorkClauses &w) {
     if (numeric) {
       f.type = make_type_word(TW_BINARY, true, tw_int_digits(w.picture.type),
                               tw_decimals(w.picture.type));
-      f.letter = w.type_verb == VERB_DATE ? TL_DATE : w.type_verb == VERB_TIME ? TL_TIME
-                                                                              : TL_NUMBER;
+      f.letter = w.type_verb == VERB_DATE   ? TL_DATE
+                 : w.type_verb == VERB_TIME ? TL_TIME
+                                            : TL_NUMBER;
     } else {
       f.type = static_cast<type_word>(w.picture.width);
       f.letter = TL_ALPHA;
@@ -336,8 +370,7 @@ bool work_type(spec_field &f, const WorkClauses &w) {
   return true;
 }
 
-int define_statement(std::uint32_t code) {
-  (void)code;
+int define_statement() {
   optional(VERB_FIELD);  // DEFINE FIELD, FIELD and FIELDS alike
   RptSpec &s = spec();
   bool first = true;
@@ -491,20 +524,20 @@ int page_statement() {
 }
 
 // The attributes after a PRINT item's value; false after an error.
-bool item_attributes(print_item &it, bool &no_new_line) {
+bool item_attributes(print_item &it, bool &no_new_line, bool &comma) {
   bool font_given = false;
   for (;;) {
     std::uint32_t code = get_token();
     consume_token();
     switch (code) {
       case VERB_IN: optional2(VERB_COL, VERB_COLUMN); [[fallthrough]];
-      case VERB_COL:
-       {
+      case VERB_COL: {
         query_op *col = nullptr;
+        int line = token.line;
         if (compile_calc(false, &col)) return false;
         double v = 0;
         if (sql::query_literal_number(col, &v) && !col->q_next) {
-          if (v < 1 || v > kRptColumns) return fail_message(RM_COLUMN), false;
+          if (v < 1 || v > kRptColumns) return fail_at(line, 0, RM_COLUMN), false;
           it.column = static_cast<int>(v);
         } else {
           it.column_chain = col;
@@ -514,10 +547,8 @@ bool item_attributes(print_item &it, bool &no_new_line) {
       }
       case VERB_BOLD: it.flags |= PF_BOLD; break;
       case VERB_DIM: it.flags |= PF_DIM; break;
-      case VERB_ITALIC:
-       it.flags |= PF_ITALIC; break;
-      case VERB_UNDERLINE:
-       it.flags |= PF_UNDERLINE; break;
+      case VERB_ITALIC: it.flags |= PF_ITALIC; break;
+      case VERB_UNDERLINE: it.flags |= PF_UNDERLINE; break;
       case VERB_SUB_SCRIPT: it.flags |= PF_SUB; break;
       case VERB_SUPER_SCRIPT: it.flags |= PF_SUPER; break;
       case VERB_FONT: {
@@ -529,8 +560,7 @@ bool item_attributes(print_item &it, bool &no_new_line) {
         font_given = true;
         break;
       }
-      case VERB_PIC:
-       {
+      case VERB_PIC: {
         if (next() != TOK_ALPHA) return fail(kErrAlpha), false;
         if (scan_picture(token.text, it.picture) < 0) return fail(kErrPicture), false;
         optional(VERB_ROUND);
@@ -544,7 +574,7 @@ bool item_attributes(print_item &it, bool &no_new_line) {
         if (next() != VERB_NEW_LINE) return fail(kErrSyntax), false;
         no_new_line = true;
         break;
-      case VERB_OP_COMMA: return true;
+      case VERB_OP_COMMA: comma = true; return true;
       default: hold_token(); return true;
     }
   }
@@ -553,8 +583,8 @@ bool item_attributes(print_item &it, bool &no_new_line) {
 // Whether the next token can start a PRINT item's value.
 bool starts_value(std::uint32_t code) {
   return code == TOK_NAME || code == TOK_ALPHA || code == TOK_NUMBER || code == VERB_OP_LPAREN ||
-         code == VERB_OP_SUB || (code != TOK_EOF && (code & VERB_CLASS_BUILTIN) &&
-                                 !statement_word(code));
+         code == VERB_OP_SUB ||
+         (code != TOK_EOF && (code & VERB_CLASS_BUILTIN) && !statement_word(code));
 }
 
 void register_cell(int column) {
@@ -569,9 +599,15 @@ int print_statement() {
   print_item *last = nullptr;
   bool no_new_line = false;
   if (cs.group->kind == G_REPORT_HEADER && !cs.page_seen) s.header_prints = true;
-  while (starts_value(get_token())) {
+  // the items end with the line, unless a comma carries them on
+  int line = token.line;
+  bool comma = false;
+  while (starts_value(get_token()) && (token.line == line || comma)) {
     hold_token();
+    line = token.line;
+    comma = false;
     print_item &it = s.items.emplace_back();
+    int item_line = token.line;
     if (compile_calc(false, &it.chain)) return -1;
     it.type = calc_result_type();
     it.letter = tw_numeric(it.type) ? expr_type.letter : TL_ALPHA;
@@ -587,12 +623,17 @@ int print_statement() {
       const auto *a = op_ptr<const rpt_aggregate>(it.chain->q_first);
       if (a->declared) it.type = a->declared;
     }
-    if (!item_attributes(it, no_new_line)) return -1;
+    if (!item_attributes(it, no_new_line, comma)) return -1;
     int width = it.has_picture ? it.picture.width : display_width(it.type, it.letter);
     int column = it.column ? it.column : running;
     if (it.column_chain) column = running;
-    if (column + width > kRptColumns + 1) return fail_message(RM_LINE_TOO_LARGE);
-    if (column + width > s.width + 1) warning_str(get_msg(RM_LINE_WIDTH), "");
+    if (column + width > kRptColumns + 1) return fail_at(item_line, 0, RM_LINE_TOO_LARGE);
+    if (column + width > s.width + 1) {
+      int saved = token.line;
+      token.line = item_line;
+      warning_str(get_msg(RM_LINE_WIDTH), "");
+      token.line = saved;
+    }
     running = column + width + 1;
     GroupKind k = cs.group->kind;
     if (it.column && (k == G_BEFORE || k == G_AFTER || k == G_DETAIL)) register_cell(it.column);
@@ -779,8 +820,11 @@ int switch_else(Nest &n) {
 int end_statement(std::uint32_t code) {
   if (!nested()) return fail(kErrNesting);
   Nest &n = cs.nests.back();
-  NestKind wanted = code == VERB_END_IF ? N_IF : code == VERB_END_WHILE ? N_WHILE
-                    : code == VERB_END_FOR ? N_FOR : code == VERB_END_SWITCH ? N_SWITCH : n.kind;
+  NestKind wanted = code == VERB_END_IF       ? N_IF
+                    : code == VERB_END_WHILE  ? N_WHILE
+                    : code == VERB_END_FOR    ? N_FOR
+                    : code == VERB_END_SWITCH ? N_SWITCH
+                                              : n.kind;
   if (wanted != n.kind) return fail(kErrNesting);
   switch (n.kind) {
     case N_IF: cs.conditions.end(*n.chain); break;
@@ -805,8 +849,8 @@ int end_statement(std::uint32_t code) {
       [[fallthrough]];
     }
     case N_WHILE: {
-      CalcChain *outer = cs.nests.size() > 1 ? cs.nests[cs.nests.size() - 2].chain
-                                             : &cs.group->chain;
+      CalcChain *outer =
+          cs.nests.size() > 1 ? cs.nests[cs.nests.size() - 2].chain : &cs.group->chain;
       query_op *back = outer->add(COP_JUMP);
       // the start mark is the operation before the test
       query_op *mark = nullptr;
@@ -850,44 +894,35 @@ int executable(std::uint32_t code) {
   }
 }
 
-bool nesting_word(std::uint32_t code) {
+Declaration declaration(std::uint32_t code) {
   switch (code) {
-    case VERB_CASE: case VERB_ELSE: case VERB_ELSE_IF: case VERB_END: case VERB_END_IF:
-    case VERB_END_FOR: case VERB_END_SWITCH: case VERB_END_WHILE: return true;
-    default: return false;
+    case VERB_MARGIN: return margin_statement;
+    case VERB_WIDTH: return width_statement;
+    case VERB_DEPTH: return depth_statement;
+    case VERB_LENGTH: return length_statement;
+    case VERB_DEFAULT: return font_statement;
+    case VERB_SORT: return sort_statement;
+    case VERB_FORM: return form_statement;
+    case VERB_DEFINE: return define_statement;  // also FIELD and FIELDS
+    default: return nullptr;
   }
 }
 
 int statement(std::uint32_t code) {
+  if (Declaration d = declaration(code)) return cs.group ? fail(kErrInGroup) : d();
   switch (code) {
-    case VERB_MARGIN: case VERB_WIDTH: case VERB_DEPTH: case VERB_LENGTH: case VERB_FORM:
-     case VERB_DEFAULT: case VERB_SORT: case VERB_DEFINE:
-    
-      if (cs.group) return fail(kErrInGroup);
-      break;
     case VERB_REPORT: return report_group();
     case VERB_HEADER: return open_group(G_HEADER);
     case VERB_FOOTER: return open_group(G_FOOTER);
     case VERB_BEFORE: return open_group(G_BEFORE);
     case VERB_AFTER: return open_group(G_AFTER);
     case VERB_DETAIL: return open_group(G_DETAIL);
-    default:
-      if (!statement_word(code)) return fail(kErrUnknown);
-      if (nesting_word(code) && !nested()) return fail(kErrNesting);
-      if (!cs.group) return fail(kErrNoGroup);
-      return executable(code);
+    default: break;
   }
-  switch (code) {
-    case VERB_MARGIN: return margin_statement();
-    case VERB_WIDTH: return width_statement();
-    case VERB_DEPTH: return depth_statement();
-    case VERB_LENGTH: return length_statement();
-    case VERB_DEFAULT: return font_statement();
-    case VERB_SORT: return sort_statement();
-    case VERB_FORM:
-     return form_statement();
-    default: return define_statement(code);
-  }
+  if (!executable_word(code)) return fail(kErrUnknown);
+  if (nesting_word(code) && !nested()) return fail(kErrNesting);
+  if (!cs.group) return fail(kErrNoGroup);
+  return executable(code);
 }
 
 // Past "format", "is" and the format's name; false without a format.

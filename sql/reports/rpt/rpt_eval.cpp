@@ -108,8 +108,8 @@ void *put_aggr(std::uint32_t verb, type_word type, query_op *argument, bool dist
     bool sum = is(a->function, VERB_SUM);
     if (sum || is(a->function, VERB_MAX) || is(a->function, VERB_MAXIMUM) ||
         is(a->function, VERB_MIN) || is(a->function, VERB_MINIMUM))
-      a->declared = make_type_word(TW_FLOAT, true, tw_int_digits(f) + (sum ? 4 : 0),
-                                   tw_decimals(f));
+      a->declared =
+          make_type_word(TW_FLOAT, true, tw_int_digits(f) + (sum ? 4 : 0), tw_decimals(f));
     if (is(a->function, VERB_AVG) || is(a->function, VERB_AVERAGE))
       a->declared = make_type_word(TW_FLOAT, true, tw_int_digits(f), tw_decimals(f) + 2);
   }
@@ -127,7 +127,6 @@ FieldOperand field_view(const void *field, bool with_address) {
 }
 
 const spec_field *op_field(const query_op *op) { return op_ptr<const spec_field>(op->q_second); }
-
 
 class RptRunner;
 void read_aggregate(const rpt_aggregate *a);
@@ -224,17 +223,16 @@ class RptRunner : public CalcRunner {
       if (entry_is_number(value)) {
         equal = entry_number(v) == value.num;
       } else {
-        std::string b = v.text ? std::string(reinterpret_cast<const char *>(v.text),
-                                             tw_alpha_len(v.type))
-                               : std::string();
+        std::string b =
+            v.text ? std::string(reinterpret_cast<const char *>(v.text), tw_alpha_len(v.type))
+                   : std::string();
         std::string a = text;
         while (!a.empty() && a.back() == ' ') a.pop_back();
         while (!b.empty() && b.back() == ' ') b.pop_back();
-        equal = (op->q_operand & 16) ? a == b
-                                     : coll_cmp(reinterpret_cast<const unsigned char *>(a.data()),
-                                                a.size(),
-                                                reinterpret_cast<const unsigned char *>(b.data()),
-                                                b.size()) == 0;
+        equal = (op->q_operand & 16)
+                    ? a == b
+                    : coll_cmp(reinterpret_cast<const unsigned char *>(a.data()), a.size(),
+                               reinterpret_cast<const unsigned char *>(b.data()), b.size()) == 0;
       }
       if (equal) {
         stack_clear();
@@ -314,9 +312,9 @@ void feed(rpt_aggregate *a) {
   if (stack_depth() < 1) return;
   const stack_item &v = stack_top_item();
   bool alpha = !entry_is_number(v) && v.text;
-  std::string text = alpha ? std::string(reinterpret_cast<const char *>(v.text),
-                                         tw_alpha_len(v.type))
-                           : std::string();
+  std::string text = alpha
+                         ? std::string(reinterpret_cast<const char *>(v.text), tw_alpha_len(v.type))
+                         : std::string();
   double number = alpha ? 0 : entry_number(v);
   stack_clear();
   if (a->count == 0) {
@@ -330,10 +328,10 @@ void feed(rpt_aggregate *a) {
   } else if (is(a->function, VERB_MAX) || is(a->function, VERB_MAXIMUM) ||
              is(a->function, VERB_MIN) || is(a->function, VERB_MINIMUM)) {
     bool max = is(a->function, VERB_MAX) || is(a->function, VERB_MAXIMUM);
-    int c = alpha ? coll_cmp(reinterpret_cast<const unsigned char *>(text.data()), text.size(),
-                             reinterpret_cast<const unsigned char *>(a->text.data()),
-                             a->text.size())
-                  : (number > a->number) - (number < a->number);
+    int c = alpha
+                ? coll_cmp(reinterpret_cast<const unsigned char *>(text.data()), text.size(),
+                           reinterpret_cast<const unsigned char *>(a->text.data()), a->text.size())
+                : (number > a->number) - (number < a->number);
     if (max ? c > 0 : c < 0) {
       a->number = number;
       a->text = text;

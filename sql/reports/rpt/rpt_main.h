@@ -7,13 +7,13 @@ namespace kor::reports {
 
 struct RptOptions {
   bool batch = false, check_only = false;
-  char html = 0;            // 'h' or 'H'
-  std::string error_name;   // -f name
-  std::string spec;         // the report specification
-  std::string extraction;   // the header (extraction) file
-  std::string output;       // spool file, or HTML output file
+  char html = 0;           // 'h' or 'H'
+  std::string error_name;  // -f name
+  std::string spec;        // the report specification
+  std::string extraction;  // the header (extraction) file
+  std::string output;      // spool file, or HTML output file
   std::string html_format;
-  int files = 0;            // arguments after the options, the program's name included
+  int files = 0;  // arguments after the options, the program's name included
 };
 
 // The options in their order, then the files; false when the usage is

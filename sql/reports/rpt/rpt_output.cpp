@@ -18,10 +18,10 @@ namespace kor::reports {
 
 namespace {
 
-constexpr int kPreLine = 512;    // -h
-constexpr int kTableLine = 2048; // -H
-constexpr int kAlphaMax = 256;   // characters of an alpha value printed
-constexpr int kScreenMax = 255;  // columns of a report window
+constexpr int kPreLine = 512;     // -h
+constexpr int kTableLine = 2048;  // -H
+constexpr int kAlphaMax = 256;    // characters of an alpha value printed
+constexpr int kScreenMax = 255;   // columns of a report window
 
 std::string trimmed(const std::string &s) {
   std::size_t from = s.find_first_not_of(' ');
@@ -86,8 +86,7 @@ void RptOutput::open(const std::string &title) {
     model_window *w = nullptr;
     if (s.margin + s.width > st.screen_columns) {
       w = static_cast<model_window *>(kor::screen().new_window(
-          nullptr, WIN_TITLED, st.screen_rows - 1,
-          std::min(s.margin + s.width, kScreenMax), 0, 0));
+          nullptr, WIN_TITLED, st.screen_rows - 1, std::min(s.margin + s.width, kScreenMax), 0, 0));
       own_window_ = w != nullptr;
     } else {
       w = default_window(title.c_str());
@@ -265,7 +264,8 @@ void RptOutput::html_row_line() {
   }
   std::vector<Cell> row = cells_;
   for (int column : rpt_spec().cells) {
-    bool used = std::any_of(row.begin(), row.end(), [&](const Cell &c) { return c.column == column; });
+    bool used =
+        std::any_of(row.begin(), row.end(), [&](const Cell &c) { return c.column == column; });
     if (!used) row.push_back({column, "", false});
   }
   std::stable_sort(row.begin(), row.end(),

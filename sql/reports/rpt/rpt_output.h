@@ -76,12 +76,12 @@ class RptOutput {
   int column_ = 1;
   int line_ = 1;
   int page_ = 1;
-  bool started_ = false;      // the first page's header has run
-  bool in_page_ = false;      // page header or footer running
-  bool heading_ = true;       // HTML heading mode
+  bool started_ = false;  // the first page's header has run
+  bool in_page_ = false;  // page header or footer running
+  bool heading_ = true;   // HTML heading mode
   bool report_header_ = false;
   bool before_done_ = false;
-  bool break_due_ = false;    // the page passed its depth
+  bool break_due_ = false;  // the page passed its depth
 };
 
 RptOutput &rpt_output();

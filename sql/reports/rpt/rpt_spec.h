@@ -49,7 +49,7 @@ struct spec_field {
   char letter = 0, letter2 = 0;
   int offset = 0;
   int flags = 0;
-  std::string link;  // the descriptor's title
+  std::string link;          // the descriptor's title
   bool has_picture = false;  // a work field's picture: how it prints
   Picture picture;
 };
@@ -68,7 +68,15 @@ struct rpt_aggregate {
   query_op *chain = nullptr;  // none for COUNT
 };
 
-enum GroupKind { G_REPORT_HEADER, G_REPORT_FOOTER, G_HEADER, G_FOOTER, G_BEFORE, G_AFTER, G_DETAIL };
+enum GroupKind {
+  G_REPORT_HEADER,
+  G_REPORT_FOOTER,
+  G_HEADER,
+  G_FOOTER,
+  G_BEFORE,
+  G_AFTER,
+  G_DETAIL
+};
 
 struct command_group {
   GroupKind kind = G_DETAIL;
@@ -91,7 +99,7 @@ enum PrintFlag : std::uint16_t {
 };
 
 struct print_item {
-  int column = 0;                 // 0: after the item before
+  int column = 0;  // 0: after the item before
   query_op *column_chain = nullptr;
   std::uint16_t flags = 0;
   type_word type = 0;
@@ -115,8 +123,8 @@ struct RptSpec {
   std::deque<command_group> groups;  // in the order compiled
   rpt_aggregate **owner = nullptr;   // the list aggregates attach to
   std::deque<print_item> items;
-  std::vector<int> cells;       // registered -H columns, ascending
-  bool header_prints = false;   // a PRINT in REPORT HEADER before any PAGE
+  std::vector<int> cells;      // registered -H columns, ascending
+  bool header_prints = false;  // a PRINT in REPORT HEADER before any PAGE
   std::deque<for_loop> loops;
 
   command_group *group(GroupKind kind) {

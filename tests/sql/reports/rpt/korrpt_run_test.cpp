@@ -176,11 +176,11 @@ TEST_F(KorrptRun, LineAndPageNumbers) {
 
 TEST_F(KorrptRun, ListingRunnerKnowsNoLineNumber) {
   sales({sale("a", 1, 1)});
-  app.write("l.enq", std::string(kor_test::kRptHead).replace(
-                         std::string(kor_test::kRptHead).find("rpt"), 3, "lst") +
+  app.write("l.enq", std::string(kor_test::kRptHead)
+                             .replace(std::string(kor_test::kRptHead).find("rpt"), 3, "lst") +
                          "set n = line-no\nset s = size-of(cust)\n");
-  RunResult r = kor_test::run({inst().path("bin/korlst"), "-b", "l.enq", "t.xtr", "l.lst"},
-                              options());
+  RunResult r =
+      kor_test::run({inst().path("bin/korlst"), "-b", "l.enq", "t.xtr", "l.lst"}, options());
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.err.find("Internal error - Function unknown (code = 46)"), std::string::npos)
       << r.err;
