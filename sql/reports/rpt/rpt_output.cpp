@@ -72,7 +72,10 @@ void RptOutput::open(const std::string &title) {
       rpt_exit(-1);
     }
     open_ = true;
-    if (!s.header_prints) html_heading_line(title);
+    if (!s.header_prints) {
+      html_heading_line(title);
+      heading_ = false;
+    }
     return;
   }
   report_.width = static_cast<int16_t>(s.width);

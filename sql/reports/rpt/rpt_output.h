@@ -32,7 +32,10 @@ class RptOutput {
   void need(int n);
   void page(bool no_footer, bool no_header);
   // The report header's lines are headings (HTML).
-  void set_report_header(bool on) { report_header_ = on; }
+  void set_report_header(bool on) {
+    report_header_ = on;
+    if (!on) heading_ = false;
+  }
   // The first record's BEFORE groups have run.
   void before_groups_done() { before_done_ = true; }
   int line_number() const { return line_; }
