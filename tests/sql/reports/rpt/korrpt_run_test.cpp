@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/sql/reports/enquiry_fixture.h"
 #include "tests/sql/reports/rpt/rpt_fixture.h"
 
 namespace {
@@ -196,6 +197,38 @@ TEST_F(KorrptRun, SubscriptOutsideTheArrayEndsWithItsReport) {
   EXPECT_NE(r.err.find("*** SUBSCRIPTING ERROR ***"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Field name      : w"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Subscript value : 4"), std::string::npos) << r.err;
+}
+
+// A report over what korsql -x keeps of an RPT enquiry: its own sort,
+// work fields carried, a page footer and the report footer.
+TEST_F(KorrptRun, SpoolOfAnEnquiry) {
+  kor_test::RunOptions o = kor_test::load_shops(
+      inst(), app, options(),
+      {{1, "North", "12.5"}, {2, "South", "7.25"}, {3, "East", "40"}, {4, "West", "3"}});
+  kor_test::extract_shops(inst(), app, o,
+                          "select shop-no, shop-name, amount\nfrom shops\nformat is rpt\n"
+                          "depth 3\nsort desc amount\n"
+                          "define field running like amount\n"
+                          "header\nprint \"Shop\" col 1 \"Amount\" col 20 \"Running\" col 32\n"
+                          "footer\nprint \"page\" col 1 sum(amount) col 14\n"
+                          "report footer\nprint \"all\" col 1 sum(amount) col 14 count col 30\n"
+                          "detail\nset running += amount\n"
+                          "print shop-name col 1 amount col 20 running col 32\n");
+  RunResult r = kor_test::run({korrpt(), "-b", "Spreproc", "Sextract", "shops.lst"}, o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string spool = read_file(app.file("shops.lst"));
+  EXPECT_EQ(spool, expected("enquiry.lst", spool));
+  EXPECT_EQ(kor_test::spool_text(spool),
+            "Shop               Amount      Running\n"
+            "East                   40.00       40.00\n"
+            "North                  12.50       52.50\n"
+            "page                  52.50\n\f"
+            "Shop               Amount      Running\n"
+            "South                   7.25       59.75\n"
+            "West                    3.00       62.75\n"
+            "page                  10.25\n\f"  // the report footer's line is past the depth
+            "Shop               Amount      Running\n"
+            "all                   62.75         4\n");
 }
 
 }  // namespace
