@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compiler/driver/diagnostics.h"
+#include "compiler/driver/hooks.h"
 #include "compiler/expressions/expr.h"
 #include "compiler/lexer/lexer.h"
 #include "runtime/base/messages/messages.h"
@@ -368,6 +369,18 @@ void run_group(const command_group &g) {
 
 void feed_aggregates(rpt_aggregate *list) {
   for (rpt_aggregate *a = list; a; a = a->next) feed(a);
+}
+
+std::string edited_field(const spec_field *f) {
+  int depth = stack_depth();
+  push_fld(record + f->offset, f->type, f->letter);
+  int width = f->has_picture ? f->picture.width : display_width(f->type, f->letter);
+  std::string text(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  int n = edit_at(text.data(), width, stack_top_item(), f->type, f->letter,
+                  f->has_picture ? &f->picture : nullptr);
+  text.resize(static_cast<std::size_t>(std::max(n, 0)));
+  eval_stack().top = depth - 1;
+  return text;
 }
 
 void reset_aggregates(rpt_aggregate *list) {

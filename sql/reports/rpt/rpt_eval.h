@@ -4,6 +4,8 @@
 // aggregates fed with every record, and the built-ins with LINE-NO and
 // PAGE-NO.
 #pragma once
+#include <string>
+
 #include "sql/reports/calc/calc.h"
 #include "sql/reports/rpt/rpt_spec.h"
 
@@ -20,5 +22,8 @@ void run_group(const command_group &g);
 // Feeds every aggregate of the list with the current record; resets it.
 void feed_aggregates(rpt_aggregate *list);
 void reset_aggregates(rpt_aggregate *list);
+
+// A field of the current record edited as it prints.
+std::string edited_field(const spec_field *f);
 
 }  // namespace kor::reports

@@ -10,6 +10,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/model.h"
 #include "sql/reports/calc/calc.h"
+#include "sql/reports/calc/report_links.h"
 #include "sql/reports/rpt/rpt_eval.h"
 #include "sql/reports/rpt/rpt_main.h"
 #include "sql/reports/rpt/rpt_messages.h"
@@ -46,6 +47,12 @@ int16_t attributes(std::uint16_t flags, int default_font) {
   return static_cast<int16_t>(a | (font ? font : default_font));
 }
 
+const void *spec_field_named(const std::string &name) {
+  for (const spec_field &f : rpt_spec().fields)
+    if (names_match(f.name, name)) return &f;
+  return nullptr;
+}
+
 void run_kind(GroupKind kind) {
   if (command_group *g = rpt_spec().group(kind)) run_group(*g);
 }
@@ -65,6 +72,7 @@ void RptOutput::open(const std::string &title) {
   width_ = html_kind_ == 'h' ? kPreLine : html_kind_ == 'H' ? kTableLine : s.width;
   line_text_.assign(static_cast<std::size_t>(width_), ' ');
   attrs_.assign(static_cast<std::size_t>(width_), static_cast<int16_t>(s.default_font));
+  links_.assign(static_cast<std::size_t>(width_), nullptr);
   if (html_kind_) {
     html_.line_width = width_;
     if (html_begin(html_, title) < 0) {
@@ -148,12 +156,34 @@ void RptOutput::print_item(const reports::print_item &it, const stack_item &valu
       attrs_[static_cast<std::size_t>(at - 1 + i)] = ai;
     }
   }
+  mark_link(it, text, at, limit);
   pending_ = true;
   if (!(it.flags & PF_END_LINE)) {
     column_ = at + static_cast<int>(text.size()) + 1;
     return;
   }
   end_line();
+}
+
+bool RptOutput::xml_report() const {
+  return open_ && !html_kind_ && !report_.screen_report && !(report_.flags & RF_TEXT);
+}
+
+// A field alone with a link text: in an XML report its link marks the
+// item's non-blank columns; any other item's columns lose their marks.
+void RptOutput::mark_link(const reports::print_item &it, const std::string &text, int at,
+                          int limit) {
+  if (html_kind_) return;
+  drill_template *d = nullptr;
+  if (xml_report() && it.field && !it.field->link.empty()) {
+    d = report_link(report_, it.field, it.field->name, it.field->link, spec_field_named);
+    report_link_value(d, spec_field_named, [](const void *ref) {
+      return edited_field(static_cast<const spec_field *>(ref));
+    });
+  }
+  for (int i = 0; i < static_cast<int>(text.size()) && at - 1 + i < limit; ++i)
+    links_[static_cast<std::size_t>(at - 1 + i)] =
+        d && text[static_cast<std::size_t>(i)] != ' ' ? d : nullptr;
 }
 
 void RptOutput::end_line() {
@@ -181,6 +211,7 @@ void RptOutput::write_line() {
   }
   line_text_.assign(static_cast<std::size_t>(width_), ' ');
   attrs_.assign(static_cast<std::size_t>(width_), static_cast<int16_t>(rpt_spec().default_font));
+  links_.assign(static_cast<std::size_t>(width_), nullptr);
   cells_.clear();
   unregistered_ = false;
 }
@@ -189,6 +220,7 @@ void RptOutput::text_line() {
   int n = std::min<int>(report_.width, static_cast<int>(line_text_.size()));
   std::copy_n(line_text_.begin(), n, report_.line_chars);
   std::copy_n(attrs_.begin(), n, report_.line_attrs);
+  if (report_.line_fields) std::copy_n(links_.begin(), n, report_.line_fields);
   if (report_line_out(&report_) < 0) {
     rpt_message(std::string(get_msg(RM_NO_SPOOL)) + " '" + report_.spool_name + "'");
     rpt_exit(-1);

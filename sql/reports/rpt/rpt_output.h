@@ -53,6 +53,8 @@ class RptOutput {
     bool numeric = false;
   };
   void start_page();
+  bool xml_report() const;
+  void mark_link(const reports::print_item &it, const std::string &text, int at, int limit);
   void end_line();
   void write_line();
   void text_line();
@@ -73,6 +75,7 @@ class RptOutput {
   int width_ = 0;
   std::string line_text_;
   std::vector<int16_t> attrs_;
+  std::vector<drill_template *> links_;
   std::vector<Cell> cells_;
   bool pending_ = false;
   bool unregistered_ = false;  // an item at a column that is no cell

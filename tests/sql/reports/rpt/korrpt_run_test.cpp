@@ -199,6 +199,25 @@ TEST_F(KorrptRun, SubscriptOutsideTheArrayEndsWithItsReport) {
   EXPECT_NE(r.err.find("Subscript value : 4"), std::string::npos) << r.err;
 }
 
+TEST_F(KorrptRun, XmlReportCarriesTheFieldsLinks) {
+  kor_test::write_xtr(app.file("t.xtr"),
+            {{"cust", 6, 6, 'A', 1, "%cust% orders"}, {"amount", kor_test::xtr_number(6, 2), 4, 'N'},
+             {"qty", kor_test::xtr_number(4, 0), 2, 'N'}},
+            {sale("ann", 1000, 1), sale("bob", 250, 2)});
+  xml = "yes";
+  RunResult r = report("detail\nprint cust amount\n", {"-b"}, {"out.xml"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string page = read_file(app.file("out.xml"));
+  EXPECT_NE(page.find("<title>KORVEL SQL/RPT - q.enq</title>"), std::string::npos) << page;
+  // the field with a link text is marked with its link, the other is text
+  EXPECT_NE(page.find("<line><cust><text>ann</text></cust><text>       10.00</text></line>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<line><cust><text>bob</text></cust>"), std::string::npos);
+  RunResult lint = kor_test::run({"/usr/bin/xmllint", "--noout", app.file("out.xml")});
+  EXPECT_EQ(lint.exit_code, 0) << lint.err;
+}
+
 // A report over what korsql -x keeps of an RPT enquiry: its own sort,
 // work fields carried, a page footer and the report footer.
 TEST_F(KorrptRun, SpoolOfAnEnquiry) {

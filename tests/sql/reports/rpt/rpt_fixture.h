@@ -65,7 +65,7 @@ class RptTest : public ::testing::Test {
              {"TMPDIR", app.path()},
              {"KORVEL_HEADLESS", "1"},
              {"KORVEL_KEYS", app.file("run.keys")},
-             {"KORXMLREPORTS", "no"}};
+             {"KORXMLREPORTS", xml}};
     return o;
   }
   std::string korrpt() const { return inst().path("bin/korrpt"); }
@@ -90,6 +90,7 @@ class RptTest : public ::testing::Test {
   }
   std::string text(const std::string &spec) const { return spool_text(spool(spec)); }
   TempDir app;
+  std::string xml = "no";  // KORXMLREPORTS
 };
 
 }  // namespace kor_test
