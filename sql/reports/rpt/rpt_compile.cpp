@@ -61,23 +61,36 @@ bool in_page_section() {
 }
 
 bool group_word(std::uint32_t code) {
-  return code == VERB_REPORT || code == VERB_HEADER || code == VERB_FOOTER ||
-         code == VERB_BEFORE || code == VERB_AFTER || code == VERB_DETAIL;
+  return code == VERB_REPORT || code == VERB_HEADER || code == VERB_FOOTER || code == VERB_BEFORE ||
+         code == VERB_AFTER || code == VERB_DETAIL;
 }
 
 // The words that end or divide an open IF, loop or SWITCH.
 bool nesting_word(std::uint32_t code) {
   switch (code) {
-    case VERB_CASE: case VERB_ELSE: case VERB_ELSE_IF: case VERB_END: case VERB_END_IF:
-    case VERB_END_FOR: case VERB_END_SWITCH: case VERB_END_WHILE: return true;
+    case VERB_CASE:
+    case VERB_ELSE:
+    case VERB_ELSE_IF:
+    case VERB_END:
+    case VERB_END_IF:
+    case VERB_END_FOR:
+    case VERB_END_SWITCH:
+    case VERB_END_WHILE: return true;
     default: return false;
   }
 }
 
 bool executable_word(std::uint32_t code) {
   switch (code) {
-    case VERB_PRINT: case VERB_SKIP: case VERB_NEED: case VERB_PAGE: case VERB_IF:
-    case VERB_WHILE: case VERB_FOR: case VERB_SWITCH: case VERB_SET: return true;
+    case VERB_PRINT:
+    case VERB_SKIP:
+    case VERB_NEED:
+    case VERB_PAGE:
+    case VERB_IF:
+    case VERB_WHILE:
+    case VERB_FOR:
+    case VERB_SWITCH:
+    case VERB_SET: return true;
     default: return nesting_word(code);
   }
 }

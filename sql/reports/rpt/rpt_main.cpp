@@ -70,10 +70,9 @@ RptInputEnded input_ended = nullptr;
   rpt_exit(-1);
 }
 
-// The signal is noted; the end follows at once from the main line.
-volatile sig_atomic_t signal_seen = 0;
+// Run on the main line at the next dispatch point (the handler only
+// marks the signal): each record, and every wait.
 void terminate_action(int sig) {
-  signal_seen = sig;
   rpt_message("*** " + std::string(get_msg(RM_TERMINATED)) + " " + std::to_string(sig) + " ***");
   rpt_exit(sig);
 }
@@ -166,6 +165,7 @@ void run_report(RptRun &r) {
   int got = r.reader->read_record(rec.current());
   bool first = true;
   while (got > 0) {
+    dispatch_signals();
     if (!first) {
       // the groups after a change run over the record before it
       set_rpt_records(rec.previous(), rec.current());

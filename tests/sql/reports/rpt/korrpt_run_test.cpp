@@ -185,6 +185,14 @@ TEST_F(KorrptRun, ListingRunnerKnowsNoLineNumber) {
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.err.find("Internal error - Function unknown (code = 46)"), std::string::npos)
       << r.err;
+  // the element size of a field is known to both runners
+  app.write("l.enq",
+            "select cust\nfrom t\nformat is lst\nsuppress amount qty\n"
+            "set s = size-of(cust)\n");
+  r = kor_test::run({inst().path("bin/korlst"), "-h", "l.enq", "t.xtr", "l.htm"}, options());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string page = read_file(app.file("l.htm"));
+  EXPECT_NE(page.find("\na" + std::string(50, ' ') + "6\n"), std::string::npos) << page;
 }
 
 TEST_F(KorrptRun, SubscriptOutsideTheArrayEndsWithItsReport) {
@@ -199,11 +207,42 @@ TEST_F(KorrptRun, SubscriptOutsideTheArrayEndsWithItsReport) {
   EXPECT_NE(r.err.find("Subscript value : 4"), std::string::npos) << r.err;
 }
 
+TEST_F(KorrptRun, AttributesMarginAndFormTypeInTheSpool) {
+  sales({sale("ann", 1000, 1), sale("bob", -250, 2)});
+  std::string spool = this->spool(
+      "margin 4\nwidth 60\nlength 20\ndepth 10\nform type \"wide\"\ndefault font 2\n"
+      "detail\nprint cust bold underline amount col 20 italic font 3 qty dim pic \"999\"\n");
+  EXPECT_EQ(spool, expected("attributes.lst", spool));
+  EXPECT_EQ(spool.substr(0, spool.find('\f')),
+            " KORVEL SQL/RPT - q.enq\n20,60\n0000000001\nwide\n" + std::string(80, ' ') + "\n");
+  EXPECT_EQ(kor_test::spool_text(spool),
+            "    ann                   10.00 001\n    bob                   -2.50 002\n");
+}
+
+TEST_F(KorrptRun, ScreenShowsEveryPageForAcknowledgement) {
+  sales({sale("ann", 1000, 1), sale("bob", 250, 2), sale("cy", 100, 3)});
+  app.write("q.enq", std::string(kor_test::kRptHead) + "depth 2\ndetail\nprint cust qty\n");
+  RunResult r =
+      kor_test::run({korrpt(), "q.enq", "t.xtr"}, options("dump\nkey enter\ndump\nkey enter\n"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::size_t first = r.err.find("=== window");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  std::size_t second = r.err.find("=== window", first + 1);
+  ASSERT_NE(second, std::string::npos) << r.err;
+  std::string page1 = r.err.substr(first, second - first), page2 = r.err.substr(second);
+  EXPECT_NE(page1.find("KORVEL SQL/RPT - q.enq"), std::string::npos) << page1;
+  EXPECT_NE(page1.find("|ann        1"), std::string::npos) << page1;
+  EXPECT_NE(page1.find("|bob        2"), std::string::npos) << page1;
+  EXPECT_EQ(page1.find("cy"), std::string::npos) << page1;
+  EXPECT_NE(page2.find("|cy         3"), std::string::npos) << page2;
+}
+
 TEST_F(KorrptRun, XmlReportCarriesTheFieldsLinks) {
   kor_test::write_xtr(app.file("t.xtr"),
-            {{"cust", 6, 6, 'A', 1, "%cust% orders"}, {"amount", kor_test::xtr_number(6, 2), 4, 'N'},
-             {"qty", kor_test::xtr_number(4, 0), 2, 'N'}},
-            {sale("ann", 1000, 1), sale("bob", 250, 2)});
+                      {{"cust", 6, 6, 'A', 1, "%cust% orders"},
+                       {"amount", kor_test::xtr_number(6, 2), 4, 'N'},
+                       {"qty", kor_test::xtr_number(4, 0), 2, 'N'}},
+                      {sale("ann", 1000, 1), sale("bob", 250, 2)});
   xml = "yes";
   RunResult r = report("detail\nprint cust amount\n", {"-b"}, {"out.xml"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
