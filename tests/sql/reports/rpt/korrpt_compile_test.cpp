@@ -38,6 +38,7 @@ TEST_F(KorrptCompile, RefusedSpecifications) {
       {"detail\nprint cust\ndetail\nprint qty\n", 3, "Command group already defined"},
       {"footer\nneed 3\n", 2, "Statement invalid in page FOOTER/HEADER"},
       {"header\npage\n", 2, "Statement not valid in page HEADER/FOOTER"},
+      {"footer\npage no header\n", 2, "Statement not valid in page HEADER/FOOTER"},
       {"detail\nprint cust col 301\n", 2, "Column value out of range"},
       {"detail\nprint cust col 296\n", 2, "Report line too large"},
       {"detail\nswitch qty\ncase 1\nprint cust\n", 4, "END-SWITCH missing"},
