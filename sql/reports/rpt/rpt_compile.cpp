@@ -256,15 +256,12 @@ int sort_statement() {
   }
   s.sort_seen = true;
   optional(VERB_ON);
-  bool desc = false;
+  bool desc = false;  // DESC marks the field after it
   for (;;) {
     std::uint32_t code = get_token();
     if (code == VERB_DESC) {
       consume_token();
-      if (get_token() != TOK_NAME && !s.sort.empty()) s.sort.back()->flags |= SF_DESC;
-      hold_token();
-      desc = get_token() == TOK_NAME;
-      hold_token();
+      desc = true;
       continue;
     }
     if (code != TOK_NAME) {
@@ -279,6 +276,7 @@ int sort_statement() {
     s.sort.push_back(f);
   }
   if (s.sort.empty()) return fail(kErrFieldName);
+  if (desc) s.sort.back()->flags |= SF_DESC;  // a last DESC after its field
   return 0;
 }
 
@@ -799,10 +797,6 @@ int case_statement() {
   if (code != TOK_ALPHA && code != TOK_NUMBER) return fail(kErrLiteral);
   if ((code == TOK_NUMBER) != n.numeric) return fail(kErrCase);
   hold_token();
-  if (negative) {
-    consume_token();
-    hold_token();
-  }
   query_op *literal = nullptr;
   if (negative) {
     // the minus read already: compile the number and negate it

@@ -70,6 +70,18 @@ TEST_F(KorrptHtml, PreformattedLinesWithTheTitle) {
   EXPECT_NE(html.find("<H4>\nKORVEL SQL/RPT - q.enq\n</H4>"), std::string::npos) << html;
 }
 
+TEST_F(KorrptHtml, PreformattedLineHoldsFiveHundredAndTwelveCharacters) {
+  kor_test::write_xtr(app.file("t.xtr"), {{"wide", 290, 290, 'A'}}, {std::string(290, 'w')});
+  // a column expression is placed at run time, here at column 300
+  std::string html =
+      page("width 290\ndetail\nprint wide col 1 no_new_line\nprint wide col 150 * 2\n", "-h");
+  std::size_t at = html.find("www");
+  ASSERT_NE(at, std::string::npos) << html;
+  std::string line = html.substr(at, html.find('\n', at) - at);
+  // an alpha value prints 256 characters at most; the line ends at 512
+  EXPECT_EQ(line, std::string(256, 'w') + std::string(43, ' ') + std::string(213, 'w'));
+}
+
 TEST_F(KorrptHtml, FormatFileColours) {
   sales({sale("ann", 1000, 1)});
   std::string html = page("detail\nprint cust col 1\n", "-H", "TABLE_COLOR=\"#123456\"\n");

@@ -55,6 +55,17 @@ TEST_F(KorrptRun, GroupsRunAroundTheSortedRecords) {
             "total        19.50\n");
 }
 
+TEST_F(KorrptRun, SortKeysDescendingAndNegativeCases) {
+  sales({sale("ann", 100, 1), sale("bob", 200, 2), sale("ann", 300, -3), sale("bob", 50, 2)});
+  EXPECT_EQ(text("sort cust desc amount\n"
+                 "detail\nswitch qty\ncase -3\nprint cust amount \"minus\"\n"
+                 "case 2\nprint cust amount \"two\"\nelse\nprint cust amount\nend\n"),
+            "ann        3.00 minus\n"
+            "ann        1.00\n"
+            "bob        2.00 two\n"
+            "bob        0.50 two\n");
+}
+
 TEST_F(KorrptRun, EmptyExtractionRunsOnlyTheReportHeaderAndFooter) {
   sales({});
   EXPECT_EQ(text("report header\nprint \"start\"\nbefore cust\nprint \"before\"\n"
