@@ -122,8 +122,16 @@ void RptOutput::start_page() {
   if (started_ || in_page_) return;
   started_ = true;
   in_page_ = true;
-  run_kind(G_HEADER);
+  page_header();
   in_page_ = false;
+}
+
+// The page header's lines belong to the report's page-header section.
+void RptOutput::page_header() {
+  report_.flags |= RF_PAGE_HEADER;
+  run_kind(G_HEADER);
+  end_line();
+  report_.flags &= ~RF_PAGE_HEADER;
 }
 
 void RptOutput::print_item(const reports::print_item &it, const stack_item &value, int column) {
@@ -362,7 +370,7 @@ void RptOutput::page_break(bool no_footer, bool no_header) {
   if (!html_kind_ && report_page(&report_, 0) == 1) rpt_exit(0);  // refused on the screen
   line_ = 1;
   ++page_;
-  if (!no_header) run_kind(G_HEADER);
+  if (!no_header) page_header();
   end_line();
   in_page_ = false;
   column_ = 1;

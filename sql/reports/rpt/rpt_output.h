@@ -53,6 +53,7 @@ class RptOutput {
     bool numeric = false;
   };
   void start_page();
+  void page_header();
   bool xml_report() const;
   void mark_link(const reports::print_item &it, const std::string &text, int at, int limit);
   void end_line();

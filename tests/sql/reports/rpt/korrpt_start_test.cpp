@@ -94,6 +94,23 @@ TEST_F(KorrptStart, ExtractionFilesThatCannotBeRead) {
   EXPECT_FALSE(exists(app.file("out.lst")));
 }
 
+TEST_F(KorrptStart, OutputsThatCannotBeCreated) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-b"}, "Can't create spool file 'no/such/out'\n"},
+      {{"-h"}, "Can't create html file 'no/such/out'\n"},
+      {{"-H"}, "Can't create html file 'no/such/out'\n"},
+  };
+  for (const Case &c : cases) {
+    RunResult r = report("detail\nprint cust\n", c.options, {"no/such/out"});
+    EXPECT_EQ(r.exit_code, 255) << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(KorrptStart, CheckOnlyExitsWithTheFirstErrorsLine) {
   // line 7 of the enquiry: the fourth of the specification
   RunResult r = report("width 80\ndetail\nprint cust\nprnt cust\nprint nothing\n",
