@@ -283,7 +283,8 @@ void RptOutput::html_heading_line(const std::string &text) {
   html_center_end(html_);
 }
 
-std::string RptOutput::cell_markup(const Cell &c, bool filler) const {
+std::string RptOutput::cell_markup(const Cell &c) const {
+  bool filler = c.filler;
   char text[4096];
   std::string value = filler ? " " : html_escape(c.value);
   if (!before_done_ && !filler)
@@ -309,17 +310,12 @@ void RptOutput::html_row_line() {
   for (int column : rpt_spec().cells) {
     bool used =
         std::any_of(row.begin(), row.end(), [&](const Cell &c) { return c.column == column; });
-    if (!used) row.push_back({column, "", false});
+    if (!used) row.push_back({column, "", false, true});
   }
   std::stable_sort(row.begin(), row.end(),
                    [](const Cell &a, const Cell &b) { return a.column < b.column; });
   std::string markup;
-  for (const Cell &c : row) {
-    bool filler = c.value.empty() && std::find_if(cells_.begin(), cells_.end(), [&](const Cell &x) {
-                                       return &x != &c && x.column == c.column;
-                                     }) == cells_.end();
-    markup += cell_markup(c, filler && c.value.empty());
-  }
+  for (const Cell &c : row) markup += cell_markup(c);
   html_row(html_);
   html_line(html_, markup);
   html_row_end(html_);

@@ -51,6 +51,7 @@ class RptOutput {
     int column = 0;
     std::string value;
     bool numeric = false;
+    bool filler = false;  // a registered column without an item
   };
   void start_page();
   void page_header();
@@ -65,7 +66,7 @@ class RptOutput {
   void new_line();
   void break_if_due();
   void page_break(bool no_footer, bool no_header);
-  std::string cell_markup(const Cell &c, bool filler) const;
+  std::string cell_markup(const Cell &c) const;
 
   report_desc report_;
   html_format html_;
