@@ -333,10 +333,11 @@ void RptOutput::skip_to(int n) {
   break_if_due();
   end_line();
   int depth = rpt_spec().depth;
-  if (!in_page_ && ((depth > 0 && depth < n) || n < line_)) {
+  if (!in_page_ && depth > 0 && depth < n) {
     page_break(false, false);
     return;
   }
+  if (!in_page_ && n < line_) page_break(false, false);
   while (line_ < n && !break_due_) new_line();
 }
 

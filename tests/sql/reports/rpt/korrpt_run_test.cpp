@@ -96,6 +96,31 @@ TEST_F(KorrptRun, PageFooterSumsThePageAndTheReportFooterEverything) {
             "d\ne\nall        15.00\n");
 }
 
+TEST_F(KorrptRun, SkipNeedAndPage) {
+  sales({sale("a", 1, 1), sale("b", 2, 2), sale("c", 3, 3)});
+  struct Case {
+    std::string detail;
+    std::string body;
+  };
+  const Case cases[] = {
+      // two blank lines after each record, the lines past the page's
+      // depth on the next page
+      {"print cust\nskip 2\n", "H\na\n\n\nb\nF\n\fH\n\n\nc\n\n"},
+      // to line 4 of the page, a line above it on the next page
+      {"skip to 4\nprint cust\n", "H\n\n\na\nF\n\fH\n\n\nb\nF\n\fH\n\n\nc\n"},
+      // a line past the depth: a new page each time
+      {"skip to 6\nprint cust\n", "H\nF\n\fH\na\nF\n\fH\nb\nF\n\fH\nc\n"},
+      // room for three lines, else a new page
+      {"need 3\nprint cust\nprint cust\n", "H\na\na\nF\n\fH\nb\nb\nF\n\fH\nc\nc\n"},
+      // a new page for each record after the first, without the footer
+      {"if qty > 1\npage no footer\nend\nprint cust\n", "H\na\n\fH\nb\n\fH\nc\n"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(text("depth 5\nheader\nprint \"H\"\nfooter\nprint \"F\"\ndetail\n" + c.detail),
+              c.body)
+        << c.detail;
+}
+
 TEST_F(KorrptRun, NoDepthMeansNoPageBreak) {
   std::vector<std::string> many;
   for (int i = 0; i < 500; ++i) many.push_back(sale("x", i, i));
