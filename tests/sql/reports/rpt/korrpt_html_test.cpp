@@ -63,6 +63,22 @@ TEST_F(KorrptHtml, TableCellsAndHeadings) {
             std::string::npos);
 }
 
+TEST_F(KorrptHtml, PageHeaderLinesOffTheCellsAreHeadings) {
+  sales({sale("ann", 1000, 1), sale("bob", 250, 2)});
+  std::string html = page(
+      "header\nprint \"Sales\" col 5\nprint \"Customer\" col 1\n"
+      "detail\nprint cust col 1 amount col 20\n",
+      "-H");
+  // "Sales" stands at a column that is no cell: a heading; the line at
+  // column 1 is a row of the table
+  EXPECT_NE(html.find("<H4>\nSales\n</H4>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<TR>\n<TD><P ALIGN=LEFT ><FONT FACE=  Verdana[,Helvetica[,Arial]] "
+                      "COLOR=#000000 SIZE=0>Customer</FONT></P></TD>"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(html.find("<H4>\nCustomer"), std::string::npos) << html;
+}
+
 TEST_F(KorrptHtml, PreformattedLinesWithTheTitle) {
   sales({sale("ann", 1000, 1), sale("bob", 250, 2)});
   std::string html = page("detail\nprint cust amount\nreport footer\nprint \"n\" count\n", "-h");
