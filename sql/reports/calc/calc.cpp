@@ -2,8 +2,11 @@
 // stages in place, and the evaluator of the chains it builds.
 #include "sql/reports/calc/calc.h"
 
+#include <algorithm>
+
 #include "compiler/expressions/expr.h"
 #include "compiler/output/emit.h"
+#include "runtime/base/edit/edit.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/interp/run/fatal_reports.h"
 #include "sql/runner/query/query_expr.h"
@@ -23,12 +26,14 @@ void install_calc_expressions(const CalcStages &stages) {
   expr_hooks.reference_argument = stages.reference_argument;
   aggregate_state = AggregateState();
   aggregate_state.allowed = stages.aggregates;
+  query_output().aggregate_maker = stages.aggregate_entry;
   reset_emitter();
   reset_expr();
 }
 
 void remove_calc_expressions() {
   remove_query_expressions();
+  query_output().aggregate_maker = nullptr;
   aggregate_state = AggregateState();
 }
 
@@ -38,21 +43,14 @@ int compile_calc(bool condition, query_op **chain, const std::string *first_name
 
 type_word calc_result_type() { return expr_result_type(); }
 
-namespace {
+void calc_broken_table() { exec_error("%s", "Internal error in operations table - aborting"); }
 
-[[noreturn]] void broken_table() {
-  exec_error("%s", "Internal error in operations table - aborting");
-}
-
-// The truth value a condition chain left, taken off the stack.
-bool pop_truth() {
-  if (stack_depth() < 1) broken_table();
+bool calc_pop_truth() {
+  if (stack_depth() < 1) calc_broken_table();
   bool truth = entry_number(stack_top_item()) != 0;
   --eval_stack().top;
   return truth;
 }
-
-}  // namespace
 
 void run_calc(const query_op *op, CalcRunner &runner) {
   while (op) {
@@ -83,21 +81,32 @@ void run_calc(const query_op *op, CalcRunner &runner) {
       case COP_IF:
         stack_clear();
         run_calc(op_ptr<query_op>(op->q_first), runner);
-        if (!pop_truth()) {
+        if (!calc_pop_truth()) {
           op = op_ptr<query_op>(op->q_second);
           continue;
         }
         break;
       case COP_JUMP: op = op_ptr<query_op>(op->q_second); continue;
-      case COP_TOTAL: runner.push_total(op); break;
-      case COP_SUBTOTAL: runner.push_subtotal(op); break;
-      case COP_TITLE_ITEM: runner.title_item(op); break;
-      case COP_FIELD_REF:
       case COP_REPORT_REF: runner.push_reference(op); break;
-      default: broken_table();
+      default: op = runner.own_op(op); continue;
     }
     op = op->q_next;
   }
+}
+
+int edit_at(char *out, int width, const stack_item &value, type_word type, char letter,
+            const Picture *picture) {
+  if (width <= 0) return 0;
+  std::size_t cap = static_cast<std::size_t>(width);
+  if (entry_is_number(value) || tw_numeric(type)) {
+    double v = entry_number(value);
+    if (picture && tw_numeric(picture->type))
+      return static_cast<int>(edit_mask(out, cap, &v, picture->type, picture->mask(), letter));
+    return static_cast<int>(edit_value(out, cap, &v, type, letter ? letter : TL_NUMBER, 0));
+  }
+  std::size_t count = value.text ? static_cast<std::size_t>(tw_alpha_len(value.type)) : 0;
+  return static_cast<int>(edit_value(out, cap, value.text, type ? type : value.type,
+                                     letter ? letter : TL_ALPHA, std::min(count, cap)));
 }
 
 }  // namespace kor::reports

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/base/edit/picture.h"
+#include "runtime/base/values/stack.h"
 #include "runtime/base/values/type_word.h"
 #include "sql/runner/query/query_ops.h"
 
@@ -41,6 +43,10 @@ struct CalcStages {
   std::function<int(char kind, const std::string &name, type_word &type, char &letter)>
       reference_argument;
   bool aggregates = false;
+  // Where aggregates are allowed: the runner's own entry for one
+  // aggregate call (unset: the enquiry runner's).
+  std::function<void *(std::uint32_t verb, type_word type, query_op *argument, bool distinct)>
+      aggregate_entry;
 };
 
 // Puts the runners' dialect, the stages and the in-memory output in
@@ -63,15 +69,27 @@ class CalcRunner {
   virtual ~CalcRunner() = default;
   virtual void push_field(const query_op *op) = 0;      // 10
   virtual void assign(const query_op *op) = 0;          // 14, the value on the stack
-  virtual void push_total(const query_op *op) = 0;      // 24
-  virtual void push_subtotal(const query_op *op) = 0;   // 25
-  virtual void title_item(const query_op *op) = 0;      // 26
-  virtual void push_reference(const query_op *op) = 0;  // 27, 66
+  virtual void push_reference(const query_op *op) = 0;  // 66
   virtual void call(int code, int argc) = 0;            // 13
+  // Any other opcode: the runner's own operation, run; the operation to
+  // go on with (null ends the chain).  An opcode it does not know ends
+  // the program through calc_broken_table.
+  virtual const query_op *own_op(const query_op *op) = 0;
 };
 
-// Runs a chain on the evaluation stack; any opcode it does not know ends
-// the program with "Internal error in operations table - aborting".
+// "Internal error in operations table - aborting" and the end.
+[[noreturn]] void calc_broken_table();
+
+// Runs a chain on the evaluation stack.
 void run_calc(const query_op *chain, CalcRunner &runner);
+
+// The truth value a condition chain left, taken off the stack.
+bool calc_pop_truth();
+
+// A value on the stack edited into out (width characters at most): with
+// a numeric picture through its mask, numbers by their type, alpha
+// values by their length.  The count of characters written.
+int edit_at(char *out, int width, const stack_item &value, type_word type, char letter,
+            const Picture *picture);
 
 }  // namespace kor::reports

@@ -151,7 +151,7 @@ std::string html_escape(const std::string &text) {
 
 int html_begin(html_format &f, const std::string &title) {
   int fd = ::open(f.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) sql::runner_exit(-1);
+  if (fd < 0) return -1;  // the caller names the file in its message
   ::close(fd);
   append(f, "<HTML>\n<HEAD>\n<TITLE>" + html_escape(title) + "</TITLE>\n");
   html_body(f);

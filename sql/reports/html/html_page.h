@@ -38,8 +38,9 @@ int read_html_format(html_format &f, const std::string &path);
 // it: '&', '<' and '>' written as entities.
 std::string html_escape(const std::string &text);
 
-// The page operations.  html_begin creates the file and ends the program
-// with -1, without a message, when it cannot; it escapes the title.
+// The page operations.  html_begin creates the file, -1 when it cannot
+// (the runner reports it with the file's name, so that the failure is
+// never silent); it escapes the title.
 int html_begin(html_format &f, const std::string &title);
 void html_body(html_format &f);
 void html_heading(html_format &f, int size);

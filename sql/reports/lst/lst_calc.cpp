@@ -139,12 +139,21 @@ class LstRunner : public CalcRunner {
       pop_fld(record + f->rf_offset, f->rf_type, f->rf_letter);
     }
   }
-  void push_total(const query_op *op) override { push_number(op_field(op)->rf_total); }
-  void push_subtotal(const query_op *op) override {
-    const subtotal_level *l = op_field(op)->rf_subtotal;
-    push_number(l ? l->sl_value : 0);
+  const query_op *own_op(const query_op *op) override {
+    switch (op->q_opcode) {
+      case COP_TOTAL: push_number(op_field(op)->rf_total); break;
+      case COP_SUBTOTAL: {
+        const subtotal_level *l = op_field(op)->rf_subtotal;
+        push_number(l ? l->sl_value : 0);
+        break;
+      }
+      case COP_TITLE_ITEM: title_item(op); break;
+      case COP_FIELD_REF: push_reference(op); break;
+      default: calc_broken_table();
+    }
+    return op->q_next;
   }
-  void title_item(const query_op *op) override {
+  void title_item(const query_op *op) {
     const auto *t = op_ptr<const reports::title_item>(op->q_first);
     stack_clear();
     run_calc(t->ti_chain, *this);
@@ -200,21 +209,6 @@ void run_record_blocks() {
 void run_title_blocks() {
   for (const layout_block &b : lst_layout().blocks)
     if (b.lb_kind == BLOCK_TITLES && !b.lb_chain.empty()) run_lst_chain(b.lb_chain.first());
-}
-
-int edit_at(char *out, int width, const stack_item &value, type_word type, char letter,
-            const Picture *picture) {
-  if (width <= 0) return 0;
-  std::size_t cap = static_cast<std::size_t>(width);
-  if (entry_is_number(value) || tw_numeric(type)) {
-    double v = entry_number(value);
-    if (picture && tw_numeric(picture->type))
-      return static_cast<int>(edit_mask(out, cap, &v, picture->type, picture->mask(), letter));
-    return static_cast<int>(edit_value(out, cap, &v, type, letter ? letter : TL_NUMBER, 0));
-  }
-  std::size_t count = value.text ? static_cast<std::size_t>(tw_alpha_len(value.type)) : 0;
-  return static_cast<int>(edit_value(out, cap, value.text, type ? type : value.type,
-                                     letter ? letter : TL_ALPHA, std::min(count, cap)));
 }
 
 }  // namespace kor::reports

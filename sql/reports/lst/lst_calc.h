@@ -25,10 +25,4 @@ void run_lst_chain(const query_op *chain);
 void run_record_blocks();
 void run_title_blocks();
 
-// A number or text of a type edited at out (width places), through the
-// picture when there is one: what title items and columns show.  The
-// count of places written, at most width.
-int edit_at(char *out, int width, const stack_item &value, type_word type, char letter,
-            const Picture *picture);
-
 }  // namespace kor::reports

@@ -11,6 +11,7 @@
 #include "runtime/base/values/compare.h"
 #include "runtime/base/values/stack.h"
 #include "runtime/base/values/storage.h"
+#include "sql/reports/calc/report_links.h"
 #include "sql/reports/lst/lst_calc.h"
 #include "sql/reports/lst/lst_messages.h"
 #include "sql/reports/lst/lst_output.h"
@@ -18,9 +19,6 @@
 namespace kor::reports {
 
 namespace {
-
-constexpr int kLinkWords = 4;
-constexpr std::size_t kLinkText = 79;
 
 LstLayout &layout() { return lst_layout(); }
 
@@ -71,13 +69,6 @@ std::string edit_number(double v, const report_field *f) {
   return text;
 }
 
-std::string without_blanks(const std::string &s) {
-  std::size_t from = s.find_first_not_of(' ');
-  if (from == std::string::npos) return "";
-  std::size_t to = s.find_last_not_of(' ');
-  return s.substr(from, to - from + 1);
-}
-
 // "<title lines> = " and the value.
 std::string title_and_value(const report_field *f, const std::string &value) {
   std::string text;
@@ -96,57 +87,15 @@ report_field *field_named(const std::string &name) {
   return nullptr;
 }
 
-drill_template *make_link(report_desc &r, const report_field *f) {
-  auto *d = new drill_template;
-  d->field_name = f->rf_name.substr(0, 39);
-  std::string text = without_blanks(f->rf_link_text);
-  d->definition = text.substr(0, kLinkText);
-  d->field = f;
-  int n = 0;
-  bool own = false;
-  std::size_t at = 0;
-  while (n < kLinkWords) {
-    at = text.find_first_not_of(' ', at);
-    if (at == std::string::npos) break;
-    std::size_t end = text.find(' ', at);
-    std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end;
-    int16_t kind = DRILL_LITERAL;
-    if (word.size() > 2 && word.front() == '%' && word.back() == '%') {
-      std::string name = word.substr(1, word.size() - 2);
-      if (names_match(name, f->rf_name)) {
-        kind = DRILL_OWN_TEXT;
-        own = true;
-      } else if (field_named(name)) {
-        kind = DRILL_FIELD;
-        word = name;
-      }
-    }
-    d->args[n] = word;
-    d->kinds[n++] = kind;
-    if (at == std::string::npos) break;
-  }
-  if (!own && n < kLinkWords) d->kinds[n++] = DRILL_OWN_TEXT;
-  d->next = r.drills;
-  r.drills = d;
+const void *field_of_name(const std::string &name) { return field_named(name); }
+
+// The field's link with its value for this line.
+drill_template *line_link(report_desc &r, const report_field *f, const unsigned char *record) {
+  drill_template *d = report_link(r, f, f->rf_name, f->rf_link_text, field_of_name);
+  report_link_value(d, field_of_name, [&](const void *ref) {
+    return edit_field(static_cast<const report_field *>(ref), record);
+  });
   return d;
-}
-
-drill_template *link_of(report_desc &r, const report_field *f) {
-  for (drill_template *d = r.drills; d; d = d->next)
-    if (d->field == f) return d;
-  return make_link(r, f);
-}
-
-// The link's value for this line: its first reference's edited value.
-void link_value(drill_template *d, const unsigned char *record) {
-  for (int k = 0; k < DRILL_ARGS && d->kinds[k]; ++k) {
-    if (d->kinds[k] != DRILL_FIELD) continue;
-    const report_field *ref = field_named(d->args[k]);
-    std::string v = ref ? without_blanks(edit_field(ref, record)) : "";
-    d->value_text = v.substr(0, kLinkText);
-    return;
-  }
 }
 
 void mark_link(PrintLine &line, const report_field *f, const std::string &value,
@@ -156,8 +105,7 @@ void mark_link(PrintLine &line, const report_field *f, const std::string &value,
   std::size_t first = value.find_first_not_of(' ');
   if (first == std::string::npos) return;
   std::size_t last = value.find_last_not_of(' ');
-  drill_template *d = link_of(out.report(), f);
-  link_value(d, record);
+  drill_template *d = line_link(out.report(), f, record);
   for (std::size_t i = first; i <= last; ++i) {
     std::size_t col = static_cast<std::size_t>(f->rf_column) + i;
     if (col < line.links.size()) line.links[col] = d;

@@ -93,6 +93,7 @@ void QueryOutput::call(int code, int argc, std::uint32_t) {
 
 void *QueryOutput::make_aggregate(std::uint32_t verb, type_word type, query_op *argument,
                                   bool distinct) {
+  if (aggregate_maker) return aggregate_maker(verb, type, argument, distinct);
   auto *e = bss_new<aggregate_entry>();
   e->ag_token = verb;
   e->ag_type = type;

@@ -5,6 +5,7 @@
 // loops evaluate them.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +85,10 @@ class QueryOutput : public ExprOutput {
   // overrides this (the entry is then its own).
   virtual void *make_aggregate(std::uint32_t verb, type_word type, query_op *argument,
                                bool distinct);
+  // A runner's own maker of aggregate entries, used in place of the
+  // enquiry runner's when set.
+  std::function<void *(std::uint32_t verb, type_word type, query_op *argument, bool distinct)>
+      aggregate_maker;
   // Forget the handles (a new enquiry).
   void reset();
 

@@ -122,6 +122,7 @@ void subscript_error(const char *field_name, long subscript, const SubscriptRepo
   sql_window_print_line(6, layout.title_column, title(layout.msg_title));
   sql_window_print_line(8, 0, format_line("%s      : %s", get_msg(layout.msg_field), field_name ? field_name : ""));
   sql_window_print_line(9, 0, format_line("%s : %ld", get_msg(layout.msg_value), subscript));
+  if (layout.end) layout.end(-1);
   prog_exit(-1);
 }
 

@@ -17,6 +17,7 @@ struct SubscriptReportLayout {
   int clear_columns = 0;  // 0: the window's full width
   int title_column = 1;
   int msg_title = 21045, msg_field = 21046, msg_value = 21047;
+  void (*end)(int status) = nullptr;  // the program's own end (null: prog_exit)
 };
 
 // "*** SUBSCRIPTING ERROR ***" for the field and the subscript as
