@@ -2,7 +2,7 @@
 // (the Qt front end), else headless (the screen model in memory, keys from
 // KORVEL_KEYS or standard input).
 #include "gui/front_end/front_end.h"
-#include "tools/korpaint/painter.h"
+#include "tools/korpaint/run/painter.h"
 
 int main(int argc, char **argv) {
   kor::frontend::install_front_end(argc, argv, nullptr);

@@ -4,7 +4,7 @@
 // command.
 #include "gui/front_end/front_end.h"
 #include "runtime/screen/hotkeys/hot_keys.h"
-#include "tools/report_painter/painter.h"
+#include "tools/report_painter/run/painter.h"
 
 static int shell_hook(const char *command) { return kor::rpaint::run_shell(command ? command : ""); }
 

@@ -14,9 +14,9 @@
 #include "runtime/data/dictionary/dictionary.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
-#include "tools/korpaint/grid.h"
-#include "tools/korpaint/objects.h"
-#include "tools/korpaint/painter.h"
+#include "tools/korpaint/grid/grid.h"
+#include "tools/korpaint/source/objects.h"
+#include "tools/korpaint/run/painter.h"
 
 namespace loader_test {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/support/install.h"
-#include "tools/korpaint/painter.h"
+#include "tools/korpaint/run/painter.h"
 
 namespace painter_test {
 

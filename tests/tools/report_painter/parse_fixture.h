@@ -12,11 +12,11 @@
 #include "tests/support/install.h"
 #include "tests/support/recording_services.h"
 #include "tools/paintkit/kit_hooks.h"
-#include "tools/report_painter/messages.h"
-#include "tools/report_painter/painter.h"
-#include "tools/report_painter/report_model.h"
-#include "tools/report_painter/source_parser.h"
-#include "tools/report_painter/statement_parser.h"
+#include "tools/report_painter/run/messages.h"
+#include "tools/report_painter/run/painter.h"
+#include "tools/report_painter/source/report_model.h"
+#include "tools/report_painter/source/source_parser.h"
+#include "tools/report_painter/source/statement_parser.h"
 
 namespace rpaint_test {
 

@@ -241,7 +241,7 @@ TEST_F(KorsqlPlan, TooManyJoinCandidates) {
 }
 
 // Twelve objects would give 4.8e8 orders: the search stops at its bound
-// and says so (bench/plan_orders_bench.cpp times it).
+// and says so (bench/sql/plan_orders_bench.cpp times it).
 TEST_F(KorsqlPlan, TwelveObjectsStopAtTheSearchBound) {
   std::string from, where;
   for (int i = 0; i < 12; ++i) {

@@ -1,2 +1,0 @@
-# Verb lookup and message lookup: time per call and heap allocations per call.
-kor_bench(base_lookup SOURCES ${CMAKE_SOURCE_DIR}/bench/base_lookup.cpp DEPS kor_base)
