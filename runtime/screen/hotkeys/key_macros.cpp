@@ -169,9 +169,10 @@ std::string macro_value_text(const std::vector<int16_t>& codes) {
 }
 
 void start_macro_capture(int position) {
+  // The box first: what answers it is not part of the macro.
+  bridge().macro_message(kMacroCaptureStarted, false);
   capture.target = position + 1;
   capture.codes.clear();
-  bridge().macro_message(kMacroCaptureStarted, false);
 }
 
 int end_macro_capture_at_open() {
