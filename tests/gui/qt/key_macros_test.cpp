@@ -1,0 +1,219 @@
+// Keyboard macros on Qt: the Keyboard Macros dialog opened by its command
+// (its keys, the shown macro, Capture, Delete, OK), a capture of typed
+// keys stored when the dialog opens again, a click that cancels a
+// capture, Shift+F3 playing its macro in place of the hot-key menu; and
+// the hot-key menu of a sample command file as Qt shows it.
+#include "tests/gui/qt/qt_fixture.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gui/qt/commands/command_table.h"
+#include "gui/qt/commands/commands.h"
+#include "gui/qt/input_aids/key_macro_dlg.h"
+#include "gui/qt/screen_wnd.h"
+#include "runtime/base/install/user.h"
+#include "runtime/base/platform/key_store.h"
+#include "runtime/base/platform/settings.h"
+#include "runtime/screen/hotkeys/hot_keys.h"
+#include "runtime/screen/hotkeys/key_macros.h"
+#include "tests/support/install.h"
+
+using namespace kor;
+using namespace kor::qt;
+
+namespace {
+
+struct KeyMacroDialog : QtRun {
+  kor_test::TempDir dir;
+  // The message boxes answered, as "title|text".
+  std::vector<std::string> boxes;
+  QTimer answerer;
+
+  void SetUp() override {
+    QtRun::SetUp();
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);  // a key store of its own
+    setenv("KORCMND", dir.file("korcmnd").c_str(), 1);
+    dir.write("korcmnd", "");
+    settings().key_macros.clear();
+    reset_macro_capture();
+    reset_hot_keys();
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [this] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box) return;
+      boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
+      box->accept();
+    });
+    answerer.start();
+  }
+  void TearDown() override {
+    answerer.stop();
+    settings().key_macros.clear();
+    reset_macro_capture();
+    unsetenv("KORCMND");
+    QtRun::TearDown();
+  }
+  static void define(int key, int modifiers, std::vector<int16_t> codes) {
+    settings().key_macros.insert(settings().key_macros.begin(), key_macro{key, modifiers, codes});
+  }
+  static std::string shown(const CKeyMacroDlg& d) { return d.text()->toPlainText().toStdString(); }
+  // Runs the Keyboard Macros command; the dialog is handed to act, then
+  // closed with OK unless act ended it.
+  template <typename F>
+  void with_dialog(F act) {
+    bool seen = false;
+    soon([&] {
+      auto *d = dynamic_cast<CKeyMacroDlg *>(QApplication::activeModalWidget());
+      if (!d) return;
+      seen = true;
+      act(*d);
+      if (d->isVisible()) QTest::mouseClick(d->button(MACRO_OK), Qt::LeftButton);
+    }, 60);
+    run_command(CMD_MACROS);
+    EXPECT_TRUE(seen);
+  }
+};
+
+TEST_F(KeyMacroDialog, ItsKeysAndTheChosenKeysMacro) {
+  define(1, 1, {97, 0, -1});
+  define(2, 2, {'z', KEY_HOT_MENU});
+  CKeyMacroDlg d(main_frame());
+  d.show();
+  QListWidget *keys = d.keys();
+  ASSERT_EQ(keys->count(), 36);
+  EXPECT_EQ(keys->item(0)->text().toStdString(), "SHIFT-F1");
+  EXPECT_EQ(keys->item(12)->text().toStdString(), "CTRL-F1");
+  EXPECT_EQ(keys->item(35)->text().toStdString(), "CTRL/SHIFT-F12");
+  EXPECT_EQ(keys->item(13)->data(Qt::UserRole).toInt(), 2 * 256 + 113);
+  EXPECT_EQ(keys->currentRow(), 0);
+  EXPECT_TRUE(d.text()->isReadOnly());
+  EXPECT_EQ(shown(d), "'a' ENTER HOME");
+  keys->setCurrentRow(13);
+  EXPECT_EQ(shown(d), "'z' HOTKEY");
+  keys->setCurrentRow(1);
+  EXPECT_EQ(shown(d), "");
+  keys->setCurrentRow(0);
+  d.adjustSize();
+  d.grab().save(QString::fromStdString(kor_test::screen_picture("key-macros.png")));
+  EXPECT_EQ(d.button(MACRO_CAPTURE)->text().toStdString(),
+            "&Capture keyboard macro for highlighted function key");
+  EXPECT_EQ(d.button(MACRO_DELETE)->text().toStdString(),
+            "&Delete keyboard macro for highlighted function key");
+}
+
+TEST_F(KeyMacroDialog, ACaptureOfEnterThenEscapeIsStoredWhenTheDialogOpensAgain) {
+  EXPECT_TRUE(command_enabled(CMD_MACROS));
+  window(5, 30);
+  with_dialog([](CKeyMacroDlg& d) {
+    d.keys()->setCurrentRow(1);  // SHIFT-F2
+    QTest::mouseClick(d.button(MACRO_CAPTURE), Qt::LeftButton);
+  });
+  EXPECT_TRUE(macro_capturing());
+  EXPECT_EQ(boxes, (std::vector<std::string>{"KORVEL|" + std::string(kMacroCaptureStarted)}));
+  input().input_mode = kModeKeyRead;
+  QTest::keyClick(view(), Qt::Key_Return);
+  QTest::keyClick(view(), Qt::Key_Escape);
+  EXPECT_EQ(queued(), (std::vector<int>{0, -1}));
+  input().input_mode = 0;
+  std::string text;
+  int row = -1;
+  with_dialog([&](CKeyMacroDlg& d) {
+    text = shown(d);
+    row = d.keys()->currentRow();
+  });
+  EXPECT_FALSE(macro_capturing());
+  EXPECT_EQ(boxes.back(), "KORVEL|Keyboard macro capture finished.");
+  EXPECT_EQ(text, "ENTER HOME");
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(key_text_value(kSettingsKey, "macro_sf2"), "0,-1");
+  // The new macro plays at once.
+  input().input_mode = kModeKeyRead;
+  QTest::keyClick(view(), Qt::Key_F2, Qt::ShiftModifier);
+  EXPECT_EQ(queued(), (std::vector<int>{0, -1}));
+}
+
+TEST_F(KeyMacroDialog, DeleteEmptiesTheMacroAndItsValue) {
+  store_macro(4, 3, {'q'});
+  ASSERT_EQ(key_text_value(kSettingsKey, "macro_csf4"), "113");
+  std::string before, after;
+  with_dialog([&](CKeyMacroDlg& d) {
+    d.keys()->setCurrentRow(27);  // CTRL/SHIFT-F4
+    before = shown(d);
+    QTest::mouseClick(d.button(MACRO_DELETE), Qt::LeftButton);
+    after = shown(d);
+  });
+  EXPECT_EQ(before, "'q'");
+  EXPECT_EQ(after, "");
+  EXPECT_EQ(key_text_value(kSettingsKey, "macro_csf4"), "");
+  ASSERT_NE(find_macro(4, 3), nullptr);
+  EXPECT_TRUE(find_macro(4, 3)->codes.empty());
+}
+
+TEST_F(KeyMacroDialog, AClickOnAPushButtonDuringACaptureCancelsIt) {
+  model_window *w = window(5, 30);
+  display_object *b = new_display_object(OBJ_BUTTON, w, 7, 0, 1, 6, 2, 3);
+  set_display_text(b, "Save", 0);
+  pump_pending();
+  start_macro_capture(0);
+  macro_capture().codes = {'a'};
+  ScreenWnd *s = screen_of(w);
+  ASSERT_TRUE(s);
+  soon([&] { QTest::mouseClick(s, Qt::LeftButton, {}, s->cell_centre(2, 4)); }, 20);
+  int k = KEY_INTERRUPTED;
+  for (int n = 0; n < 5 && k == KEY_INTERRUPTED; ++n) k = input_button(w, 7);
+  EXPECT_EQ(k, KEY_BUTTON);
+  EXPECT_FALSE(macro_capturing());
+  EXPECT_EQ(boxes.back(), "KORVEL|Keyboard Macro Capture Cancelled!");
+}
+
+TEST_F(KeyMacroDialog, ShiftF3PlaysItsMacroAndF3AloneOpensTheHotKeyPrompt) {
+  define(3, 1, {'x'});
+  window(5, 30);
+  input().input_mode = kModeKeyRead;
+  QTest::keyClick(view(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(queued(), (std::vector<int>{'x'}));
+  std::string title;
+  soon([&] {
+    char b[40] = "";
+    get_window_title(model().current, b, sizeof b);
+    title = b;
+    QTest::keyClick(view(), Qt::Key_Escape);
+  }, 60);
+  QTest::keyClick(view(), Qt::Key_F3);
+  EXPECT_EQ(title, "Hot key:");
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(KeyMacroDialog, TheHotKeyMenuOfASampleCommandFile) {
+  dir.write("korcmnd",
+            "Editor|/usr/bin/editor|0||c|Edit a file\n"
+            "Disk usage|/usr/bin/du -sh .|0||w|Space used here\n"
+            "Processes|/usr/bin/top|0||x|Running processes\n"
+            "Print queue|/usr/bin/lpq|0||c|Jobs waiting to print\n"
+            "Backup|/usr/local/bin/backup|9||c|Nightly backup\n");
+  user_profile().security_level = 5;
+  window(20, 78, 1, 1);
+  std::string title;
+  soon([&] {
+    QTest::keyClick(view(), Qt::Key_F2);  // the help key: the whole menu
+  }, 60);
+  soon([&] {
+    char b[40] = "";
+    get_window_title(model().current, b, sizeof b);
+    title = b;
+    main_frame()->grab().save(QString::fromStdString(kor_test::screen_picture("hot-key-menu.png")));
+    QTest::keyClick(view(), Qt::Key_Escape);
+  }, 300);
+  EXPECT_EQ(hot_key_action(KEY_HOT_MENU), 0);
+  user_profile().security_level = 0;
+  EXPECT_EQ(title, "Hot Key Menu");
+}
+
+}  // namespace
