@@ -2,7 +2,7 @@
 // both and a function key into a key read and into a field entry,
 // captured from what the user types, stored in and loaded from the key
 // store of the workstation, deleted, and cancelled by a click.
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,31 +11,24 @@
 #include "runtime/screen/hotkeys/hot_keys.h"
 #include "runtime/screen/hotkeys/key_macros.h"
 #include "tests/gui/headless/headless_fixture.h"
-#include "tests/support/install.h"
+#include "tests/gui/macro_workstation.h"
 
 using namespace kor;
 
 namespace {
 
 struct KeyMacros : HeadlessRun {
-  kor_test::TempDir dir;
+  std::unique_ptr<MacroWorkstation> station;
   void SetUp() override {
     HeadlessRun::SetUp();
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);  // a key store of its own
-    setenv("KORCMND", dir.file("korcmnd").c_str(), 1);
-    dir.write("korcmnd", "");
-    settings().key_macros.clear();
-    reset_macro_capture();
-    reset_hot_keys();
+    station = std::make_unique<MacroWorkstation>();
   }
   void TearDown() override {
-    settings().key_macros.clear();
-    reset_macro_capture();
-    unsetenv("KORCMND");
+    station.reset();
     HeadlessRun::TearDown();
   }
   static void define(int key, int modifiers, std::vector<int16_t> codes) {
-    settings().key_macros.insert(settings().key_macros.begin(), key_macro{key, modifiers, codes});
+    MacroWorkstation::define(key, modifiers, std::move(codes));
   }
   std::vector<int> waiting() {
     std::vector<int> out;

@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,7 @@
 #include "runtime/base/platform/settings.h"
 #include "runtime/screen/hotkeys/hot_keys.h"
 #include "runtime/screen/hotkeys/key_macros.h"
+#include "tests/gui/macro_workstation.h"
 #include "tests/support/install.h"
 
 using namespace kor;
@@ -31,19 +32,14 @@ using namespace kor::qt;
 namespace {
 
 struct KeyMacroDialog : QtRun {
-  kor_test::TempDir dir;
+  std::unique_ptr<MacroWorkstation> station;
   // The message boxes answered, as "title|text".
   std::vector<std::string> boxes;
   QTimer answerer;
 
   void SetUp() override {
     QtRun::SetUp();
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);  // a key store of its own
-    setenv("KORCMND", dir.file("korcmnd").c_str(), 1);
-    dir.write("korcmnd", "");
-    settings().key_macros.clear();
-    reset_macro_capture();
-    reset_hot_keys();
+    station = std::make_unique<MacroWorkstation>();
     answerer.setInterval(5);
     QObject::connect(&answerer, &QTimer::timeout, [this] {
       auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -55,13 +51,11 @@ struct KeyMacroDialog : QtRun {
   }
   void TearDown() override {
     answerer.stop();
-    settings().key_macros.clear();
-    reset_macro_capture();
-    unsetenv("KORCMND");
+    station.reset();
     QtRun::TearDown();
   }
   static void define(int key, int modifiers, std::vector<int16_t> codes) {
-    settings().key_macros.insert(settings().key_macros.begin(), key_macro{key, modifiers, codes});
+    MacroWorkstation::define(key, modifiers, std::move(codes));
   }
   static std::string shown(const CKeyMacroDlg& d) { return d.text()->toPlainText().toStdString(); }
   // Runs the Keyboard Macros command; the dialog is handed to act, then
@@ -192,7 +186,7 @@ TEST_F(KeyMacroDialog, ShiftF3PlaysItsMacroAndF3AloneOpensTheHotKeyPrompt) {
 }
 
 TEST_F(KeyMacroDialog, TheHotKeyMenuOfASampleCommandFile) {
-  dir.write("korcmnd",
+  station->dir.write("korcmnd",
             "Editor|/usr/bin/editor|0||c|Edit a file\n"
             "Disk usage|/usr/bin/du -sh .|0||w|Space used here\n"
             "Processes|/usr/bin/top|0||x|Running processes\n"
