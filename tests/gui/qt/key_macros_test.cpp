@@ -1,8 +1,9 @@
 // Keyboard macros on Qt: the Keyboard Macros dialog opened by its command
 // (its keys, the shown macro, Capture, Delete, OK), a capture of typed
 // keys stored when the dialog opens again, a click that cancels a
-// capture, Shift+F3 playing its macro in place of the hot-key menu; and
-// the hot-key menu of a sample command file as Qt shows it.
+// capture, Shift+F3 playing its macro in place of the hot-key menu, a
+// macro played into a field entry; the hot-key menu of a sample command
+// file as Qt shows it, and its terminal-window modes.
 #include "tests/gui/qt/qt_fixture.h"
 
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +23,12 @@
 #include "runtime/base/install/user.h"
 #include "runtime/base/platform/key_store.h"
 #include "runtime/base/platform/settings.h"
+#include "runtime/base/os/process.h"
 #include "runtime/screen/hotkeys/hot_keys.h"
+#include "runtime/screen/hotkeys/launch.h"
 #include "runtime/screen/hotkeys/key_macros.h"
 #include "tests/gui/macro_workstation.h"
+#include "tests/runtime/screen/scoped_env.h"
 #include "tests/support/install.h"
 
 using namespace kor;
@@ -183,6 +188,37 @@ TEST_F(KeyMacroDialog, ShiftF3PlaysItsMacroAndF3AloneOpensTheHotKeyPrompt) {
   QTest::keyClick(view(), Qt::Key_F3);
   EXPECT_EQ(title, "Hot key:");
   EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(KeyMacroDialog, PlayedInAFieldEntryItTypesEndsTheFieldAndQueuesTheRest) {
+  define(2, 2, {'a', 'b', 'c', 0, 'd'});
+  define(5, 3, {KEY_UP, 'q'});
+  model_window *w = window(5, 30);
+  soon([this] { QTest::keyClick(view(), Qt::Key_F2, Qt::ControlModifier); }, 20);
+  char buffer[11] = {};
+  EXPECT_EQ(input_at(w, 0, 1, 1, buffer, 10), 3);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_EQ(queued(), (std::vector<int>{100}));
+  // A special key first ends the field at once; it is the field's key.
+  soon([this] {
+    QTest::keyClick(view(), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+  }, 20);
+  EXPECT_EQ(input_at(w, 0, 1, 1, buffer, 10), KEY_UP);
+  EXPECT_EQ(queued(), (std::vector<int>{'q'}));
+}
+
+// With a display the X and Y modes open a terminal window: the desktop's
+// x-terminal-emulator runs the command's words.
+TEST_F(KeyMacroDialog, ModesXAndYRunInATerminalWindow) {
+  kor_test::TempDir path;
+  std::filesystem::create_symlink(kor_test::build_bin() + "/standin-recorder",
+                                  path.file("x-terminal-emulator"));
+  kor_test::ScopedEnv on_path("PATH", path.path() + ":" + std::getenv("PATH"));
+  kor_test::ScopedEnv log("RECORDER_LOG", path.file("log"));
+  run_os_command("/usr/bin/top -d 5", "", 'X');
+  wait_last_child(nullptr);
+  EXPECT_EQ(kor_test::read_file(path.file("log")),
+            path.file("x-terminal-emulator") + "\n-e\n/usr/bin/top\n-d\n5\n--\n");
 }
 
 TEST_F(KeyMacroDialog, TheHotKeyMenuOfASampleCommandFile) {
