@@ -19,6 +19,7 @@
 #include "gui/qt/commands/command_table.h"
 #include "gui/qt/commands/commands.h"
 #include "gui/qt/input_aids/key_macro_dlg.h"
+#include "gui/qt/menus/owner_draw_menu.h"
 #include "gui/qt/screen_wnd.h"
 #include "runtime/base/install/user.h"
 #include "runtime/base/platform/key_store.h"
@@ -205,6 +206,20 @@ TEST_F(KeyMacroDialog, PlayedInAFieldEntryItTypesEndsTheFieldAndQueuesTheRest) {
   }, 20);
   EXPECT_EQ(input_at(w, 0, 1, 1, buffer, 10), KEY_UP);
   EXPECT_EQ(queued(), (std::vector<int>{'q'}));
+}
+
+// In an open menu the mnemonic typed and Escape are part of a capture
+// (they never reach the key queue).
+TEST_F(KeyMacroDialog, AMenusMnemonicAndEscapeAreCaptured) {
+  COwnerDrawMenu menu;
+  auto item = std::make_unique<popup_item>(0);
+  item->set_text("&Paste");
+  menu.add_item(std::move(item));
+  start_macro_capture(0);
+  EXPECT_EQ(menu_char(u'p', &menu), kMenuCharExecute | 0);
+  EXPECT_EQ(menu_char(u'z', &menu), 0);  // no entry: nothing
+  EXPECT_EQ(menu_char(27, &menu), kMenuCharClose);
+  EXPECT_EQ(macro_capture().codes, (std::vector<int16_t>{'p', 27}));
 }
 
 // With a display the X and Y modes open a terminal window: the desktop's
