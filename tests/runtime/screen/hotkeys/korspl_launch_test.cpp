@@ -70,4 +70,19 @@ TEST_F(KorsplLaunch, WithoutAModuleCodeTheMenusGetNoCodes) {
   EXPECT_EQ(runs(), sorted({{bin("korspl"), "shortcut"}, {bin("korspl"), "favourites"}})) << r.err;
 }
 
+// The installation's own bin/f6 is the stand-in of the outside tool: it
+// says which window it was started for, and refuses an id that is no
+// number.
+TEST_F(KorsplLaunch, TheInstalledF6ToolIsToldTheWindow) {
+  std::filesystem::remove(install().path("bin/f6"));
+  std::filesystem::create_symlink(kor_test::build_bin() + "/f6-standin", install().path("bin/f6"));
+  program("AR");
+  dir.write("keys", "key f6\nkey esc\n");
+  kor_test::RunResult r = run({"korspl", "codes"});
+  EXPECT_HAS(r.err, "F6 tool for window 0\n");
+  kor_test::RunResult bad = kor_test::run({bin("f6"), "12x"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_EQ(bad.err, "usage: f6 WINDOW-ID\n");
+}
+
 }  // namespace
