@@ -139,6 +139,26 @@ TEST_F(KeyMacroDialog, ACaptureOfEnterThenEscapeIsStoredWhenTheDialogOpensAgain)
   EXPECT_EQ(queued(), (std::vector<int>{0, -1}));
 }
 
+// Capture, nothing typed, the dialog again: the key's macro is deleted,
+// and the emptied macro still takes its key (the hot-key prompt stays
+// shut).
+TEST_F(KeyMacroDialog, CapturingNothingDeletesTheMacro) {
+  store_macro(3, 1, {'x'});
+  window(5, 30);
+  with_dialog([](CKeyMacroDlg& d) {
+    d.keys()->setCurrentRow(2);  // SHIFT-F3
+    QTest::mouseClick(d.button(MACRO_CAPTURE), Qt::LeftButton);
+  });
+  std::string text = "unread";
+  with_dialog([&](CKeyMacroDlg& d) { text = shown(d); });
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(key_text_value(kSettingsKey, "macro_sf3"), "");
+  input().input_mode = kModeKeyRead;
+  QTest::keyClick(view(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(boxes.back(), "KORVEL|Keyboard macro capture finished.");
+}
+
 TEST_F(KeyMacroDialog, DeleteEmptiesTheMacroAndItsValue) {
   store_macro(4, 3, {'q'});
   ASSERT_EQ(key_text_value(kSettingsKey, "macro_csf4"), "113");
