@@ -51,14 +51,6 @@ class HeadlessBridge : public frontend::RecordBridge {
   void gui_status_text(const char *text, int wide, int only_if_normal) override;
   void gui_progress(int kind) override;
   int gui_screen_metric(int selector) override;
-  // The hot keys' tools are the desktop's: each writes its name to
-  // standard error.
-  void hot_key_menu() override { tool("hot_key_menu"); }
-  void run_report_manager() override { tool("run_report_manager"); }
-  void run_f6_utility() override { tool("run_f6_utility"); }
-  void run_favourites() override { tool("run_favourites"); }
-  void run_shortcuts() override { tool("run_shortcuts"); }
-  void mail_desk_not_available() override { tool("mail_desk_not_available"); }
 
  protected:
   int cell_width() const override { return kCellWidth; }
@@ -66,7 +58,6 @@ class HeadlessBridge : public frontend::RecordBridge {
   void advance_clock(int64_t ms) override { clock_->advance(ms); }
 
  private:
-  static void tool(const char *name) { std::fprintf(stderr, "Hot key: %s\n", name); }
   HeadlessGui *clock_;
 };
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "gui/qt/input_aids/calculator_dlg.h"
+#include "gui/qt/input_aids/key_macro_dlg.h"
 #include "gui/qt/commands/command_table.h"
 #include "gui/qt/commands/commands.h"
 #include "gui/qt/commands/main_menus.h"
@@ -139,6 +140,7 @@ MainFrame::MainFrame(bool mode) : mode_(mode) {
   statusBar()->showMessage(QString());
   build_commands(this, mode_);
   register_command_dialog(CMD_CALCULATOR, [] { run_calculator(); });
+  register_command_dialog(CMD_MACROS, [] { run_key_macros(); });
   if (mode_) {  // the engine's code panes: module code, function code
     module_pane_ = new QLabel(this);
     function_pane_ = new QLabel(this);

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTest>
@@ -238,6 +239,19 @@ void QtBridge::gui_progress(int kind) {
 void QtBridge::gui_beep() {
   RecordBridge::gui_beep();
   QApplication::beep();
+}
+
+unsigned long QtBridge::main_window_id() {
+  MainFrame *f = main_frame();
+  return f ? static_cast<unsigned long>(f->winId()) : 0;
+}
+
+void QtBridge::macro_message(const char *text, bool warning) {
+  QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information,
+                  QStringLiteral("KORVEL"), QString::fromLatin1(text), QMessageBox::Ok,
+                  main_frame());
+  box.setObjectName(QStringLiteral("macro_message"));
+  box.exec();
 }
 
 void QtBridge::gui_company_name(const char *name, int beta) {

@@ -48,6 +48,11 @@ class QtBridge : public frontend::RecordBridge {
   void *gui_load_picture(const char *file) override;
   void gui_free_picture(void *picture) override;
   void gui_mark_row(display_object *o, int row) override;
+  // The main frame's window id; terminal windows open on the display;
+  // the keyboard macros' boxes are Qt's, titled "KORVEL".
+  unsigned long main_window_id() override;
+  bool terminal_windows() override { return true; }
+  void macro_message(const char *text, bool warning) override;
   // Prompts and boxes are the screen controls' (gui/qt/controls); the
   // other kinds keep their records.
   int gui_create_control(display_object *o, const char *text, int redo, int focus) override;

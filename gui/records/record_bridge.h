@@ -125,6 +125,8 @@ class RecordBridge : public GuiBridge {
   uint16_t gui_choose_colour(uint16_t colour) override { return colour; }
   int gui_screen_metric(int selector) override;
   void foreground_child(int) override {}
+  // A macro played during a field entry: into the field's edit.
+  bool type_to_focus(const std::vector<int>& chars) override;
 
   // What the user does, as the front end delivers it.  A character: into
   // the edit of the field being entered, else put_key (repeat as given).

@@ -45,6 +45,7 @@ void RecordBridge::type_char(int c, int repeat) {
     put_key(c, repeat);
     return;
   }
+  if (macro_capturing()) record_macro_key(c);
   if (ed->selected) {
     ed->text->clear();
     ed->caret = 0;
@@ -304,8 +305,24 @@ void RecordBridge::act(const script_event& e) {
   }
 }
 
+bool RecordBridge::type_to_focus(const std::vector<int>& chars) {
+  if (!editing_) return false;
+  for (int c : chars) {
+    if (c < 32) type_control(c, false);
+    else type_char(c);
+  }
+  return true;
+}
+
 void RecordBridge::type_control(int c, bool shift, int repeat) {
   input_state& in = input();
+  // What the field's edit takes is recorded here (Tab and Enter that end
+  // the field as 0); the rest is recorded as it is queued.
+  bool edited = editing_ && (c == 8 || ((c == 9 || c == 13) && !shift));
+  if (edited && macro_capturing()) {
+    bool ends = editing_->kind != KIND_MULTI_ROW || c == 9;
+    record_macro_key(ends && c != 8 ? 0 : c);
+  }
   if (c == 8 && editing_) {
     edit_state *ed = editing_;
     if (ed->selected) {

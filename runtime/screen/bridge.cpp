@@ -3,6 +3,7 @@
 #include "runtime/screen/bridge.h"
 
 #include "runtime/base/services/gui.h"
+#include "runtime/base/services/screen.h"
 #include "runtime/screen/keys.h"
 
 namespace kor {
@@ -13,6 +14,10 @@ static child_program_state children;
 child_program_state& child_programs() { return children; }
 
 void GuiBridge::queue_key(int key) { put_key(key, 0); }
+
+bool GuiBridge::type_to_focus(const std::vector<int>&) { return false; }
+
+void GuiBridge::macro_message(const char *text, bool) { screen().message_box("KORVEL", text); }
 
 bool GuiBridge::may_take_focus() {
   if (children.background_start_ms == 0) return true;

@@ -14,6 +14,7 @@
 // gui_restore_initial_view.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "runtime/screen/model.h"
 
@@ -92,14 +93,16 @@ class GuiBridge {
   virtual uint16_t gui_choose_colour(uint16_t colour) = 0;
   virtual int gui_screen_metric(int selector) = 0;
 
-  // The tools of the hot keys F3, F5, F6, F10, F11 and F12; without a
-  // front end, nothing.
-  virtual void hot_key_menu() {}
-  virtual void run_report_manager() {}
-  virtual void run_f6_utility() {}
-  virtual void run_favourites() {}
-  virtual void run_shortcuts() {}
-  virtual void mail_desk_not_available() {}
+  // What the hot keys' programs are given: the main window's id (0
+  // without one), and whether a terminal window can open on the display.
+  virtual unsigned long main_window_id() { return 0; }
+  virtual bool terminal_windows() { return false; }
+  // Keyboard macros: characters played into the control that has the
+  // focus during a field entry, as typed (13 Enter); false (nothing
+  // typed) when none has it.  Their message boxes are titled "KORVEL";
+  // without a front end of their own, the screen runtime's box.
+  virtual bool type_to_focus(const std::vector<int>& chars);
+  virtual void macro_message(const char *text, bool warning);
 
   // Child programs.
   virtual void foreground_child(int mode) = 0;

@@ -6,6 +6,7 @@
 
 #include "runtime/base/platform/settings.h"
 #include "runtime/screen/bridge.h"
+#include "runtime/screen/hotkeys/launch.h"
 #include "runtime/screen/io.h"
 
 namespace kor {
@@ -42,6 +43,8 @@ bool peek_key(int& code) {
   code = ring[advance(read_at)];
   return true;
 }
+
+bool put_key_raw(int code) { return ring_write(code); }
 
 bool take_key(int& code) {
   if (read_at == write_at) return false;
@@ -170,23 +173,20 @@ static int function_key_code(key_name key, int repeat) {
       hot = state.shift ? KEY_HELP : state.ctrl ? KEY_CTRL_HELP : KEY_F1_HELP;
       break;
     case KN_F1 + 1: hot = KEY_HELP; break;
+    case KN_F1 + 5: run_f6_utility(); return kNoCode;  // a program of its own, no code
     case KN_F1 + 6: hot = KEY_CUSTOMISER; break;
     case KN_F1 + 7: hot = KEY_ESCAPE_ALL; break;
     case KN_F1 + 8: hot = KEY_PROGRAM_INFO; break;
     case KN_F1 + 9: hot = KEY_FAVOURITES; break;
     case KN_F1 + 10: hot = KEY_SHORTCUTS; break;
     case KN_F1 + 11: hot = KEY_MAIL; break;
-    default: return kNoCode;  // F6's utility is a program of its own; not here
+    default: return kNoCode;
   }
   // Escape-all runs its action inside put_key, like the close key.
   if (hot == KEY_ESCAPE_ALL) return hot;
   int code = hot_key_action(hot);
   return code == 0 ? kNoCode : code;
 }
-
-bool replay_key_macro(key_name) { return false; }
-void record_macro_key(int) {}
-bool macro_capturing() { return false; }
 
 int translate_key(key_name key, int kind, int repeat) {
   if (key >= KN_F1 && key < KN_F1 + 16 && !settings().key_macros.empty() && replay_key_macro(key))

@@ -105,10 +105,14 @@ enum : int { KIND_WINDOW = 0, KIND_ONE_ROW = 1, KIND_KEY_KIND2 = 2, KIND_MULTI_R
 // The function-key mask is the current window's.
 int translate_key(key_name key, int kind, int repeat);
 
-// Keyboard macros: the player is asked first for F1..F16 while macros are
-// defined (true when it took the key), and each queued code is handed to
-// the recorder while one is being captured.  Until the macro tools exist
-// the player takes no key and nothing is ever captured.
+// Writes a code straight into the ring, without the filtering of put_key
+// and without recording (a macro played); false when the ring is full.
+bool put_key_raw(int code);
+
+// Keyboard macros (runtime/screen/hotkeys/key_macros.cpp): the player is
+// asked first for F1..F16 while macros are defined (true when it took the
+// key), and each queued code is handed to the recorder while one is being
+// captured.
 bool replay_key_macro(key_name key);
 void record_macro_key(int code);
 bool macro_capturing();

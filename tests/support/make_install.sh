@@ -2,7 +2,7 @@
 # Lay out a KORVEL installation for tests and the demo:
 #   make_install.sh ROOT BUILD_BIN
 # ROOT gets bin/ (links to every built program and stand-in; lp,
-# korxmlspool and tagpeel are stand-ins), the painters' help files beside
+# korxmlspool, tagpeel and f6 are stand-ins), the painters' help files beside
 # them, lib/ (a koruser naming the current account at level 9, a printers
 # file with the one printer lp1 on the print queue lp1, an empty
 # printcap), nls/ and sysinfo/.
@@ -17,10 +17,10 @@ if [ -d "$bin" ]; then
     [ -f "$p" ] && [ -x "$p" ] || continue
     ln -sf "$p" "$root/bin/$(basename "$p")"
   done
-  # The print spooler, the XML spool program and the HTML-to-text
-  # converter are outside the system.  bin/korsql is the enquiry runner
-  # itself; tests of QUERY link korsql-standin there by name.
-  for s in lp korxmlspool tagpeel; do
+  # The print spooler, the XML spool program, the HTML-to-text converter
+  # and the F6 tool are outside the system.  bin/korsql is the enquiry
+  # runner itself; tests of QUERY link korsql-standin there by name.
+  for s in lp korxmlspool tagpeel f6; do
     if [ ! -e "$root/bin/$s" ] && [ -x "$bin/$s-standin" ]; then
       ln -sf "$bin/$s-standin" "$root/bin/$s"
     fi

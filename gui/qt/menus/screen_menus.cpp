@@ -16,6 +16,7 @@
 #include "gui/qt/screen_wnd.h"
 #include "gui/records/record_bridge.h"
 #include "runtime/screen/io.h"
+#include "runtime/screen/hotkeys/key_macros.h"
 #include "runtime/screen/keys.h"
 
 namespace kor::qt {
@@ -188,6 +189,7 @@ void ScreenWnd::menu_command(int id) {
 void ScreenWnd::TrackContextMenu(display_object *edit, display_object *column, int row,
                                  display_object *prompt) {
   if (!window_) return;
+  cancel_macro_capture();
   targets() = {edit, column, prompt, row};
   uint32_t mode = input().input_mode;
   COwnerDrawMenu menu(this);

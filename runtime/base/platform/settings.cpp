@@ -35,15 +35,15 @@ void set_default_fonts(int screen_width) {
 // Each value of a key as the start-up readers take them: in stored order
 // until one does not fit the buffers.
 template <typename F>
-static void each_start_value(const std::string& key, F take) {
+static void each_start_value(const std::string& key, size_t data_limit, F take) {
   key_store store = read_key_store(store_file_for(key));
   store_value v;
-  for (int i = 0; enum_key_value(store, key, i, kStartNameBuffer, kStartDataBuffer, v); ++i)
+  for (int i = 0; enum_key_value(store, key, i, kStartNameBuffer, data_limit, v); ++i)
     if (v.type == value_type::string) take(v.name, v.data);
 }
 
 void load_registry_environment() {
-  each_start_value(kEnvironmentKey, [](const std::string& name, const std::string& data) {
+  each_start_value(kEnvironmentKey, kStartDataBuffer, [](const std::string& name, const std::string& data) {
     if (name.empty() || name.find('=') != std::string::npos) return;
     if (!std::getenv(name.c_str())) setenv(name.c_str(), data.c_str(), 0);
   });
@@ -53,7 +53,7 @@ static void (*general_scheme_loader)() = nullptr;
 void set_general_scheme_loader(void (*load)()) { general_scheme_loader = load; }
 
 void load_settings() {
-  each_start_value(kSettingsKey, [](const std::string& name, const std::string& data) {
+  each_start_value(kSettingsKey, kStartSettingsBuffer, [](const std::string& name, const std::string& data) {
     apply_setting(name, data);
   });
   if (general_scheme_loader) general_scheme_loader();

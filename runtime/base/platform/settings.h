@@ -50,6 +50,10 @@ inline constexpr const char *kSettingsKey = "HKEY_CURRENT_USER\\Software\\KORVEL
 // Buffers of the start-up enumerations: a name or a value that does not
 // fit (with its terminating zero) ends the enumeration.
 inline constexpr size_t kStartNameBuffer = 50, kStartDataBuffer = 300;
+// The Settings key's data buffer fits the longest macro the Keyboard
+// Macros dialog writes (200 codes of "-32768" and their commas), so a
+// stored macro is read back whole and the values after it still count.
+inline constexpr size_t kStartSettingsBuffer = kMacroCodesMax * 7;
 
 // The built-in font descriptions; a screen at most 640 pixels wide gets
 // the smaller sizes.

@@ -8,6 +8,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/bridge.h"
 #include "runtime/screen/hotkeys/help.h"
+#include "runtime/screen/hotkeys/launch.h"
 #include "runtime/screen/hotkeys/quick_links.h"
 #include "runtime/screen/io.h"
 #include "runtime/screen/keys.h"
@@ -65,8 +66,8 @@ int action(int code) {
   switch (code) {
     case KEY_QUICK_LINKS_ADMIN: run_quick_links(1); return 0;
     case KEY_QUICK_LINKS: run_quick_links(0); return 0;
-    case KEY_FAVOURITES: bridge().run_favourites(); return 0;
-    case KEY_SHORTCUTS: bridge().run_shortcuts(); return 0;
+    case KEY_FAVOURITES: run_favourites(); return 0;
+    case KEY_SHORTCUTS: run_shortcuts(); return 0;
     case KEY_CUSTOMISER:
       if (!hooks.screen_customiser) return kNotTable;
       hooks.screen_customiser();
@@ -75,23 +76,23 @@ int action(int code) {
     case KEY_MAIL:
       return guarded(guard.mail, [] {
         clear_message_line();
-        bridge().mail_desk_not_available();
+        mail_desk_not_available();
       });
     case KEY_PROGRAM_INFO: return guarded(guard.info, [] {
         if (hooks.program_info) hooks.program_info();
         else show_program_info();
       });
-    case KEY_F6_UTILITY: return guarded(guard.f6, [] { bridge().run_f6_utility(); });
+    case KEY_F6_UTILITY: return guarded(guard.f6, [] { run_f6_utility(); });
     case KEY_PRINT_REPORTS:
       return guarded(guard.reports, [] {
         clear_message_line();
         if (hooks.print_reports) hooks.print_reports();
-        else bridge().run_report_manager();
+        else run_report_manager();
       });
     case KEY_HOT_MENU:
       return guarded(guard.menu, [] {
         flush_message_line();
-        bridge().hot_key_menu();
+        hot_key_menu();
         screen().resume_screen(1);
       });
     case KEY_HELP: case KEY_CTRL_HELP: case KEY_F1_HELP: return help_key(code);

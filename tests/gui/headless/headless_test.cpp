@@ -531,15 +531,21 @@ TEST_F(Headless, CheckBoxesAndReEnteringAField) {
 
 namespace {
 
-TEST_F(Headless, HotKeyToolsAreNamedOnStandardError) {
-  script("key f3\nkey f5\nkey f10\nkey f11\nkey f12\nkey enter\n");
+// F3 asks for a hot key in a window of its own (here after the box that
+// says the command file is missing; Escape leaves it), F12 says there is
+// no mail program; both keys are used up, and the wait they ran in knows
+// that other waits ran inside it.
+TEST_F(Headless, HotKeyPromptAndMailMessage) {
+  script("key f3\nkey enter\ndump\nkey esc\nkey f12\nkey enter\nkey enter\n");
   model_window *w = window(5, 30);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(get_window_key(w), KEY_ENTER);  // the hot keys were used up
+  std::vector<int> keys;
+  for (int k = KEY_INTERRUPTED; k == KEY_INTERRUPTED && keys.size() < 5;) keys.push_back(k = get_window_key(w));
+  EXPECT_EQ(keys, (std::vector<int>{KEY_INTERRUPTED, KEY_INTERRUPTED, KEY_ENTER}));
   std::string err = testing::internal::GetCapturedStderr();
-  for (const char *tool : {"hot_key_menu", "run_report_manager", "run_favourites",
-                           "run_shortcuts", "mail_desk_not_available"})
-    EXPECT_NE(err.find(std::string("Hot key: ") + tool + "\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("=== window 3x40 at 18,9: Hot key:\n|\n|Hot key:\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Sorry, KORVEL mail/desk is not available for Windows\n"), std::string::npos)
+      << err;
 }
 
 }  // namespace

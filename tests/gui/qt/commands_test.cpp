@@ -178,18 +178,36 @@ TEST_F(Commands, KeyCommandsInAWaitGiveWhatTheKeyGives) {
       {qt::CMD_CANCEL, Qt::Key_Escape}, {qt::CMD_NEXT_ITEM, Qt::Key_Down},
       {qt::CMD_PREVIOUS_ITEM, Qt::Key_Up}, {qt::CMD_HOT_KEY_MENU, Qt::Key_F3},
   };
+  // F3's hot-key prompt (over an empty command file) is left with Escape.
+  kor_test::TempDir dir;
+  dir.write("korcmnd", "");
+  kor_test::ScopedEnv commands_file("KORCMND", dir.file("korcmnd"));
+  int prompts = 0;
+  auto leave_prompt = [this, &prompts](Qt::Key key) {
+    if (key != Qt::Key_F3) return;
+    soon([this, &prompts] {
+      char title[20] = "";
+      get_window_title(model().current, title, sizeof title);
+      prompts += std::string(title) == "Hot key:";
+      QTest::keyClick(view(), Qt::Key_Escape);
+    }, 20);
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
+    leave_prompt(c.key);
     QTest::keyClick(view(), c.key);
     std::vector<int> typed = queued();
     if (c.key != Qt::Key_F1 && c.key != Qt::Key_F3) {  // hot keys act at once
       ASSERT_FALSE(typed.empty());
     }
+    leave_prompt(c.key);
     click_tool(c.id);
     EXPECT_EQ(queued(), typed);
   }
-  EXPECT_TRUE(qt::screens().hot_key_menu_request);
-  qt::screens().hot_key_menu_request = false;
+  // The key and the command both opened the hot-key prompt (its window
+  // took the command's request).
+  EXPECT_EQ(prompts, 2);
+  EXPECT_FALSE(qt::screens().hot_key_menu_request);
 }
 
 TEST_F(Commands, GoToStartQueuesInAFieldEntryAndBeepsInAKeyRead) {
@@ -251,12 +269,13 @@ TEST_F(Commands, WithTheMenuBarOffSettingsViewAndWebAreDisabled) {
 
 TEST_F(Commands, ACommandWhoseDialogIsNotRegisteredIsDisabled) {
   qt::update_commands();
-  for (int id : {qt::CMD_MACROS, qt::CMD_FONT_NORMAL, qt::CMD_FONT_FIXED, qt::CMD_ENVIRONMENT,
+  for (int id : {qt::CMD_FONT_NORMAL, qt::CMD_FONT_FIXED, qt::CMD_ENVIRONMENT,
                  qt::CMD_COLOUR_DEFAULT, qt::CMD_COLOUR_DATA_AREA, qt::CMD_COLOUR_RESTORE}) {
     EXPECT_FALSE(action(id)->isEnabled()) << id;
     action(id)->trigger();  // nothing, no crash
   }
   EXPECT_TRUE(action(qt::CMD_CALCULATOR)->isEnabled());  // the calculator is there
+  EXPECT_TRUE(action(qt::CMD_MACROS)->isEnabled());      // and the keyboard macros
   // Targets that are missing: no edit being entered, no screen, no grid.
   for (int id : {qt::CMD_UNDO, qt::CMD_COPY, qt::CMD_EXPORT_COLUMNS, qt::CMD_VIEW,
                  qt::CMD_WEB_BACK, qt::CMD_SHOW_BROWSER, qt::CMD_QUICK_LINKS})

@@ -30,18 +30,20 @@ TEST_F(ListHotKeys, PrintReportsOnlyBeeps) {
   EXPECT_EQ(get_window_key(w), 'x');
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(bridge->beeps, 2);
-  EXPECT_EQ(err.find("Hot key: run_report_manager"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Can't execute"), std::string::npos) << err;
 }
 
-// Without the report manager's keys the same key names the tool.
+// Without the report manager's keys the same key starts the report
+// manager (here the hook that stands in place of starting it).
 TEST_F(ListHotKeys, ElsewhereItStartsTheReportManager) {
+  static int started = 0;
+  started = 0;
+  hot_key_hooks().print_reports = [] { ++started; };
   script("key f5\ntext x\n");
   model_window *w = window(5, 30);
-  testing::internal::CaptureStderr();
   EXPECT_EQ(get_window_key(w), 'x');
-  std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(bridge->beeps, 0);
-  EXPECT_NE(err.find("Hot key: run_report_manager\n"), std::string::npos) << err;
+  EXPECT_EQ(started, 1);
 }
 
 }  // namespace

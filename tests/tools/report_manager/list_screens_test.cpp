@@ -294,7 +294,7 @@ TEST_F(ListScreens, ThePrintReportsKeyStartsNothing) {
   RunResult r = run_keys({}, "dump dumps\nkey f5\ndump dumps\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ASSERT_EQ(dumps().size(), 2u) << r.err;
-  EXPECT_EQ(r.err.find("Hot key: run_report_manager"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Can't execute"), std::string::npos) << r.err;
   EXPECT_EQ(list_rows(dumps()[1]), list_rows(dumps()[0]));
 }
 

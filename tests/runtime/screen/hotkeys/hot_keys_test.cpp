@@ -16,19 +16,8 @@ using namespace kor;
 
 namespace {
 
-// The bridge with the hot keys' tools recorded.
-class ToolBridge : public RecordingBridge {
- public:
-  void hot_key_menu() override { record("tool hot_key_menu"); }
-  void run_report_manager() override { record("tool run_report_manager"); }
-  void run_f6_utility() override { record("tool run_f6_utility"); }
-  void run_favourites() override { record("tool run_favourites"); }
-  void run_shortcuts() override { record("tool run_shortcuts"); }
-  void mail_desk_not_available() override { record("tool mail_desk_not_available"); }
-};
-
 struct HotKeys : ScreenModel {
-  ToolBridge tools;
+  RecordingBridge tools;
   void SetUp() override {
     ScreenModel::SetUp();
     kor::set_bridge(&tools);
@@ -47,20 +36,15 @@ struct HotKeys : ScreenModel {
   }
 };
 
-TEST_F(HotKeys, EachToolKeyReachesItsActionAndIsUsedUp) {
-  struct Case {
-    int key;
-    const char *call;
-  } cases[] = {
-      {KEY_HOT_MENU, "tool hot_key_menu"},        {KEY_PRINT_REPORTS, "tool run_report_manager"},
-      {KEY_F6_UTILITY, "tool run_f6_utility"},    {KEY_FAVOURITES, "tool run_favourites"},
-      {KEY_SHORTCUTS, "tool run_shortcuts"},      {KEY_MAIL, "tool mail_desk_not_available"},
-  };
-  for (const Case& c : cases) {
-    tools.calls.clear();
-    EXPECT_EQ(hot_key_action(c.key), 0) << c.key;
-    EXPECT_EQ(tools.count(c.call), 1) << c.key;
-  }
+// The hot-key menu asks for its key and the mail key says it has no
+// program; both are used up.  (The keys that start programs are run from
+// a test installation, in korspl_launch_test.)
+TEST_F(HotKeys, TheMenuAndMailKeysRunTheirActionsAndAreUsedUp) {
+  EXPECT_EQ(hot_key_action(KEY_HOT_MENU), 0);
+  EXPECT_EQ(tools.count("show Hot key:"), 1) << testing::PrintToString(tools.calls);
+  EXPECT_EQ(hot_key_action(KEY_MAIL), 0);
+  EXPECT_EQ(screen.boxes.back(), std::string(app_title()) +
+                                     "|Sorry, KORVEL mail/desk is not available for Windows");
 }
 
 TEST_F(HotKeys, TheCustomiserKeyRunsItsHookWhenOneIsInstalled) {
