@@ -5,22 +5,18 @@
 // a sheet.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/dde_peer.h"
 #include "tests/support/install.h"
 #include "tests/support/run.h"
-
-extern char **environ;
 
 namespace {
 
@@ -83,15 +79,10 @@ class Spreadsheet : public ::testing::Test {
   // The service "Excel" from the script; returns once it listens.
   void start_peer(const std::string& script) {
     app.write("peer.script", script);
-    std::string socket = services() + "/Excel", bin = peer();
-    std::string script_path = app.file("peer.script"), log = app.file("peer.log");
-    char *argv[] = {bin.data(), socket.data(), script_path.data(), log.data(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ), 0);
+    pid_t pid = kor_test::start_dde_peer(services() + "/Excel", app.file("peer.script"),
+                                         app.file("peer.log"));
+    ASSERT_GT(pid, 0) << "the peer never listened";
     peers.push_back(pid);
-    for (int i = 0; i < 2000 && access(socket.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(access(socket.c_str(), F_OK), 0) << "the peer never listened";
   }
   // What the peer was sent, without the ends of the conversations (they
   // are not answered, so they may still be on their way).
