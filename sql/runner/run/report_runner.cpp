@@ -133,12 +133,11 @@ void start_report_runner() {
   announce(output, runner_spool);
   run_runner(runner_command(output, runner_spool));
   runner_spool.clear();
-  const SqlOptions& o = r.options;
-  if (output == RunnerOutput::spool && !o.batch) {
-    sql_output("\n\n");
-    sql_output(get_msg(kMsgFinished));
-    sql_window_acknowledge();
-  }
+  if (output != RunnerOutput::spool || r.options.batch) return;
+  sql_output("\n\n");
+  sql_output(get_msg(kMsgFinished));
+  // -p asks for no wait at the end: "Finished" is that end
+  if (!no_final_wait(r.options)) sql_window_acknowledge();
 }
 
 void remove_runner_spool() {

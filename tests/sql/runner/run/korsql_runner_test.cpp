@@ -197,7 +197,7 @@ TEST_F(RecordedRunner, ARunnerThatFails) {
 }
 
 // Spooling without -b ends with "Finished" and a wait, then the closing
-// words and the wait at the end; viewing ends at once.  A dump after the
+// words and the wait at the end (-p: neither wait); viewing ends at once.  A dump after the
 // answer is taken at the next wait, or when the screen is freed.
 TEST_F(RecordedRunner, TheEndAfterViewAndSpool) {
   std::string dump = app.file("end.dump");
@@ -210,6 +210,10 @@ TEST_F(RecordedRunner, TheEndAfterViewAndSpool) {
        "key enter\ndump " + dump + "\n",
        {"|Spooling/Viewing report ...\n"},
        {"Finished", "OK", "Report Completed"}},
+      {{"-p", "shop"},
+       "dump " + dump + "\n",
+       {"|Finished\n", "|                           *** Report Completed ***\n"},
+       {"OK"}},
       {{"shop"},
        "key enter\ndump " + dump + "\nkey enter\ndump " + dump + "\nkey enter\n",
        {"|Spooling/Viewing report - " + app.file("reports/#P"), "|Finished\n",
