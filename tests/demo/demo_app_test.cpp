@@ -1,11 +1,13 @@
 // The order application of tools/demo end to end, as make demo runs it:
 // tools/demo/run_app.sh builds its dictionary, compiles its programs,
 // loads its files, runs its screens with their key scripts and prints
-// its report; what a user sees (the screen dumps, the report's text, the
-// files dumped by key, the wrong-input session's messages) must be the
-// committed expectation under tests/demo/expected, line for line.
+// its report and its enquiries; what a user sees (the screen dumps, the
+// report's text, the enquiries' spool files and pages, the files dumped
+// by key, the wrong-input session's messages) must be the committed
+// expectation under tests/demo/expected, byte for byte.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -78,6 +80,16 @@ class DemoApp : public ::testing::Test {
       EXPECT_EQ(diff, "") << rel << " differs from tests/demo/expected/" << rel;
     }
   }
+  static bool installed(const std::string& program) {
+    return access(root_->file("root/bin/" + program).c_str(), X_OK) == 0;
+  }
+  // xmllint over an output file: its exit code and what it said.
+  static kor_test::RunResult lint(const std::vector<std::string>& options, const std::string& name) {
+    std::vector<std::string> argv = {"/usr/bin/xmllint"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(root_->file("out/" + name));
+    return kor_test::run(argv);
+  }
   static kor_test::TempDir *root_;
   static kor_test::RunResult *run_;
 };
@@ -92,6 +104,42 @@ TEST_F(DemoApp, RunsToTheEnd) {
 TEST_F(DemoApp, ScreensLoadCountsAndReportAreTheExpectedOnes) { compare_dir(""); }
 
 TEST_F(DemoApp, FilesHoldTheExpectedRecordsByKey) { compare_dir("files"); }
+
+// orders.enq through korsql and korlst: the spool file, its conversion
+// and the HTML table page.
+TEST_F(DemoApp, TheListingThroughKorsqlIsTheExpectedOne) { compare_dir("enquiries"); }
+
+// orders-rpt.enq through korsql and korrpt: the spool file, its
+// conversion and the preformatted page.
+TEST_F(DemoApp, TheReportThroughKorsqlIsTheExpectedOne) {
+  if (!installed("korrpt")) GTEST_SKIP() << "the installation has no bin/korrpt";
+  compare_dir("enquiries-rpt");
+}
+
+TEST_F(DemoApp, TheEnquiryPagesAndTheXmlListingPassXmllint) {
+  struct Check {
+    std::vector<std::string> options;
+    std::string name;
+    bool quiet;  // xmllint says nothing about it
+  };
+  std::vector<Check> checks = {{{"--html", "--noout"}, "enquiries/orders.htm", true},
+                               {{"--noout"}, "orders.xml", true}};
+  // the preformatted page leaves its font open at </PRE>, which xmllint
+  // reports but accepts
+  if (installed("korrpt")) checks.push_back({{"--html", "--noout"}, "enquiries-rpt/orders-rpt.htm", false});
+  for (const Check& c : checks) {
+    kor_test::RunResult r = lint(c.options, c.name);
+    EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;
+    if (c.quiet) {
+      EXPECT_EQ(r.err, "") << c.name;
+    }
+  }
+  // the XML listing holds the grand total the text listing ends with
+  std::vector<std::string> text = lines_of(out("enquiries/orders.txt"));
+  ASSERT_FALSE(text.empty());
+  std::string total = text.back().substr(text.back().find_last_of(' ') + 1);
+  EXPECT_NE(out("orders.xml").find(total), std::string::npos) << total;
+}
 
 // The wrong-input sessions give each of their messages (the last one
 // while a second process holds the customer being corrected), and every

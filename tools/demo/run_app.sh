@@ -11,12 +11,20 @@
 # customer entered and corrected; a find of an order, then an order of
 # three lines for the new customer; the
 # enquiry's window; the report printed to a text spool), prints the report again as an XML report with its style sheet
-# (turned into HTML by xsltproc), and dumps every file by key.
+# (turned into HTML by xsltproc), runs the enquiries orders.enq (a
+# listing, through korlst) and orders-rpt.enq (a report, through korrpt)
+# with korsql into spool files and HTML pages, and dumps every file by key.
 # OUT gets what a person checks:
 #   NAME.dump       the screens where the key script says "dump NAME", as
 #                   the headless front end dumps them
 #   report.txt      the report as the report manager's conversion gives it
 #   report.html     the XML report through its style sheet
+#   enquiries/      orders.spool, the listing's spool file as korlst wrote
+#                   it, orders.htm its HTML table page, orders.txt the
+#                   spool through the report manager's conversion
+#   enquiries-rpt/  the same of orders-rpt.enq through korrpt (only when
+#                   the installation has korrpt), its page preformatted
+#   orders.xml      the listing as an XML report
 #   files/NAME.txt  each data file by key (btrdump), FILE.count its count
 #   errors.txt      the messages of the wrong-input sessions (errors*.keys)
 #   files-after-errors/  the files again after it: the same as files/
@@ -39,7 +47,7 @@ sh "$here/../../tests/support/make_install.sh" "$root/" "$bin"
 app="$root/app"
 rm -rf "$app"
 mkdir -p "$app/spool" "$app/xml"
-cp "$here"/*.spl "$here/orders.dict" "$app/"
+cp "$here"/*.spl "$here"/*.enq "$here/orders.dict" "$app/"
 cp "$here"/keys/*.keys "$app/"
 cd "$app"
 export KORVEL="$root/" KORPATH="$app" TMPDIR="$app" KORCMPINC="" KORDICT="$app/orders"
@@ -73,6 +81,36 @@ KORXMLREPORTS=yes REPORTDIR="$app/xml" "$bin/korspl" -b report 1001 1040 >>"$log
 xml=$(ls "$app"/xml/*.xml 2>/dev/null | head -1)
 [ -n "$xml" ] && [ -f "${xml%.xml}.xsl" ] || fail "the XML report or its style sheet is missing"
 xsltproc -o "$out/report.html" "${xml%.xml}.xsl" "$xml" >>"$log" 2>&1 || fail "xsltproc could not apply the style sheet"
+
+# The enquiries through korsql: each spooled as text in batch (-r -b,
+# through the runner into a numbered spool file) and written as an HTML
+# page (-H a table, -h preformatted).  orders.enq goes through korlst,
+# orders-rpt.enq through korrpt when the installation has it.
+enquiry() {
+  name=$1 dir=$2 page=$3
+  mkdir -p "$out/$dir" "$app/spool-$name"
+  rm -f "$out/$dir"/* "$app/spool-$name"/*
+  KORXMLREPORTS=no REPORTDIR="$app/spool-$name" "$bin/korsql" -r -b "$name" >>"$log" 2>&1 ||
+    fail "korsql -r -b $name failed (see $log)"
+  spool=$(ls "$app/spool-$name"/'#P'* 2>/dev/null | head -1)
+  [ -n "$spool" ] || fail "$name.enq left no spool file"
+  cp "$spool" "$out/$dir/$name.spool"
+  "$root/bin/korprint" -t "$spool" "$out/$dir/$name.txt" >>"$log" 2>&1 || fail "the spool file of $name.enq could not be read"
+  "$bin/korsql" "$page" "$out/$dir/$name.htm" "$name" >>"$log" 2>&1 || fail "korsql $page $name failed (see $log)"
+}
+enquiry orders enquiries -H
+if [ -x "$root/bin/korrpt" ]; then
+  enquiry orders-rpt enquiries-rpt -h
+else
+  echo "run_app: no korrpt in the installation: orders-rpt.enq not run" >>"$log"
+fi
+mkdir -p "$app/xml-orders"
+rm -f "$app/xml-orders"/*
+KORXMLREPORTS=yes REPORTDIR="$app/xml-orders" "$bin/korsql" -b orders >>"$log" 2>&1 ||
+  fail "the listing as an XML report failed (see $log)"
+xml=$(ls "$app"/xml-orders/*.xml 2>/dev/null | head -1)
+[ -n "$xml" ] || fail "the listing left no XML report"
+cp "$xml" "$out/orders.xml"
 
 # Each file by key into directory $1, its record count beside it.
 dump_files() {

@@ -3,8 +3,9 @@
 # run_app.sh in a temporary KORVEL installation (on /dev/shm when there
 # is one, so that the commits of the load do not wait on a disk), then
 # what a user would look at: the screens as the headless front end dumps
-# them, the first page of the report, the HTML made from the XML report
-# and the record count of each file.  The installation is left in place
+# them, the first page of the report, the HTML made from the XML report,
+# the first page of the listing korsql made through korlst, the paths of
+# the enquiries' HTML pages and the record count of each file.  The installation is left in place
 # for a look at its files; nothing is written outside it.
 set -eu
 build=${1:-build}
@@ -42,6 +43,15 @@ echo "== The report, first page (text spool through the report manager's convers
 sed '/\f/q' "$out/report.txt" | sed '$d'
 echo "== The XML report through its style sheet, as HTML"
 echo "   $out/report.html"
+echo "== The enquiry orders.enq through korsql and korlst, first page of its spool file"
+sed '/\f/q' "$out/enquiries/orders.txt" | sed '$d'
+echo "== The enquiries as HTML pages (korsql -H, -h)"
+echo "   $out/enquiries/orders.htm"
+if [ -f "$out/enquiries-rpt/orders-rpt.htm" ]; then
+  echo "   $out/enquiries-rpt/orders-rpt.htm"
+else
+  echo "   (orders-rpt.enq not run: the installation has no korrpt)"
+fi
 echo "== Record counts (btrdump)"
 for f in cities customers products orders lines; do
   printf '   %-14s %6s records\n' "$f.btr" "$(cat "$out/files/$f.count")"

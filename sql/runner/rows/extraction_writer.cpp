@@ -147,6 +147,13 @@ void flush_rows() {
   writing.clear();
 }
 
+void close_main_extraction_file() {
+  if (!first_header) return;
+  flush_rows();
+  if (first_header->h_fd > 0) close(first_header->h_fd);
+  first_header->h_fd = 0;
+}
+
 void close_extraction_files(bool keep) {
   if (!first_header) return;
   flush_rows();

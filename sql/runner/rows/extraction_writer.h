@@ -29,6 +29,10 @@ void append_row(query_header *h);
 // Writes the main query's gathered rows out.
 void flush_rows();
 
+// Writes out and closes the main query's extraction file, which stays
+// until the end (a report runner reads it meanwhile).
+void close_main_extraction_file();
+
 // Closes the extraction file (deleted unless keep) and every work file
 // (always deleted); safe to call twice.
 void close_extraction_files(bool keep);

@@ -36,6 +36,7 @@
 #include "sql/runner/run/prog_exit.h"
 #include "sql/runner/rows/external_sort.h"
 #include "sql/runner/rows/extraction_writer.h"
+#include "sql/runner/rows/excel_output.h"
 #include "sql/runner/rows/text_output.h"
 #include "sql/runner/run/runner_end.h"
 #include "sql/runner/run/sql_messages.h"
@@ -279,6 +280,8 @@ void output_row(bool last) {
     insert_row(h);
   } else if (h == first_header && text_rows_wanted()) {
     write_text_row(h);
+  } else if (h == first_header && excel_rows_wanted()) {
+    write_excel_row(h);
   } else {
     append_row(h);
   }

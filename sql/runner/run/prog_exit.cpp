@@ -24,11 +24,13 @@
 #include "sql/runner/batch/batch_submit.h"
 #include "sql/runner/changes/data_changes.h"
 #include "sql/runner/run/bss.h"
+#include "sql/runner/rows/excel_output.h"
 #include "sql/runner/rows/external_sort.h"
 #include "sql/runner/rows/extraction_writer.h"
 #include "sql/runner/rows/text_output.h"
 #include "sql/runner/run/message_window.h"
 #include "sql/runner/plan/open_objects.h"
+#include "sql/runner/run/report_runner.h"
 #include "sql/runner/run/runner_end.h"
 #include "sql/runner/run/sql_messages.h"
 #include "sql/runner/run/sql_state.h"
@@ -68,7 +70,9 @@ void close_run_files(SqlRun& r) {
     path.swap(r.found_path);
     remove_file(path);
   }
+  remove_runner_spool();
   close_text_output();
+  excel_close();
   diag_close_err();
   set_data_directory(nullptr, nullptr);
   shutdown_file_services();
@@ -88,7 +92,7 @@ void final_words(SqlRun& r, int status) {
       sql_window_print_at(std::max(sql_window_row(), kCompletedRow), kCompletedColumn, kBold,
                           std::string("*** ") + get_msg(MSG_REPORT_COMPLETED) + " ***");
   }
-  if (no_final_wait(o) || r.terminated) return;
+  if (no_final_wait(o) || r.runner_showed || r.terminated) return;
   r.exiting = 2;
   sql_window_acknowledge();
 }

@@ -35,6 +35,8 @@
 #include "sql/runner/run/preprocess.h"
 #include "sql/runner/run/prog_exit.h"
 #include "sql/runner/rows/record_loop.h"
+#include "sql/runner/rows/excel_output.h"
+#include "sql/runner/run/report_runner.h"
 #include "sql/runner/query/sql_builtins.h"
 #include "sql/runner/run/sql_messages.h"
 #include "sql/runner/run/sql_state.h"
@@ -115,6 +117,14 @@ void run_query(query_header *q) {
   sql_message(run_summary(q, tested));
 }
 
+// A plain SELECT whose rows are in the extraction file goes on to a
+// report runner, when there is a window to show it in or a page to write.
+bool hands_to_runner(const query_header *q) {
+  const SqlOptions& o = sql_run().options;
+  return (q->h_flags & 3) == H_SELECT && !text_rows_wanted() && !excel_rows_wanted() &&
+         (o.html || sql_window_active());
+}
+
 // A parsed enquiry: its extraction file, its objects opened and every
 // query planned, then the run.  An object that does not open reads
 // nothing and the program goes on to its end.
@@ -123,6 +133,7 @@ void start_run(query_header *q) {
   if (q->h_flags & H_SELECT) {
     write_extraction_header(q, o.keep_files);
     open_text_output();
+    excel_open();
   }
   if (q->h_headers) open_subquery_files();
   if (!open_query_objects()) {
@@ -131,6 +142,7 @@ void start_run(query_header *q) {
   }
   plan_enquiry();
   run_query(q);
+  if (hands_to_runner(q)) start_report_runner();
 }
 
 // The preprocessed enquiry through the parser: the exit status.

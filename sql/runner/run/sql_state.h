@@ -18,6 +18,7 @@ struct SqlRun {
   bool dictionaries_open = false;
   bool spooled = true;       // output goes to a spool file (not only viewed)
   bool data_manipulation = false;  // the enquiry inserts, updates or deletes
+  bool runner_showed = false;  // a report runner viewed the listing or wrote a page
   bool terminated = false;   // a termination signal ends the run
   int exiting = 0;           // prog_exit is running (1), waiting at its end (2)
 };

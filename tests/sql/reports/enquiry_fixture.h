@@ -49,12 +49,14 @@ inline RunOptions load_shops(const TestInstall &inst, const TempDir &app, RunOpt
   return o;
 }
 
-// `korsql -b -x` over the enquiry shop.enq: Spreproc and Sextract made.
+// `korsql -b -x` over the enquiry shop.enq: Spreproc and Sextract made
+// (and the enquiry's runner run over them, which ends with its exit code:
+// 255 when the runner finds the layout wrong).
 inline void extract_shops(const TestInstall &inst, const TempDir &app, const RunOptions &o,
-                          const std::string &enquiry) {
+                          const std::string &enquiry, int exit_code = 0) {
   app.write("shop.enq", enquiry);
   RunResult r = run({inst.path("bin/korsql"), "-b", "-x", "shop"}, o);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, exit_code) << r.err;
 }
 
 }  // namespace kor_test

@@ -12,6 +12,8 @@
 //                              (never answer), hold (answer only when the
 //                              next frame comes, before its own answer)
 //                              or close (drop the client)
+//   refuse PREFIX              an execute whose command starts with PREFIX
+//                              is refused (the rest are answered as above)
 // Log lines: "initiate TOPIC", "execute DATA", "poke ITEM DATA",
 // "request ITEM", "terminate", bytes outside ' '..'~' and '\' as \xNN.
 // The socket appears (by rename) once the peer listens; SIGTERM ends it.
@@ -41,6 +43,7 @@ struct Script {
   std::vector<std::string> topics;
   std::map<std::string, std::string> items;
   std::map<char, std::string> actions;  // frame kind -> action
+  std::vector<std::string> refused;     // execute commands refused by prefix
 };
 
 volatile sig_atomic_t stop = 0;
@@ -99,6 +102,8 @@ bool load_script(const char *path, Script& s) {
     } else if (verb == "item") {
       std::getline(words >> std::ws, b);
       s.items[a] = unescape(b);
+    } else if (verb == "refuse") {
+      s.refused.push_back(a);
     } else if (verb == "on") {
       words >> b;
       s.actions[kind_of(a)] = b;
@@ -144,6 +149,8 @@ bool answer(const Script& s, int fd, char kind, const std::string& body) {
   bool refuse = action == "refuse";
   if (kind == wire::kInitiate && !s.topics.empty()) {
     refuse = refuse || std::find(s.topics.begin(), s.topics.end(), body) == s.topics.end();
+  } else if (kind == wire::kExecute) {
+    for (const std::string& prefix : s.refused) refuse = refuse || body.rfind(prefix, 0) == 0;
   } else if (kind == wire::kRequest) {
     auto it = s.items.find(body);
     refuse = refuse || it == s.items.end();

@@ -17,6 +17,7 @@
 #include "runtime/base/os/dde.h"
 #include "runtime/base/os/signals.h"
 #include "runtime/base/services/plain.h"
+#include "tests/support/dde_peer.h"
 #include "tests/support/install.h"
 
 extern char **environ;
@@ -79,15 +80,10 @@ class Dde : public ::testing::Test {
   // Serves the service from the script; returns once its socket is there.
   void start_peer(const std::string& service, const std::string& script) {
     dir.write(service + ".script", script);
-    std::string socket = services + "/" + service, bin = kor_test::build_bin() + "/ddepeer-standin";
-    std::string script_path = dir.file(service + ".script"), log = dir.file(service + ".log");
-    char *argv[] = {bin.data(), socket.data(), script_path.data(), log.data(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ), 0);
+    pid_t pid = kor_test::start_dde_peer(services + "/" + service, dir.file(service + ".script"),
+                                         dir.file(service + ".log"));
+    ASSERT_GT(pid, 0) << "the peer never listened";
     peers.push_back(pid);
-    for (int i = 0; i < 2000 && access(socket.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(access(socket.c_str(), F_OK), 0) << "the peer never listened";
   }
   std::string log(const std::string& service) { return read_file(dir.file(service + ".log")); }
 

@@ -253,7 +253,8 @@ TEST_F(KorlstStart, InputFromTheEnquiryRunner) {
   EXPECT_EQ(r.err, "");
   kor_test::extract_shops(inst(), app, o,
                           "select shop-no, shop-name, amount\nfrom shops\nformat is lst\n"
-                          "sort on desc amount\ntotal on shop-name\n");
+                          "sort on desc amount\ntotal on shop-name\n",
+                          255);
   r = run({"-b", "-c", "Spreproc", "Sextract", "sp.lst"});
   EXPECT_EQ(r.exit_code, 5) << r.err;
   EXPECT_NE(

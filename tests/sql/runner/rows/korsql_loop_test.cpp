@@ -495,7 +495,7 @@ TEST_F(KorsqlLoop, TheQueryInterrupt) {
     std::string err = run.read_until("Processing Data...");
     ASSERT_NE(err.find("Processing Data..."), std::string::npos) << err;
     ASSERT_TRUE(run.send(SIGINT));
-    err += run.read_until("Report Completed");
+    err += run.read_until("records tested)");
     EXPECT_NE(err.find("\nQuery interrupted with signal 2\n"), std::string::npos) << err;
     std::size_t at = err.find("\nQuery finished\n");
     ASSERT_NE(at, std::string::npos) << err;
@@ -512,11 +512,13 @@ TEST_F(KorsqlLoop, TheQueryInterrupt) {
     ASSERT_EQ(stat(kept.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 12 + 3 * 160 + rows * 12);
     int status;
+    // then the View or Spool question: Escape ends the run with 0 after
+    // the last wait, a second SIGINT with 2
     if (second) {
       ASSERT_TRUE(run.send(SIGINT));
       status = run.end_with(0);
     } else {
-      ASSERT_TRUE(run.type("key enter\n"));
+      ASSERT_TRUE(run.type("key esc\nkey enter\n"));
       status = run.end_with(0);
     }
     ASSERT_TRUE(WIFEXITED(status)) << status;
