@@ -80,9 +80,6 @@ class DemoApp : public ::testing::Test {
       EXPECT_EQ(diff, "") << rel << " differs from tests/demo/expected/" << rel;
     }
   }
-  static bool installed(const std::string& program) {
-    return access(root_->file("root/bin/" + program).c_str(), X_OK) == 0;
-  }
   // xmllint over an output file: its exit code and what it said.
   static kor_test::RunResult lint(const std::vector<std::string>& options, const std::string& name) {
     std::vector<std::string> argv = {"/usr/bin/xmllint"};
@@ -111,10 +108,7 @@ TEST_F(DemoApp, TheListingThroughKorsqlIsTheExpectedOne) { compare_dir("enquirie
 
 // orders-rpt.enq through korsql and korrpt: the spool file, its
 // conversion and the preformatted page.
-TEST_F(DemoApp, TheReportThroughKorsqlIsTheExpectedOne) {
-  if (!installed("korrpt")) GTEST_SKIP() << "the installation has no bin/korrpt";
-  compare_dir("enquiries-rpt");
-}
+TEST_F(DemoApp, TheReportThroughKorsqlIsTheExpectedOne) { compare_dir("enquiries-rpt"); }
 
 TEST_F(DemoApp, TheEnquiryPagesAndTheXmlListingPassXmllint) {
   struct Check {
@@ -123,10 +117,10 @@ TEST_F(DemoApp, TheEnquiryPagesAndTheXmlListingPassXmllint) {
     bool quiet;  // xmllint says nothing about it
   };
   std::vector<Check> checks = {{{"--html", "--noout"}, "enquiries/orders.htm", true},
-                               {{"--noout"}, "orders.xml", true}};
-  // the preformatted page leaves its font open at </PRE>, which xmllint
-  // reports but accepts
-  if (installed("korrpt")) checks.push_back({{"--html", "--noout"}, "enquiries-rpt/orders-rpt.htm", false});
+                               {{"--noout"}, "orders.xml", true},
+                               // the preformatted page leaves its font open
+                               // at </PRE>, which xmllint reports but accepts
+                               {{"--html", "--noout"}, "enquiries-rpt/orders-rpt.htm", false}};
   for (const Check& c : checks) {
     kor_test::RunResult r = lint(c.options, c.name);
     EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;
