@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QSocketNotifier>
 
@@ -69,6 +70,21 @@ void wake_on_request() {
   if (!ss.input_wake_up) return;
   ss.input_wake_up = false;
   input().input_interrupted = true;  // the running wait comes back (-1)
+}
+
+void exec_until_wind_down(QEventLoop& loop) {
+  app_state& s = st();
+  bool was_winding_down = screen().state().winding_down();
+  QMetaObject::Connection ends;
+  if (s.wake) {
+    s.wake->setEnabled(signals_held() == 0);
+    // Connected after the dispatch of start_application: sees what it did.
+    ends = QObject::connect(s.wake, &QSocketNotifier::activated, &loop, [&loop, was_winding_down] {
+      if (!was_winding_down && screen().state().winding_down()) loop.quit();
+    });
+  }
+  loop.exec();
+  QObject::disconnect(ends);
 }
 
 bool start_application(int& argc, char **argv, bool mode) {

@@ -6,6 +6,8 @@
 #pragma once
 #include <functional>
 
+class QEventLoop;
+
 namespace kor::qt {
 
 class MainFrame;
@@ -27,6 +29,9 @@ void set_main_hidden(bool hidden);
 bool pump_waiting();
 // A termination request asked the running wait to wake: it comes back.
 void wake_on_request();
+// Runs loop until it quits, or until a termination request acted on
+// meanwhile starts the run's wind-down (a sleep ends then).
+void exec_until_wind_down(QEventLoop& loop);
 // Idle work only: 0.
 int run_idle();
 // Dispatches what is waiting without blocking.

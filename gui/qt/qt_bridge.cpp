@@ -209,16 +209,17 @@ void QtBridge::gui_drain_messages() {
   pump_pending();
 }
 
-void wait_real_time(int64_t ms) {
+void wait_real_time(int64_t ms, bool until_wind_down) {
   if (ms <= 0) return;
   QEventLoop loop;
   QTimer::singleShot(static_cast<int>(std::min<int64_t>(ms, 0x7fffffff)), &loop,
                      &QEventLoop::quit);
-  loop.exec();
+  if (until_wind_down) exec_until_wind_down(loop);
+  else loop.exec();
 }
 
 int QtBridge::gui_sleep(int seconds) {
-  wait_real_time(int64_t(seconds) * 1000);
+  wait_real_time(int64_t(seconds) * 1000, true);
   return 0;
 }
 

@@ -97,8 +97,9 @@ class QtGui : public ModelGui {
   void kill_timer(int id) override;
 };
 
-// Waits ms milliseconds of real time while the window messages run.
-void wait_real_time(int64_t ms);
+// Waits ms milliseconds of real time while the window messages run;
+// with until_wind_down, a termination request acted on meanwhile ends it.
+void wait_real_time(int64_t ms, bool until_wind_down = false);
 
 // Starts Qt and installs its services; false when Qt could not start
 // (the caller goes on headless).  mode: the engine's GUI mode.

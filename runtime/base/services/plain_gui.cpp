@@ -1,13 +1,18 @@
 // The plain main window: titles and codes kept, metrics of an 80 x 25
 // screen of 8 x 16 cells, registry values in the key store, and timers against the
-// steady clock (or a manual one), run when the program sleeps.
+// steady clock (or a manual one), run when the program sleeps.  A sleep
+// waits on the signal wake pipe too: a caught signal is acted on at once,
+// and a termination request acted on during the sleep ends it.
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "runtime/base/os/signals.h"
 #include "runtime/base/platform/registry.h"
 #include "runtime/base/services/plain.h"
+#include "runtime/base/services/screen.h"
 
 namespace kor {
 
@@ -53,18 +58,26 @@ int PlainGui::reg_set_value(const char *path, const char *value) {
 
 int PlainGui::reg_delete_value(const char *path) { return registry_delete(path); }
 
+// Wait up to ms for a caught signal (while signals are held the pipe
+// stays full: then only the time passes).
+static void wait_for_signal(int64_t ms) {
+  pollfd p{signals_held() ? -1 : signal_wake_fd(), POLLIN, 0};
+  poll(&p, 1, static_cast<int>(std::min<int64_t>(ms, 0x7fffffff)));
+}
+
 int PlainGui::gui_sleep(int seconds) {
   if (seconds <= 0) return 0;
   if (manual_clock_) {
     advance(int64_t(seconds) * 1000);
     return 0;
   }
+  bool was_winding_down = screen().state().winding_down();
   int64_t until = clock_ms() + int64_t(seconds) * 1000;
   while (clock_ms() < until) {
     int64_t next = until;
     for (auto& [id, t] : timers_) next = std::min(next, t.second);
-    int64_t wait = std::max<int64_t>(next - clock_ms(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    wait_for_signal(std::max<int64_t>(next - clock_ms(), 0));
+    if (dispatch_signals() > 0 && !was_winding_down && screen().state().winding_down()) break;
     run_due_timers();
   }
   return 0;

@@ -49,6 +49,8 @@ inline constexpr int KEY_INTERRUPTED = -28;
 struct ScreenState {
   bool batch_mode = false;           // -b: nothing shown in windows or boxes
   int16_t forced_escape = 0;         // 0 none, 1 time-out/termination, <0 user asked
+  // A time-out or a termination request is winding the run down.
+  bool winding_down() const { return forced_escape > 0; }
   bool quiet = false;                // silences the warning beep
   std::string pending_message;       // text last put on the message line
   bool pending_acknowledge = false;  // flush_message_line shows it in a box

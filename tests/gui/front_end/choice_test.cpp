@@ -135,6 +135,49 @@ TEST_F(FrontEndChoice, ASecondTerminationRequestEndsTheRunWith15) {
   }
 }
 
+// Termination requests that come while the program sleeps a minute: a
+// COMMAND leaves a shell behind that sends the request once the program
+// has made the directory "asleep", just before its sleep (it gives up when
+// the program has gone).  The first request ends the sleep early (it gives
+// 0) and the run ends as the program does; a second during a sleep ends
+// the run with 15 at once.  The same on Qt as headless.
+TEST_F(FrontEndChoice, ATerminationRequestDuringASleepIsActedOnAtOnce) {
+  const std::string sleep_a_minute =
+      "COMMAND \"(while [ ! -d asleep ] && kill -0 $PPID; do :; done;"
+      " [ -d asleep ] && kill -TERM $PPID) >/dev/null 2>&1 &\"\n"
+      "SET n = mk_dir(\"asleep\")\n";
+  compile("nap1", "PROCEDURE main RETURNING n PIC 9\n" + sleep_a_minute +
+                      "SET n = sleep(60) + 2\nEND-PROCEDURE\n");
+  compile("nap2", "PROCEDURE main RETURNING n PIC 9\nSET n = 1\nCOMMAND \"kill -TERM $PPID\"\n" +
+                      sleep_a_minute + "SET n = sleep(60) + 3\nEND-PROCEDURE\n");
+  const struct { const char *what; EnvList env; bool qt; } fronts[] = {
+      {"headless", {{"KORVEL_HEADLESS", "1"}}, false},
+      {"Qt", {{"QT_QPA_PLATFORM", "offscreen"}}, true},
+  };
+  auto nap = [&](const EnvList& front, const std::string& program) {
+    EnvList env = {{"KORVEL_HEADLESS", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                   {"QT_QPA_PLATFORM", ""}, {"KORVEL_KEYS", ""},
+                   {"XDG_CONFIG_HOME", dir.file("config")}};
+    env.insert(env.end(), front.begin(), front.end());
+    kor_test::RunOptions o = options(env);
+    o.timeout_seconds = 20;  // well short of the sleep
+    std::filesystem::remove(dir.file("asleep"));
+    std::filesystem::remove(dir.file("r"));
+    return kor_test::run({"korspl", "-p", dir.file("r"), program}, o);
+  };
+  for (const auto& f : fronts) {
+    SCOPED_TRACE(f.what);
+    std::filesystem::remove_all(dir.file("config"));
+    RunResult r = nap(f.env, "nap1");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(kor_test::read_file(dir.file("r")), "2\n");
+    EXPECT_EQ(ran_on_qt(), f.qt);
+    r = nap(f.env, "nap2");
+    EXPECT_EQ(r.exit_code, 15) << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("r")));
+  }
+}
+
 TEST_F(FrontEndChoice, AFatalErrorOnQtEndsWith255) {
   compile("bad", "PROCEDURE main\nDEFINE t PIC 9 OCCURS 3\nDEFINE i PIC 9\nSET i = 5\nSET t[i] = 1\nEND-PROCEDURE\n");
   dir.write("keys", "key enter\ntext y\nkey enter\n");
