@@ -140,6 +140,68 @@ TEST_F(RemoteFiles, UpdateWithAFieldListDeleteAndCommit) {
   EXPECT_EQ(k.seg[0].seg_type, seg_int32);
 }
 
+// The server keeps the file as the driver keeps one here: the same
+// customers written over the server and here make the same file, and
+// either file reads the same both ways, binary fields in or out of the key.
+TEST_F(RemoteFiles, ARecordHasTheSameBytesOverTheServerAndHere) {
+  start();
+  customers();
+  uint32_t only_balance = t.field_list({balance});
+  t.publish();
+  const std::vector<std::tuple<int32_t, const char *, int16_t>> rows = {
+      {300, "Carol", -3}, {10, "Alice", 258}, {-7, "Zed", 1}};
+  std::string served = "cust", here = root() + "/here";
+  int remote_h = btrieve_driver(op_open, open_create, 0, served.data(), t.length, keys, 1, t.obj(), 0);
+  int local_h = btrieve_driver(op_open, open_create | flag_local, 0, here.data(), t.length, keys, 1, t.obj(), 0);
+  ASSERT_GE(remote_h, 0) << io_error_text(-1);
+  ASSERT_GE(local_h, 0) << io_error_text(-1);
+  for (auto [n, who, bal] : rows) {
+    Record a = customer(n, who, bal), b = customer(n, who, bal);
+    ASSERT_EQ(isam(op_insert, 0, remote_h, a), 0) << io_error_text(-1);
+    ASSERT_EQ(isam(op_insert, flag_local, local_h, b), 0) << io_error_text(-1);
+  }
+  Record changed = customer(10, "", 0);
+  ASSERT_EQ(isam(op_read, 0, remote_h, changed), 0);
+  changed.put(16, -300, 2);
+  ASSERT_EQ(isam(op_update, mode_current, remote_h, changed, 1, only_balance), 0);
+  ASSERT_EQ(isam(op_read, flag_local, local_h, changed), 0);
+  changed.put(16, -300, 2);
+  ASSERT_EQ(isam(op_update, mode_current | flag_local, local_h, changed), 0);
+
+  // Read back over the server and here, each file the other way.
+  std::string local_name = "here", served_name = root() + "/cust";
+  int other_remote = btrieve_driver(op_open, 0, 0, local_name.data(), t.length, keys, 1, t.obj(), 0);
+  int other_local = btrieve_driver(op_open, flag_local, 0, served_name.data(), t.length, keys, 1, t.obj(), 0);
+  ASSERT_GE(other_remote, 0) << io_error_text(-1);
+  ASSERT_GE(other_local, 0) << io_error_text(-1);
+  struct side {
+    const char *what;
+    int handle;
+    uint32_t flags;
+  };
+  for (side s : {side{"served file over the server", remote_h, 0u}, side{"local file over the server", other_remote, 0u},
+                 side{"local file here", local_h, flag_local}, side{"served file here", other_local, flag_local}}) {
+    std::vector<std::string> seen;
+    Record r = customer(0, "", 0);
+    for (uint32_t mode = mode_first; isam(op_read, s.flags | mode, s.handle, r) == 0; mode = mode_next)
+      seen.push_back(std::to_string(r.get(0, 4)) + " " + r.text(4, 12) + " " + std::to_string(r.get(16, 2)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"-7 Zed          1", "10 Alice        -300", "300 Carol        -3"}))
+        << s.what;
+  }
+  Record keyed = customer(300, "", 0);
+  ASSERT_EQ(isam(op_read, 0, other_remote, keyed), 0) << "a keyed read of a local file over the server";
+  EXPECT_EQ(keyed.get(16, 2), -3);
+  shutdown_file_services();
+
+  std::string served_dump = drv_test::btrdump({root() + "/cust.btr"});
+  std::string local_dump = drv_test::btrdump({root() + "/here.btr"});
+  auto records = [](const std::string& dump) { return dump.substr(dump.find('\n')); };
+  ASSERT_NE(served_dump.find("\n"), std::string::npos) << served_dump;
+  EXPECT_EQ(records(served_dump), records(local_dump)) << served_dump << local_dump;
+  EXPECT_NE(served_dump.find("\n  0010  d4 fe  "), std::string::npos)
+      << "-300, least significant byte first as the file keeps it\n" << served_dump;
+}
+
 TEST_F(RemoteFiles, TextFileOnTheServerAndALocalName) {
   start();
   ObjectTable text('T');
