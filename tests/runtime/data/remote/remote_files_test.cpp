@@ -202,6 +202,64 @@ TEST_F(RemoteFiles, ARecordHasTheSameBytesOverTheServerAndHere) {
       << "-300, least significant byte first as the file keeps it\n" << served_dump;
 }
 
+// On the wire a record is as the file holds it: the insert carries the
+// binary fields least significant byte first, the key bytes of a keyed
+// read come from that order, and a read's record is turned back.
+TEST_F(RemoteFiles, OnTheWireARecordIsInTheFilesOrder) {
+  customers();
+  std::vector<unsigned char> inserted, read_key;
+  const std::vector<unsigned char> id_300 = {0x2c, 0x01, 0x00, 0x00};
+  RawPeer peer([&](int fd) {
+    read_handshake(fd);
+    answer_word(fd, 0);
+    auto request = [fd](std::vector<unsigned char>& payload) {
+      unsigned char h[10];
+      if (!wire::recv_all(fd, h, 10)) return -1;
+      wire::request_head r = wire::unpack_request(h);
+      payload.resize(size_t(r.length < 0 ? -r.length : r.length));
+      if (!payload.empty() && !wire::recv_all(fd, payload.data(), payload.size())) return -1;
+      if (r.length < 0) {
+        std::vector<unsigned char> plain(4096);
+        plain.resize(size_t(wire::decode(payload.data(), payload.size(), plain.data(), plain.size())));
+        payload = plain;
+      }
+      return int(r.type);
+    };
+    std::vector<unsigned char> p;
+    if (request(p) == op_check_level) answer(fd, 1);
+    if (request(inserted) == op_insert) answer(fd, 0, std::vector<unsigned char>(18, 0));
+    if (request(read_key) == op_read) {
+      std::vector<unsigned char> reply(18, 0);
+      reply.insert(reply.end(), id_300.begin(), id_300.end());
+      for (char ch : std::string("Carol       ")) reply.push_back(uint8_t(ch));
+      reply.push_back(0xfd);  // -3
+      reply.push_back(0xff);
+      answer(fd, 0, reply);
+    }
+    answer_rest(fd);
+  });
+  use_port(peer.port());
+  setenv("KORSERVER", "127.0.0.1", 1);
+  ASSERT_EQ(connect_server(""), 0);
+  Record r = customer(300, "Carol", -3);
+  ASSERT_EQ(isam(op_insert, 0, 0, r), 0) << io_error_text(-1);
+  Record key = customer(300, "", 0);
+  ASSERT_EQ(isam(op_read, 0, 0, key), 0) << io_error_text(-1);
+  shutdown_file_services();
+  std::vector<unsigned char> record_bytes = id_300;
+  for (char ch : std::string("Carol       ")) record_bytes.push_back(uint8_t(ch));
+  record_bytes.push_back(0xfd);
+  record_bytes.push_back(0xff);
+  EXPECT_EQ(inserted, record_bytes);
+  std::vector<unsigned char> keyed = {0, 0};  // no field list
+  keyed.insert(keyed.end(), id_300.begin(), id_300.end());
+  EXPECT_EQ(read_key, keyed);
+  EXPECT_EQ(key.get(0, 4), 300);
+  EXPECT_EQ(key.text(4, 12), "Carol       ");
+  EXPECT_EQ(key.get(16, 2), -3);
+  EXPECT_EQ(r.get(16, 2), -3) << "the caller's record is left as it was";
+}
+
 TEST_F(RemoteFiles, TextFileOnTheServerAndALocalName) {
   start();
   ObjectTable text('T');
