@@ -55,6 +55,47 @@ void first_local_call() {
   }
 }
 
+// Whether a call's buffer is a record the server reads or fills.
+bool carries_record(int op) {
+  switch (op) {
+    case op_start: case op_read: case op_restore: case op_insert: case op_update:
+    case op_get_direct: case op_get_direct_alt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the server's reply is put into the call's record.
+bool fills_record(int op) { return op != op_insert && op != op_update; }
+
+// A call on a file server.  The server keeps the file as this driver
+// keeps one here, so a record travels in the file's order: its binary
+// elements are turned before the request goes and after the reply
+// came, the key bytes of a keyed call taken from the turned record.
+int remote_call(int op, uint32_t flags, int handle, void *buffer, int length, const key_desc *keys,
+                int key_no, const unsigned char *object, uint32_t fields) {
+  if (!carries_record(op) || !object || !buffer || length < 1)
+    return server_request('I', op, flags, handle, buffer, length, keys, key_no, object, fields);
+  if (length > recman_record_max) {
+    iserrno = st_record_too_long;
+    return -1;
+  }
+  Driver& d = driver();
+  unsigned char *record = static_cast<unsigned char *>(buffer);
+  size_t n = size_t(length);
+  // An insert of listed fields writes them over a cleared record, as here.
+  bool listed_insert = op == op_insert && fields;
+  if (listed_insert) std::memset(d.data, 0, n);
+  convert_record(d.remote_conversion, object, record, d.data, n, listed_insert ? fields : 0);
+  int r = server_request('I', op, flags, handle, d.data, length, keys, key_no, object, fields);
+  if (fills_record(op)) {
+    uint32_t placed = op == op_get_direct || op == op_get_direct_alt ? 0 : fields;
+    convert_record(d.remote_conversion, object, d.data, record, n, placed);
+  }
+  return r;
+}
+
 }  // namespace
 
 void map_status(int status) {
@@ -98,7 +139,7 @@ int btrieve_driver(int op, uint32_t flags, int handle, void *buffer, int length,
                    uint32_t fields) {
   count_call();
   if (remote(flags)) {
-    int r = server_request('I', op, flags, handle, buffer, length, keys, key_no, object, fields);
+    int r = remote_call(op, flags, handle, buffer, length, keys, key_no, object, fields);
     if (op != op_close_all && op != op_reset) return r;
   }
   first_local_call();

@@ -82,6 +82,7 @@ struct Driver {
   int calls = 0;
   int64_t last_pump = 0;
   guard_state guard = guard_state::on;
+  Conversion remote_conversion;  // the layout of the last record sent to a file server
   bool have_local_device = false;
   dev_t local_device = 0;
   record_manager rm = nullptr;
@@ -122,12 +123,15 @@ inline int rm_call(uint16_t op, Slot& s, uint16_t& len, int16_t key_no) {
 // (length bytes, by the slot's kept layout); else only the listed fields.
 void convert_record(Slot& s, const unsigned char *object, const unsigned char *from,
                     unsigned char *to, size_t length, uint32_t fields);
+// The same by a layout kept elsewhere (the file-server calls keep theirs
+// in the driver).
+void convert_record(Conversion& c, const unsigned char *object, const unsigned char *from,
+                    unsigned char *to, size_t length, uint32_t fields);
 
 // Whether the slot's kept layout is the one of the object in the table
 // base of ops (ops_length bytes).
-inline bool conversion_ready(const Slot& s, const unsigned char *object, const unsigned char *ops,
-                             size_t ops_length) {
-  const Conversion& c = s.conversion;
+inline bool conversion_ready(const Conversion& c, const unsigned char *object,
+                             const unsigned char *ops, size_t ops_length) {
   return object && c.object == object && c.base == ops && c.base_length == ops_length;
 }
 

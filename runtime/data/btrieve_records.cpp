@@ -75,6 +75,11 @@ void make_conversion(Conversion& c, const unsigned char *object) {
 
 void convert_record(Slot& s, const unsigned char *object, const unsigned char *from,
                     unsigned char *to, size_t length, uint32_t fields) {
+  convert_record(s.conversion, object, from, to, length, fields);
+}
+
+void convert_record(Conversion& c, const unsigned char *object, const unsigned char *from,
+                    unsigned char *to, size_t length, uint32_t fields) {
   if (!object) object_missing();
   if (fields) {
     uint32_t obj = base_offset(object);
@@ -88,8 +93,8 @@ void convert_record(Slot& s, const unsigned char *object, const unsigned char *f
     return;
   }
   const TableBase& b = table_base();
-  if (!conversion_ready(s, object, b.ops, b.ops_length)) make_conversion(s.conversion, object);
-  convert_whole(s.conversion, from, to, length);
+  if (!conversion_ready(c, object, b.ops, b.ops_length)) make_conversion(c, object);
+  convert_whole(c, from, to, length);
 }
 
 namespace {

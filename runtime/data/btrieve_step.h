@@ -75,7 +75,7 @@ int current_position(Slot& s, int16_t key);
                                               const unsigned char *ops, size_t ops_length) {
   return (flags & (mode_next | mode_prev | mode_first | mode_last)) && !(flags & mode_current) &&
          !driver().rm && !fields && read_length(length) <= s.length &&
-         conversion_ready(s, object, ops, ops_length);
+         conversion_ready(s.conversion, object, ops, ops_length);
 }
 
 // The step image_step allows (flags, key_no and length those of the read,

@@ -99,6 +99,43 @@ TEST_F(View, AnObjectShowsItsDescriptionFileAndRecords) {
   EXPECT_TRUE(r.notices().empty()) << r.err;
 }
 
+// The dictionary and the files served from a copy of the application
+// directory under the server's root: every object shows as it does here,
+// only the box at the foot names the host.
+TEST_F(View, AnObjectOverAFileServerShowsAsItDoesHere) {
+  load_customers(25);
+  korcopy_test::CopyRun copy = korcopy({"-b", "customers", "custfix"});
+  ASSERT_EQ(copy.exit_code, 0) << copy.window();
+  std::string root = app.file("root");
+  std::filesystem::create_directories(root + app.path());
+  for (const auto& e : std::filesystem::directory_iterator(app.path()))
+    if (e.is_regular_file())
+      std::filesystem::copy_file(e.path(), root + app.path() + "/" + e.path().filename().string());
+  const std::string keys = "line Customers\ndump\nkey esc\nline custfix\ndump\nkey esc\nline cities\ndump\nkey esc\nkey esc\n";
+  ObjectRun here = korobject({}, keys);
+  remote_test::Standin server({"--root", root});
+  kor_test::RunOptions o = options();
+  o.env.push_back({"KORSERVER", "127.0.0.1"});
+  o.env.push_back({"KORSERVERPORT", std::to_string(server.port())});
+  ObjectRun served = korobject({}, keys, o);
+  EXPECT_EQ(served.exit_code, 0) << served.everything();
+  EXPECT_TRUE(served.notices().empty()) << served.err;
+  for (size_t n = 0; n < 3; n++) {
+    Window a = here.main(n), b = served.main(n);
+    ASSERT_EQ(a.rows.size(), 24u) << here.everything();
+    ASSERT_EQ(b.rows.size(), 24u) << served.everything();
+    // Row 0 is the clock; rows 20 and 21 name the dictionary and the directory or host.
+    for (size_t row = 1; row < 24; row++) {
+      if (row != 21) {
+        EXPECT_EQ(b.row(row), a.row(row)) << "dump " << n << " row " << row << "\n" << b.text();
+      }
+    }
+    EXPECT_EQ(b.row(21), " |Host Machine/Dir  : 127.0.0.1" + std::string(48, ' ') + "|");
+  }
+  EXPECT_EQ(served.main(0).row(6), "         Description: Customers") << served.everything();
+  EXPECT_EQ(served.main(1).row(10), "File exists ,total records = 25");
+}
+
 TEST_F(View, TheVersionCharacterFollowsTheFileName) {
   ObjectRun r = korobject({"-o", "ledger"}, "dump\nkey esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.everything();

@@ -38,7 +38,9 @@ struct OpenFile {
   int length = 0;
   std::vector<key_desc> keys;
   std::unique_ptr<descriptor_segment> segment;
-  std::vector<unsigned char> record;  // the last record read or written
+  // The last record read or written, in the file's order as it travels.
+  std::vector<unsigned char> record;
+  std::vector<key_segment> binaries;  // the key fields the driver turns
 };
 
 struct Connection {
@@ -71,7 +73,8 @@ uint16_t segment_type(const key_segment& g) {
 // them bytes) and the indexes over them; null when they overlap or pass
 // the record.
 std::unique_ptr<descriptor_segment> describe(char letter, int length,
-                                             const std::vector<key_desc>& keys) {
+                                             const std::vector<key_desc>& keys,
+                                             std::vector<key_segment> *binaries = nullptr) {
   struct piece {
     int offset, length;
     uint16_t type;
@@ -101,6 +104,8 @@ std::unique_ptr<descriptor_segment> describe(char letter, int length,
     (void)len;
   };
   for (const piece& p : pieces) {
+    if (binaries && tw_numeric(p.type) && tw_format(p.type) == TW_BINARY)
+      binaries->push_back({int16_t(p.offset), int16_t(p.length), 0});
     if (p.offset > at) add(at, p.offset - at, uint16_t(p.offset - at));
     add(p.offset, p.length, p.type);
     at = p.offset + p.length;
@@ -165,6 +170,24 @@ int call(OpenFile& f, int op, uint32_t flags, void *buffer, int length, int key_
                    key_no, *f.segment);
 }
 
+// The binary key fields of a record turned between the file's order and
+// the program's.
+void turn(const OpenFile& f, std::vector<unsigned char>& record) {
+  for (const key_segment& b : f.binaries)
+    if (size_t(b.offset) + size_t(b.length) <= record.size())
+      std::reverse(record.begin() + b.offset, record.begin() + b.offset + b.length);
+}
+
+// A call on the open file's record: the driver takes and gives it in the
+// program's order and keeps it in the file's, which is how it travels, so
+// the record is turned on the way in and back on the way out.
+int record_call(OpenFile& f, int op, uint32_t flags, int length, int key_no) {
+  turn(f, f.record);
+  int r = call(f, op, flags, f.record.data(), length, key_no);
+  turn(f, f.record);
+  return r;
+}
+
 // The call frame of the plain-file internals for an E file.
 textfiles::Call text_frame(OpenFile& f, int op, uint32_t flags, unsigned char *buffer, int length) {
   return {op, flags, f.handle, buffer, length, nullptr, 0, f.segment->object(), 0};
@@ -185,7 +208,7 @@ Reply do_open(Connection& c, const w::request_head& h, const unsigned char *p, s
   std::string path;
   if (!local_path(c, std::string(reinterpret_cast<const char *>(p + 8 + key_bytes), name_bytes), path))
     return failure(ENOENT);
-  f->segment = describe(letter, length, f->keys);
+  f->segment = describe(letter, length, f->keys, &f->binaries);
   if (!f->segment) return failure(st_bad_definition);
   f->record.assign(size_t(length), 0);
   int r = file_call(op_open, h.flags, 0, path.data(), length, f->keys.empty() ? nullptr : f->keys.data(),
@@ -228,7 +251,7 @@ Reply do_read(OpenFile& f, const w::request_head& h, const unsigned char *p, siz
     place_key(f, h.key, p + used, n - size_t(used));
   }
   std::memset(position_buffer, 0, position_size);
-  if (h.type == op_start) return from_driver(call(f, op_start, h.flags, f.record.data(), f.length, h.key));
+  if (h.type == op_start) return from_driver(record_call(f, op_start, h.flags, f.length, h.key));
   if (f.letter == 'E') {
     std::vector<unsigned char> line(line_buffer_size);
     bool whole = true;
@@ -243,7 +266,7 @@ Reply do_read(OpenFile& f, const w::request_head& h, const unsigned char *p, siz
     return r;
   }
   int op = h.type == op_restore ? op_restore : op_read;
-  int res = call(f, op, h.flags, f.record.data(), f.length, h.key);
+  int res = record_call(f, op, h.flags, f.length, h.key);
   if (res < 0) return from_driver(res);
   Reply r{res, 0, {}};
   add_record(r, f, spans, f.record.size());
@@ -266,7 +289,7 @@ Reply do_update(OpenFile& f, const w::request_head& h, const unsigned char *p, s
     std::memcpy(f.record.data() + s.offset, data + at, s.length);
     at += s.length;
   }
-  return from_driver(call(f, op_update, h.flags, f.record.data(), f.length, h.key));
+  return from_driver(record_call(f, op_update, h.flags, f.length, h.key));
 }
 
 Reply do_insert(OpenFile& f, const w::request_head& h, const unsigned char *p, size_t n) {
@@ -278,7 +301,7 @@ Reply do_insert(OpenFile& f, const w::request_head& h, const unsigned char *p, s
   }
   if (n > f.record.size()) return failure(st_record_too_long);
   std::memcpy(f.record.data(), p, n);
-  int r = call(f, op_insert, h.flags, f.record.data(), int(n), h.key);
+  int r = record_call(f, op_insert, h.flags, int(n), h.key);
   if (r < 0) return from_driver(r);
   Reply out{r, 0, {}};
   add(out.payload, position_buffer, position_size);
@@ -408,10 +431,10 @@ Reply carry_out(Connection& c, const w::request_head& h, const unsigned char *p,
     case op_insert: return do_insert(*f, h, p, n);
     case op_update: return do_update(*f, h, p, n);
     case op_delete:
-    case op_unlock: return from_driver(call(*f, h.type, h.flags, f->record.data(), f->length, h.key));
+    case op_unlock: return from_driver(record_call(*f, h.type, h.flags, f->length, h.key));
     case op_stat: return do_stat(*f, h);
     case op_get_position: {
-      int r = call(*f, op_get_position, h.flags, f->record.data(), f->length, h.key);
+      int r = record_call(*f, op_get_position, h.flags, f->length, h.key);
       Reply out = from_driver(r);
       if (r >= 0) add(out.payload, position_buffer, position_size);
       return out;
@@ -420,7 +443,7 @@ Reply carry_out(Connection& c, const w::request_head& h, const unsigned char *p,
     case op_get_direct_alt: {
       if (n != size_t(position_size)) return failure(st_bad_argument);
       std::memcpy(position_buffer, p, n);
-      int r = call(*f, h.type, h.flags, f->record.data(), f->length, h.key);
+      int r = record_call(*f, h.type, h.flags, f->length, h.key);
       Reply out = from_driver(r);
       if (r >= 0) add(out.payload, f->record.data(), f->record.size());
       return out;

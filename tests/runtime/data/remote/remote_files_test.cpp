@@ -140,6 +140,126 @@ TEST_F(RemoteFiles, UpdateWithAFieldListDeleteAndCommit) {
   EXPECT_EQ(k.seg[0].seg_type, seg_int32);
 }
 
+// The server keeps the file as the driver keeps one here: the same
+// customers written over the server and here make the same file, and
+// either file reads the same both ways, binary fields in or out of the key.
+TEST_F(RemoteFiles, ARecordHasTheSameBytesOverTheServerAndHere) {
+  start();
+  customers();
+  uint32_t only_balance = t.field_list({balance});
+  t.publish();
+  const std::vector<std::tuple<int32_t, const char *, int16_t>> rows = {
+      {300, "Carol", -3}, {10, "Alice", 258}, {-7, "Zed", 1}};
+  std::string served = "cust", here = root() + "/here";
+  int remote_h = btrieve_driver(op_open, open_create, 0, served.data(), t.length, keys, 1, t.obj(), 0);
+  int local_h = btrieve_driver(op_open, open_create | flag_local, 0, here.data(), t.length, keys, 1, t.obj(), 0);
+  ASSERT_GE(remote_h, 0) << io_error_text(-1);
+  ASSERT_GE(local_h, 0) << io_error_text(-1);
+  for (auto [n, who, bal] : rows) {
+    Record a = customer(n, who, bal), b = customer(n, who, bal);
+    ASSERT_EQ(isam(op_insert, 0, remote_h, a), 0) << io_error_text(-1);
+    ASSERT_EQ(isam(op_insert, flag_local, local_h, b), 0) << io_error_text(-1);
+  }
+  Record changed = customer(10, "", 0);
+  ASSERT_EQ(isam(op_read, 0, remote_h, changed), 0);
+  changed.put(16, -300, 2);
+  ASSERT_EQ(isam(op_update, mode_current, remote_h, changed, 1, only_balance), 0);
+  ASSERT_EQ(isam(op_read, flag_local, local_h, changed), 0);
+  changed.put(16, -300, 2);
+  ASSERT_EQ(isam(op_update, mode_current | flag_local, local_h, changed), 0);
+
+  // Read back over the server and here, each file the other way.
+  std::string local_name = "here", served_name = root() + "/cust";
+  int other_remote = btrieve_driver(op_open, 0, 0, local_name.data(), t.length, keys, 1, t.obj(), 0);
+  int other_local = btrieve_driver(op_open, flag_local, 0, served_name.data(), t.length, keys, 1, t.obj(), 0);
+  ASSERT_GE(other_remote, 0) << io_error_text(-1);
+  ASSERT_GE(other_local, 0) << io_error_text(-1);
+  struct side {
+    const char *what;
+    int handle;
+    uint32_t flags;
+  };
+  for (side s : {side{"served file over the server", remote_h, 0u}, side{"local file over the server", other_remote, 0u},
+                 side{"local file here", local_h, flag_local}, side{"served file here", other_local, flag_local}}) {
+    std::vector<std::string> seen;
+    Record r = customer(0, "", 0);
+    for (uint32_t mode = mode_first; isam(op_read, s.flags | mode, s.handle, r) == 0; mode = mode_next)
+      seen.push_back(std::to_string(r.get(0, 4)) + " " + r.text(4, 12) + " " + std::to_string(r.get(16, 2)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"-7 Zed          1", "10 Alice        -300", "300 Carol        -3"}))
+        << s.what;
+  }
+  Record keyed = customer(300, "", 0);
+  ASSERT_EQ(isam(op_read, 0, other_remote, keyed), 0) << "a keyed read of a local file over the server";
+  EXPECT_EQ(keyed.get(16, 2), -3);
+  shutdown_file_services();
+
+  std::string served_dump = drv_test::btrdump({root() + "/cust.btr"});
+  std::string local_dump = drv_test::btrdump({root() + "/here.btr"});
+  auto records = [](const std::string& dump) { return dump.substr(dump.find('\n')); };
+  ASSERT_NE(served_dump.find("\n"), std::string::npos) << served_dump;
+  EXPECT_EQ(records(served_dump), records(local_dump)) << served_dump << local_dump;
+  EXPECT_NE(served_dump.find("\n  0010  d4 fe  "), std::string::npos)
+      << "-300, least significant byte first as the file keeps it\n" << served_dump;
+}
+
+// On the wire a record is as the file holds it: the insert carries the
+// binary fields least significant byte first, the key bytes of a keyed
+// read come from that order, and a read's record is turned back.
+TEST_F(RemoteFiles, OnTheWireARecordIsInTheFilesOrder) {
+  customers();
+  std::vector<unsigned char> inserted, read_key;
+  const std::vector<unsigned char> id_300 = {0x2c, 0x01, 0x00, 0x00};
+  RawPeer peer([&](int fd) {
+    read_handshake(fd);
+    answer_word(fd, 0);
+    auto request = [fd](std::vector<unsigned char>& payload) {
+      unsigned char h[10];
+      if (!wire::recv_all(fd, h, 10)) return -1;
+      wire::request_head r = wire::unpack_request(h);
+      payload.resize(size_t(r.length < 0 ? -r.length : r.length));
+      if (!payload.empty() && !wire::recv_all(fd, payload.data(), payload.size())) return -1;
+      if (r.length < 0) {
+        std::vector<unsigned char> plain(4096);
+        plain.resize(size_t(wire::decode(payload.data(), payload.size(), plain.data(), plain.size())));
+        payload = plain;
+      }
+      return int(r.type);
+    };
+    std::vector<unsigned char> p;
+    if (request(p) == op_check_level) answer(fd, 1);
+    if (request(inserted) == op_insert) answer(fd, 0, std::vector<unsigned char>(18, 0));
+    if (request(read_key) == op_read) {
+      std::vector<unsigned char> reply(18, 0);
+      reply.insert(reply.end(), id_300.begin(), id_300.end());
+      for (char ch : std::string("Carol       ")) reply.push_back(uint8_t(ch));
+      reply.push_back(0xfd);  // -3
+      reply.push_back(0xff);
+      answer(fd, 0, reply);
+    }
+    answer_rest(fd);
+  });
+  use_port(peer.port());
+  setenv("KORSERVER", "127.0.0.1", 1);
+  ASSERT_EQ(connect_server(""), 0);
+  Record r = customer(300, "Carol", -3);
+  ASSERT_EQ(isam(op_insert, 0, 0, r), 0) << io_error_text(-1);
+  Record key = customer(300, "", 0);
+  ASSERT_EQ(isam(op_read, 0, 0, key), 0) << io_error_text(-1);
+  shutdown_file_services();
+  std::vector<unsigned char> record_bytes = id_300;
+  for (char ch : std::string("Carol       ")) record_bytes.push_back(uint8_t(ch));
+  record_bytes.push_back(0xfd);
+  record_bytes.push_back(0xff);
+  EXPECT_EQ(inserted, record_bytes);
+  std::vector<unsigned char> keyed = {0, 0};  // no field list
+  keyed.insert(keyed.end(), id_300.begin(), id_300.end());
+  EXPECT_EQ(read_key, keyed);
+  EXPECT_EQ(key.get(0, 4), 300);
+  EXPECT_EQ(key.text(4, 12), "Carol       ");
+  EXPECT_EQ(key.get(16, 2), -3);
+  EXPECT_EQ(r.get(16, 2), -3) << "the caller's record is left as it was";
+}
+
 TEST_F(RemoteFiles, TextFileOnTheServerAndALocalName) {
   start();
   ObjectTable text('T');
