@@ -82,18 +82,33 @@ struct KeyMacroDialog : QtRun {
     return input_at(w, 0, row, 1, buffer, length);
   }
   // Runs the Keyboard Macros command; the dialog is handed to act, then
-  // closed with OK unless act ended it.
+  // closed with OK unless act ended it.  The dialog is looked for until
+  // it is the modal window (a box it opens first comes before it); one
+  // not seen in ten seconds fails the test, and whatever is open then
+  // is closed.
   template <typename F>
   void with_dialog(F act) {
     bool seen = false;
-    soon([&] {
-      auto *d = dynamic_cast<CKeyMacroDlg *>(QApplication::activeModalWidget());
-      if (!d) return;
+    int tries = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget *modal = QApplication::activeModalWidget();
+      auto *d = dynamic_cast<CKeyMacroDlg *>(modal);
+      if (!d) {
+        if (++tries < 500) return;
+        poll.stop();
+        if (modal) modal->close();
+        return;
+      }
+      poll.stop();
       seen = true;
       act(*d);
       if (d->isVisible()) QTest::mouseClick(d->button(MACRO_OK), Qt::LeftButton);
-    }, 60);
+    });
+    poll.start();
     run_command(CMD_MACROS);
+    poll.stop();
     EXPECT_TRUE(seen);
   }
 };
