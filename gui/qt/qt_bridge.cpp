@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -329,6 +330,35 @@ void QtBridge::click_through_view(const script_event& e, bool twice) {
   click_cell(e.row, e.col, twice);
 }
 
+// A byte of the code page typed into a widget as the keyboard types it:
+// Backspace, Tab (Shift+Tab with Shift), Enter and Escape as their keys,
+// the rest as the key of the character with its text.
+static void type_byte(QWidget *target, int c, Qt::KeyboardModifiers mods) {
+  Qt::Key key = c == 8 ? Qt::Key_Backspace
+                : c == 9 ? (mods & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab)
+                : c == 13 ? Qt::Key_Return
+                : c == 27 ? Qt::Key_Escape
+                          : Qt::Key_unknown;
+  QString text;
+  if (key == Qt::Key_unknown) {
+    QChar ch(static_cast<char16_t>(kCodePage[static_cast<unsigned char>(c)]));
+    text = QString(ch);
+    if (c < 128) key = static_cast<Qt::Key>(ch.toUpper().unicode());
+  }
+  QTest::sendKeyEvent(QTest::Click, target, key, text, mods);
+}
+
+bool QtBridge::type_to_focus(const std::vector<int>& chars) {
+  // The keys go where the user's keys go now: the control being entered.
+  QPointer<QWidget> target = key_target();
+  if (!target) return false;
+  for (int c : chars) {
+    if (!target) break;  // a key closed it
+    if (c > 0 && c <= 255) type_byte(target, c, Qt::NoModifier);
+  }
+  return true;
+}
+
 void QtBridge::deliver(const script_event& e) {
   QWidget *target = key_target();
   Qt::KeyboardModifiers mods;
@@ -337,19 +367,7 @@ void QtBridge::deliver(const script_event& e) {
   switch (e.kind) {
     case script_event::KEY: {
       if (e.raw || e.code < 0 || e.code > 255) break;  // a raw code: no keystroke
-      int c = e.code;
-      Qt::Key key = c == 8 ? Qt::Key_Backspace
-                    : c == 9 ? (e.shift ? Qt::Key_Backtab : Qt::Key_Tab)
-                    : c == 13 ? Qt::Key_Return
-                    : c == 27 ? Qt::Key_Escape
-                              : Qt::Key_unknown;
-      QString text;
-      if (key == Qt::Key_unknown) {
-        QChar ch(static_cast<char16_t>(kCodePage[static_cast<unsigned char>(c)]));
-        text = QString(ch);
-        if (c < 128) key = static_cast<Qt::Key>(ch.toUpper().unicode());
-      }
-      QTest::sendKeyEvent(QTest::Click, target, key, text, mods);
+      type_byte(target, e.code, mods);
       return;
     }
     case script_event::NAMED: {

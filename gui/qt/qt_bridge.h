@@ -53,6 +53,9 @@ class QtBridge : public frontend::RecordBridge {
   unsigned long main_window_id() override;
   bool terminal_windows() override { return true; }
   void macro_message(const char *text, bool warning) override;
+  // A macro played during a field entry: its characters typed into the
+  // control being entered, as the keyboard types them.
+  bool type_to_focus(const std::vector<int>& chars) override;
   // Prompts and boxes are the screen controls' (gui/qt/controls); the
   // other kinds keep their records.
   int gui_create_control(display_object *o, const char *text, int redo, int focus) override;

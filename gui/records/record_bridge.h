@@ -132,8 +132,9 @@ class RecordBridge : public GuiBridge {
   // the edit of the field being entered, else put_key (repeat as given).
   void type_char(int c, int repeat = 0);
   // A control character (Backspace, Tab, Enter, Escape): the edit's
-  // handling during a field entry, else put_key.
-  void type_control(int c, bool shift, int repeat = 0);
+  // handling during a field entry, else put_key; queued: a key typed
+  // ahead that the entry takes from the queue (captured there already).
+  void type_control(int c, bool shift, int repeat = 0, bool queued = false);
   // A named key through translate_key by the kind of control that has the
   // focus, then the edit's own handling when translate_key leaves it.
   void named_key(key_name key, bool shift, bool ctrl, int repeat = 0);

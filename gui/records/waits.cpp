@@ -314,12 +314,12 @@ bool RecordBridge::type_to_focus(const std::vector<int>& chars) {
   return true;
 }
 
-void RecordBridge::type_control(int c, bool shift, int repeat) {
+void RecordBridge::type_control(int c, bool shift, int repeat, bool queued) {
   input_state& in = input();
   // What the field's edit takes is recorded here (Tab and Enter that end
   // the field as 0); the rest is recorded as it is queued.
   bool edited = editing_ && (c == 8 || ((c == 9 || c == 13) && !shift));
-  if (edited && macro_capturing()) {
+  if (edited && macro_capturing() && !queued) {
     bool ends = editing_->kind != KIND_MULTI_ROW || c == 9;
     record_macro_key(ends && c != 8 ? 0 : c);
   }
@@ -467,7 +467,7 @@ static int accept_in(RecordBridge *b, RecordBridge::edit_state& ed,
   while (in.input_events == 0 && peek_key(k)) {
     if (k > 0 && k < 32) {  // a control character as the edit takes it typed
       take_key(k);
-      b->type_control(k, false);
+      b->type_control(k, false, 0, true);
     } else if (k > 0) {
       take_key(k);
       if (ed.selected) {

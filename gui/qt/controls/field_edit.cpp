@@ -286,15 +286,17 @@ void CFieldEdit::deselect() {
 }
 
 // The character handler of the edit.
-void CFieldEdit::on_char(int byte, bool shift) {
+void CFieldEdit::on_char(int byte, bool shift, bool queued) {
   input_state& in = input();
   if (byte == 27) {  // queued (and so recorded) as -1
     put_key(27, 0);
     return;
   }
   bool back_tab = byte == 9 && shift && !multi_row();
-  // What goes into the edit rather than the ring is recorded here.
-  if (macro_capturing() && !back_tab) record_macro_key(byte == 9 || byte == 13 ? 0 : byte);
+  // What goes into the edit rather than the ring is recorded here; a key
+  // typed ahead was recorded as it was queued.
+  if (macro_capturing() && !back_tab && !queued)
+    record_macro_key(byte == 9 || byte == 13 ? 0 : byte);
   bool control = byte < 32;
   if (byte == 8) {
     if (line_) line_->backspace();
@@ -358,7 +360,10 @@ bool CFieldEdit::key_press(const QKeyEvent& e) {
   }
   if (k.ctrl && e.key() == Qt::Key_V) return true;  // pasting is the Paste command's
   if (e.key() == Qt::Key_Backspace) {
-    if (accepting_edit() == this) return false;
+    if (accepting_edit() == this) {  // the edit's own: recorded here
+      if (macro_capturing()) record_macro_key(8);
+      return false;
+    }
     put_key(8, k.repeat);
     return true;
   }
@@ -570,7 +575,7 @@ int CFieldEdit::Accept(char *buffer, int length, int flags) {
   while (in.input_events == 0 && peek_key(k)) {
     if (k > 0) {
       take_key(k);
-      on_char(k, false);
+      on_char(k, false, true);
     } else if (k == 0) {  // Enter ends the field, whatever its rows
       take_key(k);
       in.input_events = EV_FIELD_END;

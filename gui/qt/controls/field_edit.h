@@ -45,8 +45,9 @@ class CFieldEdit : public ScreenControl {
   std::string edit_text() const;
   void set_edit_text(const std::string& t);
   void select_all();
-  // A typed character as the edit's character handler takes it.
-  void on_char(int byte, bool shift);
+  // A typed character as the edit's character handler takes it; queued:
+  // a key typed ahead, taken from the queue (and recorded there).
+  void on_char(int byte, bool shift, bool queued = false);
   // A key press of the edit: false when the edit's own handling is to see it.
   bool key_press(const QKeyEvent& e);
   // The wheel and the buttons of the edit (true when taken).

@@ -198,11 +198,15 @@ TEST_F(HotKeyMenu, TheShellAndTheTypedCommand) {
   keys("key f3\ntext s\nkey enter\n");
   wait_last_child(nullptr);
   EXPECT_EQ(runs(), (std::vector<Strings>{{rec}}));
-  std::string err = keys("key f3\ntext c\ndump\nline  " + rec + " p;q  r \nkey enter\n");
+  // The prompt takes 49 characters: the recorder by a short path, so
+  // the line fits wherever the build tree lies.
+  std::string typed = dir.file("r");
+  std::filesystem::create_symlink(rec, typed);
+  std::string err = keys("key f3\ntext c\ndump\nline  " + typed + " p;q  r \nkey enter\n");
   wait_last_child(nullptr);
   EXPECT_NE(err.find("=== window 3x60 at 18,9: Command\n|\n|Command:\n"), std::string::npos)
       << err;
-  EXPECT_EQ(runs(), (std::vector<Strings>{{rec}, {rec, "p;q", "r"}}));
+  EXPECT_EQ(runs(), (std::vector<Strings>{{rec}, {typed, "p;q", "r"}}));
 }
 
 TEST_F(HotKeyMenu, AnEntrysDirectoryIsChangedToAndBack) {

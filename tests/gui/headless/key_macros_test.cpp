@@ -99,6 +99,21 @@ TEST_F(KeyMacros, ACaptureRecordsWhatIsTypedAndTheDialogStoresIt) {
   EXPECT_EQ(macro_display_text(find_macro(3, 1)->codes), "'a' 'b' BS ENTER UP");
 }
 
+// Keys typed ahead are captured as they are queued, and not again when
+// the field entry takes them into its edit.
+TEST_F(KeyMacros, KeysTypedAheadOfAFieldEntryAreCapturedOnce) {
+  script("key enter\ntext c\nkey enter\n");
+  model_window *w = window(5, 30);
+  start_macro_capture(2);  // SHIFT-F3
+  bridge->type_char('a');
+  bridge->type_char('b');
+  bridge->type_control(8, false);
+  char buffer[11] = {};
+  EXPECT_EQ(input_at(w, 0, 1, 1, buffer, 10), 2);
+  EXPECT_EQ(std::string(buffer, 2), "ac");
+  EXPECT_EQ(macro_capture().codes, (std::vector<int16_t>{'a', 'b', 8, 'c', 0}));
+}
+
 TEST_F(KeyMacros, DuringACaptureAKeyWithAMacroOnlyBeeps) {
   define(4, 2, {'m'});
   script("key enter\n");

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cstring>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,19 +66,49 @@ struct KeyMacroDialog : QtRun {
     MacroWorkstation::define(key, modifiers, std::move(codes));
   }
   static std::string shown(const CKeyMacroDlg& d) { return d.text()->toPlainText().toStdString(); }
+  // A field entry at row 1 (or row) of window w that the keys played or typed by act (run
+  // from a timer once the entry waits) are to end; one still waiting
+  // after ten seconds is interrupted and fails the test.
+  template <typename F>
+  int entry(model_window *w, char *buffer, int length, F act, int row = 1) {
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the field entry did not end";
+      interrupt_input();
+    });
+    bound.start(10000);
+    soon(act, 20);
+    return input_at(w, 0, row, 1, buffer, length);
+  }
   // Runs the Keyboard Macros command; the dialog is handed to act, then
-  // closed with OK unless act ended it.
+  // closed with OK unless act ended it.  The dialog is looked for until
+  // it is the modal window (a box it opens first comes before it); one
+  // not seen in ten seconds fails the test, and whatever is open then
+  // is closed.
   template <typename F>
   void with_dialog(F act) {
     bool seen = false;
-    soon([&] {
-      auto *d = dynamic_cast<CKeyMacroDlg *>(QApplication::activeModalWidget());
-      if (!d) return;
+    int tries = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget *modal = QApplication::activeModalWidget();
+      auto *d = dynamic_cast<CKeyMacroDlg *>(modal);
+      if (!d) {
+        if (++tries < 500) return;
+        poll.stop();
+        if (modal) modal->close();
+        return;
+      }
+      poll.stop();
       seen = true;
       act(*d);
       if (d->isVisible()) QTest::mouseClick(d->button(MACRO_OK), Qt::LeftButton);
-    }, 60);
+    });
+    poll.start();
     run_command(CMD_MACROS);
+    poll.stop();
     EXPECT_TRUE(seen);
   }
 };
@@ -215,17 +247,53 @@ TEST_F(KeyMacroDialog, PlayedInAFieldEntryItTypesEndsTheFieldAndQueuesTheRest) {
   define(2, 2, {'a', 'b', 'c', 0, 'd'});
   define(5, 3, {KEY_UP, 'q'});
   model_window *w = window(5, 30);
-  soon([this] { QTest::keyClick(view(), Qt::Key_F2, Qt::ControlModifier); }, 20);
   char buffer[11] = {};
-  EXPECT_EQ(input_at(w, 0, 1, 1, buffer, 10), 3);
+  EXPECT_EQ(entry(w, buffer, 10, [this] {
+    QTest::keyClick(view(), Qt::Key_F2, Qt::ControlModifier);
+  }), 3);
   EXPECT_EQ(std::string(buffer, 3), "abc");
   EXPECT_EQ(queued(), (std::vector<int>{100}));
   // A special key first ends the field at once; it is the field's key.
-  soon([this] {
+  EXPECT_EQ(entry(w, buffer, 10, [this] {
     QTest::keyClick(view(), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
-  }, 20);
-  EXPECT_EQ(input_at(w, 0, 1, 1, buffer, 10), KEY_UP);
+  }), KEY_UP);
   EXPECT_EQ(queued(), (std::vector<int>{'q'}));
+}
+
+// Keys typed in a field entry during a capture are captured once each:
+// one typed ahead (captured as it is queued, not again when the entry
+// takes it), characters, Backspace and Enter that the edit takes, and
+// Escape that it queues.  The macro then plays them back.
+TEST_F(KeyMacroDialog, KeysTypedInAFieldEntryAreCapturedOnceEach) {
+  model_window *w = window(5, 30);
+  with_dialog([](CKeyMacroDlg& d) {
+    d.keys()->setCurrentRow(0);  // SHIFT-F1
+    QTest::mouseClick(d.button(MACRO_CAPTURE), Qt::LeftButton);
+  });
+  ASSERT_TRUE(macro_capturing());
+  QTest::keyClick(view(), Qt::Key_X, Qt::NoModifier);  // typed ahead: no wait runs
+  char buffer[11] = {};
+  EXPECT_EQ(entry(w, buffer, 10, [this] {
+    QTest::keyClicks(view(), "ab");
+    QTest::keyClick(view(), Qt::Key_Backspace);
+    QTest::keyClick(view(), Qt::Key_C);
+    QTest::keyClick(view(), Qt::Key_Return);
+  }), 3);
+  EXPECT_EQ(std::string(buffer, 3), "xac");
+  EXPECT_EQ(entry(w, buffer, 10, [this] {
+    QTest::keyClick(view(), Qt::Key_Z);
+    QTest::keyClick(view(), Qt::Key_Escape);
+  }), KEY_ESCAPE);
+  std::string text;
+  with_dialog([&](CKeyMacroDlg& d) { text = shown(d); });
+  EXPECT_EQ(text, "'x' 'a' 'b' BS 'c' ENTER 'z' HOME");
+  EXPECT_EQ(key_text_value(kSettingsKey, "macro_sf1"), "120,97,98,8,99,0,122,-1");
+  std::memset(buffer, 0, sizeof buffer);
+  EXPECT_EQ(entry(w, buffer, 10, [this] {
+    QTest::keyClick(view(), Qt::Key_F1, Qt::ShiftModifier);
+  }, 2), 3);
+  EXPECT_EQ(std::string(buffer, 3), "xac");
+  EXPECT_EQ(queued(), (std::vector<int>{'z', -1}));
 }
 
 // In an open menu the mnemonic typed and Escape are part of a capture
