@@ -62,19 +62,6 @@ void bss_failure(int error_number) {
   lst_exit(-1);
 }
 
-void diag_to_stderr(const std::string &text) {
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
-}
-
-// The last path component, trailing double quotes cut.
-std::string last_component(std::string name) {
-  std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  while (!name.empty() && name.back() == '"') name.pop_back();
-  return name;
-}
-
 std::string error_file(const LstOptions &o) {
   std::string path = o.report_name.empty() ? o.enquiry : o.report_name;
   set_ext(path, ".err");
@@ -180,24 +167,7 @@ void lst_message(const std::string &text) {
 
 void lst_exit(int status) {
   LstRun &r = lst_run();
-  if (r.exiting) {
-    std::fflush(nullptr);
-    std::exit(exit_status(status));
-  }
-  r.exiting = 1;
-  if (r.lexer_open) {
-    r.lexer_open = false;
-    lex_close();
-  }
-  sql::sort_cleanup();
-  lst_output().close();
-  r.reader.reset();
-  diag_close_err();
-  if (diag.error_count > 0 && !r.options.batch && !(input_ended && input_ended()))
-    screen().wait_acknowledge(nullptr);
-  screen().free_root_window();
-  std::fflush(nullptr);
-  std::exit(exit_status(status));
+  end_runner(r, status, r.options.batch, [] { lst_output().close(); }, input_ended);
 }
 
 void lst_fail(int message) {

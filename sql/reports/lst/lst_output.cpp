@@ -123,21 +123,8 @@ void LstOutput::open(const std::string &title) {
   report_.width = static_cast<int16_t>(l.report_width);
   if (screen_) {
     if (xml_report_mode() == 0) {
-      ScreenState &s = kor::screen().state();
-      model_window *w = nullptr;
-      if (l.report_width > s.screen_columns) {
-        w = static_cast<model_window *>(
-            kor::screen().new_window(nullptr, WIN_TITLED, s.screen_rows - 1,
-                                     std::min(l.report_width, kScreenWidthMax), 0, 0));
-        if (!w) lst_fail(LM_NO_WINDOW);
-        own_window_ = true;
-      } else {
-        w = default_window(title.c_str());
-        if (!w) lst_fail(LM_NO_WINDOW);
-      }
-      kor::screen().show_window(w, title.c_str());
-      window_ = w;
-      report_globals().report_window = w;
+      window_ = open_report_window(title, l.report_width, kScreenWidthMax, own_window_);
+      if (!window_) lst_fail(LM_NO_WINDOW);
     } else {
       report_.flags |= RF_SCREEN;
     }
@@ -306,14 +293,7 @@ void LstOutput::finish() {
 void LstOutput::close() {
   if (!open_) return;
   open_ = false;
-  if (html_kind_) {
-    html_end(html_);
-    return;
-  }
-  report_close(&report_);
-  report_globals().report_window = nullptr;
-  if (own_window_ && window_) kor::screen().free_window(window_);
-  window_ = nullptr;
+  close_report_output(html_kind_, html_, report_, window_, own_window_);
 }
 
 }  // namespace kor::reports

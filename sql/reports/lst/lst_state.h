@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "sql/reports/common/runner.h"
 #include "sql/runner/rows/extraction_reader.h"
 
 namespace kor::reports {
@@ -24,14 +25,8 @@ struct LstOptions {
 // usage is due.
 bool parse_lst_options(int argc, char **argv, LstOptions &o);
 
-struct LstRun {
-  std::string program;
+struct LstRun : RunnerState {
   LstOptions options;
-  std::string title;
-  std::unique_ptr<sql::ExtractionReader> reader;
-  bool lexer_open = false;
-  bool screen = false;  // the listing goes to the screen
-  int exiting = 0;
 };
 
 LstRun &lst_run();

@@ -25,6 +25,7 @@
 #include "runtime/base/values/collate.h"
 #include "runtime/base/values/compare.h"
 #include "runtime/base/values/storage.h"
+#include "sql/reports/common/runner.h"
 #include "sql/reports/html/html_page.h"
 #include "sql/reports/lst/lst_clauses.h"
 #include "sql/reports/rpt/rpt_compile.h"
@@ -45,14 +46,8 @@ constexpr const char *kTitlePrefix = "KORVEL SQL/RPT - ";
 constexpr const char *kDefaultHtmlFormat = "html_format1.ini";
 constexpr std::size_t kNameMax = 260;
 
-struct RptRun {
-  std::string program;
+struct RptRun : RunnerState {
   RptOptions options;
-  std::string title;
-  std::unique_ptr<sql::ExtractionReader> reader;
-  bool lexer_open = false;
-  bool screen = false;
-  int exiting = 0;
 };
 
 RptRun &run_state() {
@@ -82,17 +77,6 @@ void runner_end_program(int status) { rpt_exit(status); }
 void bss_failure(int error_number) {
   rpt_message(sql::bss_failure_text(error_number));
   rpt_exit(-1);
-}
-void diag_to_stderr(const std::string &text) {
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
-}
-
-std::string last_component(std::string name) {
-  std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  while (!name.empty() && name.back() == '"') name.pop_back();
-  return name;
 }
 
 // ---- the run ---------------------------------------------------------------
@@ -297,24 +281,7 @@ void rpt_message(const std::string &text) {
 
 void rpt_exit(int status) {
   RptRun &r = run_state();
-  if (r.exiting) {
-    std::fflush(nullptr);
-    std::exit(exit_status(status));
-  }
-  r.exiting = 1;
-  if (r.lexer_open) {
-    r.lexer_open = false;
-    lex_close();
-  }
-  sql::sort_cleanup();
-  rpt_output().close();
-  r.reader.reset();
-  diag_close_err();
-  if (diag.error_count > 0 && !r.options.batch && !(input_ended && input_ended()))
-    screen().wait_acknowledge(nullptr);
-  screen().free_root_window();
-  std::fflush(nullptr);
-  std::exit(exit_status(status));
+  end_runner(r, status, r.options.batch, [] { rpt_output().close(); }, input_ended);
 }
 
 void rpt_fail(int message) {

@@ -10,6 +10,7 @@
 #include "runtime/base/services/screen.h"
 #include "runtime/screen/model.h"
 #include "sql/reports/calc/calc.h"
+#include "sql/reports/common/runner.h"
 #include "sql/reports/calc/report_links.h"
 #include "sql/reports/rpt/rpt_eval.h"
 #include "sql/reports/rpt/rpt_main.h"
@@ -93,19 +94,8 @@ void RptOutput::open(const std::string &title) {
   report_.form_type = s.form_type;
   report_.default_font = static_cast<int16_t>(s.default_font);
   if (screen_) {
-    ScreenState &st = kor::screen().state();
-    model_window *w = nullptr;
-    if (s.margin + s.width > st.screen_columns) {
-      w = static_cast<model_window *>(kor::screen().new_window(
-          nullptr, WIN_TITLED, st.screen_rows - 1, std::min(s.margin + s.width, kScreenMax), 0, 0));
-      own_window_ = w != nullptr;
-    } else {
-      w = default_window(title.c_str());
-    }
-    if (!w) rpt_fail(RM_NO_WINDOW);
-    kor::screen().show_window(w, title.c_str());
-    window_ = w;
-    report_globals().report_window = w;
+    window_ = open_report_window(title, s.margin + s.width, kScreenMax, own_window_);
+    if (!window_) rpt_fail(RM_NO_WINDOW);
   } else {
     report_.spool_name = o.output;
   }
@@ -385,14 +375,7 @@ void RptOutput::finish() {
 void RptOutput::close() {
   if (!open_) return;
   open_ = false;
-  if (html_kind_) {
-    html_end(html_);
-    return;
-  }
-  report_close(&report_);
-  report_globals().report_window = nullptr;
-  if (own_window_ && window_) kor::screen().free_window(window_);
-  window_ = nullptr;
+  close_report_output(html_kind_, html_, report_, window_, own_window_);
 }
 
 }  // namespace kor::reports
